@@ -1,0 +1,51 @@
+#include "device/CommandInterpreter.h"
+
+#include <cctype>
+
+std::vector<std::string> splitCommandLine(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool inWord = false;
+    for (const char symbol : line) {
+        if (symbol == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && std::isspace(static_cast<unsigned char>(symbol))) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word.push_back(symbol);
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+void CommandInterpreter::registerCommand(const std::string& name, std::string usage, Handler handler) {
+    commands_[name] = Command{std::move(usage), std::move(handler)};
+}
+
+std::string CommandInterpreter::helpText() const {
+    std::string text = "Commands:";
+    for (const auto& [name, command] : commands_) text += "\n  " + command.usage;
+    return text + "\n";
+}
+
+void CommandInterpreter::execute(const std::string& line, Finish finish) {
+    auto words = splitCommandLine(line);
+    if (words.empty() || words.front().front() == '#') {
+        finish(Outcome::carryOn);
+        return;
+    }
+    auto found = commands_.find(words.front());
+    if (found == commands_.end()) {
+        output_ << "unknown command: " << words.front() << "\n" << helpText();
+        finish(Outcome::carryOn);
+        return;
+    }
+    words.erase(words.begin());
+    found->second.handler(words, std::move(finish));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Turns one typed line into a call. Commands are registered by name; each gets the words after its
+// name and says when it is done through the callback it is given (a "wait" finishes later).
+class CommandInterpreter {
+  public:
+    enum class Outcome { carryOn, quit };
+    using Finish = std::function<void(Outcome)>;
+    using Handler = std::function<void(const std::vector<std::string>& arguments, Finish finish)>;
+
+    explicit CommandInterpreter(std::ostream& output) : output_(output) {}
+
+    void registerCommand(const std::string& name, std::string usage, Handler handler);
+    // Blank lines and lines starting with "#" finish at once. An unknown command prints the list.
+    void execute(const std::string& line, Finish finish);
+
+    std::ostream& output() { return output_; }
+    std::string helpText() const;
+
+  private:
+    struct Command {
+        std::string usage;
+        Handler handler;
+    };
+    std::ostream& output_;
+    std::map<std::string, Command> commands_;
+};
+
+// The words of a line: split at blanks; "double quotes" keep blanks inside one word.
+std::vector<std::string> splitCommandLine(const std::string& line);

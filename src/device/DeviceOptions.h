@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the quorvane command was started with.
+struct DeviceOptions {
+    std::optional<std::string> home;   // --home DIR
+    std::string microphone = "alsa";   // --mic alsa[:DEVICE]|file:PATH|tone[:HZ]|silence
+    std::string speaker = "alsa";      // --speaker alsa|null
+    std::optional<std::string> script; // --script FILE: commands from a file instead of the terminal
+    bool showHelp = false;
+};
+
+// The error names the option at fault.
+Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments);
+
+std::string deviceUsage();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// Writes contents to path so that a reader sees either the old file or the whole new one: a temporary
+// file beside it is written, flushed to disk and renamed over it. The file gets the given mode.
+Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644);
+
+// The whole file, or the error that kept it from being read.
+Result<std::string> readWholeFile(const std::string& path);

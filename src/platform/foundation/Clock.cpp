@@ -1,0 +1,8 @@
+#include "platform/foundation/Clock.h"
+
+#include <chrono>
+
+TimeInterval SystemClock::now() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+// Every console line of the application goes through consoleLog, one line per call, to stderr.
+// Tests replace the sink to read the lines the application must print.
+void consoleLog(std::string_view line);
+
+using ConsoleSink = std::function<void(std::string_view line)>;
+
+// Installs a sink in place of stderr; an empty sink restores stderr. Returns the previous sink.
+ConsoleSink setConsoleSink(ConsoleSink sink);

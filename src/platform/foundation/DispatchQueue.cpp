@@ -1,0 +1,88 @@
+#include "platform/foundation/DispatchQueue.h"
+
+#include "platform/foundation/NSTimer.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class MainQueue final : public DispatchQueue {
+  public:
+    MainQueue() : DispatchQueue("com.apple.main-thread") {}
+    void async(std::function<void()> work) override { RunLoop::main().post(std::move(work)); }
+};
+
+// Worker threads live as long as the process; the pool is never destroyed so late work at exit is safe.
+class ThreadPool {
+  public:
+    ThreadPool() {
+        const unsigned count = std::max(4u, std::thread::hardware_concurrency());
+        for (unsigned index = 0; index < count; ++index) std::thread([this] { work(); }).detach();
+    }
+    void submit(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        ready_.notify_one();
+    }
+
+  private:
+    void work() {
+        while (true) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+class GlobalQueue final : public DispatchQueue {
+  public:
+    GlobalQueue(std::string label, ThreadPool& pool) : DispatchQueue(std::move(label)), pool_(pool) {}
+    void async(std::function<void()> work) override { pool_.submit(std::move(work)); }
+
+  private:
+    ThreadPool& pool_;
+};
+
+} // namespace
+
+DispatchQueue& DispatchQueue::main() {
+    static MainQueue* queue = new MainQueue();
+    return *queue;
+}
+
+DispatchQueue& DispatchQueue::global(QualityOfService quality) {
+    static ThreadPool* pool = new ThreadPool();
+    static GlobalQueue* queues[] = {
+        new GlobalQueue("global.userInteractive", *pool), new GlobalQueue("global.userInitiated", *pool),
+        new GlobalQueue("global.default", *pool),         new GlobalQueue("global.utility", *pool),
+        new GlobalQueue("global.background", *pool),
+    };
+    return *queues[static_cast<int>(quality)];
+}
+
+void DispatchQueue::asyncAfter(TimeInterval seconds, std::function<void()> work) {
+    // The delay is measured on the main run loop's clock, so a manual clock drives it in tests.
+    RunLoop& loop = RunLoop::main();
+    const TimeInterval due = loop.now() + seconds;
+    loop.post([this, &loop, due, work = std::move(work)]() mutable {
+        NSTimer::scheduledTimerWithTimeInterval(due - loop.now(), false, [this, work = std::move(work)](NSTimer&) {
+            async(work);
+        });
+    });
+}

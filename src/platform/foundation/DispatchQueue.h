@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/foundation/Clock.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+enum class QualityOfService { userInteractive, userInitiated, defaultQoS, utility, background };
+
+// Where work runs: the main queue (the main run loop) or a global queue (a small shared thread pool).
+// Global queues run their work concurrently; the quality of service is recorded but does not reorder.
+class DispatchQueue {
+  public:
+    static DispatchQueue& main();
+    static DispatchQueue& global(QualityOfService quality = QualityOfService::defaultQoS);
+
+    virtual ~DispatchQueue() = default;
+    virtual void async(std::function<void()> work) = 0;
+    // Runs work after the given seconds on the main run loop's clock.
+    void asyncAfter(TimeInterval seconds, std::function<void()> work);
+
+    const std::string& label() const { return label_; }
+
+  protected:
+    explicit DispatchQueue(std::string label) : label_(std::move(label)) {}
+
+  private:
+    std::string label_;
+};

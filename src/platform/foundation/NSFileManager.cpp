@@ -1,0 +1,218 @@
+#include "platform/foundation/NSFileManager.h"
+
+#include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/AtomicFile.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Date dateFrom(const struct statx_timestamp& stamp) {
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(stamp.tv_sec) +
+                                                          std::chrono::nanoseconds(stamp.tv_nsec)));
+}
+
+struct DirectoryHandle {
+    DIR* directory;
+    explicit DirectoryHandle(DIR* value) : directory(value) {}
+    ~DirectoryHandle() {
+        if (directory) ::closedir(directory);
+    }
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+};
+
+struct FileDescriptor {
+    int fd;
+    explicit FileDescriptor(int value) : fd(value) {}
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+};
+
+// Copies one regular file; the target is created with O_EXCL, so an existing one is never touched.
+Result<void> copyRegularFile(const std::string& source, const std::string& destination, mode_t mode) {
+    FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.fd < 0) return errorFromErrno("Cannot open " + source, errno);
+    FileDescriptor output(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777));
+    if (output.fd < 0) return errorFromErrno("Cannot create " + destination, errno);
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t count = ::read(input.fd, buffer, sizeof buffer);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::unlink(destination.c_str());
+            return errorFromErrno("Cannot read " + source, saved);
+        }
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t part = ::write(output.fd, buffer + written, static_cast<std::size_t>(count - written));
+            if (part < 0) {
+                if (errno == EINTR) continue;
+                const int saved = errno;
+                ::unlink(destination.c_str());
+                return errorFromErrno("Cannot write " + destination, saved);
+            }
+            written += part;
+        }
+    }
+    if (::fsync(output.fd) != 0) {
+        const int saved = errno;
+        ::unlink(destination.c_str());
+        return errorFromErrno("Cannot flush " + destination, saved);
+    }
+    return {};
+}
+
+Result<void> copyItem(const std::string& source, const std::string& destination) {
+    struct stat status {};
+    if (::lstat(source.c_str(), &status) != 0) return errorFromErrno("Cannot read " + source, errno);
+    if (S_ISLNK(status.st_mode)) {
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(source.c_str(), target.data(), target.size());
+        if (length < 0) return errorFromErrno("Cannot read link " + source, errno);
+        target.resize(static_cast<std::size_t>(length));
+        if (::symlink(target.c_str(), destination.c_str()) != 0)
+            return errorFromErrno("Cannot create " + destination, errno);
+        return {};
+    }
+    if (!S_ISDIR(status.st_mode)) return copyRegularFile(source, destination, status.st_mode);
+    if (::mkdir(destination.c_str(), status.st_mode & 07777) != 0)
+        return errorFromErrno("Cannot create " + destination, errno);
+    auto entries = NSFileManager::defaultManager().contentsOfDirectoryAtPath(source);
+    if (!entries) return entries.error();
+    for (const auto& name : *entries) {
+        auto copied = copyItem(source + "/" + name, destination + "/" + name);
+        if (!copied) return copied;
+    }
+    return {};
+}
+
+} // namespace
+
+NSFileManager& NSFileManager::defaultManager() {
+    static NSFileManager manager;
+    return manager;
+}
+
+std::vector<URL> NSFileManager::URLsForDirectory(SearchPathDirectory) const {
+    return {URL::fileURLWithPath(ApplicationHome::documentsDirectory(), true)};
+}
+
+Result<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const std::string& path) const {
+    DirectoryHandle handle(::opendir(path.c_str()));
+    if (!handle.directory) return errorFromErrno("The folder \"" + lastPathComponent(path) + "\" could not be read", errno);
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = ::readdir(handle.directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    if (errno != 0) return errorFromErrno("The folder \"" + lastPathComponent(path) + "\" could not be read", errno);
+    return names;
+}
+
+Result<std::vector<URL>> NSFileManager::contentsOfDirectoryAtURL(const URL& directory) const {
+    auto names = contentsOfDirectoryAtPath(directory.path());
+    if (!names) return names.error();
+    std::vector<URL> urls;
+    urls.reserve(names->size());
+    for (const auto& name : *names) {
+        struct stat status {};
+        const std::string path = stringByAppendingPathComponent(directory.path(), name);
+        const bool isDirectory = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        urls.push_back(URL::fileURLWithPath(path, isDirectory));
+    }
+    return urls;
+}
+
+Result<FileAttributes> NSFileManager::attributesOfItemAtPath(const std::string& path) const {
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return errorFromErrno("The file \"" + lastPathComponent(path) + "\" couldn't be opened", errno);
+    FileAttributes attributes;
+    if (S_ISREG(status.stx_mode)) attributes.type = FileType::regular;
+    else if (S_ISDIR(status.stx_mode)) attributes.type = FileType::directory;
+    else if (S_ISLNK(status.stx_mode)) attributes.type = FileType::symbolicLink;
+    attributes.size = static_cast<std::int64_t>(status.stx_size);
+    if (status.stx_mask & STATX_BTIME) attributes.creationDate = dateFrom(status.stx_btime);
+    if (status.stx_mask & STATX_MTIME) attributes.modificationDate = dateFrom(status.stx_mtime);
+    return attributes;
+}
+
+bool NSFileManager::fileExistsAtPath(const std::string& path) const {
+    bool isDirectory = false;
+    return fileExistsAtPath(path, isDirectory);
+}
+
+bool NSFileManager::fileExistsAtPath(const std::string& path, bool& isDirectory) const {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return false;
+    isDirectory = S_ISDIR(status.st_mode);
+    return true;
+}
+
+bool NSFileManager::isReadableFileAtPath(const std::string& path) const {
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+Result<void> NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories) const {
+    std::error_code error;
+    if (withIntermediateDirectories) {
+        std::filesystem::create_directories(path, error);
+        if (error) return Error{"Cannot create folder " + path + ": " + error.message(), error.value()};
+        return {};
+    }
+    if (::mkdir(path.c_str(), 0755) != 0) return errorFromErrno("Cannot create folder " + path, errno);
+    return {};
+}
+
+Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std::string& destination) const {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
+    const int renameError = errno;
+    if (renameError == EEXIST) return errorFromErrno("Cannot move " + source + " to " + destination, EEXIST);
+    if (renameError != EXDEV && renameError != EINVAL && renameError != ENOSYS)
+        return errorFromErrno("Cannot move " + source + " to " + destination, renameError);
+    // Another file system (or one without no-replace renames): copy without replacing, then remove.
+    struct stat status {};
+    if (::lstat(destination.c_str(), &status) == 0)
+        return errorFromErrno("Cannot move " + source + " to " + destination, EEXIST);
+    auto copied = copyItem(source, destination);
+    if (!copied) return copied;
+    return removeItemAtPath(source);
+}
+
+Result<void> NSFileManager::copyItemAtPath(const std::string& source, const std::string& destination) const {
+    struct stat status {};
+    if (::lstat(destination.c_str(), &status) == 0)
+        return errorFromErrno("Cannot copy " + source + " to " + destination, EEXIST);
+    return copyItem(source, destination);
+}
+
+Result<void> NSFileManager::removeItemAtPath(const std::string& path) const {
+    std::error_code error;
+    const auto removed = std::filesystem::remove_all(path, error);
+    if (error) return Error{"Cannot remove " + path + ": " + error.message(), error.value()};
+    if (removed == 0) return errorFromErrno("Cannot remove " + path, ENOENT);
+    return {};
+}
+
+std::optional<Data> NSFileManager::contentsAtPath(const std::string& path) const {
+    auto contents = readWholeFile(path);
+    if (!contents) return std::nullopt;
+    return dataFromString(*contents);
+}
+
+bool NSFileManager::createFileAtPath(const std::string& path, const Data& contents) const {
+    return writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()))
+        .ok();
+}

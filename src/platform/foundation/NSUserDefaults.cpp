@@ -1,0 +1,191 @@
+#include "platform/foundation/NSUserDefaults.h"
+
+#include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Console.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/stat.h>
+
+// Data and dates have no JSON form of their own; they are stored as one-member objects.
+namespace {
+constexpr const char* dataTag = "$data";
+constexpr const char* dateTag = "$date";
+
+bool isTagged(const nlohmann::json& value, const char* tag) {
+    return value.is_object() && value.size() == 1 && value.contains(tag);
+}
+
+double numberFrom(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) return std::strtod(value.get_ref<const std::string&>().c_str(), nullptr);
+    return 0;
+}
+
+std::string timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+} // namespace
+
+NSUserDefaults::NSUserDefaults(std::string filePath) : filePath_(std::move(filePath)) {
+    load();
+}
+
+NSUserDefaults& NSUserDefaults::standardUserDefaults() {
+    static NSUserDefaults* defaults = new NSUserDefaults(ApplicationHome::preferencesPath());
+    return *defaults;
+}
+
+void NSUserDefaults::resetStandardUserDefaults() {
+    NSUserDefaults& defaults = standardUserDefaults();
+    std::lock_guard lock(defaults.mutex_);
+    defaults.filePath_ = ApplicationHome::preferencesPath();
+    defaults.registered_ = Value::object();
+    defaults.load();
+}
+
+void NSUserDefaults::load() {
+    stored_ = Value::object();
+    auto contents = readWholeFile(filePath_);
+    if (!contents) return; // a new installation has no file yet
+    Value parsed = Value::parse(*contents, nullptr, false);
+    if (parsed.is_object()) {
+        stored_ = std::move(parsed);
+        return;
+    }
+    const std::string aside = filePath_ + ".unreadable-" + timestamp();
+    if (std::rename(filePath_.c_str(), aside.c_str()) == 0) {
+        consoleLog("Preferences could not be read; moved aside to " + aside + " and defaults apply");
+    } else {
+        consoleLog("Preferences could not be read and could not be moved aside: " + filePath_);
+    }
+}
+
+void NSUserDefaults::save() {
+    auto written = writeFileAtomically(filePath_, stored_.dump(2), 0600);
+    lastSaveSucceeded_ = written.ok();
+    if (!written) consoleLog("Preferences could not be saved: " + written.error().localizedDescription);
+}
+
+std::optional<NSUserDefaults::Value> NSUserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    if (auto found = stored_.find(key); found != stored_.end()) return *found;
+    if (auto found = registered_.find(key); found != registered_.end()) return *found;
+    return std::nullopt;
+}
+
+std::int64_t NSUserDefaults::integerForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return 0;
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    const double number = numberFrom(*value);
+    return std::isfinite(number) ? static_cast<std::int64_t>(number) : 0;
+}
+
+float NSUserDefaults::floatForKey(const std::string& key) const {
+    return static_cast<float>(doubleForKey(key));
+}
+
+double NSUserDefaults::doubleForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    return value ? numberFrom(*value) : 0;
+}
+
+bool NSUserDefaults::boolForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return false;
+    if (value->is_string()) {
+        const std::string& text = value->get_ref<const std::string&>();
+        if (text.empty()) return false;
+        const char first = text.front();
+        if (first == 'Y' || first == 'y' || first == 'T' || first == 't') return true;
+        return std::strtol(text.c_str(), nullptr, 10) != 0;
+    }
+    return numberFrom(*value) != 0;
+}
+
+std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    if (value->is_number_integer()) return std::to_string(value->get<std::int64_t>());
+    if (value->is_number_float()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", value->get<double>());
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+std::optional<Data> NSUserDefaults::dataForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value || !isTagged(*value, dataTag)) return std::nullopt;
+    return base64Decode((*value)[dataTag].get<std::string>());
+}
+
+std::optional<Date> NSUserDefaults::dateForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value || !isTagged(*value, dateTag)) return std::nullopt;
+    return dateWithTimeIntervalSince1970((*value)[dateTag].get<double>());
+}
+
+std::optional<NSUserDefaults::Value> NSUserDefaults::arrayForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    return value;
+}
+
+std::optional<NSUserDefaults::Value> NSUserDefaults::dictionaryForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value || !value->is_object() || isTagged(*value, dataTag) || isTagged(*value, dateTag)) return std::nullopt;
+    return value;
+}
+
+void NSUserDefaults::setObject(const Value& value, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (value.is_null()) {
+        stored_.erase(key);
+    } else {
+        stored_[key] = value;
+    }
+    save();
+}
+
+void NSUserDefaults::setInteger(std::int64_t value, const std::string& key) { setObject(value, key); }
+void NSUserDefaults::setFloat(float value, const std::string& key) { setObject(static_cast<double>(value), key); }
+void NSUserDefaults::setDouble(double value, const std::string& key) { setObject(value, key); }
+void NSUserDefaults::setBool(bool value, const std::string& key) { setObject(value, key); }
+void NSUserDefaults::setString(const std::string& value, const std::string& key) { setObject(value, key); }
+void NSUserDefaults::setData(const Data& value, const std::string& key) {
+    setObject(Value{{dataTag, base64Encode(value)}}, key);
+}
+void NSUserDefaults::setDate(Date value, const std::string& key) {
+    setObject(Value{{dateTag, timeIntervalSince1970(value)}}, key);
+}
+void NSUserDefaults::removeObjectForKey(const std::string& key) { setObject(nullptr, key); }
+
+void NSUserDefaults::registerDefaults(const Value& dictionary) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : dictionary.items()) registered_[key] = value;
+}
+
+bool NSUserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    return lastSaveSucceeded_;
+}
+
+NSUserDefaults::Value NSUserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    return stored_;
+}

@@ -1,0 +1,112 @@
+#include "platform/foundation/RunLoop.h"
+
+#include "platform/foundation/NSTimer.h"
+
+#include <algorithm>
+#include <chrono>
+
+RunLoop& RunLoop::main() {
+    static RunLoop* loop = new RunLoop(); // never destroyed: other threads may post during exit
+    return *loop;
+}
+
+RunLoop::RunLoop() : owner_(std::this_thread::get_id()), clock_(std::make_shared<SystemClock>()) {}
+
+void RunLoop::setClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(mutex_);
+    clock_ = std::move(clock);
+}
+
+TimeInterval RunLoop::now() const {
+    return clock_->now();
+}
+
+void RunLoop::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+void RunLoop::addTimer(std::shared_ptr<NSTimer> timer) {
+    timers_.push_back(std::move(timer));
+}
+
+std::optional<TimeInterval> RunLoop::nextTimerFireDate() {
+    std::erase_if(timers_, [](const auto& timer) { return !timer->isValid(); });
+    std::optional<TimeInterval> earliest;
+    for (const auto& timer : timers_) {
+        if (!earliest || timer->fireDate() < *earliest) earliest = timer->fireDate();
+    }
+    return earliest;
+}
+
+bool RunLoop::fireOneDueTimer() {
+    std::erase_if(timers_, [](const auto& timer) { return !timer->isValid(); });
+    const TimeInterval time = now();
+    // Earliest first; among equal dates, the one added first (stable order of timers_).
+    auto due = std::min_element(timers_.begin(), timers_.end(), [](const auto& left, const auto& right) {
+        return left->fireDate() < right->fireDate();
+    });
+    if (due == timers_.end() || (*due)->fireDate() > time) return false;
+    std::shared_ptr<NSTimer> timer = *due;
+    timer->fireFromRunLoop(time);
+    return true;
+}
+
+void RunLoop::runPending() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(tasks_);
+    }
+    for (auto& task : batch) task();
+    // A repeating timer reschedules past the current time, so this ends.
+    while (fireOneDueTimer()) {
+    }
+}
+
+void RunLoop::waitForWork(double maximumSeconds) {
+    double seconds = maximumSeconds;
+    if (clock_->advancesByItself()) {
+        if (auto next = nextTimerFireDate()) seconds = std::min(seconds, std::max(0.0, *next - now()));
+    }
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::duration<double>(seconds),
+                   [this] { return !tasks_.empty() || stopRequested_; });
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (true) {
+        runPending();
+        if (predicate()) return true;
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        waitForWork(std::min(left, 0.05));
+    }
+}
+
+void RunLoop::run() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = false;
+    }
+    while (true) {
+        runPending();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopRequested_) return;
+        }
+        waitForWork(1.0);
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake_.notify_one();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/foundation/Clock.h"
+
+#include <cassert>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class NSTimer;
+
+// The main run loop: every screen, timer and UI object lives on the thread that made it (the process's
+// main thread). Other threads hand work to it with post(); timers are added and fired on it.
+//
+// Protocol: RunLoop::main() is first called on the main thread. Timers are added, fired and invalidated
+// on the main thread only. runPending() does what is due now and returns; runUntil() and run() wait for
+// work in between.
+class RunLoop {
+  public:
+    static RunLoop& main();
+
+    bool isMainThread() const { return std::this_thread::get_id() == owner_; }
+
+    void setClock(std::shared_ptr<Clock> clock);
+    TimeInterval now() const;
+
+    // Thread-safe. Tasks posted from one thread run in the order they were posted.
+    void post(std::function<void()> task);
+
+    void addTimer(std::shared_ptr<NSTimer> timer);
+    // The earliest fire date among valid timers.
+    std::optional<TimeInterval> nextTimerFireDate();
+
+    // Runs the tasks posted so far and every timer due at the clock's time, then returns.
+    void runPending();
+    // Runs until predicate holds or timeoutSeconds of real time have passed; true when it held.
+    bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
+    // Runs until stop() is called (from any thread).
+    void run();
+    void stop();
+
+  private:
+    RunLoop();
+    bool fireOneDueTimer();
+    void waitForWork(double maximumSeconds);
+
+    std::thread::id owner_;
+    std::shared_ptr<Clock> clock_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::shared_ptr<NSTimer>> timers_;
+    bool stopRequested_ = false;
+};
+
+// Asserts, in debug builds, that UI code runs on the main thread instead of re-posting silently.
+#define ASSERT_MAIN_THREAD() assert(RunLoop::main().isMainThread())

@@ -1,0 +1,20 @@
+#include "settings/AudioSettingsManager.h"
+
+#include "settings/SettingsKeys.h"
+
+#include "platform/foundation/NSUserDefaults.h"
+
+AudioSettingsManager& AudioSettingsManager::shared() {
+    static AudioSettingsManager manager;
+    return manager;
+}
+
+float AudioSettingsManager::playbackSpeed() const {
+    const float speed = NSUserDefaults::standardUserDefaults().floatForKey(playbackSpeedKey);
+    return speed == 0 ? 1.0f : speed;
+}
+
+int AudioSettingsManager::rewindSongSeconds() const {
+    const auto seconds = NSUserDefaults::standardUserDefaults().integerForKey(SettingsKey::rewindSong);
+    return seconds == 0 ? 10 : static_cast<int>(seconds);
+}

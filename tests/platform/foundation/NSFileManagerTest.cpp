@@ -1,0 +1,64 @@
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/SafeJoin.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(NSFileManagerTest, MoveRefusesAnExistingTargetAndChangesNothing) {
+    TemporaryFolder folder;
+    writeTextFile(folder.file("a.mp3"), "first");
+    writeTextFile(folder.file("b.mp3"), "second");
+    auto moved = NSFileManager::defaultManager().moveItemAtPath(folder.file("a.mp3"), folder.file("b.mp3"));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(readTextFile(folder.file("a.mp3")), "first");
+    EXPECT_EQ(readTextFile(folder.file("b.mp3")), "second");
+}
+
+TEST(NSFileManagerTest, MoveAcrossFileSystemsCopiesWithoutReplacing) {
+    if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no second file system to move across";
+    TemporaryFolder folder;
+    const std::string source = "/dev/shm/quorvane-move-" + std::to_string(::getpid());
+    writeTextFile(source, "recording");
+    writeTextFile(folder.file("taken.mp3"), "kept");
+    auto& files = NSFileManager::defaultManager();
+
+    EXPECT_FALSE(files.moveItemAtPath(source, folder.file("taken.mp3")));
+    EXPECT_EQ(readTextFile(folder.file("taken.mp3")), "kept");
+    EXPECT_TRUE(files.fileExistsAtPath(source));
+
+    EXPECT_TRUE(files.moveItemAtPath(source, folder.file("moved.mp3")));
+    EXPECT_EQ(readTextFile(folder.file("moved.mp3")), "recording");
+    EXPECT_FALSE(files.fileExistsAtPath(source));
+}
+
+TEST(NSFileManagerTest, ListingIncludesHiddenEntriesAndAttributesHaveSizeAndCreation) {
+    TemporaryFolder folder;
+    writeTextFile(folder.file(".DS_Store"), "");
+    writeTextFile(folder.file("take.mp3"), "12345");
+    std::filesystem::create_directory(folder.file("Folder"));
+    auto& files = NSFileManager::defaultManager();
+    auto names = files.contentsOfDirectoryAtPath(folder.path());
+    ASSERT_TRUE(names);
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{".DS_Store", "Folder", "take.mp3"}));
+    auto attributes = files.attributesOfItemAtPath(folder.file("take.mp3"));
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->size, 5);
+    EXPECT_EQ(attributes->type, FileType::regular);
+    EXPECT_FALSE(files.attributesOfItemAtPath(folder.file("missing")));
+    EXPECT_FALSE(files.contentsOfDirectoryAtPath(folder.file("missing")));
+}
+
+TEST(SafeJoinTest, RefusesNamesThatLeaveTheFolder) {
+    for (const std::string& name : std::vector<std::string>{"../x", "a/b", "", ".", "..", std::string("a\0b", 3), "/etc/passwd"}) {
+        EXPECT_FALSE(safeJoin("/data/Documents", name)) << "accepted: " << name;
+    }
+    EXPECT_EQ(safeJoin("/data/Documents", "take.mp3"), "/data/Documents/take.mp3");
+    EXPECT_EQ(safeJoin("/data/Documents", "..hidden"), "/data/Documents/..hidden");
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "platform/foundation/NSUserDefaults.h"
+#include "support/ConsoleCapture.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+TEST(NSUserDefaultsTest, EveryTypeSurvivesARestart) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    const Date when = dateWithTimeIntervalSince1970(1765000000.25);
+    {
+        NSUserDefaults defaults(path);
+        defaults.setInteger(160, "AudioBitRate");
+        defaults.setFloat(1.5f, "playbackSpeed");
+        defaults.setDouble(0.125, "ratio");
+        defaults.setBool(true, "iCloudSync");
+        defaults.setString("date", "selectedSortCriteria");
+        defaults.setData(Data{0, 1, 254, 255}, "blob");
+        defaults.setDate(when, "when");
+        defaults.setObject(nlohmann::json::array({"a", 2}), "list");
+        defaults.setObject(nlohmann::json{{"k", "v"}}, "map");
+    }
+    NSUserDefaults restarted(path);
+    EXPECT_EQ(restarted.integerForKey("AudioBitRate"), 160);
+    EXPECT_FLOAT_EQ(restarted.floatForKey("playbackSpeed"), 1.5f);
+    EXPECT_DOUBLE_EQ(restarted.doubleForKey("ratio"), 0.125);
+    EXPECT_TRUE(restarted.boolForKey("iCloudSync"));
+    EXPECT_EQ(restarted.stringForKey("selectedSortCriteria"), "date");
+    EXPECT_EQ(restarted.dataForKey("blob"), (Data{0, 1, 254, 255}));
+    ASSERT_TRUE(restarted.dateForKey("when"));
+    EXPECT_NEAR(timeIntervalSince1970(*restarted.dateForKey("when")), 1765000000.25, 1e-6);
+    EXPECT_EQ(restarted.arrayForKey("list"), nlohmann::json::array({"a", 2}));
+    EXPECT_EQ(restarted.dictionaryForKey("map"), (nlohmann::json{{"k", "v"}}));
+}
+
+TEST(NSUserDefaultsTest, ReadsCoerceAsTheApplicationExpects) {
+    TemporaryFolder folder;
+    NSUserDefaults defaults(folder.file("Preferences.json"));
+    // Absent keys.
+    EXPECT_EQ(defaults.integerForKey("none"), 0);
+    EXPECT_EQ(defaults.floatForKey("none"), 0.0f);
+    EXPECT_FALSE(defaults.boolForKey("none"));
+    EXPECT_FALSE(defaults.stringForKey("none"));
+    EXPECT_FALSE(defaults.objectForKey("none"));
+    // A float read as an integer keeps its whole part; strings and numbers cross over.
+    defaults.setFloat(25.0f, "RewindSong");
+    defaults.setDouble(7.9, "fraction");
+    defaults.setString("YES", "PasscodeProtectionEnabled");
+    defaults.setString("NO", "off");
+    defaults.setString("42", "text");
+    defaults.setInteger(160, "AudioBitRate");
+    EXPECT_EQ(defaults.integerForKey("RewindSong"), 25);
+    EXPECT_EQ(defaults.integerForKey("fraction"), 7);
+    EXPECT_TRUE(defaults.boolForKey("PasscodeProtectionEnabled"));
+    EXPECT_FALSE(defaults.boolForKey("off"));
+    EXPECT_EQ(defaults.integerForKey("text"), 42);
+    EXPECT_EQ(defaults.stringForKey("AudioBitRate"), "160");
+    EXPECT_FALSE(defaults.dataForKey("text"));
+    // Registered values answer only while nothing is stored, and are never saved.
+    defaults.registerDefaults({{"AudioBitRate", 128}, {"registered", true}});
+    EXPECT_EQ(defaults.integerForKey("AudioBitRate"), 160);
+    EXPECT_TRUE(defaults.boolForKey("registered"));
+    EXPECT_FALSE(defaults.dictionaryRepresentation().contains("registered"));
+    defaults.removeObjectForKey("AudioBitRate");
+    EXPECT_EQ(defaults.integerForKey("AudioBitRate"), 128);
+}
+
+TEST(NSUserDefaultsTest, UnreadableFileIsMovedAsideAndDefaultsApply) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    writeTextFile(path, "{ this is not json");
+    ConsoleCapture console;
+    NSUserDefaults defaults(path);
+    EXPECT_EQ(defaults.integerForKey("AudioBitRate"), 0);
+    EXPECT_TRUE(console.contains("moved aside"));
+    int keptCopies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        if (entry.path().filename().string().rfind("Preferences.json.unreadable-", 0) == 0) {
+            ++keptCopies;
+            EXPECT_EQ(readTextFile(entry.path()), "{ this is not json");
+        }
+    }
+    EXPECT_EQ(keptCopies, 1);
+    defaults.setInteger(1, "Sort");
+    EXPECT_EQ(NSUserDefaults(path).integerForKey("Sort"), 1);
+}
+
+TEST(NSUserDefaultsConcurrencyTest, ConcurrentWritersLeaveAWholeFile) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    {
+        NSUserDefaults defaults(path);
+        std::vector<std::thread> writers;
+        for (int writer = 0; writer < 4; ++writer) {
+            writers.emplace_back([&, writer] {
+                for (int value = 0; value < 50; ++value) {
+                    defaults.setInteger(value, "writer" + std::to_string(writer));
+                    (void)defaults.integerForKey("writer0");
+                }
+            });
+        }
+        for (auto& thread : writers) thread.join();
+    }
+    NSUserDefaults restarted(path);
+    for (int writer = 0; writer < 4; ++writer) EXPECT_EQ(restarted.integerForKey("writer" + std::to_string(writer)), 49);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/ManualTime.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(RunLoopTest, TimersFireInDueOrderWithoutWaiting) {
+    ManualTime time;
+    std::vector<std::string> fired;
+    auto late = NSTimer::scheduledTimerWithTimeInterval(1.0, false, [&](NSTimer&) { fired.push_back("1.0"); });
+    auto early = NSTimer::scheduledTimerWithTimeInterval(0.02, false, [&](NSTimer&) { fired.push_back("0.02"); });
+    auto middle = NSTimer::scheduledTimerWithTimeInterval(0.5, false, [&](NSTimer&) { fired.push_back("0.5"); });
+
+    time.advance(0.4);
+    EXPECT_EQ(fired, (std::vector<std::string>{"0.02"}));
+    time.advance(0.6);
+    EXPECT_EQ(fired, (std::vector<std::string>{"0.02", "0.5", "1.0"}));
+    EXPECT_FALSE(late->isValid());
+}
+
+TEST(RunLoopTest, RepeatingTimerFiresOncePerPeriodUntilInvalidated) {
+    ManualTime time;
+    int clockTicks = 0;
+    int meterTicks = 0;
+    auto clock = NSTimer::scheduledTimerWithTimeInterval(1.0, true, [&](NSTimer&) { ++clockTicks; });
+    auto meter = NSTimer::scheduledTimerWithTimeInterval(0.1, true, [&](NSTimer& timer) {
+        if (++meterTicks == 25) timer.invalidate();
+    });
+
+    time.advance(3.05);
+    EXPECT_EQ(clockTicks, 3);
+    EXPECT_EQ(meterTicks, 25);
+    clock->invalidate();
+    time.advance(5);
+    EXPECT_EQ(clockTicks, 3);
+}
+
+struct Ticker {
+    int ticks = 0;
+    void tick(NSTimer&) { ++ticks; }
+};
+
+TEST(RunLoopTest, TimerWithGoneTargetInvalidatesItself) {
+    ManualTime time;
+    auto ticker = std::make_shared<Ticker>();
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(0.1, std::weak_ptr<Ticker>(ticker), &Ticker::tick, true);
+    time.advance(0.25);
+    EXPECT_EQ(ticker->ticks, 2);
+    ticker.reset();
+    time.advance(0.1);
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST(RunLoopTest, AsyncAfterWaitsOnTheRunLoopClock) {
+    ManualTime time;
+    bool ran = false;
+    DispatchQueue::main().asyncAfter(2.0, [&] { ran = true; });
+    time.advance(1.9);
+    EXPECT_FALSE(ran);
+    time.advance(0.2);
+    EXPECT_TRUE(ran);
+}
+
+TEST(RunLoopConcurrencyTest, MainQueueRunsWorkOnMainThreadInPerThreadOrder) {
+    constexpr int threadCount = 4;
+    constexpr int tasksPerThread = 500;
+    std::map<int, std::vector<int>> received; // touched on the main thread only
+    int offMainThread = 0;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < threadCount; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int task = 0; task < tasksPerThread; ++task) {
+                DispatchQueue::main().async([&, thread, task] {
+                    if (!RunLoop::main().isMainThread()) ++offMainThread;
+                    received[thread].push_back(task);
+                });
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        std::size_t total = 0;
+        for (const auto& [thread, tasks] : received) total += tasks.size();
+        return total == threadCount * tasksPerThread;
+    }, 10));
+    EXPECT_EQ(offMainThread, 0);
+    for (const auto& [thread, tasks] : received) {
+        for (int task = 0; task < tasksPerThread; ++task) ASSERT_EQ(tasks[task], task) << "thread " << thread;
+    }
+}
+
+TEST(RunLoopConcurrencyTest, GlobalQueueWorkComesBackToMain) {
+    std::atomic<bool> ranOffMain{false};
+    bool cameBack = false;
+    DispatchQueue::global(QualityOfService::userInitiated).async([&] {
+        ranOffMain = !RunLoop::main().isMainThread();
+        DispatchQueue::main().async([&] { cameBack = RunLoop::main().isMainThread(); });
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return cameBack; }, 10));
+    EXPECT_TRUE(ranOffMain);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "settings/AudioSettingsManager.h"
+#include "settings/FirstLaunchDefaults.h"
+#include "settings/SettingsViewModel.h"
+#include "support/DataFolderTest.h"
+
+#include "platform/foundation/NSUserDefaults.h"
+
+namespace {
+
+class SettingsStoreTest : public DataFolderTest {
+  protected:
+    NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
+};
+
+TEST_F(SettingsStoreTest, FirstLaunchWritesExactlyTheDefaults) {
+    setUserDefaults();
+    EXPECT_EQ(defaults().dictionaryRepresentation(), (nlohmann::json{
+        {"AudioBitRate", 160}, {"AudioQuality", 5}, {"AudioInputChannel", 2}, {"InputChannelMode", 1},
+        {"FirstLaunch", true}, {"recordingCount", 0}, {"recordCountKey", true}, {"Sort", 1}, {"iCloudSync", false}}));
+}
+
+TEST_F(SettingsStoreTest, LaterLaunchesKeepWhatIsStored) {
+    setUserDefaults();
+    defaults().setBool(true, "iCloudSync");
+    defaults().setInteger(7, "Sort");
+    defaults().removeObjectForKey("AudioBitRate");
+    defaults().setInteger(4, "recordingCount");
+    NSUserDefaults::resetStandardUserDefaults();
+    setUserDefaults();
+    EXPECT_TRUE(defaults().boolForKey("iCloudSync"));
+    EXPECT_EQ(defaults().integerForKey("Sort"), 7);
+    EXPECT_FALSE(defaults().objectForKey("AudioBitRate"));
+    EXPECT_EQ(defaults().integerForKey("recordingCount"), 4);
+}
+
+TEST_F(SettingsStoreTest, AudioSettingsManagerDefaults) {
+    auto& manager = AudioSettingsManager::shared();
+    EXPECT_EQ(manager.playbackSpeed(), 1.0f);
+    EXPECT_EQ(manager.rewindSongSeconds(), 10);
+    defaults().setFloat(0, "playbackSpeed");
+    EXPECT_EQ(manager.playbackSpeed(), 1.0f);
+    defaults().setFloat(1.5f, "playbackSpeed");
+    defaults().setFloat(25.0f, "RewindSong");
+    EXPECT_EQ(manager.playbackSpeed(), 1.5f);
+    EXPECT_EQ(manager.rewindSongSeconds(), 25);
+}
+
+TEST_F(SettingsStoreTest, SegmentIndexesMapToStoredValues) {
+    SettingsViewModel model;
+    EXPECT_EQ(model.bitRateIndex(), 0);
+    defaults().setInteger(150, "AudioBitRate");
+    EXPECT_EQ(model.bitRateIndex(), 0);
+    defaults().setInteger(256, "AudioBitRate");
+    EXPECT_EQ(model.bitRateIndex(), 4);
+
+    model.setBitRateIndex(5);
+    model.setBitRateIndex(-1);
+    EXPECT_EQ(defaults().integerForKey("AudioBitRate"), 256);
+    model.setBitRateIndex(3);
+    EXPECT_EQ(defaults().integerForKey("AudioBitRate"), 224);
+
+    model.setQualityIndex(3);
+    EXPECT_FALSE(defaults().objectForKey("AudioQuality"));
+    model.setQualityIndex(2);
+    EXPECT_EQ(defaults().integerForKey("AudioQuality"), 7);
+    EXPECT_EQ(model.qualityIndex(), 2);
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/foundation/Clock.h"
+
+#include <memory>
+
+// Puts a manual clock under the main run loop for the life of the object, then the system clock back.
+// advance() moves time forward timer by timer, so timers fire in due order and a repeating timer fires
+// once per period, without anyone waiting.
+class ManualTime {
+  public:
+    ManualTime();
+    ~ManualTime();
+    ManualTime(const ManualTime&) = delete;
+    ManualTime& operator=(const ManualTime&) = delete;
+
+    void advance(TimeInterval seconds);
+    TimeInterval now() const { return clock_->now(); }
+
+  private:
+    std::shared_ptr<ManualClock> clock_;
+};
