@@ -36,9 +36,17 @@ std::vector<int> frameBitRates(const std::string& path) {
 }
 
 double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate) {
+    // With a margin, coding noise around zero does not count as extra crossings.
+    constexpr int margin = 1000;
     int crossings = 0;
-    for (std::size_t index = 1; index < frames.size(); ++index)
-        if (frames[index - 1] < 0 && frames[index] >= 0) ++crossings;
+    bool below = false;
+    for (std::int16_t frame : frames) {
+        if (frame < -margin) below = true;
+        if (below && frame > margin) {
+            ++crossings;
+            below = false;
+        }
+    }
     return frames.empty() ? 0 : crossings * static_cast<double>(sampleRate) / static_cast<double>(frames.size());
 }
 

@@ -18,7 +18,7 @@ DecodedAudio decodeWithFFmpeg(const std::string& path);
 // The bit rate (kbit/s) of every MP3 frame of a 16 kHz file, from the frame sizes ffprobe reports.
 std::vector<int> frameBitRates(const std::string& path);
 
-// Rising zero crossings per second of one channel.
+// Rising zero crossings per second of one channel (a tone's frequency).
 double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate);
 
 // Standard output of a shell command; the test fails when it does not exit with 0.
