@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/TemporaryFolder.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -37,6 +38,27 @@ void useInput(AudioCaptureSourceFactory factory) {
 AudioCaptureSourceFactory fastTone() {
     return [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
         return std::unique_ptr<AudioCaptureSource>(new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
+    };
+}
+
+// The fast tone, counting the frames read from it.
+AudioCaptureSourceFactory countedFastTone(std::shared_ptr<std::atomic<std::size_t>> framesRead) {
+    class CountedTone final : public AudioCaptureSource {
+      public:
+        CountedTone(int sampleRate, std::shared_ptr<std::atomic<std::size_t>> framesRead)
+            : tone_(440, sampleRate, CapturePace::asFastAsPossible), framesRead_(std::move(framesRead)) {}
+        Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
+            auto read = tone_.read(frames, maxFrames);
+            *framesRead_ += *read;
+            return read;
+        }
+
+      private:
+        ToneCaptureSource tone_;
+        std::shared_ptr<std::atomic<std::size_t>> framesRead_;
+    };
+    return [framesRead](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(new CountedTone(sampleRate, framesRead));
     };
 }
 
@@ -107,13 +129,16 @@ TEST(AudioQueueInputConcurrencyTest, FullBuffersCarryTheSourceInOrder) {
 }
 
 TEST(AudioQueueInputConcurrencyTest, PauseHandsOverThePartlyFilledBufferAndStartContinues) {
-    useInput(fastTone());
+    auto framesRead = std::make_shared<std::atomic<std::size_t>>(0);
+    useInput(countedFastTone(framesRead));
     Collector collector;
     auto queue = startedQueue(collector);
     bool sawPartBuffer = false;
     for (int cycle = 0; cycle < 50; ++cycle) {
+        // Pause while frames have been read that no buffer has carried out yet.
         const std::size_t before = collector.frameCount();
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.frameCount() > before; }, 10));
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return collector.frameCount() > before && *framesRead > collector.frameCount(); }, 10));
         queue->pause();
         const auto sizes = collector.sizes();
         sawPartBuffer = sawPartBuffer || (!sizes.empty() && sizes.back() < bufferBytes);
