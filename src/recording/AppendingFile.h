@@ -16,6 +16,8 @@ class AppendingFile {
     Result<void> append(const std::uint8_t* bytes, std::size_t count);
 
   private:
-    explicit AppendingFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+    AppendingFile(FileDescriptor descriptor, std::string path)
+        : descriptor_(std::move(descriptor)), path_(std::move(path)) {}
     FileDescriptor descriptor_;
+    std::string path_;
 };

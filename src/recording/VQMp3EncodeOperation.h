@@ -16,9 +16,10 @@
 // stay as they were). Polls every 10 ms while the array is empty; once the stop flag is set it drains
 // the array, flushes LAME, closes the file and finishes.
 //
-// The first failure (the file cannot be opened, a write fails or falls short, LAME refuses its settings
-// or an encode call fails) is kept in lastError and logged once; the operation then only drains the
-// array, so whoever waits for it still returns.
+// The first failure (the file cannot be opened, a write fails or makes no progress, LAME refuses its
+// settings, an encode or flush call fails) is kept in lastError and logged once. A failed encode call
+// loses its chunk only; after any other failure the operation only drains the array, so whoever waits
+// for it still returns.
 //
 // Protocol: set currentMp3File and recordQueue before the operation is queued; stopRecording from any
 // thread; read lastError after it has finished.
@@ -47,7 +48,6 @@ class VQMp3EncodeOperation final : public NSOperation {
 
     // Keeps the first error only, with its console line.
     void recordError(Error error);
-    bool hasFailed() const;
 
     std::unique_ptr<lame_global_flags, LameCloser> lame_;
     std::atomic<bool> setToStopped_{false};

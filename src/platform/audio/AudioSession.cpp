@@ -19,19 +19,9 @@ void AudioSession::setActive(bool active) {
     active_ = active;
 }
 
-bool AudioSession::isActive() const {
-    std::lock_guard lock(mutex_);
-    return active_;
-}
-
 void AudioSession::setCategory(AudioSessionCategory category) {
     std::lock_guard lock(mutex_);
     category_ = category;
-}
-
-AudioSessionCategory AudioSession::category() const {
-    std::lock_guard lock(mutex_);
-    return category_;
 }
 
 void AudioSession::setInputSourceFactory(AudioCaptureSourceFactory factory) {

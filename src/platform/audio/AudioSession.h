@@ -17,9 +17,7 @@ class AudioSession {
     static AudioSession& sharedInstance();
 
     void setActive(bool active);
-    bool isActive() const;
     void setCategory(AudioSessionCategory category);
-    AudioSessionCategory category() const;
 
     void setInputSourceFactory(AudioCaptureSourceFactory factory);
     Result<std::unique_ptr<AudioCaptureSource>> openInputSource(int sampleRate) const;
