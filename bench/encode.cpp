@@ -29,7 +29,8 @@ constexpr int seconds = 600;
 constexpr int rounds = 3;
 
 double cpuSeconds(const rusage& usage) {
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double processCpuSeconds() {
@@ -68,19 +69,23 @@ double clientCpuSeconds(const std::vector<std::int16_t>& samples, const std::str
     queue.addOperation(operation);
     operation->waitUntilFinished();
     const double spent = processCpuSeconds() - before;
-    if (operation->lastError()) std::fprintf(stderr, "%s\n", operation->lastError()->localizedDescription.c_str());
+    if (operation->lastError())
+        std::fprintf(stderr, "%s\n", operation->lastError()->localizedDescription.c_str());
     return spent;
 }
 
 double lameCpuSeconds(const std::string& stereoPcm, const std::string& output) {
-    const char* arguments[] = {"lame", "--quiet", "-r", "-s", "16", "--bitwidth", "16", "--signed", "--little-endian",
-                               "-m", "j", "-b", "160", "-q", "5", "-t", stereoPcm.c_str(), output.c_str(), nullptr};
+    const char* arguments[] = {
+        "lame", "--quiet", "-r", "-s",  "16", "--bitwidth", "16", "--signed",        "--little-endian",
+        "-m",   "j",       "-b", "160", "-q", "5",          "-t", stereoPcm.c_str(), output.c_str(),
+        nullptr};
     // lame warns about raw input on stderr even when quiet.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "lame", &actions, nullptr, const_cast<char* const*>(arguments), environ);
+    const int spawned =
+        posix_spawnp(&child, "lame", &actions, nullptr, const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::fprintf(stderr, "cannot start lame\n");
@@ -108,7 +113,8 @@ int main() {
     // The client hands the one captured channel to LAME as both sides; the command line reads the same.
     std::vector<std::int16_t> stereo;
     stereo.reserve(samples.size() * 2);
-    for (std::int16_t sample : samples) stereo.insert(stereo.end(), 2, sample);
+    for (std::int16_t sample : samples)
+        stereo.insert(stereo.end(), 2, sample);
     const std::string stereoPcm = folder + "/captured.pcm";
     std::ofstream(stereoPcm, std::ios::binary)
         .write(reinterpret_cast<const char*>(stereo.data()), static_cast<std::streamsize>(stereo.size() * 2));
@@ -118,8 +124,10 @@ int main() {
         client = std::min(client, clientCpuSeconds(samples, folder + "/client.mp3"));
         lame = std::min(lame, lameCpuSeconds(stereoPcm, folder + "/lame.mp3"));
     }
-    const bool sameBytes = std::filesystem::file_size(folder + "/client.mp3") == std::filesystem::file_size(folder + "/lame.mp3");
-    std::printf("encode 10 min of 16 kHz PCM: client %.3f s CPU, lame command line %.3f s CPU, ratio %.3f (goal <= 1.1)%s\n",
+    const bool sameBytes = std::filesystem::file_size(folder + "/client.mp3") ==
+                           std::filesystem::file_size(folder + "/lame.mp3");
+    std::printf("encode 10 min of 16 kHz PCM: client %.3f s CPU, lame command line %.3f s CPU, ratio %.3f "
+                "(goal <= 1.1)%s\n",
                 client, lame, client / lame, sameBytes ? "" : "; the two files differ in size");
     std::filesystem::remove_all(folder);
     return 0;

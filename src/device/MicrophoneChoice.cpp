@@ -35,8 +35,8 @@ AudioCaptureSourceFactory microphoneSourceFactory(const std::string& choice, Cap
             return std::unique_ptr<AudioCaptureSource>(new SilenceCaptureSource(sampleRate, pace));
         };
     if (choice == "tone" || choice.rfind("tone:", 0) == 0) {
-        const auto frequency =
-            choice == "tone" ? std::optional(ToneCaptureSource::defaultFrequency) : frequencyFromText(valueAfterPrefix(choice, "tone:"));
+        const auto frequency = choice == "tone" ? std::optional(ToneCaptureSource::defaultFrequency)
+                                                : frequencyFromText(valueAfterPrefix(choice, "tone:"));
         return [frequency, pace](int sampleRate) -> SourceResult {
             if (!frequency) {
                 consoleLog("The microphone tone needs a frequency in hertz, as in --mic tone:440");
@@ -48,20 +48,23 @@ AudioCaptureSourceFactory microphoneSourceFactory(const std::string& choice, Cap
     if (choice.rfind("file:", 0) == 0)
         return [path = valueAfterPrefix(choice, "file:"), pace](int sampleRate) -> SourceResult {
             auto source = asCaptureSource(FileCaptureSource::open(path, sampleRate, pace));
-            if (!source) consoleLog("The microphone file cannot be read: " + source.error().localizedDescription);
+            if (!source)
+                consoleLog("The microphone file cannot be read: " + source.error().localizedDescription);
             return source;
         };
     const std::string device = choice.rfind("alsa:", 0) == 0 ? valueAfterPrefix(choice, "alsa:")
-                                                              : std::string(AlsaCaptureSource::defaultDevice);
+                                                             : std::string(AlsaCaptureSource::defaultDevice);
     return [device](int sampleRate) -> SourceResult {
         auto source = asCaptureSource(AlsaCaptureSource::open(device, sampleRate));
         if (!source)
-            consoleLog(source.error().localizedDescription +
-                       "; nothing is recorded. Other microphones: --mic alsa:DEVICE, file:PATH, tone[:HZ], silence");
+            consoleLog(
+                source.error().localizedDescription +
+                "; nothing is recorded. Other microphones: --mic alsa:DEVICE, file:PATH, tone[:HZ], silence");
         return source;
     };
 }
 
 void applyMicrophoneChoice(const std::string& choice) {
-    AudioSession::sharedInstance().setInputSourceFactory(microphoneSourceFactory(choice, CapturePace::realTime));
+    AudioSession::sharedInstance().setInputSourceFactory(
+        microphoneSourceFactory(choice, CapturePace::realTime));
 }

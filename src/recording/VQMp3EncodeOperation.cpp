@@ -27,7 +27,9 @@ void VQMp3EncodeOperation::stopRecording() {
     setToStopped_.store(true);
 }
 
-void VQMp3EncodeOperation::addAudioData(Data chunk) { recordQueue_->addObject(std::move(chunk)); }
+void VQMp3EncodeOperation::addAudioData(Data chunk) {
+    recordQueue_->addObject(std::move(chunk));
+}
 
 std::optional<Error> VQMp3EncodeOperation::lastError() const {
     std::lock_guard lock(mutex_);

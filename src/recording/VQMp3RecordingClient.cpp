@@ -20,7 +20,9 @@ void VQMp3RecordingClient::setRecorder(std::unique_ptr<VQRecorder> recorder) {
     recorder_->setRecordQueue(recordingQueue_);
 }
 
-void VQMp3RecordingClient::start() { beginSegment(CaptureStart::startRecording); }
+void VQMp3RecordingClient::start() {
+    beginSegment(CaptureStart::startRecording);
+}
 
 void VQMp3RecordingClient::resume() {
     if (recorder_->isRecording()) return;

@@ -5,7 +5,9 @@
 VQRecorder::VQRecorder() : recordQueue_(std::make_shared<ChunkArray>()) {}
 
 // The capture thread appends to the chunk array, so the queue goes before the array does.
-VQRecorder::~VQRecorder() { audioQueue_.reset(); }
+VQRecorder::~VQRecorder() {
+    audioQueue_.reset();
+}
 
 void VQRecorder::startRecording() {
     if (isRecording_) return;
@@ -80,8 +82,10 @@ void VQRecorder::startNewQueue(LevelMetering metering) {
     isRecording_ = true;
 }
 
-void VQRecorder::handleInputBuffer(AudioQueueInput& queue, AudioQueueBuffer* buffer, std::uint32_t packetCount) {
+void VQRecorder::handleInputBuffer(AudioQueueInput& queue, AudioQueueBuffer* buffer,
+                                   std::uint32_t packetCount) {
     if (packetCount == 0 || !isRecording_) return;
-    recordQueue_->addObject(Data(buffer->audioData.begin(), buffer->audioData.begin() + buffer->audioDataByteSize));
+    recordQueue_->addObject(
+        Data(buffer->audioData.begin(), buffer->audioData.begin() + buffer->audioDataByteSize));
     queue.enqueueBuffer(buffer);
 }

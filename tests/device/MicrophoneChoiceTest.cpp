@@ -35,7 +35,9 @@ int risingZeroCrossings(const std::vector<std::int16_t>& frames) {
 TEST(MicrophoneChoiceTest, EveryChoiceOpensItsSource) {
     TemporaryFolder folder;
     const std::string wav = folder.file("voice.wav");
-    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i sine=frequency=300:duration=1 -y '" + wav + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -f lavfi -i sine=frequency=300:duration=1 -y '" + wav + "'").c_str()),
+        0);
     struct Case {
         std::string choice;
         int expectedCrossings; // in half a second

@@ -31,7 +31,8 @@ std::vector<int> frameBitRates(const std::string& path) {
         commandOutput("ffprobe -v error -show_entries packet=size -of csv=p=0 '" + path + "'"));
     std::vector<int> bitRates;
     // An MPEG-2 layer III frame at 16 kHz holds 576 samples: size = bit rate × 1000 / 8 × 576 / 16,000.
-    for (int size = 0; sizes >> size;) bitRates.push_back(static_cast<int>(size / 4.5));
+    for (int size = 0; sizes >> size;)
+        bitRates.push_back(static_cast<int>(size / 4.5));
     return bitRates;
 }
 
@@ -47,7 +48,8 @@ double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate) {
             below = false;
         }
     }
-    return frames.empty() ? 0 : crossings * static_cast<double>(sampleRate) / static_cast<double>(frames.size());
+    return frames.empty() ? 0
+                          : crossings * static_cast<double>(sampleRate) / static_cast<double>(frames.size());
 }
 
 std::string commandOutput(const std::string& command) {
@@ -56,7 +58,8 @@ std::string commandOutput(const std::string& command) {
     EXPECT_NE(pipe, nullptr) << command;
     if (!pipe) return output;
     char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) output.append(block, got);
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+        output.append(block, got);
     EXPECT_EQ(::pclose(pipe), 0) << command;
     return output;
 }

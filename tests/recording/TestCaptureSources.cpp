@@ -12,7 +12,8 @@ constexpr std::uint64_t chunkFrames = 1600;
 
 class CountingSource final : public AudioCaptureSource {
   public:
-    explicit CountingSource(std::shared_ptr<std::atomic<std::uint64_t>> produced) : produced_(std::move(produced)) {}
+    explicit CountingSource(std::shared_ptr<std::atomic<std::uint64_t>> produced)
+        : produced_(std::move(produced)) {}
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
         const std::uint64_t first = produced_->load();
         for (std::size_t index = 0; index < maxFrames; ++index)
@@ -29,8 +30,10 @@ class CountingSource final : public AudioCaptureSource {
 
 class FiniteToneSource final : public AudioCaptureSource {
   public:
-    FiniteToneSource(int sampleRate, std::uint64_t frames, std::shared_ptr<std::atomic<std::uint64_t>> produced)
-        : tone_(440, sampleRate, CapturePace::asFastAsPossible), left_(frames), produced_(std::move(produced)) {}
+    FiniteToneSource(int sampleRate, std::uint64_t frames,
+                     std::shared_ptr<std::atomic<std::uint64_t>> produced)
+        : tone_(440, sampleRate, CapturePace::asFastAsPossible), left_(frames),
+          produced_(std::move(produced)) {}
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(maxFrames, left_));
         if (count > 0) tone_.read(frames, count);
@@ -53,7 +56,8 @@ AudioCaptureSourceFactory countingSourceFactory(std::shared_ptr<std::atomic<std:
     };
 }
 
-AudioCaptureSourceFactory finiteToneFactory(std::uint64_t frames, std::shared_ptr<std::atomic<std::uint64_t>> produced) {
+AudioCaptureSourceFactory finiteToneFactory(std::uint64_t frames,
+                                            std::shared_ptr<std::atomic<std::uint64_t>> produced) {
     return [frames, produced](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
         return std::unique_ptr<AudioCaptureSource>(new FiniteToneSource(sampleRate, frames, produced));
     };

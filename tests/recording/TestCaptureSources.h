@@ -12,7 +12,8 @@
 AudioCaptureSourceFactory countingSourceFactory(std::shared_ptr<std::atomic<std::uint64_t>> produced);
 
 // A 440 Hz tone that ends after the given number of frames, as fast as it is read.
-AudioCaptureSourceFactory finiteToneFactory(std::uint64_t frames, std::shared_ptr<std::atomic<std::uint64_t>> produced);
+AudioCaptureSourceFactory finiteToneFactory(std::uint64_t frames,
+                                            std::shared_ptr<std::atomic<std::uint64_t>> produced);
 
 // No input: opening fails, as ALSA does on a machine without a sound card.
 AudioCaptureSourceFactory missingInputFactory();

@@ -70,7 +70,8 @@ TEST_F(VQMp3EncodeOperationConcurrencyTest, StreamIsWhatTheLameCommandLineMakesW
 
         // Two input channels carry the one captured channel on both sides.
         std::vector<std::int16_t> raw;
-        for (std::int16_t sample : samples) raw.insert(raw.end(), testCase.channels, sample);
+        for (std::int16_t sample : samples)
+            raw.insert(raw.end(), testCase.channels, sample);
         const std::string pcm = documents() + "/input.pcm";
         std::ofstream(pcm, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), raw.size() * 2);
         commandOutput(std::string("lame --quiet -r -s 16 --bitwidth 16 --signed --little-endian -t ") +
@@ -107,8 +108,9 @@ TEST_F(VQMp3EncodeOperationConcurrencyTest, TheOddLastByteOfAChunkIsNotEncoded) 
 }
 
 TEST_F(VQMp3EncodeOperationConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSecondsSince1970) {
-    const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     addChunks(*chunks, tone(1600));
     auto operation = encode(std::nullopt);
     const std::string name = std::filesystem::path(*operation->currentMp3File()).filename();

@@ -21,7 +21,8 @@ constexpr std::size_t frameLength = 576;
 
 AudioCaptureSourceFactory endlessFastTone() {
     return [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
-        return std::unique_ptr<AudioCaptureSource>(new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
+        return std::unique_ptr<AudioCaptureSource>(
+            new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
     };
 }
 
@@ -76,8 +77,10 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, ContinuingAppendsASecondStreamAtTheB
     const auto bitRates = frameBitRates(path);
     const std::size_t firstFrames = firstStream.size() / 288; // 64 kbit/s frames at 16 kHz are 288 bytes
     ASSERT_GT(bitRates.size(), firstFrames);
-    EXPECT_TRUE(std::all_of(bitRates.begin(), bitRates.begin() + firstFrames, [](int rate) { return rate == 64; }));
-    EXPECT_TRUE(std::all_of(bitRates.begin() + firstFrames, bitRates.end(), [](int rate) { return rate == 128; }));
+    EXPECT_TRUE(
+        std::all_of(bitRates.begin(), bitRates.begin() + firstFrames, [](int rate) { return rate == 64; }));
+    EXPECT_TRUE(
+        std::all_of(bitRates.begin() + firstFrames, bitRates.end(), [](int rate) { return rate == 128; }));
     const auto decoded = decodeWithFFmpeg(path);
     EXPECT_GE(decoded.monoFrames.size(), 3 * rate / 2 + 2 * encoderDelay);
 }
@@ -87,7 +90,8 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, StopWhileCapturingLeavesACompleteDec
     client.setCurrentMp3File(path);
     useInput(endlessFastTone());
     client.start();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 30));
     client.stop();
     EXPECT_FALSE(client.lastError());
     EXPECT_EQ(client.recorder().recordQueue()->count(), 0u);
@@ -104,7 +108,8 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AnUnwritablePathSetsTheErrorAndPause
     client.setCurrentMp3File("/nonexistent-folder/recording.mp3");
     recordTone(rate / 2);
     ASSERT_TRUE(client.lastError());
-    EXPECT_NE(client.lastError()->localizedDescription.find("/nonexistent-folder/recording.mp3"), std::string::npos);
+    EXPECT_NE(client.lastError()->localizedDescription.find("/nonexistent-folder/recording.mp3"),
+              std::string::npos);
 
     client.setCurrentMp3File(documents() + "/good.mp3");
     recordTone(rate / 2);

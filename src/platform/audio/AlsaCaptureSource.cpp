@@ -12,7 +12,8 @@ Error alsaError(const std::string& action, const std::string& device, int code) 
 }
 } // namespace
 
-Result<std::unique_ptr<AlsaCaptureSource>> AlsaCaptureSource::open(const std::string& device, int sampleRate) {
+Result<std::unique_ptr<AlsaCaptureSource>> AlsaCaptureSource::open(const std::string& device,
+                                                                   int sampleRate) {
     static const bool quiet = (snd_lib_error_set_handler(ignoreAlsaDiagnostic), true);
     (void)quiet;
     snd_pcm_t* opened = nullptr;
@@ -37,12 +38,15 @@ Result<std::unique_ptr<AlsaCaptureSource>> AlsaCaptureSource::open(const std::st
     if (code >= 0) code = snd_pcm_hw_params(pcm.get(), parameters);
     if (code < 0) return alsaError("Cannot set 16-bit capture on the ALSA device", device, code);
     if (rate != static_cast<unsigned>(sampleRate))
-        return Error{"The ALSA device \"" + device + "\" cannot capture at " + std::to_string(sampleRate) + " Hz"};
-    if (code = snd_pcm_prepare(pcm.get()); code < 0) return alsaError("Cannot start the ALSA device", device, code);
+        return Error{"The ALSA device \"" + device + "\" cannot capture at " + std::to_string(sampleRate) +
+                     " Hz"};
+    if (code = snd_pcm_prepare(pcm.get()); code < 0)
+        return alsaError("Cannot start the ALSA device", device, code);
     return std::unique_ptr<AlsaCaptureSource>(new AlsaCaptureSource(std::move(pcm), channels));
 }
 
-AlsaCaptureSource::AlsaCaptureSource(PcmHandle pcm, unsigned channels) : pcm_(std::move(pcm)), channels_(channels) {}
+AlsaCaptureSource::AlsaCaptureSource(PcmHandle pcm, unsigned channels)
+    : pcm_(std::move(pcm)), channels_(channels) {}
 
 Result<std::size_t> AlsaCaptureSource::read(std::int16_t* frames, std::size_t maxFrames) {
     interleaved_.resize(maxFrames * channels_);
@@ -56,7 +60,8 @@ Result<std::size_t> AlsaCaptureSource::read(std::int16_t* frames, std::size_t ma
                      static_cast<int>(got)};
     if (channels_ == 2) {
         for (snd_pcm_sframes_t frame = 0; frame < got; ++frame)
-            frames[frame] = static_cast<std::int16_t>((interleaved_[2 * frame] + interleaved_[2 * frame + 1]) / 2);
+            frames[frame] =
+                static_cast<std::int16_t>((interleaved_[2 * frame] + interleaved_[2 * frame + 1]) / 2);
     }
     return static_cast<std::size_t>(got);
 }

@@ -15,9 +15,10 @@ constexpr std::uint32_t bytesPerFrame = 2;
 
 Result<std::unique_ptr<AudioQueueInput>> AudioQueueInput::newInput(const AudioStreamBasicDescription& format,
                                                                    AudioQueueInputCallback callback) {
-    const bool signedPacked16BitMono =
-        format.formatID == kAudioFormatLinearPCM && format.bitsPerChannel == 16 && format.channelsPerFrame == 1 &&
-        (format.formatFlags & audioFormatFlagIsSignedInteger) && (format.formatFlags & audioFormatFlagIsPacked);
+    const bool signedPacked16BitMono = format.formatID == kAudioFormatLinearPCM &&
+                                       format.bitsPerChannel == 16 && format.channelsPerFrame == 1 &&
+                                       (format.formatFlags & audioFormatFlagIsSignedInteger) &&
+                                       (format.formatFlags & audioFormatFlagIsPacked);
     if (!signedPacked16BitMono || format.sampleRate <= 0)
         return Error{"The audio queue records one channel of signed 16-bit linear PCM only"};
     auto source = AudioSession::sharedInstance().openInputSource(static_cast<int>(format.sampleRate));
@@ -28,7 +29,9 @@ Result<std::unique_ptr<AudioQueueInput>> AudioQueueInput::newInput(const AudioSt
 AudioQueueInput::AudioQueueInput(std::unique_ptr<AudioCaptureSource> source, AudioQueueInputCallback callback)
     : source_(std::move(source)), callback_(std::move(callback)) {}
 
-AudioQueueInput::~AudioQueueInput() { stop(); }
+AudioQueueInput::~AudioQueueInput() {
+    stop();
+}
 
 void AudioQueueInput::setLevelMetering(LevelMetering metering) {
     std::lock_guard lock(mutex_);
@@ -113,8 +116,10 @@ void AudioQueueInput::captureLoop() {
             enqueued_.pop_front();
         }
         lock.unlock();
-        const std::size_t room = (filling->audioDataBytesCapacity - filling->audioDataByteSize) / bytesPerFrame;
-        auto* frames = reinterpret_cast<std::int16_t*>(filling->audioData.data() + filling->audioDataByteSize);
+        const std::size_t room =
+            (filling->audioDataBytesCapacity - filling->audioDataByteSize) / bytesPerFrame;
+        auto* frames =
+            reinterpret_cast<std::int16_t*>(filling->audioData.data() + filling->audioDataByteSize);
         auto read = source_->read(frames, std::min(room, framesPerRead));
         if (!read) consoleLog(read.error().localizedDescription);
         const std::size_t got = read ? *read : 0;

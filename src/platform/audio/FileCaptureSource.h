@@ -11,7 +11,8 @@
 // mixed down to one channel at the capture rate. The source ends with the file.
 class FileCaptureSource final : public AudioCaptureSource {
   public:
-    static Result<std::unique_ptr<FileCaptureSource>> open(const std::string& path, int sampleRate, CapturePace pace);
+    static Result<std::unique_ptr<FileCaptureSource>> open(const std::string& path, int sampleRate,
+                                                           CapturePace pace);
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override;
 
   private:

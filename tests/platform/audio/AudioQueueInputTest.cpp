@@ -37,7 +37,8 @@ void useInput(AudioCaptureSourceFactory factory) {
 
 AudioCaptureSourceFactory fastTone() {
     return [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
-        return std::unique_ptr<AudioCaptureSource>(new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
+        return std::unique_ptr<AudioCaptureSource>(
+            new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
     };
 }
 
@@ -106,12 +107,14 @@ class Collector {
     std::size_t frameCount_ = 0;
 };
 
-std::unique_ptr<AudioQueueInput> startedQueue(Collector& collector, LevelMetering metering = LevelMetering::off) {
+std::unique_ptr<AudioQueueInput> startedQueue(Collector& collector,
+                                              LevelMetering metering = LevelMetering::off) {
     auto queue = AudioQueueInput::newInput(monoFormat(), collector.callback());
     EXPECT_TRUE(queue);
     if (!queue) return nullptr;
     (*queue)->setLevelMetering(metering);
-    for (int index = 0; index < 3; ++index) (*queue)->enqueueBuffer((*queue)->allocateBuffer(bufferBytes));
+    for (int index = 0; index < 3; ++index)
+        (*queue)->enqueueBuffer((*queue)->allocateBuffer(bufferBytes));
     EXPECT_TRUE((*queue)->start());
     return std::move(*queue);
 }
@@ -123,7 +126,8 @@ TEST(AudioQueueInputConcurrencyTest, FullBuffersCarryTheSourceInOrder) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.sizes().size() >= 10; }, 10));
     queue->stop();
     const auto sizes = collector.sizes();
-    EXPECT_TRUE(std::all_of(sizes.begin(), sizes.end(), [](std::uint32_t size) { return size == bufferBytes; }));
+    EXPECT_TRUE(
+        std::all_of(sizes.begin(), sizes.end(), [](std::uint32_t size) { return size == bufferBytes; }));
     const auto frames = collector.frames();
     EXPECT_EQ(frames, expectedTone(frames.size()));
 }

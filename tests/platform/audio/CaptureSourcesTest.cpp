@@ -64,8 +64,10 @@ TEST(CaptureSourcesTest, RealTimePaceHandsFramesOutNoFasterThanAMicrophone) {
 TEST(CaptureSourcesTest, FileIsResampledToOneChannelAtTheCaptureRateAndEnds) {
     TemporaryFolder folder;
     const std::string path = folder.file("stereo.wav");
-    const std::string command = "ffmpeg -v error -f lavfi -i sine=frequency=500:sample_rate=44100:duration=0.5 "
-                                "-ac 2 -y '" + path + "'";
+    const std::string command =
+        "ffmpeg -v error -f lavfi -i sine=frequency=500:sample_rate=44100:duration=0.5 "
+        "-ac 2 -y '" +
+        path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     auto source = FileCaptureSource::open(path, rate, CapturePace::asFastAsPossible);
