@@ -70,6 +70,9 @@ void VQRecorder::startNewQueue(LevelMetering metering) {
         recordFormat_, [this](AudioQueueInput& queue, AudioQueueBuffer* buffer, std::uint32_t packetCount) {
             handleInputBuffer(queue, buffer, packetCount);
         });
+    // Set before the queue starts: a buffer filled before the flag would be dropped as if it came after
+    // a pause, and would leave the rotation for good.
+    isRecording_ = true;
     if (queue) {
         audioQueue_ = std::move(*queue);
         audioQueue_->setLevelMetering(metering);
@@ -79,7 +82,6 @@ void VQRecorder::startNewQueue(LevelMetering metering) {
         }
         audioQueue_->start();
     }
-    isRecording_ = true;
 }
 
 void VQRecorder::handleInputBuffer(AudioQueueInput& queue, AudioQueueBuffer* buffer,
