@@ -6,7 +6,8 @@
 
 bool ScreenCheckApplication::didFinishLaunchingWithOptions(UIApplication&, const nlohmann::json&) {
     window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-    window_->setRootViewController(UINavigationController::initWithRootViewController(std::make_shared<ScreenCheckHomeScreen>()));
+    window_->setRootViewController(
+        UINavigationController::initWithRootViewController(std::make_shared<ScreenCheckHomeScreen>()));
     window_->makeKeyAndVisible();
     return true;
 }

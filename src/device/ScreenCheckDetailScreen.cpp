@@ -13,8 +13,8 @@ void ScreenCheckDetailScreen::viewDidLoad() {
     askButton->setFrame(CGRectMake(20, 150, 200, 44));
     askButton->setTitle("Ask", UIControlStateNormal);
     askButton->accessibilityIdentifier = "check.ask";
-    askButton->addTarget(sharedAs<ScreenCheckDetailScreen>(), &ScreenCheckDetailScreen::ask, "ask:",
-                         UIControlEventTouchUpInside);
+    askButton->addTarget(sharedAs<ScreenCheckDetailScreen>(), &ScreenCheckDetailScreen::ask,
+                         "ask:", UIControlEventTouchUpInside);
     view()->addSubview(askButton);
     answer_ = std::make_shared<UILabel>(CGRectMake(20, 200, 300, 30));
     answer_->accessibilityIdentifier = "check.answer";
@@ -23,8 +23,9 @@ void ScreenCheckDetailScreen::viewDidLoad() {
 
 void ScreenCheckDetailScreen::ask() {
     std::weak_ptr<ScreenCheckDetailScreen> weakSelf = sharedAs<ScreenCheckDetailScreen>();
-    simpleAlertWithActionWithTitle(sharedAs<UIViewController>(), "Keep it?", "Keep " + name_->text + "?", "OK", "Cancel",
-                                   [weakSelf](bool keep) {
-                                       if (auto self = weakSelf.lock()) self->answer_->text = keep ? "Kept" : "Dropped";
+    simpleAlertWithActionWithTitle(sharedAs<UIViewController>(), "Keep it?", "Keep " + name_->text + "?",
+                                   "OK", "Cancel", [weakSelf](bool keep) {
+                                       if (auto self = weakSelf.lock())
+                                           self->answer_->text = keep ? "Kept" : "Dropped";
                                    });
 }

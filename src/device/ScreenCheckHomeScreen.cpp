@@ -14,11 +14,12 @@ void ScreenCheckHomeScreen::viewDidLoad() {
     open->setFrame(CGRectMake(20, 150, 200, 44));
     open->setTitle("Open detail", UIControlStateNormal);
     open->accessibilityIdentifier = "check.openDetail";
-    open->addTarget(sharedAs<ScreenCheckHomeScreen>(), &ScreenCheckHomeScreen::openDetail, "openDetail:",
-                    UIControlEventTouchUpInside);
+    open->addTarget(sharedAs<ScreenCheckHomeScreen>(), &ScreenCheckHomeScreen::openDetail,
+                    "openDetail:", UIControlEventTouchUpInside);
     view()->addSubview(open);
 }
 
 void ScreenCheckHomeScreen::openDetail() {
-    if (auto navigation = navigationController()) navigation->pushViewController(std::make_shared<ScreenCheckDetailScreen>(), true);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(std::make_shared<ScreenCheckDetailScreen>(), true);
 }

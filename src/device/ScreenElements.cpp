@@ -25,13 +25,16 @@ ScreenElement barElement(const std::shared_ptr<UIBarButtonItem>& item) {
 }
 } // namespace
 
-std::shared_ptr<UIWindow> ScreenElements::keyWindow() { return UIApplication::sharedApplication().keyWindow(); }
+std::shared_ptr<UIWindow> ScreenElements::keyWindow() {
+    return UIApplication::sharedApplication().keyWindow();
+}
 
 std::shared_ptr<UIViewController> ScreenElements::topPresented() {
     auto window = keyWindow();
     auto controller = window ? window->rootViewController() : nullptr;
     if (!controller) return nullptr;
-    while (auto presented = controller->presentedViewController()) controller = presented;
+    while (auto presented = controller->presentedViewController())
+        controller = presented;
     return controller;
 }
 
@@ -46,7 +49,8 @@ std::shared_ptr<UIAlertView> ScreenElements::alertView() {
 
 std::shared_ptr<UIViewController> ScreenElements::screenController() {
     auto controller = topPresented();
-    while (std::dynamic_pointer_cast<UIAlertController>(controller)) controller = controller->presentingViewController();
+    while (std::dynamic_pointer_cast<UIAlertController>(controller))
+        controller = controller->presentingViewController();
     while (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
         auto top = navigation->topViewController();
         if (!top) break;
@@ -59,7 +63,8 @@ void ScreenElements::walkVisible(const std::shared_ptr<UIView>& root,
                                  const std::function<bool(const std::shared_ptr<UIView>&)>& visit) {
     if (!root || root->hidden || root->alpha <= 0) return;
     if (!visit(root)) return;
-    for (const auto& child : root->subviews()) walkVisible(child, visit);
+    for (const auto& child : root->subviews())
+        walkVisible(child, visit);
 }
 
 std::vector<ScreenElement> ScreenElements::elements() {
@@ -69,15 +74,18 @@ std::vector<ScreenElement> ScreenElements::elements() {
     auto& item = screen->navigationItem();
     auto navigation = screen->navigationController();
     if (navigation && !navigation->isNavigationBarHidden()) {
-        for (const auto& left : item.leftBarButtonItems) found.push_back(barElement(left));
-        if (item.leftBarButtonItems.empty() && !item.hidesBackButton && navigation->viewControllers().size() > 1) {
+        for (const auto& left : item.leftBarButtonItems)
+            found.push_back(barElement(left));
+        if (item.leftBarButtonItems.empty() && !item.hidesBackButton &&
+            navigation->viewControllers().size() > 1) {
             ScreenElement back;
             back.kind = ScreenElement::Kind::backButton;
             back.text = "Back";
             back.label = "Back";
             found.push_back(back);
         }
-        for (const auto& right : item.rightBarButtonItems) found.push_back(barElement(right));
+        for (const auto& right : item.rightBarButtonItems)
+            found.push_back(barElement(right));
     }
     if (item.searchController) {
         ScreenElement search;
@@ -105,23 +113,26 @@ std::vector<ScreenElement> ScreenElements::elements() {
                     addView(inner);
                     return true;
                 });
-                if (cell->accessoryView) walkVisible(cell->accessoryView, [&](const std::shared_ptr<UIView>& inner) {
+                if (cell->accessoryView)
+                    walkVisible(cell->accessoryView, [&](const std::shared_ptr<UIView>& inner) {
+                        addView(inner);
+                        return true;
+                    });
+            }
+            if (table->backgroundView)
+                walkVisible(table->backgroundView, [&](const std::shared_ptr<UIView>& inner) {
                     addView(inner);
                     return true;
                 });
-            }
-            if (table->backgroundView) walkVisible(table->backgroundView, [&](const std::shared_ptr<UIView>& inner) {
-                addView(inner);
-                return true;
-            });
             return false;
         }
         if (auto collection = std::dynamic_pointer_cast<UICollectionView>(view)) {
             for (const auto& path : collection->indexPathsForVisibleItems()) {
-                walkVisible(collection->cellForItemAtIndexPath(path), [&](const std::shared_ptr<UIView>& inner) {
-                    addView(inner);
-                    return true;
-                });
+                walkVisible(collection->cellForItemAtIndexPath(path),
+                            [&](const std::shared_ptr<UIView>& inner) {
+                                addView(inner);
+                                return true;
+                            });
             }
             return false;
         }

@@ -53,5 +53,6 @@ class ScreenElements {
 
     // Depth-first walk over visible views below root (root included); visit returns false to skip the
     // view's children.
-    static void walkVisible(const std::shared_ptr<UIView>& root, const std::function<bool(const std::shared_ptr<UIView>&)>& visit);
+    static void walkVisible(const std::shared_ptr<UIView>& root,
+                            const std::function<bool(const std::shared_ptr<UIView>&)>& visit);
 };

@@ -19,14 +19,16 @@
 #include <vector>
 
 namespace {
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string idSuffix(const UIAccessibility& element) {
     return element.accessibilityIdentifier.empty() ? "" : " (" + element.accessibilityIdentifier + ")";
 }
 
 std::string barItemText(const UIBarButtonItem& item) {
-    std::string text = !item.title.empty()               ? item.title
+    std::string text = !item.title.empty()                ? item.title
                        : !item.accessibilityLabel.empty() ? item.accessibilityLabel
                        : item.image                       ? item.image->description()
                                                           : "item";
@@ -50,7 +52,9 @@ std::string buttonText(UIButton& button) {
 std::string describe(const std::shared_ptr<UIView>& view) {
     if (auto button = std::dynamic_pointer_cast<UIButton>(view)) return buttonText(*button);
     if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
-        std::string text = "text field " + inQuotes(field->secureTextEntry ? std::string(field->text.size(), '*') : field->text);
+        std::string text =
+            "text field " +
+            inQuotes(field->secureTextEntry ? std::string(field->text.size(), '*') : field->text);
         if (!field->placeholder.empty()) text += " placeholder " + inQuotes(field->placeholder);
         return text + idSuffix(*field) + (field->enabled ? "" : " disabled");
     }
@@ -70,9 +74,11 @@ std::string describe(const std::shared_ptr<UIView>& view) {
         return text + idSuffix(*segments);
     }
     if (auto pages = std::dynamic_pointer_cast<UIPageControl>(view))
-        return "page " + std::to_string(pages->currentPage() + 1) + " of " + std::to_string(pages->numberOfPages) + idSuffix(*pages);
+        return "page " + std::to_string(pages->currentPage() + 1) + " of " +
+               std::to_string(pages->numberOfPages) + idSuffix(*pages);
     if (auto progress = std::dynamic_pointer_cast<UIProgressView>(view))
-        return "progress " + std::to_string(static_cast<int>(progress->progress() * 100 + 0.5)) + "%" + idSuffix(*progress);
+        return "progress " + std::to_string(static_cast<int>(progress->progress() * 100 + 0.5)) + "%" +
+               idSuffix(*progress);
     if (auto spinner = std::dynamic_pointer_cast<UIActivityIndicatorView>(view))
         return spinner->isAnimating() ? "busy" + idSuffix(*spinner) : "";
     if (auto control = std::dynamic_pointer_cast<UIControl>(view))
@@ -83,7 +89,8 @@ std::string describe(const std::shared_ptr<UIView>& view) {
     }
     if (auto image = std::dynamic_pointer_cast<UIImageView>(view)) {
         if (image->accessibilityIdentifier.empty() && image->accessibilityLabel.empty()) return "";
-        return "image " + (image->image ? image->image->description() : std::string("none")) + idSuffix(*image);
+        return "image " + (image->image ? image->image->description() : std::string("none")) +
+               idSuffix(*image);
     }
     if (!view->accessibilityIdentifier.empty()) {
         std::string text = "view" + idSuffix(*view);
@@ -114,7 +121,8 @@ std::string rowText(const std::shared_ptr<UIView>& cell, const std::shared_ptr<U
     ScreenElements::walkVisible(cell, collect);
     if (accessory) ScreenElements::walkVisible(accessory, collect);
     std::string line;
-    for (const auto& part : parts) line += (line.empty() ? "" : " | ") + part;
+    for (const auto& part : parts)
+        line += (line.empty() ? "" : " | ") + part;
     return line;
 }
 
@@ -122,7 +130,8 @@ std::string headerText(UITableView& table, int section) {
     if (auto header = table.headerViewForSection(section)) {
         std::string text;
         ScreenElements::walkVisible(header, [&text](const std::shared_ptr<UIView>& view) {
-            if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && text.empty()) text = label->text;
+            if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && text.empty())
+                text = label->text;
             return text.empty();
         });
         return text;
@@ -142,7 +151,8 @@ void printTable(std::ostream& out, UITableView& table) {
         for (int row = 0; row < table.numberOfRowsInSection(section); ++row) {
             auto cell = table.cellForRowAtIndexPath(IndexPath{row, section});
             if (!cell) continue;
-            const bool selected = std::find(selection.begin(), selection.end(), IndexPath{row, section}) != selection.end();
+            const bool selected =
+                std::find(selection.begin(), selection.end(), IndexPath{row, section}) != selection.end();
             out << "  " << (selected ? "*" : " ") << "row " << section << " " << row << ": "
                 << rowText(cell, cell->accessoryView) << "\n";
         }
@@ -155,7 +165,8 @@ void printTable(std::ostream& out, UITableView& table) {
             return true;
         });
         std::string line;
-        for (const auto& text : texts) line += (line.empty() ? "" : " / ") + text;
+        for (const auto& text : texts)
+            line += (line.empty() ? "" : " / ") + text;
         if (!line.empty()) out << "  empty: " << line << "\n";
     }
 }
@@ -187,9 +198,11 @@ void printAlert(std::ostream& out, const UIAlertController& alert) {
 void printAlertView(std::ostream& out, const UIAlertView& alert) {
     out << "alert " << inQuotes(alert.title) << "\n";
     if (!alert.message.empty()) out << "  " << alert.message << "\n";
-    for (int index = 0; auto field = alert.textFieldAtIndex(index); ++index) out << "  " << describe(field) << "\n";
+    for (int index = 0; auto field = alert.textFieldAtIndex(index); ++index)
+        out << "  " << describe(field) << "\n";
     out << " ";
-    for (const auto& title : alert.buttonTitles()) out << " [" << title << "]";
+    for (const auto& title : alert.buttonTitles())
+        out << " [" << title << "]";
     out << "\n";
 }
 
@@ -198,9 +211,10 @@ void printMenu(std::ostream& out, const UIMenu& menu) {
     for (const auto& child : menu.children) {
         if (auto inner = std::dynamic_pointer_cast<UIMenu>(child); inner && !inner->title.empty())
             out << "  -- " << inner->title << "\n";
-        const auto actions = std::dynamic_pointer_cast<UIMenu>(child)
-                                 ? std::dynamic_pointer_cast<UIMenu>(child)->visibleActions()
-                                 : std::vector<std::shared_ptr<UIAction>>{std::dynamic_pointer_cast<UIAction>(child)};
+        const auto actions =
+            std::dynamic_pointer_cast<UIMenu>(child)
+                ? std::dynamic_pointer_cast<UIMenu>(child)->visibleActions()
+                : std::vector<std::shared_ptr<UIAction>>{std::dynamic_pointer_cast<UIAction>(child)};
         for (const auto& action : actions) {
             if (!action || (action->attributes & UIMenuElementAttributesHidden)) continue;
             out << "  (" << action->title << ")";
@@ -219,24 +233,28 @@ void ScreenPrinter::print(std::ostream& out) {
         out << "(no screen)\n";
         return;
     }
-    const std::string title = !screen->navigationItem().title.empty() ? screen->navigationItem().title : screen->title();
+    const std::string title =
+        !screen->navigationItem().title.empty() ? screen->navigationItem().title : screen->title();
     out << "== " << (title.empty() ? screen->className() : title) << " ==\n";
 
     auto navigation = screen->navigationController();
     auto& item = screen->navigationItem();
     if (navigation && !navigation->isNavigationBarHidden()) {
         std::string bar;
-        for (const auto& left : item.leftBarButtonItems) bar += " " + barItemText(*left);
-        if (item.leftBarButtonItems.empty() && !item.hidesBackButton && navigation->viewControllers().size() > 1)
+        for (const auto& left : item.leftBarButtonItems)
+            bar += " " + barItemText(*left);
+        if (item.leftBarButtonItems.empty() && !item.hidesBackButton &&
+            navigation->viewControllers().size() > 1)
             bar += " [< Back]";
         if (!item.rightBarButtonItems.empty()) bar += " |";
-        for (const auto& right : item.rightBarButtonItems) bar += " " + barItemText(*right);
+        for (const auto& right : item.rightBarButtonItems)
+            bar += " " + barItemText(*right);
         if (!bar.empty()) out << "bar:" << bar << "\n";
     }
     if (item.searchController) {
         auto bar = item.searchController->searchBar();
-        out << "search " << inQuotes(bar->text) << " placeholder " << inQuotes(bar->placeholder) << idSuffix(*bar)
-            << (item.searchController->isActive() ? " active" : "") << "\n";
+        out << "search " << inQuotes(bar->text) << " placeholder " << inQuotes(bar->placeholder)
+            << idSuffix(*bar) << (item.searchController->isActive() ? " active" : "") << "\n";
     }
     ScreenElements::walkVisible(screen->view(), [&out](const std::shared_ptr<UIView>& view) {
         if (std::dynamic_pointer_cast<UINavigationBar>(view)) return false;
@@ -258,7 +276,8 @@ void ScreenPrinter::print(std::ostream& out) {
     if (!touches_.openSwipeActions().empty()) {
         out << "swipe:";
         for (const auto& action : touches_.openSwipeActions())
-            out << " (" << action->title << ")" << (action->style == UIContextualActionStyle::destructive ? " destructive" : "");
+            out << " (" << action->title << ")"
+                << (action->style == UIContextualActionStyle::destructive ? " destructive" : "");
         out << "\n";
     }
     const auto& opened = UIApplication::sharedApplication().openedURLs();

@@ -10,10 +10,13 @@
 #include <cstdlib>
 
 namespace {
-Error nothing(const std::string& what) { return Error{what}; }
+Error nothing(const std::string& what) {
+    return Error{what};
+}
 
 // The cell a view belongs to, and the table of that cell.
-std::pair<std::shared_ptr<UITableViewCell>, std::shared_ptr<UITableView>> cellOf(const std::shared_ptr<UIView>& view) {
+std::pair<std::shared_ptr<UITableViewCell>, std::shared_ptr<UITableView>>
+cellOf(const std::shared_ptr<UIView>& view) {
     for (auto current = view; current; current = current->superview()) {
         if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(current))
             return {cell, std::dynamic_pointer_cast<UITableView>(cell->superview())};
@@ -28,7 +31,9 @@ void TouchInput::closeOverlays() {
     swipedCell_.reset();
 }
 
-bool TouchInput::alertOnTop() const { return ScreenElements::alertController() || ScreenElements::alertView(); }
+bool TouchInput::alertOnTop() const {
+    return ScreenElements::alertController() || ScreenElements::alertView();
+}
 
 Result<void> TouchInput::tap(const std::string& key) {
     closeOverlays();
@@ -40,8 +45,10 @@ Result<void> TouchInput::tap(const std::string& key) {
 
 Result<void> TouchInput::touch(const ScreenElement& element) {
     switch (element.kind) {
-    case ScreenElement::Kind::backButton: return back();
-    case ScreenElement::Kind::searchBar: return {};
+    case ScreenElement::Kind::backButton:
+        return back();
+    case ScreenElement::Kind::searchBar:
+        return {};
     case ScreenElement::Kind::barItem: {
         auto& item = *element.item;
         if (!item.enabled) return nothing("it is disabled");
@@ -56,7 +63,8 @@ Result<void> TouchInput::touch(const ScreenElement& element) {
         if (item.customView) return touchView(item.customView);
         return nothing("it does nothing");
     }
-    case ScreenElement::Kind::view: return touchView(element.view);
+    case ScreenElement::Kind::view:
+        return touchView(element.view);
     }
     return {};
 }
@@ -65,7 +73,8 @@ Result<void> TouchInput::touchView(const std::shared_ptr<UIView>& view) {
     if (!view->userInteractionEnabled) return nothing("it takes no touches");
     if (auto control = std::dynamic_pointer_cast<UIControl>(view)) {
         if (!control->enabled) return nothing("it is disabled");
-        if (auto button = std::dynamic_pointer_cast<UIButton>(control); button && button->showsMenuAsPrimaryAction && button->menu) {
+        if (auto button = std::dynamic_pointer_cast<UIButton>(control);
+            button && button->showsMenuAsPrimaryAction && button->menu) {
             openMenu_ = button->menu;
             return {};
         }
@@ -78,7 +87,8 @@ Result<void> TouchInput::touchView(const std::shared_ptr<UIView>& view) {
             field->becomeFirstResponder();
             return {};
         }
-        control->sendActionsForControlEvents(UIControlEventTouchUpInside | UIControlEventPrimaryActionTriggered);
+        control->sendActionsForControlEvents(UIControlEventTouchUpInside |
+                                             UIControlEventPrimaryActionTriggered);
         return {};
     }
     for (const auto& recognizer : view->gestureRecognizers()) {
@@ -224,7 +234,8 @@ Result<void> TouchInput::back() {
     if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
     auto screen = ScreenElements::screenController();
     auto navigation = screen ? screen->navigationController() : nullptr;
-    if (!screen || !navigation || navigation->isNavigationBarHidden()) return nothing("there is no back on this screen");
+    if (!screen || !navigation || navigation->isNavigationBarHidden())
+        return nothing("there is no back on this screen");
     // On a root screen the left item is not a way back (the home screen's is its settings).
     const bool canGoBack = navigation->viewControllers().size() > 1 || navigation->presentingViewController();
     if (!canGoBack) return nothing("there is no back on this screen");
@@ -235,7 +246,8 @@ Result<void> TouchInput::back() {
         element.item = left;
         return touch(element);
     }
-    if (item.hidesBackButton || navigation->viewControllers().size() < 2) return nothing("there is no back on this screen");
+    if (item.hidesBackButton || navigation->viewControllers().size() < 2)
+        return nothing("there is no back on this screen");
     navigation->popViewControllerAnimated(true);
     return {};
 }

@@ -10,6 +10,12 @@ std::optional<std::string> infoText(const std::string& key) {
 }
 } // namespace
 
-std::optional<std::string> boxClientID() { return infoText("BOX_CLIENT_ID"); }
-std::optional<std::string> boxClientSecret() { return infoText("BOX_CLIENT_SECRET"); }
-std::optional<std::string> boxRedirectURI() { return infoText("BOX_REDIRECT_URI"); }
+std::optional<std::string> boxClientID() {
+    return infoText("BOX_CLIENT_ID");
+}
+std::optional<std::string> boxClientSecret() {
+    return infoText("BOX_CLIENT_SECRET");
+}
+std::optional<std::string> boxRedirectURI() {
+    return infoText("BOX_REDIRECT_URI");
+}

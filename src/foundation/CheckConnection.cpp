@@ -1,6 +1,8 @@
 #include "foundation/CheckConnection.h"
 
-void CheckConnection::start() { (void)connectedToNetwork(); }
+void CheckConnection::start() {
+    (void)connectedToNetwork();
+}
 
 bool CheckConnection::connectedToNetwork() const {
     auto flags = Reachability::flagsForDefaultRoute();

@@ -39,7 +39,8 @@ std::string lowercased(std::string text) {
 }
 
 template <std::size_t Count>
-const char* firstMatch(const std::array<IconRule, Count>& rules, const std::string& extension, const char* otherwise) {
+const char* firstMatch(const std::array<IconRule, Count>& rules, const std::string& extension,
+                       const char* otherwise) {
     for (const auto& rule : rules) {
         if (std::find(rule.extensions.begin(), rule.extensions.end(), extension) != rule.extensions.end())
             return rule.imageName;

@@ -73,7 +73,9 @@ bool CloudUtility::checkFolderName(const std::string& name) {
     return std::regex_match(name, pattern);
 }
 
-std::string CloudUtility::documentDirectory() { return documentsPath(); }
+std::string CloudUtility::documentDirectory() {
+    return documentsPath();
+}
 
 std::string CloudUtility::createDirectoryWithFolderName(const std::string& name) {
     const std::string path = documentDirectory() + "/" + name;
@@ -128,7 +130,9 @@ std::string CloudUtility::stringForDate(Date date, const std::string& format) {
     return text;
 }
 
-float CloudUtility::getOsVersion() { return std::strtof(UIDevice::currentDevice().systemVersion().c_str(), nullptr); }
+float CloudUtility::getOsVersion() {
+    return std::strtof(UIDevice::currentDevice().systemVersion().c_str(), nullptr);
+}
 
 std::shared_ptr<UILabel> CloudUtility::createNavigationTitleLabel(const std::string& text) {
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 30));

@@ -40,11 +40,12 @@ class CloudUtility {
     // Clear, one line, shrinks to fit, "555555", "HelveticaNeue" 18.
     static void formatTheFileNameLabel(UILabel& label);
     template <class Target, class Method>
-    static std::shared_ptr<UIBarButtonItem> setRightBarButtonItemWithTarget(const std::shared_ptr<Target>& target,
-                                                                           Method action, const std::string& actionName,
-                                                                           const std::string& imageName) {
+    static std::shared_ptr<UIBarButtonItem>
+    setRightBarButtonItemWithTarget(const std::shared_ptr<Target>& target, Method action,
+                                    const std::string& actionName, const std::string& imageName) {
         auto image = UIImage::imageNamed(imageName);
-        auto button = std::make_shared<UIButton>(UIButtonType::custom, CGRect{{0, 0}, image ? image->size() : CGSize{}});
+        auto button = std::make_shared<UIButton>(UIButtonType::custom,
+                                                 CGRect{{0, 0}, image ? image->size() : CGSize{}});
         button->setBackgroundImage(image, UIControlStateNormal);
         button->addTarget(target, action, actionName, UIControlEventTouchUpInside);
         return UIBarButtonItem::initWithCustomView(button);

@@ -10,5 +10,6 @@ void requestMicrophoneAccessResult(bool granted, std::function<void(bool granted
 }
 
 void applyTrackingAuthorization(unsigned status) {
-    DispatchQueue::main().async([status] { AppEventsSettings::sharedSettings().setAdvertiserTrackingEnabled(status == 3); });
+    DispatchQueue::main().async(
+        [status] { AppEventsSettings::sharedSettings().setAdvertiserTrackingEnabled(status == 3); });
 }

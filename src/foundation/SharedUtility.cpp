@@ -21,7 +21,8 @@ void presentOkAlert(const std::shared_ptr<UIViewController>& presenter, const st
                     const std::string& message, const std::string& buttonKey) {
     if (!presenter) return;
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
-    alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString(buttonKey), UIAlertActionStyle::cancel));
+    alert->addAction(
+        UIAlertAction::actionWithTitle(NSLocalizedString(buttonKey), UIAlertActionStyle::cancel));
     presenter->presentViewController(alert, true);
 }
 } // namespace
@@ -34,12 +35,15 @@ void SharedUtility::setNavigationBar(UINavigationController& navigation) {
     navigation.view()->backgroundColor = initWithHex("dadada");
     const auto empty = std::make_shared<UIImage>("", CGSize{});
     UINavigationBar::appearance().shadowImage = empty;
-    bar.titleTextAttributes = NSTextAttributes{initWithHex("171717"), UIFont::fontWithName("HelveticaNeue-Light", 22)};
+    bar.titleTextAttributes =
+        NSTextAttributes{initWithHex("171717"), UIFont::fontWithName("HelveticaNeue-Light", 22)};
     bar.setBackgroundImage(empty, UIBarMetrics::defaultMetrics);
     bar.shadowImage = empty;
 }
 
-UIColor SharedUtility::getColor(const std::string& hex) { return initWithHex(hex); }
+UIColor SharedUtility::getColor(const std::string& hex) {
+    return initWithHex(hex);
+}
 
 void SharedUtility::formatTheFileNameLabel(UILabel& label) {
     label.backgroundColor = UIColor::clearColor();
@@ -59,7 +63,8 @@ void SharedUtility::formatDetailFileName(UILabel& label) {
 }
 
 void SharedUtility::showNetworkError() {
-    presentOkAlert(firstWindowRoot(), NSLocalizedString("NetworkError"), NSLocalizedString("CheckInternet"), "OK");
+    presentOkAlert(firstWindowRoot(), NSLocalizedString("NetworkError"), NSLocalizedString("CheckInternet"),
+                   "OK");
 }
 
 void SharedUtility::showAlertWithTitle(const std::string& title, const std::string& message) {
@@ -72,7 +77,9 @@ std::string SharedUtility::getTheFormatDate(Date date) {
     return formatter.stringFromDate(date);
 }
 
-std::shared_ptr<UIImage> SharedUtility::getTheImage(const std::string& fileName) { return iconNameForExtension(fileName); }
+std::shared_ptr<UIImage> SharedUtility::getTheImage(const std::string& fileName) {
+    return iconNameForExtension(fileName);
+}
 
 std::shared_ptr<UIImage> SharedUtility::getIconForFile(const std::string& fileName) {
     if (fileName.empty()) return nullptr;

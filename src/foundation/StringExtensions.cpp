@@ -3,7 +3,9 @@
 #include <cctype>
 #include <string_view>
 
-bool isPresent(const std::string& text) { return !text.empty(); }
+bool isPresent(const std::string& text) {
+    return !text.empty();
+}
 
 bool isEmptyOrWhiteSpace(const std::string& text) {
     return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;

@@ -9,7 +9,9 @@ namespace {
 const double imageLimit = 150;
 const double sideMargin = 16;
 
-double lineHeight(double fontSize) { return fontSize * 1.2; }
+double lineHeight(double fontSize) {
+    return fontSize * 1.2;
+}
 } // namespace
 
 void showEmptyState(UITableView& table, std::shared_ptr<UIImage> image, const std::string& title,
@@ -43,8 +45,8 @@ void showEmptyState(UITableView& table, std::shared_ptr<UIImage> image, const st
     subtitleLabel->numberOfLines = 0;
 
     const double height = subtitleLabel->frame().maxY();
-    auto container = std::make_shared<UIView>(
-        CGRectMake(0, bounds.midY() + offset - height / 2, width, height));
+    auto container =
+        std::make_shared<UIView>(CGRectMake(0, bounds.midY() + offset - height / 2, width, height));
     container->addSubview(imageView);
     container->addSubview(titleLabel);
     container->addSubview(subtitleLabel);
@@ -55,8 +57,9 @@ void showEmptyState(UITableView& table, std::shared_ptr<UIImage> image, const st
     table.separatorStyle = UITableViewCellSeparatorStyle::none;
 }
 
-void updateEmptyMessageWithTableView(UITableView& table, bool hasFolders, bool hasFiles, std::shared_ptr<UIImage> image,
-                                     const std::string& title, const std::string& subtitle, double topOffset) {
+void updateEmptyMessageWithTableView(UITableView& table, bool hasFolders, bool hasFiles,
+                                     std::shared_ptr<UIImage> image, const std::string& title,
+                                     const std::string& subtitle, double topOffset) {
     if (hasFolders || hasFiles) {
         table.backgroundView.reset();
         table.separatorStyle = UITableViewCellSeparatorStyle::none;
@@ -66,5 +69,6 @@ void updateEmptyMessageWithTableView(UITableView& table, bool hasFolders, bool h
 }
 
 void updateEmptyMessageWithTableView(UITableView& table, bool hasFolders, bool hasFiles) {
-    updateEmptyMessageWithTableView(table, hasFolders, hasFiles, UIImage::imageNamed("no_docs"), "No Files", "", 0);
+    updateEmptyMessageWithTableView(table, hasFolders, hasFiles, UIImage::imageNamed("no_docs"), "No Files",
+                                    "", 0);
 }

@@ -15,8 +15,9 @@ void showEmptyState(UITableView& table, std::shared_ptr<UIImage> image, const st
 
 // With folders or files: the empty state goes (background view removed) and the separators stay off.
 // With neither: showEmptyState with the rest of the arguments.
-void updateEmptyMessageWithTableView(UITableView& table, bool hasFolders, bool hasFiles, std::shared_ptr<UIImage> image,
-                                     const std::string& title, const std::string& subtitle, double topOffset);
+void updateEmptyMessageWithTableView(UITableView& table, bool hasFolders, bool hasFiles,
+                                     std::shared_ptr<UIImage> image, const std::string& title,
+                                     const std::string& subtitle, double topOffset);
 // The same with the image "no_docs", the title "No Files", no subtitle and offset 0.
 void updateEmptyMessageWithTableView(UITableView& table, bool hasFolders, bool hasFiles);
 
@@ -24,7 +25,8 @@ template <class Folders, class Files>
 void updateEmptyMessageWithTableView(UITableView& table, const Folders& folders, const Files& files,
                                      std::shared_ptr<UIImage> image, const std::string& title,
                                      const std::string& subtitle, double topOffset) {
-    updateEmptyMessageWithTableView(table, !folders.empty(), !files.empty(), std::move(image), title, subtitle, topOffset);
+    updateEmptyMessageWithTableView(table, !folders.empty(), !files.empty(), std::move(image), title,
+                                    subtitle, topOffset);
 }
 template <class Folders, class Files>
 void updateEmptyMessageWithTableView(UITableView& table, const Folders& folders, const Files& files) {

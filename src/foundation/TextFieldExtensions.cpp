@@ -8,7 +8,8 @@ void configure(UITextField& field, const std::string& placeholder, UIKeyboardTyp
     field.clearButtonMode = UITextFieldViewMode::whileEditing;
 }
 
-void firstTextFieldText(const UIAlertController& alert, const std::function<void(std::optional<std::string>)>& completion) {
+void firstTextFieldText(const UIAlertController& alert,
+                        const std::function<void(std::optional<std::string>)>& completion) {
     if (!completion) return;
     if (alert.textFields().empty() || alert.textFields().front()->text.empty()) {
         completion(std::nullopt);

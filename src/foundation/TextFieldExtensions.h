@@ -13,4 +13,5 @@ void configure(UITextField& field, const std::string& placeholder, UIKeyboardTyp
 
 // The completion hears the text of the alert's first text field; nothing (none) when there is no field
 // or the field holds no text.
-void firstTextFieldText(const UIAlertController& alert, const std::function<void(std::optional<std::string>)>& completion);
+void firstTextFieldText(const UIAlertController& alert,
+                        const std::function<void(std::optional<std::string>)>& completion);

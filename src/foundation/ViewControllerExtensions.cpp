@@ -8,8 +8,8 @@
 
 bool isModal(const UIViewController& controller) {
     auto navigation = controller.navigationController();
-    if (navigation && !navigation->viewControllers().empty() && navigation->viewControllers().front().get() == &controller &&
-        navigation->presentingViewController())
+    if (navigation && !navigation->viewControllers().empty() &&
+        navigation->viewControllers().front().get() == &controller && navigation->presentingViewController())
         return true;
     if (controller.presentingViewController()) return true;
     auto navigationPresenter = navigation ? navigation->presentingViewController() : nullptr;
@@ -27,7 +27,8 @@ void showTopMostAlert(const std::string& title, const std::string& message) {
     if (windows.empty()) return;
     auto top = windows.front()->rootViewController();
     if (!top) return;
-    while (auto presented = top->presentedViewController()) top = presented;
+    while (auto presented = top->presentedViewController())
+        top = presented;
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
     alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Ok"), UIAlertActionStyle::cancel));
     top->presentViewController(alert, true);

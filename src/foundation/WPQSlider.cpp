@@ -6,7 +6,9 @@
 #include <cstdio>
 
 namespace {
-double finiteOrZero(double number) { return std::isfinite(number) ? number : 0; }
+double finiteOrZero(double number) {
+    return std::isfinite(number) ? number : 0;
+}
 } // namespace
 
 std::shared_ptr<WPQSlider> WPQSlider::initWithFrame(CGRect frame) {
@@ -73,7 +75,8 @@ void WPQSlider::setValue(float value) {
 
 float WPQSlider::xForValue(float value) const {
     if (std::fabs(maximumValue - minimumValue) <= FLT_EPSILON) return 0;
-    const double fraction = std::clamp(static_cast<double>((value - minimumValue) / (maximumValue - minimumValue)), 0.0, 1.0);
+    const double fraction =
+        std::clamp(static_cast<double>((value - minimumValue) / (maximumValue - minimumValue)), 0.0, 1.0);
     return static_cast<float>(finiteOrZero(bounds().width() * fraction));
 }
 
@@ -97,7 +100,8 @@ void WPQSlider::layoutSubviews() {
     trackImageViewHighlighted->setFrame(bounds());
     const double trackHeight = trackImageViewNormal->frame().height();
     thumbImageView->setFrame(CGRectMake(0, 0, trackHeight * 91 / 64, trackHeight * 98 / 64));
-    thumbImageView->setCenter(CGPoint{finiteOrZero(xForValue(value_)), finiteOrZero(trackImageViewNormal->frame().midY())});
+    thumbImageView->setCenter(
+        CGPoint{finiteOrZero(xForValue(value_)), finiteOrZero(trackImageViewNormal->frame().midY())});
     labelOnThumb->setFrame(thumbImageView->frame());
     labelAboveThumb->setFrame(thumbImageView->frame().offsetBy(0, -0.6 * thumbImageView->frame().height()));
     updateTrackHighlight();
@@ -106,7 +110,8 @@ void WPQSlider::layoutSubviews() {
 void WPQSlider::drawRect(CGRect) {
     const CGPoint thumbCenter = thumbImageView->center();
     labelOnThumb->setCenter(thumbCenter);
-    labelAboveThumb->setCenter(CGPoint{thumbCenter.x, thumbCenter.y - 0.6 * labelAboveThumb->frame().height()});
+    labelAboveThumb->setCenter(
+        CGPoint{thumbCenter.x, thumbCenter.y - 0.6 * labelAboveThumb->frame().height()});
     updateTrackHighlight();
 }
 
@@ -142,7 +147,8 @@ bool WPQSlider::continueTrackingWithTouch(CGPoint location) {
 void WPQSlider::endTrackingWithTouch(CGPoint location) {
     if (!thumbOn) return;
     if (stepped_) {
-        thumbImageView->setCenter(CGPoint{stepMarkerXCloseToX(static_cast<float>(location.x)), thumbImageView->center().y});
+        thumbImageView->setCenter(
+            CGPoint{stepMarkerXCloseToX(static_cast<float>(location.x)), thumbImageView->center().y});
         setNeedsDisplay();
     }
     value_ = valueForX(static_cast<float>(thumbImageView->center().x));

@@ -20,13 +20,15 @@ class MicrophoneScreen : public UIViewController {
         auto button = UIButton::buttonWithType(UIButtonType::system);
         button->setTitle("Record", UIControlStateNormal);
         button->accessibilityIdentifier = "home.recordButton";
-        button->addTarget(sharedAs<MicrophoneScreen>(), &MicrophoneScreen::record, "goToRecording:", UIControlEventTouchUpInside);
+        button->addTarget(sharedAs<MicrophoneScreen>(), &MicrophoneScreen::record,
+                          "goToRecording:", UIControlEventTouchUpInside);
         view()->addSubview(button);
         answer = std::make_shared<UILabel>();
         view()->addSubview(answer);
-        auto sort = UIAction::actionWithTitle("Name", nullptr, "", [this](UIAction&) { answer->text = "sorted by name"; });
-        navigationItem().setRightBarButtonItem(
-            UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"), UIMenu::menuWithChildren({sort})));
+        auto sort = UIAction::actionWithTitle("Name", nullptr, "",
+                                              [this](UIAction&) { answer->text = "sorted by name"; });
+        navigationItem().setRightBarButtonItem(UIBarButtonItem::initWithTitle(
+            "", UIImage::systemImageNamed("ellipsis.circle"), UIMenu::menuWithChildren({sort})));
         navigationItem().rightBarButtonItem()->accessibilityIdentifier = "home.sortButton";
     }
     void record() {
@@ -43,7 +45,8 @@ class DeviceTouchTest : public DataFolderTest {
     void SetUp() override {
         DataFolderTest::SetUp();
         UIApplication::sharedApplication().reset();
-        window->setRootViewController(UINavigationController::initWithRootViewController(std::make_shared<MicrophoneScreen>()));
+        window->setRootViewController(
+            UINavigationController::initWithRootViewController(std::make_shared<MicrophoneScreen>()));
         window->makeKeyAndVisible();
     }
     void TearDown() override { UIApplication::sharedApplication().reset(); }
@@ -59,7 +62,8 @@ class DeviceTouchTest : public DataFolderTest {
 
 TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAskedAgain) {
     const std::string output = run("tap home.recordButton\nmaybe\ny\ntap Record\nquit\n");
-    EXPECT_NE(output.find("? Quorvane would like to use the microphone. Allow? (y/n)"), std::string::npos) << output;
+    EXPECT_NE(output.find("? Quorvane would like to use the microphone. Allow? (y/n)"), std::string::npos)
+        << output;
     EXPECT_NE(output.find("answer y or n"), std::string::npos);
     EXPECT_NE(output.find("label \"recording\""), std::string::npos) << output;
     EXPECT_EQ(output.find("? Quorvane", output.find("? Quorvane") + 1), std::string::npos) << "asked once";

@@ -25,7 +25,8 @@ class ListScreen : public UIViewController, public UITableViewDataSource, public
         view()->addSubview(table);
     }
     int numberOfRowsInSection(UITableView&, int) override { return static_cast<int>(names.size()); }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, const IndexPath& path) override {
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView,
+                                                           const IndexPath& path) override {
         auto cell = tableView.dequeueReusableCellWithIdentifier("DefaultCell");
         if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "DefaultCell");
         cell->textLabel()->text = names[static_cast<std::size_t>(path.row)];
@@ -45,10 +46,13 @@ class ListScreen : public UIViewController, public UITableViewDataSource, public
         return header;
     }
     bool canEditRowAtIndexPath(UITableView&, const IndexPath&) override { return true; }
-    void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle, const IndexPath& path) override {
+    void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle,
+                            const IndexPath& path) override {
         names.erase(names.begin() + path.row);
         tableView.deleteRowsAtIndexPaths({path}, UITableViewRowAnimation::fade);
-        if (names.empty()) showEmptyState(tableView, UIImage::imageNamed("no_recording"), "No Recordings Yet", "Tap record", -100);
+        if (names.empty())
+            showEmptyState(tableView, UIImage::imageNamed("no_recording"), "No Recordings Yet", "Tap record",
+                           -100);
     }
 };
 

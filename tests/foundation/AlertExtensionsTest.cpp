@@ -34,10 +34,11 @@ TEST_F(AlertExtensionsTest, TwoButtonAlertAnswersOnceOnTheMainThreadAfterTheCall
         driver.show(home);
         std::vector<bool> answers;
         bool onMainThread = false;
-        simpleAlertWithActionWithTitle(home, "Sign out", "Sign out of Box?", "OK", "Cancel", [&](bool confirmed) {
-            answers.push_back(confirmed);
-            onMainThread = RunLoop::main().isMainThread();
-        });
+        simpleAlertWithActionWithTitle(home, "Sign out", "Sign out of Box?", "OK", "Cancel",
+                                       [&](bool confirmed) {
+                                           answers.push_back(confirmed);
+                                           onMainThread = RunLoop::main().isMainThread();
+                                       });
         EXPECT_FALSE(driver.alert()) << "the alert comes on a later turn of the main queue";
         driver.settle();
         ASSERT_TRUE(driver.alert());
@@ -52,7 +53,8 @@ TEST_F(AlertExtensionsTest, TwoButtonAlertAnswersOnceOnTheMainThreadAfterTheCall
 
 TEST_F(AlertExtensionsTest, AbsentOrEmptyCancelTitleGivesOneButtonAndAbsentCompletionOnlyCloses) {
     driver.show(home);
-    for (const std::optional<std::string>& cancel : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    for (const std::optional<std::string>& cancel :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
         simpleAlertWithActionWithTitle(home, "Done", "Saved", "OK", cancel, nullptr);
         driver.settle();
         ASSERT_TRUE(driver.alert());
@@ -86,7 +88,9 @@ TEST_F(AlertExtensionsTest, TextPromptWithoutCancelAlwaysHandsOverTheTextEvenWhe
 // The road the home screen takes before it opens the recording screen.
 void microphoneRoad(const std::shared_ptr<UIViewController>& home, bool& opened) {
     switch (MicrophonePermission::recordPermission()) {
-    case AVAudioSessionRecordPermission::granted: opened = true; break;
+    case AVAudioSessionRecordPermission::granted:
+        opened = true;
+        break;
     case AVAudioSessionRecordPermission::undetermined:
         MicrophonePermission::requestRecordPermission([home, &opened](bool granted) {
             requestMicrophoneAccessResult(granted, [home, &opened](bool allowed) {
@@ -97,7 +101,9 @@ void microphoneRoad(const std::shared_ptr<UIViewController>& home, bool& opened)
             });
         });
         break;
-    default: showMicrophoneDeniedAlert(home); break;
+    default:
+        showMicrophoneDeniedAlert(home);
+        break;
     }
 }
 
@@ -120,7 +126,8 @@ TEST_F(AlertExtensionsTest, MicrophoneRefusedShowsTheDeniedAlertWhoseSettingsBut
     EXPECT_EQ(driver.alert()->actions()[0]->style, UIAlertActionStyle::cancel);
     ASSERT_TRUE(driver.tapAlertButton("Open Settings"));
     ASSERT_EQ(UIApplication::sharedApplication().openedURLs().size(), 1u);
-    EXPECT_EQ(UIApplication::sharedApplication().openedURLs()[0].absoluteString(), UIApplicationOpenSettingsURLString);
+    EXPECT_EQ(UIApplication::sharedApplication().openedURLs()[0].absoluteString(),
+              UIApplicationOpenSettingsURLString);
 
     // The answer is kept: the next road asks nobody and goes straight to the alert.
     EXPECT_EQ(MicrophonePermission::recordPermission(), AVAudioSessionRecordPermission::denied);
@@ -155,7 +162,8 @@ TEST(PermissionAnswerConcurrencyTest, AnswerFromAnotherThreadArrivesOnTheMainQue
 }
 
 TEST_F(AlertExtensionsTest, TrackingFlagFollowsOnlyTheAuthorizedStatus) {
-    for (const auto& [status, enabled] : std::vector<std::pair<unsigned, bool>>{{3, true}, {2, false}, {1, false}, {0, false}}) {
+    for (const auto& [status, enabled] :
+         std::vector<std::pair<unsigned, bool>>{{3, true}, {2, false}, {1, false}, {0, false}}) {
         AppEventsSettings::sharedSettings().setAdvertiserTrackingEnabled(!enabled);
         applyTrackingAuthorization(status);
         RunLoop::main().runPending();

@@ -1,8 +1,8 @@
+#include "foundation/SharedUtility.h"
 #include "foundation/CheckConnection.h"
 #include "foundation/CloudUtility.h"
 #include "foundation/FileIconHelper.h"
 #include "foundation/SharedCellNibs.h"
-#include "foundation/SharedUtility.h"
 #include "foundation/StringExtensions.h"
 #include "foundation/UIColorExtensions.h"
 #include "foundation/Utility.h"
@@ -21,16 +21,18 @@ TEST(SharedUtilityTest, SizeTexts) {
         double bytes;
         const char* text;
     };
-    for (const auto& [bytes, text] : {Case{1024, "1024.00 bytes"}, Case{1536, "1.50 KB"}, Case{0, "0.00 bytes"},
-                                      Case{3.5 * 1048576, "3.50 MB"}})
+    for (const auto& [bytes, text] : {Case{1024, "1024.00 bytes"}, Case{1536, "1.50 KB"},
+                                      Case{0, "0.00 bytes"}, Case{3.5 * 1048576, "3.50 MB"}})
         EXPECT_EQ(CloudUtility::fileSize(bytes), text);
     EXPECT_EQ(CloudUtility::OneDrivefileSize(1048576), "1.0 MB");
     EXPECT_EQ(CloudUtility::OneDrivefileSize(524288), "512 KB");
 }
 
 TEST(SharedUtilityTest, FolderNames) {
-    for (const char* good : {"Rec 01", "a", "sixteen_chars_ok"}) EXPECT_TRUE(CloudUtility::checkFolderName(good)) << good;
-    for (const char* bad : {"", "a.b", "a#b", "x/y", "seventeen_chars_x", "a:b", "a\"b", "a|b", "a<b", "a*b", "a?b"})
+    for (const char* good : {"Rec 01", "a", "sixteen_chars_ok"})
+        EXPECT_TRUE(CloudUtility::checkFolderName(good)) << good;
+    for (const char* bad :
+         {"", "a.b", "a#b", "x/y", "seventeen_chars_x", "a:b", "a\"b", "a|b", "a<b", "a*b", "a?b"})
         EXPECT_FALSE(CloudUtility::checkFolderName(bad)) << bad;
 }
 
@@ -54,7 +56,8 @@ TEST(SharedUtilityTest, ColoursFromHexText) {
     EXPECT_EQ(shortForm, UIColor::colorWithRed(0, 15.0 / 255, 1, 1)) << "read as the number fff";
     EXPECT_EQ(initWithHex(" #dadada "), initWithHex("dadada"));
     EXPECT_EQ(initWithHex("zz"), UIColor::blackColor());
-    EXPECT_EQ(CloudUtility::getColor("1zffff"), UIColor::colorWithRed(1.0 / 255, 1, 1, 1)) << "a pair reads its hex digits";
+    EXPECT_EQ(CloudUtility::getColor("1zffff"), UIColor::colorWithRed(1.0 / 255, 1, 1, 1))
+        << "a pair reads its hex digits";
     EXPECT_EQ(CloudUtility::getColor("c8252c"), red);
     ASSERT_TRUE(settingIconBG());
     EXPECT_EQ(UIColor::colorNamed("settingiconBG"), settingIconBG()) << "both spellings name one asset";
@@ -69,7 +72,8 @@ TEST(SharedUtilityTest, StringTests) {
 }
 
 TEST(SharedUtilityTest, NavigationBarLook) {
-    auto navigation = UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
+    auto navigation =
+        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
     SharedUtility::setNavigationBar(*navigation);
     const auto& bar = *navigation->navigationBar();
     EXPECT_EQ(bar.barTintColor, initWithHex("dadada"));

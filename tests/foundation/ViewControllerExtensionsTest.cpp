@@ -1,5 +1,5 @@
-#include "foundation/TableEmptyState.h"
 #include "foundation/ViewControllerExtensions.h"
+#include "foundation/TableEmptyState.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/ScreenDriver.h"
 
@@ -68,7 +68,8 @@ TEST(TableEmptyStateTest, EmptyStateAppearsWithItsTextsAndGoesWhenThereIsSomethi
         if (auto label = std::dynamic_pointer_cast<UILabel>(view)) texts.push_back(label->text);
         if (auto found = std::dynamic_pointer_cast<UIImageView>(view)) image = found;
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"No Recordings Yet", "Tap the record button to create your first audio file."}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"No Recordings Yet",
+                                               "Tap the record button to create your first audio file."}));
     ASSERT_TRUE(image);
     EXPECT_LE(image->frame().width(), 150);
     EXPECT_LE(image->frame().height(), 150);

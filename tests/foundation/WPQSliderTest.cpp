@@ -28,8 +28,8 @@ TEST_F(WPQSliderTest, SteppedReleaseSnapsToTheNearestOfSixMarks) {
         double fraction;
         float value;
     };
-    for (const auto& [fraction, value] : {Release{0.29, 0.2f}, Release{0.31, 0.4f}, Release{0.1, 0.0f}, Release{0.55, 0.6f},
-                                          Release{1.4, 1.0f}, Release{-0.2, 0.0f}}) {
+    for (const auto& [fraction, value] : {Release{0.29, 0.2f}, Release{0.31, 0.4f}, Release{0.1, 0.0f},
+                                          Release{0.55, 0.6f}, Release{1.4, 1.0f}, Release{-0.2, 0.0f}}) {
         SCOPED_TRACE(fraction);
         slider->setValue(0.5f);
         slider->layoutIfNeeded();

@@ -26,7 +26,8 @@ class ScreenDriver {
     // The controller becomes the root of a new key window (wrapped in a navigation controller when
     // asked); returns the window.
     enum class Wrapping { none, navigationController };
-    std::shared_ptr<UIWindow> show(const std::shared_ptr<UIViewController>& root, Wrapping wrapping = Wrapping::none);
+    std::shared_ptr<UIWindow> show(const std::shared_ptr<UIViewController>& root,
+                                   Wrapping wrapping = Wrapping::none);
 
     // A visible view of the top screen by identifier, else label, else shown text; none when absent.
     std::shared_ptr<UIView> find(const std::string& key) const;

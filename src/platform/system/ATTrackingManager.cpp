@@ -10,7 +10,8 @@ const char* const key = "tracking";
 ATTrackingManagerAuthorizationStatus ATTrackingManager::trackingAuthorizationStatus() {
     auto answer = PermissionStore::answerFor(key);
     if (!answer) return ATTrackingManagerAuthorizationStatus::notDetermined;
-    return *answer ? ATTrackingManagerAuthorizationStatus::authorized : ATTrackingManagerAuthorizationStatus::denied;
+    return *answer ? ATTrackingManagerAuthorizationStatus::authorized
+                   : ATTrackingManagerAuthorizationStatus::denied;
 }
 
 void ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
@@ -28,8 +29,14 @@ void ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
 
 void ATTrackingManager::setTrackingAuthorizationStatus(ATTrackingManagerAuthorizationStatus status) {
     switch (status) {
-    case ATTrackingManagerAuthorizationStatus::notDetermined: PermissionStore::setAnswer(key, std::nullopt); break;
-    case ATTrackingManagerAuthorizationStatus::authorized: PermissionStore::setAnswer(key, true); break;
-    default: PermissionStore::setAnswer(key, false); break;
+    case ATTrackingManagerAuthorizationStatus::notDetermined:
+        PermissionStore::setAnswer(key, std::nullopt);
+        break;
+    case ATTrackingManagerAuthorizationStatus::authorized:
+        PermissionStore::setAnswer(key, true);
+        break;
+    default:
+        PermissionStore::setAnswer(key, false);
+        break;
     }
 }

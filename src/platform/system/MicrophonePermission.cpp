@@ -18,10 +18,11 @@ void MicrophonePermission::requestRecordPermission(std::function<void(bool grant
         if (completion) completion(*answer);
         return;
     }
-    PermissionPrompt::ask("Quorvane would like to use the microphone. Allow? (y/n)", [completion](bool allowed) {
-        PermissionStore::setAnswer(key, allowed);
-        if (completion) completion(allowed);
-    });
+    PermissionPrompt::ask("Quorvane would like to use the microphone. Allow? (y/n)",
+                          [completion](bool allowed) {
+                              PermissionStore::setAnswer(key, allowed);
+                              if (completion) completion(allowed);
+                          });
 }
 
 void MicrophonePermission::setRecordPermission(AVAudioSessionRecordPermission permission) {

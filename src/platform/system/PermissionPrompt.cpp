@@ -9,7 +9,9 @@ PermissionPrompt::Asker& installedAsker() {
 }
 } // namespace
 
-void PermissionPrompt::setAsker(Asker asker) { installedAsker() = std::move(asker); }
+void PermissionPrompt::setAsker(Asker asker) {
+    installedAsker() = std::move(asker);
+}
 
 void PermissionPrompt::ask(const std::string& question, Answer answer) {
     if (auto& asker = installedAsker()) {

@@ -5,7 +5,9 @@
 
 namespace {
 // Opened per call: the data folder may change between tests, and the file is tiny.
-NSUserDefaults store() { return NSUserDefaults(ApplicationHome::path() + "/Permissions.json"); }
+NSUserDefaults store() {
+    return NSUserDefaults(ApplicationHome::path() + "/Permissions.json");
+}
 } // namespace
 
 std::optional<bool> PermissionStore::answerFor(const std::string& permission) {

@@ -19,7 +19,9 @@ bool interfaceIsUp(const std::string& name) {
     return text == "up" || text == "unknown";
 }
 
-bool isMobile(const std::string& name) { return name.rfind("wwan", 0) == 0 || name.rfind("ppp", 0) == 0; }
+bool isMobile(const std::string& name) {
+    return name.rfind("wwan", 0) == 0 || name.rfind("ppp", 0) == 0;
+}
 
 // The interfaces that carry a default route, from the kernel's routing tables.
 std::vector<std::string> defaultRouteInterfaces() {
@@ -37,8 +39,10 @@ std::vector<std::string> defaultRouteInterfaces() {
     std::ifstream ipv6("/proc/net/ipv6_route");
     while (std::getline(ipv6, line)) {
         std::istringstream fields(line);
-        std::string destination, prefix, source, sourcePrefix, nextHop, metric, referenceCount, use, flags, name;
-        fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> referenceCount >> use >> flags >> name;
+        std::string destination, prefix, source, sourcePrefix, nextHop, metric, referenceCount, use, flags,
+            name;
+        fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> referenceCount >>
+            use >> flags >> name;
         if (destination == std::string(32, '0') && prefix == "00" && name != "lo") names.push_back(name);
     }
     return names;

@@ -23,7 +23,8 @@ class UIAction : public UIMenuElement {
 
     static std::shared_ptr<UIAction> actionWithTitle(std::string title, std::shared_ptr<UIImage> image,
                                                      std::string identifier, Handler handler) {
-        return std::make_shared<UIAction>(std::move(title), std::move(image), std::move(identifier), std::move(handler));
+        return std::make_shared<UIAction>(std::move(title), std::move(image), std::move(identifier),
+                                          std::move(handler));
     }
 
     std::string identifier;

@@ -7,7 +7,8 @@ enum class UIActivityIndicatorViewStyle { medium, large };
 // A spinner: it runs or it does not; by default it hides while stopped.
 class UIActivityIndicatorView : public UIView {
   public:
-    explicit UIActivityIndicatorView(UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::medium)
+    explicit UIActivityIndicatorView(
+        UIActivityIndicatorViewStyle style = UIActivityIndicatorViewStyle::medium)
         : style(style) {}
     UIActivityIndicatorViewStyle style;
     bool hidesWhenStopped = true;

@@ -12,7 +12,8 @@ class UIAlertAction {
     using Handler = std::function<void(UIAlertAction&)>;
     UIAlertAction(std::string title, UIAlertActionStyle style, Handler handler)
         : title(std::move(title)), style(style), handler_(std::move(handler)) {}
-    static std::shared_ptr<UIAlertAction> actionWithTitle(std::string title, UIAlertActionStyle style, Handler handler = {}) {
+    static std::shared_ptr<UIAlertAction> actionWithTitle(std::string title, UIAlertActionStyle style,
+                                                          Handler handler = {}) {
         return std::make_shared<UIAlertAction>(std::move(title), style, std::move(handler));
     }
 

@@ -9,7 +9,8 @@ std::shared_ptr<UIAlertAction> UIAlertController::actionTitled(const std::string
     return nullptr;
 }
 
-void UIAlertController::addTextFieldWithConfigurationHandler(const std::function<void(UITextField&)>& configure) {
+void UIAlertController::addTextFieldWithConfigurationHandler(
+    const std::function<void(UITextField&)>& configure) {
     auto field = std::make_shared<UITextField>();
     if (configure) configure(*field);
     textFields_.push_back(std::move(field));

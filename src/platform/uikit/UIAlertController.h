@@ -19,7 +19,8 @@ enum class UIAlertControllerStyle { actionSheet, alert };
 // otherwise the alert is dismissed first and then the action's handler runs, once.
 class UIAlertController : public UIViewController {
   public:
-    UIAlertController(std::optional<std::string> title, std::optional<std::string> message, UIAlertControllerStyle style)
+    UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
+                      UIAlertControllerStyle style)
         : alertTitle(std::move(title)), message(std::move(message)), preferredStyle_(style) {}
     static std::shared_ptr<UIAlertController> alertControllerWithTitle(std::optional<std::string> title,
                                                                        std::optional<std::string> message,

@@ -3,18 +3,20 @@
 #include "platform/uikit/UIApplication.h"
 
 UIAlertView::UIAlertView(std::string title, std::string message, std::weak_ptr<UIAlertViewDelegate> delegate,
-                         const std::string& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles)
+                         const std::string& cancelButtonTitle,
+                         const std::vector<std::string>& otherButtonTitles)
     : title(std::move(title)), message(std::move(message)), delegate(std::move(delegate)) {
     if (!cancelButtonTitle.empty()) cancelButtonIndex_ = addButtonWithTitle(cancelButtonTitle);
-    for (const auto& other : otherButtonTitles) addButtonWithTitle(other);
+    for (const auto& other : otherButtonTitles)
+        addButtonWithTitle(other);
 }
 
 void UIAlertView::setAlertViewStyle(UIAlertViewStyle style) {
     style_ = style;
     textFields_.clear();
-    const int count = style == UIAlertViewStyle::defaultStyle                 ? 0
+    const int count = style == UIAlertViewStyle::defaultStyle            ? 0
                       : style == UIAlertViewStyle::loginAndPasswordInput ? 2
-                                                                             : 1;
+                                                                         : 1;
     for (int index = 0; index < count; ++index) {
         auto field = std::make_shared<UITextField>();
         field->secureTextEntry = style == UIAlertViewStyle::secureTextInput || index == 1;
@@ -32,7 +34,9 @@ std::shared_ptr<UITextField> UIAlertView::textFieldAtIndex(int index) const {
     return textFields_[static_cast<std::size_t>(index)];
 }
 
-void UIAlertView::show() { UIApplication::sharedApplication().showAlertView(shared_from_this()); }
+void UIAlertView::show() {
+    UIApplication::sharedApplication().showAlertView(shared_from_this());
+}
 
 bool UIAlertView::isVisible() const {
     for (const auto& shown : UIApplication::sharedApplication().visibleAlertViews()) {

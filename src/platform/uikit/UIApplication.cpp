@@ -10,10 +10,13 @@
 namespace {
 const std::set<std::string> defaultOpenableSchemes = {"http", "https", "mailto", "file", "app-settings"};
 
-void post(const std::string& name) { NSNotificationCenter::defaultCenter().postNotificationName(name); }
+void post(const std::string& name) {
+    NSNotificationCenter::defaultCenter().postNotificationName(name);
+}
 } // namespace
 
-UIApplication::UIApplication() : scene_(std::make_shared<UIWindowScene>()), openableSchemes_(defaultOpenableSchemes) {}
+UIApplication::UIApplication()
+    : scene_(std::make_shared<UIWindowScene>()), openableSchemes_(defaultOpenableSchemes) {}
 
 UIApplication& UIApplication::sharedApplication() {
     static UIApplication application;
@@ -92,15 +95,18 @@ std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
 }
 
 void UIApplication::registerWindow(const std::shared_ptr<UIWindow>& window) {
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [](const auto& weak) { return weak.expired(); }),
-                   windows_.end());
+    windows_.erase(
+        std::remove_if(windows_.begin(), windows_.end(), [](const auto& weak) { return weak.expired(); }),
+        windows_.end());
     for (const auto& weak : windows_) {
         if (weak.lock() == window) return;
     }
     windows_.push_back(window);
 }
 
-void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window) { keyWindow_ = window; }
+void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window) {
+    keyWindow_ = window;
+}
 
 void UIApplication::windowDidHide(const UIWindow& window) {
     if (keyWindow_.lock().get() != &window) return;
@@ -119,9 +125,12 @@ void UIApplication::removeAlertView(const UIAlertView& alertView) {
                       alertViews_.end());
 }
 
-bool UIApplication::canOpenURL(const URL& url) const { return openableSchemes_.count(url.scheme()) > 0; }
+bool UIApplication::canOpenURL(const URL& url) const {
+    return openableSchemes_.count(url.scheme()) > 0;
+}
 
-void UIApplication::openURL(const URL& url, const nlohmann::json& /*options*/, std::function<void(bool)> completion) {
+void UIApplication::openURL(const URL& url, const nlohmann::json& /*options*/,
+                            std::function<void(bool)> completion) {
     const bool opened = canOpenURL(url);
     if (opened) openedURLs_.push_back(url);
     if (completion) completion(opened);

@@ -16,11 +16,16 @@ class UIWindow;
 
 enum class UIApplicationState { active, inactive, background };
 
-inline const std::string UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-inline const std::string UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline const std::string UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-inline const std::string UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline const std::string UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline const std::string UIApplicationDidFinishLaunchingNotification =
+    "UIApplicationDidFinishLaunchingNotification";
+inline const std::string UIApplicationDidBecomeActiveNotification =
+    "UIApplicationDidBecomeActiveNotification";
+inline const std::string UIApplicationWillResignActiveNotification =
+    "UIApplicationWillResignActiveNotification";
+inline const std::string UIApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
+inline const std::string UIApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
 inline const std::string UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 // The address that opens this application's page of the system settings.
 inline const std::string UIApplicationOpenSettingsURLString = "app-settings:";
@@ -38,7 +43,8 @@ class UIApplication {
     std::shared_ptr<UIApplicationDelegate> delegate() const { return delegate_; }
     UIApplicationState applicationState() const { return state_; }
 
-    void launch(std::shared_ptr<UIApplicationDelegate> delegate, const nlohmann::json& options = nlohmann::json::object());
+    void launch(std::shared_ptr<UIApplicationDelegate> delegate,
+                const nlohmann::json& options = nlohmann::json::object());
     void enterBackground();
     void enterForeground();
     void terminate();

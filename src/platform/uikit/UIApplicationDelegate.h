@@ -14,7 +14,9 @@ class UIWindow;
 class UIApplicationDelegate {
   public:
     virtual ~UIApplicationDelegate() = default;
-    virtual bool didFinishLaunchingWithOptions(UIApplication&, const nlohmann::json& /*options*/) { return true; }
+    virtual bool didFinishLaunchingWithOptions(UIApplication&, const nlohmann::json& /*options*/) {
+        return true;
+    }
     virtual void applicationWillResignActive(UIApplication&) {}
     virtual void applicationDidEnterBackground(UIApplication&) {}
     virtual void applicationWillEnterForeground(UIApplication&) {}

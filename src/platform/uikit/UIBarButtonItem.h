@@ -24,17 +24,17 @@ class UIBarButtonItem : public UIAccessibility, public std::enable_shared_from_t
         : title(std::move(title)), image(std::move(image)), style(style) {}
 
     template <class Target, class Method>
-    static std::shared_ptr<UIBarButtonItem> initWithImage(std::shared_ptr<UIImage> image, UIBarButtonItemStyle style,
-                                                          const std::shared_ptr<Target>& target, Method method,
-                                                          std::string actionName) {
+    static std::shared_ptr<UIBarButtonItem>
+    initWithImage(std::shared_ptr<UIImage> image, UIBarButtonItemStyle style,
+                  const std::shared_ptr<Target>& target, Method method, std::string actionName) {
         auto item = std::make_shared<UIBarButtonItem>("", std::move(image), style);
         item->setAction(target, method, std::move(actionName));
         return item;
     }
     template <class Target, class Method>
     static std::shared_ptr<UIBarButtonItem> initWithTitle(std::string title, UIBarButtonItemStyle style,
-                                                          const std::shared_ptr<Target>& target, Method method,
-                                                          std::string actionName) {
+                                                          const std::shared_ptr<Target>& target,
+                                                          Method method, std::string actionName) {
         auto item = std::make_shared<UIBarButtonItem>(std::move(title), nullptr, style);
         item->setAction(target, method, std::move(actionName));
         return item;
@@ -42,7 +42,8 @@ class UIBarButtonItem : public UIAccessibility, public std::enable_shared_from_t
     // An item whose tap opens the menu.
     static std::shared_ptr<UIBarButtonItem> initWithTitle(std::string title, std::shared_ptr<UIImage> image,
                                                           std::shared_ptr<UIMenu> menu) {
-        auto item = std::make_shared<UIBarButtonItem>(std::move(title), std::move(image), UIBarButtonItemStyle::plain);
+        auto item = std::make_shared<UIBarButtonItem>(std::move(title), std::move(image),
+                                                      UIBarButtonItemStyle::plain);
         item->menu = std::move(menu);
         return item;
     }
@@ -65,14 +66,15 @@ class UIBarButtonItem : public UIAccessibility, public std::enable_shared_from_t
     template <class Target, class Method>
     void setAction(const std::shared_ptr<Target>& target, Method method, std::string actionName) {
         std::weak_ptr<Target> weak = target;
-        setAction(std::weak_ptr<void>(target), std::move(actionName), [weak, method](UIBarButtonItem& sender) {
-            auto strong = weak.lock();
-            if (!strong) return;
-            if constexpr (std::is_invocable_v<Method, Target&, std::shared_ptr<UIBarButtonItem>>)
-                std::invoke(method, *strong, sender.shared_from_this());
-            else
-                std::invoke(method, *strong);
-        });
+        setAction(std::weak_ptr<void>(target), std::move(actionName),
+                  [weak, method](UIBarButtonItem& sender) {
+                      auto strong = weak.lock();
+                      if (!strong) return;
+                      if constexpr (std::is_invocable_v<Method, Target&, std::shared_ptr<UIBarButtonItem>>)
+                          std::invoke(method, *strong, sender.shared_from_this());
+                      else
+                          std::invoke(method, *strong);
+                  });
     }
     void setAction(std::weak_ptr<void> target, std::string actionName, Action action) {
         target_ = std::move(target);

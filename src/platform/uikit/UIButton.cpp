@@ -13,7 +13,9 @@ std::optional<std::string> UIButton::titleForState(UIControlState state) const {
     return title ? std::optional<std::string>(*title) : std::nullopt;
 }
 
-void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) { images_[state] = std::move(image); }
+void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {
+    images_[state] = std::move(image);
+}
 
 std::shared_ptr<UIImage> UIButton::imageForState(UIControlState state) const {
     const auto* image = lookUp(images_, state);
@@ -29,7 +31,9 @@ std::shared_ptr<UIImage> UIButton::backgroundImageForState(UIControlState state)
     return image ? *image : nullptr;
 }
 
-void UIButton::setTitleColor(UIColor color, UIControlState state) { titleColors_[state] = std::move(color); }
+void UIButton::setTitleColor(UIColor color, UIControlState state) {
+    titleColors_[state] = std::move(color);
+}
 
 std::optional<UIColor> UIButton::titleColorForState(UIControlState state) const {
     const auto* color = lookUp(titleColors_, state);

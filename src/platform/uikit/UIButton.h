@@ -17,7 +17,9 @@ enum class UIButtonType { custom, system, close };
 class UIButton : public UIControl {
   public:
     explicit UIButton(UIButtonType type = UIButtonType::custom, CGRect frame = CGRectZero);
-    static std::shared_ptr<UIButton> buttonWithType(UIButtonType type) { return std::make_shared<UIButton>(type); }
+    static std::shared_ptr<UIButton> buttonWithType(UIButtonType type) {
+        return std::make_shared<UIButton>(type);
+    }
 
     UIButtonType buttonType() const { return type_; }
 
@@ -41,7 +43,8 @@ class UIButton : public UIControl {
     bool showsMenuAsPrimaryAction = false;
 
   private:
-    template <class Value> static const Value* lookUp(const std::map<UIControlState, Value>& table, UIControlState state) {
+    template <class Value>
+    static const Value* lookUp(const std::map<UIControlState, Value>& table, UIControlState state) {
         auto found = table.find(state);
         if (found == table.end()) found = table.find(UIControlStateNormal);
         return found == table.end() ? nullptr : &found->second;

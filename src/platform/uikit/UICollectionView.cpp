@@ -16,8 +16,9 @@ void UICollectionView::registerClass(std::function<std::shared_ptr<UICollectionV
     registrations_[reuseIdentifier] = std::move(make);
 }
 
-std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifier(
-    const std::string& reuseIdentifier, const IndexPath& /*indexPath*/) {
+std::shared_ptr<UICollectionViewCell>
+UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier,
+                                                         const IndexPath& /*indexPath*/) {
     auto& pool = reusePool_[reuseIdentifier];
     if (!pool.empty()) {
         auto cell = pool.back();
@@ -64,7 +65,9 @@ int UICollectionView::numberOfSections() {
 
 int UICollectionView::numberOfItemsInSection(int section) {
     loadIfNeeded();
-    return section >= 0 && section < static_cast<int>(counts_.size()) ? counts_[static_cast<std::size_t>(section)] : 0;
+    return section >= 0 && section < static_cast<int>(counts_.size())
+               ? counts_[static_cast<std::size_t>(section)]
+               : 0;
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(const IndexPath& indexPath) {
@@ -82,7 +85,8 @@ std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(c
 std::vector<IndexPath> UICollectionView::indexPathsForVisibleItems() {
     std::vector<IndexPath> paths;
     for (int section = 0; section < numberOfSections(); ++section) {
-        for (int item = 0; item < numberOfItemsInSection(section); ++item) paths.push_back(IndexPath{item, section});
+        for (int item = 0; item < numberOfItemsInSection(section); ++item)
+            paths.push_back(IndexPath{item, section});
     }
     return paths;
 }

@@ -24,14 +24,15 @@ class UICollectionView : public UIScrollView {
     CGSize itemSize{50, 50};
 
     void registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier);
-    void registerClass(std::function<std::shared_ptr<UICollectionViewCell>()> make, const std::string& reuseIdentifier);
+    void registerClass(std::function<std::shared_ptr<UICollectionViewCell>()> make,
+                       const std::string& reuseIdentifier);
     template <class Cell> void registerClass(const std::string& reuseIdentifier) {
         registerClass([] { return std::make_shared<Cell>(); }, reuseIdentifier);
     }
     // A cell from the reuse pool, else a new one of the registered kind; none when the identifier was never
     // registered (a real collection view would stop the application).
-    std::shared_ptr<UICollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier,
-                                                                               const IndexPath& indexPath);
+    std::shared_ptr<UICollectionViewCell>
+    dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier, const IndexPath& indexPath);
 
     void reloadData();
     int numberOfSections();

@@ -14,5 +14,6 @@ class UICollectionViewDataSource {
     virtual ~UICollectionViewDataSource() = default;
     virtual int numberOfSectionsInCollectionView(UICollectionView&) { return 1; }
     virtual int numberOfItemsInSection(UICollectionView&, int section) = 0;
-    virtual std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView&, const IndexPath&) = 0;
+    virtual std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView&,
+                                                                         const IndexPath&) = 0;
 };

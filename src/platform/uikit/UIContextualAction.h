@@ -16,12 +16,13 @@ enum class UIContextualActionStyle { normal, destructive };
 class UIContextualAction {
   public:
     using Completion = std::function<void(bool actionPerformed)>;
-    using Handler = std::function<void(UIContextualAction&, const std::shared_ptr<UIView>& sourceView, Completion)>;
+    using Handler =
+        std::function<void(UIContextualAction&, const std::shared_ptr<UIView>& sourceView, Completion)>;
 
     UIContextualAction(UIContextualActionStyle style, std::string title, Handler handler)
         : style(style), title(std::move(title)), handler_(std::move(handler)) {}
-    static std::shared_ptr<UIContextualAction> contextualActionWithStyle(UIContextualActionStyle style, std::string title,
-                                                                         Handler handler) {
+    static std::shared_ptr<UIContextualAction> contextualActionWithStyle(UIContextualActionStyle style,
+                                                                         std::string title, Handler handler) {
         return std::make_shared<UIContextualAction>(style, std::move(title), std::move(handler));
     }
 

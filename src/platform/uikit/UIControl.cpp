@@ -15,20 +15,23 @@ UIControlState UIControl::state() const {
 void UIControl::addTarget(std::weak_ptr<void> target, const void* targetIdentity, std::string actionName,
                           UIControlEvents events, Action action) {
     const bool hasTarget = !target.expired();
-    registrations_.push_back(
-        Registration{std::move(target), hasTarget, targetIdentity, std::move(actionName), events, std::move(action)});
+    registrations_.push_back(Registration{std::move(target), hasTarget, targetIdentity, std::move(actionName),
+                                          events, std::move(action)});
 }
 
 void UIControl::removeTarget(const void* targetIdentity, UIControlEvents events) {
     for (auto& registration : registrations_) {
-        if (targetIdentity == nullptr || registration.identity == targetIdentity) registration.events &= ~events;
+        if (targetIdentity == nullptr || registration.identity == targetIdentity)
+            registration.events &= ~events;
     }
-    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
-                                        [](const Registration& registration) { return registration.events == 0; }),
-                         registrations_.end());
+    registrations_.erase(
+        std::remove_if(registrations_.begin(), registrations_.end(),
+                       [](const Registration& registration) { return registration.events == 0; }),
+        registrations_.end());
 }
 
-std::vector<std::string> UIControl::actionsForTarget(const void* targetIdentity, UIControlEvents event) const {
+std::vector<std::string> UIControl::actionsForTarget(const void* targetIdentity,
+                                                     UIControlEvents event) const {
     std::vector<std::string> names;
     for (const auto& registration : registrations_) {
         if (registration.identity == targetIdentity && (registration.events & event) != 0)

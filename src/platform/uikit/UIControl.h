@@ -53,7 +53,8 @@ class UIControl : public UIView {
                       auto strong = weak.lock();
                       if (!strong) return;
                       if constexpr (std::is_invocable_v<Method, Target&, std::shared_ptr<UIControl>>)
-                          std::invoke(method, *strong, std::static_pointer_cast<UIControl>(sender.shared_from_this()));
+                          std::invoke(method, *strong,
+                                      std::static_pointer_cast<UIControl>(sender.shared_from_this()));
                       else
                           std::invoke(method, *strong);
                   });
@@ -63,7 +64,8 @@ class UIControl : public UIView {
 
     // The selector-style names of the actions this control sends to the target for the event.
     std::vector<std::string> actionsForTarget(const void* targetIdentity, UIControlEvents event) const;
-    template <class Target> std::vector<std::string> actionsForTarget(const Target* target, UIControlEvents event) const {
+    template <class Target>
+    std::vector<std::string> actionsForTarget(const Target* target, UIControlEvents event) const {
         return actionsForTarget(identityOf(target), event);
     }
     void sendActionsForControlEvents(UIControlEvents events);

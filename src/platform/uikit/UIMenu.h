@@ -18,11 +18,11 @@ class UIMenu : public UIMenuElement {
   public:
     UIMenu(std::string title, std::shared_ptr<UIImage> image, std::string identifier, UIMenuOptions options,
            std::vector<std::shared_ptr<UIMenuElement>> children)
-        : UIMenuElement(std::move(title), std::move(image)), identifier(std::move(identifier)), options(options),
-          children(std::move(children)) {}
+        : UIMenuElement(std::move(title), std::move(image)), identifier(std::move(identifier)),
+          options(options), children(std::move(children)) {}
 
-    static std::shared_ptr<UIMenu> menuWithTitle(std::string title, std::shared_ptr<UIImage> image, std::string identifier,
-                                                 UIMenuOptions options,
+    static std::shared_ptr<UIMenu> menuWithTitle(std::string title, std::shared_ptr<UIImage> image,
+                                                 std::string identifier, UIMenuOptions options,
                                                  std::vector<std::shared_ptr<UIMenuElement>> children) {
         return std::make_shared<UIMenu>(std::move(title), std::move(image), std::move(identifier), options,
                                         std::move(children));

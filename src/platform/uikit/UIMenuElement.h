@@ -13,5 +13,6 @@ class UIMenuElement {
     std::shared_ptr<UIImage> image;
 
   protected:
-    UIMenuElement(std::string title, std::shared_ptr<UIImage> image) : title(std::move(title)), image(std::move(image)) {}
+    UIMenuElement(std::string title, std::shared_ptr<UIImage> image)
+        : title(std::move(title)), image(std::move(image)) {}
 };

@@ -7,10 +7,11 @@
 #include <algorithm>
 
 UINavigationController::UINavigationController()
-    : navigationBar_(std::make_shared<UINavigationBar>(CGRectMake(0, 0, UIScreen::mainScreen().bounds().width(), 44))) {}
+    : navigationBar_(
+          std::make_shared<UINavigationBar>(CGRectMake(0, 0, UIScreen::mainScreen().bounds().width(), 44))) {}
 
-std::shared_ptr<UINavigationController> UINavigationController::initWithRootViewController(
-    std::shared_ptr<UIViewController> root) {
+std::shared_ptr<UINavigationController>
+UINavigationController::initWithRootViewController(std::shared_ptr<UIViewController> root) {
     auto navigation = std::make_shared<UINavigationController>();
     if (root) navigation->setViewControllers({std::move(root)}, false);
     return navigation;
@@ -26,7 +27,8 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
     return topViewController();
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::childViewControllersForAppearance() const {
+std::vector<std::shared_ptr<UIViewController>>
+UINavigationController::childViewControllersForAppearance() const {
     if (auto top = topViewController()) return {top};
     return {};
 }
@@ -41,12 +43,14 @@ void UINavigationController::showTopView() {
     auto container = viewIfLoaded();
     if (!container) return;
     for (const auto& controller : childViewControllers()) {
-        if (auto view = controller->viewIfLoaded(); view && view->superview() == container) view->removeFromSuperview();
+        if (auto view = controller->viewIfLoaded(); view && view->superview() == container)
+            view->removeFromSuperview();
     }
     if (auto top = topViewController()) container->insertSubviewAtIndex(top->view(), 0);
 }
 
-void UINavigationController::replaceStack(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated) {
+void UINavigationController::replaceStack(std::vector<std::shared_ptr<UIViewController>> controllers,
+                                          bool animated) {
     ASSERT_MAIN_THREAD();
     auto keep = shared_from_this();
     auto oldTop = topViewController();
@@ -66,9 +70,11 @@ void UINavigationController::replaceStack(std::vector<std::shared_ptr<UIViewCont
         if (std::find(controllers.begin(), controllers.end(), controller) != controllers.end())
             controller->removeFromParentViewController();
     }
-    for (const auto& controller : controllers) addChildViewController(controller);
+    for (const auto& controller : controllers)
+        addChildViewController(controller);
     if (oldTop && topChanges) {
-        if (auto view = oldTop->viewIfLoaded(); view && view->superview() == viewIfLoaded()) view->removeFromSuperview();
+        if (auto view = oldTop->viewIfLoaded(); view && view->superview() == viewIfLoaded())
+            view->removeFromSuperview();
     }
     showTopView();
     if (onScreen && topChanges) {
@@ -86,10 +92,12 @@ void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIVi
     replaceStack(std::move(controllers), animated);
 }
 
-void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated) {
+void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller,
+                                                bool animated) {
     if (!controller) return;
     if (controller->parentViewController() || controller->presentingViewController()) {
-        consoleLog("Pushing " + controller->className() + " that is already shown elsewhere is not supported");
+        consoleLog("Pushing " + controller->className() +
+                   " that is already shown elsewhere is not supported");
         return;
     }
     auto stack = childViewControllers();
@@ -106,14 +114,16 @@ std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnima
     return popped;
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+std::vector<std::shared_ptr<UIViewController>>
+UINavigationController::popToRootViewControllerAnimated(bool animated) {
     auto stack = childViewControllers();
     if (stack.empty()) return {};
     return popToViewController(stack.front(), animated);
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
-    const std::shared_ptr<UIViewController>& controller, bool animated) {
+std::vector<std::shared_ptr<UIViewController>>
+UINavigationController::popToViewController(const std::shared_ptr<UIViewController>& controller,
+                                            bool animated) {
     auto stack = childViewControllers();
     auto found = std::find(stack.begin(), stack.end(), controller);
     if (found == stack.end()) return {};

@@ -16,15 +16,18 @@
 class UINavigationController : public UIViewController {
   public:
     UINavigationController();
-    static std::shared_ptr<UINavigationController> initWithRootViewController(std::shared_ptr<UIViewController> root);
+    static std::shared_ptr<UINavigationController>
+    initWithRootViewController(std::shared_ptr<UIViewController> root);
 
-    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return childViewControllers(); }
+    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const {
+        return childViewControllers();
+    }
     void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated);
     void pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated);
     std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
     std::vector<std::shared_ptr<UIViewController>> popToRootViewControllerAnimated(bool animated);
-    std::vector<std::shared_ptr<UIViewController>> popToViewController(const std::shared_ptr<UIViewController>& controller,
-                                                                       bool animated);
+    std::vector<std::shared_ptr<UIViewController>>
+    popToViewController(const std::shared_ptr<UIViewController>& controller, bool animated);
     std::shared_ptr<UIViewController> topViewController() const;
     // The top controller, or what it (or this) presents.
     std::shared_ptr<UIViewController> visibleViewController() const;

@@ -22,7 +22,8 @@ class UINavigationItem {
     std::shared_ptr<UIBarButtonItem> backBarButtonItem;
     bool hidesBackButton = false;
     bool leftItemsSupplementBackButton = false;
-    UINavigationItemLargeTitleDisplayMode largeTitleDisplayMode = UINavigationItemLargeTitleDisplayMode::automatic;
+    UINavigationItemLargeTitleDisplayMode largeTitleDisplayMode =
+        UINavigationItemLargeTitleDisplayMode::automatic;
     std::shared_ptr<UISearchController> searchController;
     bool hidesSearchBarWhenScrolling = true;
 

@@ -11,7 +11,9 @@ std::map<std::string, UINib::Builder>& nibs() {
 }
 } // namespace
 
-void UINib::registerNib(const std::string& name, Builder builder) { nibs()[name] = std::move(builder); }
+void UINib::registerNib(const std::string& name, Builder builder) {
+    nibs()[name] = std::move(builder);
+}
 
 std::shared_ptr<UINib> UINib::nibWithNibName(const std::string& name) {
     if (nibs().count(name) == 0) return nullptr;

@@ -9,7 +9,9 @@ class UIProgressView : public UIView {
   public:
     using UIView::UIView;
     float progress() const { return progress_; }
-    void setProgress(float progress, bool /*animated*/ = false) { progress_ = std::clamp(progress, 0.0f, 1.0f); }
+    void setProgress(float progress, bool /*animated*/ = false) {
+        progress_ = std::clamp(progress, 0.0f, 1.0f);
+    }
     std::optional<UIColor> progressTintColor;
     std::optional<UIColor> trackTintColor;
 

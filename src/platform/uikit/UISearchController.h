@@ -12,8 +12,8 @@
 class UISearchController : public UIViewController {
   public:
     explicit UISearchController(std::shared_ptr<UIViewController> searchResultsController = nullptr);
-    static std::shared_ptr<UISearchController> initWithSearchResultsController(
-        std::shared_ptr<UIViewController> searchResultsController) {
+    static std::shared_ptr<UISearchController>
+    initWithSearchResultsController(std::shared_ptr<UIViewController> searchResultsController) {
         return std::make_shared<UISearchController>(std::move(searchResultsController));
     }
 

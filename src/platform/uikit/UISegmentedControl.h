@@ -28,7 +28,9 @@ class UISegmentedControl : public UIControl {
         if (index >= 0 && index < numberOfSegments()) titles_[static_cast<std::size_t>(index)] = title;
     }
     int selectedSegmentIndex() const { return selectedSegmentIndex_; }
-    void setSelectedSegmentIndex(int index) { selectedSegmentIndex_ = index >= 0 && index < numberOfSegments() ? index : -1; }
+    void setSelectedSegmentIndex(int index) {
+        selectedSegmentIndex_ = index >= 0 && index < numberOfSegments() ? index : -1;
+    }
     std::optional<UIColor> selectedSegmentTintColor;
 
   private:

@@ -13,7 +13,9 @@ class UISlider : public UIControl {
   public:
     using UIControl::UIControl;
     float value() const { return value_; }
-    void setValue(float value, bool /*animated*/ = false) { value_ = std::clamp(value, minimumValue, std::max(minimumValue, maximumValue)); }
+    void setValue(float value, bool /*animated*/ = false) {
+        value_ = std::clamp(value, minimumValue, std::max(minimumValue, maximumValue));
+    }
     float minimumValue = 0;
     float maximumValue = 1;
     bool continuous = true;

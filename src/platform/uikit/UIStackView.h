@@ -14,7 +14,8 @@ enum class UIStackViewDistribution { fill, fillEqually, fillProportionally, equa
 class UIStackView : public UIView {
   public:
     explicit UIStackView(std::vector<std::shared_ptr<UIView>> views = {}) {
-        for (auto& view : views) addArrangedSubview(view);
+        for (auto& view : views)
+            addArrangedSubview(view);
     }
     UILayoutConstraintAxis axis = UILayoutConstraintAxis::horizontal;
     UIStackViewAlignment alignment = UIStackViewAlignment::fill;

@@ -12,7 +12,8 @@ std::map<std::pair<std::string, std::string>, UIStoryboard::SceneBuilder>& scene
 }
 } // namespace
 
-void UIStoryboard::registerScene(const std::string& storyboard, const std::string& identifier, SceneBuilder builder) {
+void UIStoryboard::registerScene(const std::string& storyboard, const std::string& identifier,
+                                 SceneBuilder builder) {
     scenes()[{storyboard, identifier}] = std::move(builder);
 }
 
@@ -24,7 +25,8 @@ std::shared_ptr<UIStoryboard> UIStoryboard::storyboardWithName(const std::string
     return std::make_shared<UIStoryboard>(name);
 }
 
-std::shared_ptr<UIViewController> UIStoryboard::instantiateViewControllerWithIdentifier(const std::string& identifier) {
+std::shared_ptr<UIViewController>
+UIStoryboard::instantiateViewControllerWithIdentifier(const std::string& identifier) {
     auto found = scenes().find({name_, identifier});
     if (found == scenes().end()) {
         consoleLog("Storyboard " + name_ + " has no scene " + identifier);

@@ -17,7 +17,8 @@ class UIStoryboard : public std::enable_shared_from_this<UIStoryboard> {
     using SceneBuilder = std::function<std::shared_ptr<UIViewController>()>;
 
     explicit UIStoryboard(std::string name) : name_(std::move(name)) {}
-    static void registerScene(const std::string& storyboard, const std::string& identifier, SceneBuilder builder);
+    static void registerScene(const std::string& storyboard, const std::string& identifier,
+                              SceneBuilder builder);
     static bool hasScene(const std::string& storyboard, const std::string& identifier);
     // The storyboard of that name (one with no scenes when nothing was registered under it).
     static std::shared_ptr<UIStoryboard> storyboardWithName(const std::string& name);

@@ -12,10 +12,12 @@ void UITableView::setEditing(bool editing, bool animated) {
     editing_ = editing;
     if (!editing) {
         const auto selection = selected_;
-        for (const auto& path : selection) deselectRowAtIndexPath(path, animated);
+        for (const auto& path : selection)
+            deselectRowAtIndexPath(path, animated);
     }
     for (auto& section : sections_) {
-        for (auto& [row, cell] : section.cells) cell->setEditing(editing, animated);
+        for (auto& [row, cell] : section.cells)
+            cell->setEditing(editing, animated);
     }
 }
 
@@ -25,11 +27,13 @@ void UITableView::registerNib(std::shared_ptr<UINib> nib, const std::string& reu
     };
 }
 
-void UITableView::registerClass(std::function<std::shared_ptr<UITableViewCell>()> make, const std::string& reuseIdentifier) {
+void UITableView::registerClass(std::function<std::shared_ptr<UITableViewCell>()> make,
+                                const std::string& reuseIdentifier) {
     registrations_[reuseIdentifier] = std::move(make);
 }
 
-std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier) {
+std::shared_ptr<UITableViewCell>
+UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier) {
     auto& pool = reusePool_[reuseIdentifier];
     if (!pool.empty()) {
         auto cell = pool.back();
@@ -59,21 +63,24 @@ void UITableView::loadIfNeeded() {
     if (loaded_) return;
     ASSERT_MAIN_THREAD();
     loaded_ = true;
-    for (auto& section : sections_) recycle(section);
+    for (auto& section : sections_)
+        recycle(section);
     sections_.clear();
     auto source = dataSource.lock();
     if (!source) return;
     const int count = std::max(0, source->numberOfSectionsInTableView(*this));
     sections_.resize(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index)
-        sections_[static_cast<std::size_t>(index)].rows = std::max(0, source->numberOfRowsInSection(*this, index));
+        sections_[static_cast<std::size_t>(index)].rows =
+            std::max(0, source->numberOfRowsInSection(*this, index));
 }
 
 void UITableView::reloadData() {
     ASSERT_MAIN_THREAD();
     loaded_ = false;
     selected_.clear();
-    for (auto& section : sections_) recycle(section);
+    for (auto& section : sections_)
+        recycle(section);
 }
 
 void UITableView::reloadSections(const std::set<int>& sections, UITableViewRowAnimation /*animation*/) {
@@ -98,7 +105,8 @@ bool UITableView::applyRowChange(const std::vector<IndexPath>& paths, int direct
     loadIfNeeded();
     auto source = dataSource.lock();
     std::map<int, int> change;
-    for (const auto& path : paths) change[path.section] += direction;
+    for (const auto& path : paths)
+        change[path.section] += direction;
     bool agrees = source && source->numberOfSectionsInTableView(*this) == static_cast<int>(sections_.size());
     for (std::size_t index = 0; agrees && index < sections_.size(); ++index) {
         const int section = static_cast<int>(index);
@@ -112,42 +120,49 @@ bool UITableView::applyRowChange(const std::vector<IndexPath>& paths, int direct
     return true;
 }
 
-void UITableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation /*animation*/) {
+void UITableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths,
+                                         UITableViewRowAnimation /*animation*/) {
     ASSERT_MAIN_THREAD();
     if (!applyRowChange(paths, +1)) return;
     std::set<IndexPath> selection;
     for (auto path : selected_) {
-        const int before = static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const IndexPath& inserted) {
-            return inserted.section == path.section && inserted.row <= path.row;
-        }));
+        const int before =
+            static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const IndexPath& inserted) {
+                return inserted.section == path.section && inserted.row <= path.row;
+            }));
         path.row += before;
         selection.insert(path);
     }
     selected_ = selection;
-    for (auto& section : sections_) recycle(section);
+    for (auto& section : sections_)
+        recycle(section);
     for (std::size_t index = 0; index < sections_.size(); ++index)
         sections_[index].rows = dataSource.lock()->numberOfRowsInSection(*this, static_cast<int>(index));
 }
 
-void UITableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation /*animation*/) {
+void UITableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths,
+                                         UITableViewRowAnimation /*animation*/) {
     ASSERT_MAIN_THREAD();
     if (!applyRowChange(paths, -1)) return;
     std::set<IndexPath> selection;
     for (auto path : selected_) {
         if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
-        const int before = static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const IndexPath& removed) {
-            return removed.section == path.section && removed.row < path.row;
-        }));
+        const int before =
+            static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const IndexPath& removed) {
+                return removed.section == path.section && removed.row < path.row;
+            }));
         path.row -= before;
         selection.insert(path);
     }
     selected_ = selection;
-    for (auto& section : sections_) recycle(section);
+    for (auto& section : sections_)
+        recycle(section);
     for (std::size_t index = 0; index < sections_.size(); ++index)
         sections_[index].rows = dataSource.lock()->numberOfRowsInSection(*this, static_cast<int>(index));
 }
 
-void UITableView::performBatchUpdates(const std::function<void()>& updates, const std::function<void(bool)>& completion) {
+void UITableView::performBatchUpdates(const std::function<void()>& updates,
+                                      const std::function<void(bool)>& completion) {
     if (updates) updates();
     if (completion) completion(true);
 }
@@ -191,7 +206,8 @@ std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const IndexP
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() {
     std::vector<IndexPath> paths;
     for (int section = 0; section < numberOfSections(); ++section) {
-        for (int row = 0; row < numberOfRowsInSection(section); ++row) paths.push_back(IndexPath{row, section});
+        for (int row = 0; row < numberOfRowsInSection(section); ++row)
+            paths.push_back(IndexPath{row, section});
     }
     return paths;
 }
@@ -252,14 +268,17 @@ std::optional<IndexPath> UITableView::indexPathForSelectedRow() const {
     return *selected_.begin();
 }
 
-std::vector<IndexPath> UITableView::indexPathsForSelectedRows() const { return {selected_.begin(), selected_.end()}; }
+std::vector<IndexPath> UITableView::indexPathsForSelectedRows() const {
+    return {selected_.begin(), selected_.end()};
+}
 
 void UITableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
                                        UITableViewScrollPosition /*position*/) {
     const bool multiple = editing_ ? allowsMultipleSelectionDuringEditing : allowsMultipleSelection;
     if (!indexPath) {
         const auto selection = selected_;
-        for (const auto& path : selection) deselectRowAtIndexPath(path, animated);
+        for (const auto& path : selection)
+            deselectRowAtIndexPath(path, animated);
         return;
     }
     if (!contains(*indexPath)) return;
@@ -286,7 +305,8 @@ void UITableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animat
 void UITableView::tapRowAtIndexPath(const IndexPath& indexPath) {
     ASSERT_MAIN_THREAD();
     if (!contains(indexPath)) return;
-    const bool selectable = editing_ ? (allowsSelectionDuringEditing || allowsMultipleSelectionDuringEditing) : allowsSelection;
+    const bool selectable =
+        editing_ ? (allowsSelectionDuringEditing || allowsMultipleSelectionDuringEditing) : allowsSelection;
     if (!selectable) return;
     auto keep = shared_from_this();
     const bool multiple = editing_ ? allowsMultipleSelectionDuringEditing : allowsMultipleSelection;
@@ -308,12 +328,13 @@ void UITableView::tapRowAtIndexPath(const IndexPath& indexPath) {
     if (watcher) watcher->didSelectRowAtIndexPath(*this, indexPath);
 }
 
-std::vector<std::shared_ptr<UIContextualAction>> UITableView::trailingSwipeActionsForRowAtIndexPath(
-    const IndexPath& indexPath) {
+std::vector<std::shared_ptr<UIContextualAction>>
+UITableView::trailingSwipeActionsForRowAtIndexPath(const IndexPath& indexPath) {
     if (editing_ || !contains(indexPath)) return {};
     auto watcher = delegate.lock();
     if (watcher) {
-        if (auto configuration = watcher->trailingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath))
+        if (auto configuration =
+                watcher->trailingSwipeActionsConfigurationForRowAtIndexPath(*this, indexPath))
             return configuration->actions;
     }
     auto source = dataSource.lock();
@@ -324,10 +345,12 @@ std::vector<std::shared_ptr<UIContextualAction>> UITableView::trailingSwipeActio
     std::weak_ptr<UITableView> table = sharedAs<UITableView>();
     auto action = UIContextualAction::contextualActionWithStyle(
         UIContextualActionStyle::destructive, "Delete",
-        [table, indexPath](UIContextualAction&, const std::shared_ptr<UIView>&, UIContextualAction::Completion done) {
+        [table, indexPath](UIContextualAction&, const std::shared_ptr<UIView>&,
+                           UIContextualAction::Completion done) {
             auto strong = table.lock();
             auto source = strong ? strong->dataSource.lock() : nullptr;
-            if (source) source->commitEditingStyle(*strong, UITableViewCellEditingStyle::deleteStyle, indexPath);
+            if (source)
+                source->commitEditingStyle(*strong, UITableViewCellEditingStyle::deleteStyle, indexPath);
             done(source != nullptr);
         });
     return {action};

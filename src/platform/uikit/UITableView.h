@@ -56,7 +56,8 @@ class UITableView : public UIScrollView {
 
     // -- cells --
     void registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier);
-    void registerClass(std::function<std::shared_ptr<UITableViewCell>()> make, const std::string& reuseIdentifier);
+    void registerClass(std::function<std::shared_ptr<UITableViewCell>()> make,
+                       const std::string& reuseIdentifier);
     template <class Cell> void registerClass(const std::string& reuseIdentifier) {
         registerClass([] { return std::make_shared<Cell>(); }, reuseIdentifier);
     }
@@ -72,7 +73,8 @@ class UITableView : public UIScrollView {
     void reloadSections(const std::set<int>& sections, UITableViewRowAnimation animation);
     void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation animation);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation animation);
-    void performBatchUpdates(const std::function<void()>& updates, const std::function<void(bool)>& completion = {});
+    void performBatchUpdates(const std::function<void()>& updates,
+                             const std::function<void(bool)>& completion = {});
     int numberOfSections();
     int numberOfRowsInSection(int section);
     // The cell of a row (made on first use); none for a row that does not exist.
@@ -89,7 +91,8 @@ class UITableView : public UIScrollView {
     // -- selection --
     std::optional<IndexPath> indexPathForSelectedRow() const;
     std::vector<IndexPath> indexPathsForSelectedRows() const;
-    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated, UITableViewScrollPosition position);
+    void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
+                              UITableViewScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
     void scrollToRowAtIndexPath(const IndexPath&, UITableViewScrollPosition, bool /*animated*/) {}
 
@@ -97,7 +100,8 @@ class UITableView : public UIScrollView {
     void tapRowAtIndexPath(const IndexPath& indexPath);
     // The delegate's swipe actions; else, for an editable row of the delete style, one "Delete" action
     // that commits the deletion through the data source. Empty while editing.
-    std::vector<std::shared_ptr<UIContextualAction>> trailingSwipeActionsForRowAtIndexPath(const IndexPath& indexPath);
+    std::vector<std::shared_ptr<UIContextualAction>>
+    trailingSwipeActionsForRowAtIndexPath(const IndexPath& indexPath);
 
   private:
     struct Section {

@@ -37,6 +37,10 @@ std::shared_ptr<UIImageView> UITableViewCell::imageView() {
     return imageView_;
 }
 
-void UITableViewCell::setSelected(bool selected, bool /*animated*/) { selected_ = selected; }
+void UITableViewCell::setSelected(bool selected, bool /*animated*/) {
+    selected_ = selected;
+}
 
-void UITableViewCell::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
+void UITableViewCell::setEditing(bool editing, bool /*animated*/) {
+    editing_ = editing;
+}

@@ -9,7 +9,13 @@
 
 enum class UITableViewCellStyle { defaultStyle, value1, value2, subtitle };
 enum class UITableViewCellSelectionStyle { none, blue, gray, defaultStyle };
-enum class UITableViewCellAccessoryType { none, disclosureIndicator, detailDisclosureButton, checkmark, detailButton };
+enum class UITableViewCellAccessoryType {
+    none,
+    disclosureIndicator,
+    detailDisclosureButton,
+    checkmark,
+    detailButton
+};
 enum class UITableViewCellEditingStyle { none, deleteStyle, insert };
 
 // A row of a table. The content view, the labels and the image view are made on first use and live in

@@ -19,7 +19,9 @@ class UITableViewDataSource {
     virtual int numberOfSectionsInTableView(UITableView&) { return 1; }
     virtual int numberOfRowsInSection(UITableView&, int section) = 0;
     virtual std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const IndexPath&) = 0;
-    virtual std::optional<std::string> titleForHeaderInSection(UITableView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<std::string> titleForHeaderInSection(UITableView&, int /*section*/) {
+        return std::nullopt;
+    }
     virtual bool canEditRowAtIndexPath(UITableView&, const IndexPath&) { return false; }
     virtual void commitEditingStyle(UITableView&, UITableViewCellEditingStyle, const IndexPath&) {}
 };

@@ -17,8 +17,12 @@ inline constexpr CGFloat UITableViewAutomaticDimension = -1;
 class UITableViewDelegate {
   public:
     virtual ~UITableViewDelegate() = default;
-    virtual CGFloat heightForRowAtIndexPath(UITableView&, const IndexPath&) { return UITableViewAutomaticDimension; }
-    virtual CGFloat heightForHeaderInSection(UITableView&, int /*section*/) { return UITableViewAutomaticDimension; }
+    virtual CGFloat heightForRowAtIndexPath(UITableView&, const IndexPath&) {
+        return UITableViewAutomaticDimension;
+    }
+    virtual CGFloat heightForHeaderInSection(UITableView&, int /*section*/) {
+        return UITableViewAutomaticDimension;
+    }
     virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView&, int /*section*/) { return nullptr; }
     virtual void willDisplayCell(UITableView&, UITableViewCell&, const IndexPath&) {}
     virtual void didSelectRowAtIndexPath(UITableView&, const IndexPath&) {}
@@ -26,8 +30,8 @@ class UITableViewDelegate {
     virtual UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView&, const IndexPath&) {
         return UITableViewCellEditingStyle::deleteStyle;
     }
-    virtual std::shared_ptr<UISwipeActionsConfiguration> trailingSwipeActionsConfigurationForRowAtIndexPath(
-        UITableView&, const IndexPath&) {
+    virtual std::shared_ptr<UISwipeActionsConfiguration>
+    trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&, const IndexPath&) {
         return nullptr;
     }
 };

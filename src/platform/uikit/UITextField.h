@@ -9,7 +9,16 @@
 #include <optional>
 #include <string>
 
-enum class UIKeyboardType { defaultType, asciiCapable, numbersAndPunctuation, URL, numberPad, phonePad, emailAddress, decimalPad };
+enum class UIKeyboardType {
+    defaultType,
+    asciiCapable,
+    numbersAndPunctuation,
+    URL,
+    numberPad,
+    phonePad,
+    emailAddress,
+    decimalPad
+};
 enum class UITextFieldViewMode { never, whileEditing, unlessEditing, always };
 enum class UITextBorderStyle { none, line, bezel, roundedRect };
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <utility>
 
-UIView::UIView(CGRect frame) : frame_(frame), layer_(std::make_unique<CALayer>()) { layer_->frame = frame; }
+UIView::UIView(CGRect frame) : frame_(frame), layer_(std::make_unique<CALayer>()) {
+    layer_->frame = frame;
+}
 
 void UIView::setFrame(CGRect frame) {
     if (frame.size != frame_.size) needsLayout_ = true;
@@ -18,7 +20,9 @@ void UIView::setCenter(CGPoint center) {
     setFrame(CGRect{{center.x - frame_.size.width / 2, center.y - frame_.size.height / 2}, frame_.size});
 }
 
-void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubviewAtIndex(view, subviews_.size()); }
+void UIView::addSubview(const std::shared_ptr<UIView>& view) {
+    insertSubviewAtIndex(view, subviews_.size());
+}
 
 void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, std::size_t index) {
     ASSERT_MAIN_THREAD();
@@ -99,7 +103,8 @@ void UIView::layoutIfNeeded() {
         drawRect(bounds());
     }
     const auto children = subviews_; // layout may change the tree
-    for (const auto& subview : children) subview->layoutIfNeeded();
+    for (const auto& subview : children)
+        subview->layoutIfNeeded();
 }
 
 namespace {

@@ -71,7 +71,9 @@ class UIView : public UIAccessibility, public std::enable_shared_from_this<UIVie
                                     const std::function<void(bool finished)>& completion = {});
 
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
-    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const {
+        return recognizers_;
+    }
 
     void setNeedsLayout() { needsLayout_ = true; }
     void setNeedsDisplay() { needsDisplay_ = true; }
@@ -85,7 +87,9 @@ class UIView : public UIAccessibility, public std::enable_shared_from_this<UIVie
     virtual void didMoveToSuperview() {}
 
   protected:
-    template <class T> std::shared_ptr<T> sharedAs() { return std::static_pointer_cast<T>(shared_from_this()); }
+    template <class T> std::shared_ptr<T> sharedAs() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
 
   private:
     CGRect frame_;

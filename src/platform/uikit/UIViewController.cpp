@@ -8,8 +8,8 @@
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 std::shared_ptr<UIView> UIViewController::view() {
@@ -52,7 +52,8 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
         appearanceAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    for (const auto& child : childViewControllersForAppearance()) child->beginAppearanceTransition(isAppearing, animated);
+    for (const auto& child : childViewControllersForAppearance())
+        child->beginAppearanceTransition(isAppearing, animated);
 }
 
 void UIViewController::endAppearanceTransition() {
@@ -66,7 +67,8 @@ void UIViewController::endAppearanceTransition() {
     } else {
         return;
     }
-    for (const auto& child : childViewControllersForAppearance()) child->endAppearanceTransition();
+    for (const auto& child : childViewControllersForAppearance())
+        child->endAppearanceTransition();
 }
 
 void UIViewController::setTitle(const std::string& title) {
@@ -74,7 +76,9 @@ void UIViewController::setTitle(const std::string& title) {
     navigationItem_.title = title;
 }
 
-void UIViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
+void UIViewController::setEditing(bool editing, bool /*animated*/) {
+    editing_ = editing;
+}
 
 void UIViewController::addChildViewController(const std::shared_ptr<UIViewController>& child) {
     if (!child || child.get() == this) return;
@@ -107,7 +111,8 @@ std::shared_ptr<UIPopoverPresentationController> UIViewController::popoverPresen
 
 UIViewController* UIViewController::presentationHost() {
     UIViewController* host = this;
-    while (auto parent = host->parent_.lock()) host = parent.get();
+    while (auto parent = host->parent_.lock())
+        host = parent.get();
     return host;
 }
 
@@ -137,8 +142,8 @@ std::string UIViewController::className() const {
     return name;
 }
 
-void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
-                                             std::function<void()> completion) {
+void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,
+                                             bool animated, std::function<void()> completion) {
     ASSERT_MAIN_THREAD();
     if (!controller) return;
     UIViewController* host = presentationHost();
@@ -148,7 +153,8 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
         return;
     }
     if (controller->presentingViewController() || controller->parent_.lock()) {
-        consoleLog("Attempt to present " + controller->className() + " which is already presented or contained");
+        consoleLog("Attempt to present " + controller->className() +
+                   " which is already presented or contained");
         return;
     }
     auto keepHost = host->shared_from_this();

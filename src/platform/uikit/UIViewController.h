@@ -76,7 +76,9 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     // viewWillAppear; end runs the matching did-call. Children for appearance get the same calls.
     void beginAppearanceTransition(bool isAppearing, bool animated);
     void endAppearanceTransition();
-    bool isOnScreen() const { return appearance_ == Appearance::appeared || appearance_ == Appearance::appearing; }
+    bool isOnScreen() const {
+        return appearance_ == Appearance::appeared || appearance_ == Appearance::appearing;
+    }
 
     // -- title, navigation, editing --
     const std::string& title() const { return title_; }
@@ -116,12 +118,18 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     std::string className() const;
 
   protected:
-    template <class T> std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    template <class T> std::shared_ptr<T> sharedAs() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
     template <class T> std::weak_ptr<T> weakAs() { return sharedAs<T>(); }
     // The children that appear and disappear with this controller (containers narrow it).
-    virtual std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const { return children_; }
+    virtual std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const {
+        return children_;
+    }
     // Whether this controller is shown as a popover when presented.
-    virtual bool presentsAsPopover() const { return modalPresentationStyle == UIModalPresentationStyle::popover; }
+    virtual bool presentsAsPopover() const {
+        return modalPresentationStyle == UIModalPresentationStyle::popover;
+    }
 
   private:
     enum class Appearance { disappeared, appearing, appeared, disappearing };

@@ -4,7 +4,9 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIViewController.h"
 
-UIWindow::UIWindow(CGRect frame) : UIView(frame) { hidden = true; }
+UIWindow::UIWindow(CGRect frame) : UIView(frame) {
+    hidden = true;
+}
 
 void UIWindow::showRoot(bool animated) {
     if (!root_) return;
@@ -46,7 +48,9 @@ void UIWindow::makeKeyWindow() {
     UIApplication::sharedApplication().setKeyWindow(sharedAs<UIWindow>());
 }
 
-bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == this; }
+bool UIWindow::isKeyWindow() const {
+    return UIApplication::sharedApplication().keyWindow().get() == this;
+}
 
 void UIWindow::setHidden(bool hide) {
     ASSERT_MAIN_THREAD();

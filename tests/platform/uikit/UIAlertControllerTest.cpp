@@ -25,14 +25,16 @@ class UIAlertControllerTest : public testing::Test {
 };
 
 TEST_F(UIAlertControllerTest, ChoosingAnActionClosesTheAlertBeforeItsHandlerRuns) {
-    auto alert = UIAlertController::alertControllerWithTitle("Rename", "DocName", UIAlertControllerStyle::alert);
+    auto alert =
+        UIAlertController::alertControllerWithTitle("Rename", "DocName", UIAlertControllerStyle::alert);
     alert->addTextFieldWithConfigurationHandler([](UITextField& field) { field.placeholder = "Name"; });
     bool stillPresentedInHandler = true;
     int calls = 0;
-    alert->addAction(UIAlertAction::actionWithTitle("Submit", UIAlertActionStyle::defaultStyle, [&](UIAlertAction&) {
-        stillPresentedInHandler = screen->presentedViewController() != nullptr;
-        ++calls;
-    }));
+    alert->addAction(
+        UIAlertAction::actionWithTitle("Submit", UIAlertActionStyle::defaultStyle, [&](UIAlertAction&) {
+            stillPresentedInHandler = screen->presentedViewController() != nullptr;
+            ++calls;
+        }));
     screen->presentViewController(alert, true);
     ASSERT_EQ(screen->presentedViewController(), alert);
     EXPECT_EQ(alert->textFields().at(0)->placeholder, "Name");
@@ -44,7 +46,8 @@ TEST_F(UIAlertControllerTest, ChoosingAnActionClosesTheAlertBeforeItsHandlerRuns
 }
 
 TEST_F(UIAlertControllerTest, ActionSheetsHangAsPopoversOnlyOnTablets) {
-    auto sheet = UIAlertController::alertControllerWithTitle("Delete?", std::nullopt, UIAlertControllerStyle::actionSheet);
+    auto sheet = UIAlertController::alertControllerWithTitle("Delete?", std::nullopt,
+                                                             UIAlertControllerStyle::actionSheet);
     EXPECT_FALSE(sheet->popoverPresentationController());
     UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::pad);
     auto popover = sheet->popoverPresentationController();
@@ -65,7 +68,8 @@ struct Listener : UIAlertViewDelegate {
 
 TEST_F(UIAlertControllerTest, OlderAlertViewCountsTheCancelButtonFirst) {
     auto listener = std::make_shared<Listener>();
-    auto alert = std::make_shared<UIAlertView>("Error", "No network", listener, "Ok", std::vector<std::string>{"Retry"});
+    auto alert = std::make_shared<UIAlertView>("Error", "No network", listener, "Ok",
+                                               std::vector<std::string>{"Retry"});
     alert->show();
     EXPECT_EQ(UIApplication::sharedApplication().visibleAlertViews().size(), 1u);
     EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"Ok", "Retry"}));

@@ -21,7 +21,8 @@ TEST(UIControlTest, ActionsKeepTheirNamesAndSkipTargetsThatAreGone) {
 
     EXPECT_EQ(button->actionsForTarget(screen.get(), UIControlEventTouchUpInside),
               std::vector<std::string>{"goToRecording:"});
-    EXPECT_TRUE(button->actionsForTarget(static_cast<const Screen*>(nullptr), UIControlEventTouchUpInside).empty());
+    EXPECT_TRUE(
+        button->actionsForTarget(static_cast<const Screen*>(nullptr), UIControlEventTouchUpInside).empty());
 
     button->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(screen->recordings, 1);
@@ -53,7 +54,8 @@ TEST(UIControlTest, MenusFlattenInlineChildrenAndSkipHiddenAndDisabledActions) {
     hidden->attributes = UIMenuElementAttributesHidden;
     auto disabled = UIAction::actionWithTitle("Size", nullptr, "", [&](UIAction&) { chosen += 100; });
     disabled->attributes = UIMenuElementAttributesDisabled;
-    auto inner = UIMenu::menuWithTitle("Sort", nullptr, "", UIMenuOptionsDisplayInline, {name, hidden, disabled});
+    auto inner =
+        UIMenu::menuWithTitle("Sort", nullptr, "", UIMenuOptionsDisplayInline, {name, hidden, disabled});
     auto menu = UIMenu::menuWithChildren({inner});
 
     ASSERT_EQ(menu->visibleActions().size(), 2u);
@@ -65,7 +67,8 @@ TEST(UIControlTest, MenusFlattenInlineChildrenAndSkipHiddenAndDisabledActions) {
 
 TEST(UIControlTest, BarButtonItemRunsItsActionOnlyWhileEnabledAndTargetLives) {
     auto screen = std::make_shared<Screen>();
-    auto item = UIBarButtonItem::initWithTitle("Edit", UIBarButtonItemStyle::plain, screen, &Screen::editing, "editing:");
+    auto item = UIBarButtonItem::initWithTitle("Edit", UIBarButtonItemStyle::plain, screen, &Screen::editing,
+                                               "editing:");
     EXPECT_EQ(item->actionName(), "editing:");
     EXPECT_TRUE(item->sendAction());
     item->enabled = false;

@@ -18,13 +18,15 @@ class Rows : public UITableViewDataSource, public UITableViewDelegate {
     int numberOfRowsInSection(UITableView&, int section) override {
         return static_cast<int>(sections[static_cast<std::size_t>(section)].size());
     }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& path) override {
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& path) override {
         auto cell = table.dequeueReusableCellWithIdentifier("Row");
         if (!cell) {
             cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "Row");
             ++cellsMade;
         }
-        cell->textLabel()->text = sections[static_cast<std::size_t>(path.section)][static_cast<std::size_t>(path.row)];
+        cell->textLabel()->text =
+            sections[static_cast<std::size_t>(path.section)][static_cast<std::size_t>(path.row)];
         return cell;
     }
     bool canEditRowAtIndexPath(UITableView&, const IndexPath& path) override { return path.section == 0; }
@@ -46,7 +48,9 @@ class UITableViewTest : public testing::Test {
         table->dataSource = rows;
         table->delegate = rows;
     }
-    std::string text(int section, int row) { return table->cellForRowAtIndexPath({row, section})->textLabel()->text; }
+    std::string text(int section, int row) {
+        return table->cellForRowAtIndexPath({row, section})->textLabel()->text;
+    }
     std::shared_ptr<Rows> rows = std::make_shared<Rows>();
     std::shared_ptr<UITableView> table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 600));
 };

@@ -14,7 +14,8 @@ namespace {
 // Writes every life-cycle call into a shared journal as "NAME.call".
 class JournalController : public UIViewController {
   public:
-    JournalController(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(journal) {}
+    JournalController(std::string name, std::vector<std::string>& journal)
+        : name_(std::move(name)), journal_(journal) {}
     void viewDidLoad() override { journal_.push_back(name_ + ".load"); }
     void viewWillAppear(bool) override { journal_.push_back(name_ + ".willAppear"); }
     void viewDidAppear(bool) override { journal_.push_back(name_ + ".didAppear"); }
@@ -59,7 +60,8 @@ TEST_F(UIViewControllerTest, NavigationStackDrivesTheLifeCycleInOrder) {
     EXPECT_FALSE(home->view()->window());
 
     EXPECT_EQ(navigation->popViewControllerAnimated(true), detail);
-    EXPECT_EQ(take(), (Calls{"detail.willDisappear", "home.willAppear", "detail.didDisappear", "home.didAppear"}));
+    EXPECT_EQ(take(),
+              (Calls{"detail.willDisappear", "home.willAppear", "detail.didDisappear", "home.didAppear"}));
     EXPECT_FALSE(detail->navigationController());
     EXPECT_EQ(navigation->popViewControllerAnimated(true), nullptr) << "the root stays";
     EXPECT_TRUE(take().empty());
@@ -87,7 +89,8 @@ TEST_F(UIViewControllerTest, PresentationServesFromTheTopAncestorAndDismissesInO
     int presented = 0;
     home->presentViewController(sheet, true, [&] { ++presented; });
     EXPECT_EQ(presented, 1);
-    EXPECT_EQ(take(), (Calls{"sheet.load", "sheet.willAppear", "sheet.didAppear"})) << "a sheet leaves home on screen";
+    EXPECT_EQ(take(), (Calls{"sheet.load", "sheet.willAppear", "sheet.didAppear"}))
+        << "a sheet leaves home on screen";
     EXPECT_EQ(sheet->presentingViewController(), navigation);
     EXPECT_EQ(home->presentedViewController(), sheet);
 
@@ -115,7 +118,8 @@ TEST_F(UIViewControllerTest, FullScreenPresentationCoversThePresenter) {
     EXPECT_EQ(take(), (Calls{"cover.load", "cover.willAppear", "home.willDisappear", "cover.didAppear",
                              "home.didDisappear"}));
     home->dismissViewControllerAnimated(false);
-    EXPECT_EQ(take(), (Calls{"cover.willDisappear", "home.willAppear", "cover.didDisappear", "home.didAppear"}));
+    EXPECT_EQ(take(),
+              (Calls{"cover.willDisappear", "home.willAppear", "cover.didDisappear", "home.didAppear"}));
 }
 
 TEST_F(UIViewControllerTest, HigherWindowTakesTheKeyAndGivesItBackWhenHidden) {
