@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <utility>
 
-UIView::UIView(CGRect frame) : frame_(frame), layer_(std::make_unique<CALayer>()) {
+UIView::UIView(CGRect frame) : UIView(frame, std::make_unique<CALayer>()) {}
+
+UIView::UIView(CGRect frame, std::unique_ptr<CALayer> layer) : frame_(frame), layer_(std::move(layer)) {
     layer_->frame = frame;
 }
 
