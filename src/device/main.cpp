@@ -2,9 +2,11 @@
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
 #include "device/MicrophoneChoice.h"
+#include "device/ScreenCheckApplication.h"
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 
 #include <fstream>
 #include <iostream>
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
         }
     }
     Device device(options->script ? static_cast<std::istream&>(script) : std::cin, std::cout);
+    device.setEchoCommands(options->script.has_value());
+    if (options->screenCheck) UIApplication::sharedApplication().launch(std::make_shared<ScreenCheckApplication>());
     device.printScreen();
     return device.run();
 }
