@@ -31,3 +31,28 @@ void writeFilesInCreationOrder(const std::vector<SizedFile>& files) {
         }
     }
 }
+
+void writeSilentWav(const std::string& path, int seconds) {
+    constexpr std::uint32_t sampleRate = 16000, bytesPerSample = 2;
+    const std::uint32_t dataSize = sampleRate * bytesPerSample * static_cast<std::uint32_t>(seconds);
+    std::string bytes;
+    auto text = [&](const char* value) { bytes.append(value, 4); };
+    auto number = [&](std::uint32_t value, int width) {
+        for (int index = 0; index < width; ++index) bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xff));
+    };
+    text("RIFF");
+    number(36 + dataSize, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2); // PCM
+    number(1, 2); // mono
+    number(sampleRate, 4);
+    number(sampleRate * bytesPerSample, 4);
+    number(bytesPerSample, 2);
+    number(16, 2);
+    text("data");
+    number(dataSize, 4);
+    bytes.append(dataSize, '\0');
+    writeTextFile(path, bytes);
+}

@@ -18,3 +18,6 @@ struct SizedFile {
 // Creates the files in this order with strictly rising creation dates. The file system stamps them from
 // a coarse clock, so it waits (a few milliseconds) for that clock to move on between two files.
 void writeFilesInCreationOrder(const std::vector<SizedFile>& files);
+
+// A mono 16 kHz 16-bit WAV file of silence lasting that many seconds.
+void writeSilentWav(const std::string& path, int seconds);
