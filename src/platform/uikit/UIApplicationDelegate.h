@@ -2,9 +2,11 @@
 
 #include "platform/foundation/URL.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 class UIApplication;
+class UIWindow;
 
 // The application's delegate: the life-cycle and open-URL entries. application:openURL:options: is
 // openURL(application, url, options); application:didFinishLaunchingWithOptions: is
@@ -19,4 +21,6 @@ class UIApplicationDelegate {
     virtual void applicationDidBecomeActive(UIApplication&) {}
     virtual void applicationWillTerminate(UIApplication&) {}
     virtual bool openURL(UIApplication&, const URL&, const nlohmann::json& /*options*/) { return false; }
+    // The delegate's main window, when it keeps one.
+    virtual std::shared_ptr<UIWindow> window() const { return nullptr; }
 };

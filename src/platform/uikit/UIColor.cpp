@@ -40,6 +40,11 @@ std::optional<UIColor> UIColor::colorNamed(const std::string& name) {
     const auto& colors = catalogueColors();
     auto found = colors.find(name);
     if (found == colors.end() || !found->is_object()) return std::nullopt;
+    // An entry may name another entry it stands for (one colour, two spellings).
+    if (auto alias = found->find("sameAs"); alias != found->end() && alias->is_string()) {
+        found = colors.find(alias->get<std::string>());
+        if (found == colors.end() || !found->is_object() || found->contains("sameAs")) return std::nullopt;
+    }
     return UIColor{found->value("red", 0.0), found->value("green", 0.0), found->value("blue", 0.0),
                    found->value("alpha", 1.0), name};
 }

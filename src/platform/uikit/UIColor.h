@@ -14,7 +14,8 @@ struct UIColor {
 
     static UIColor colorWithRed(double red, double green, double blue, double alpha = 1);
     static UIColor colorWithWhite(double white, double alpha = 1);
-    // The asset catalogue's colour (resources/Assets.json, "colors"); none when the catalogue lacks it.
+    // The asset catalogue's colour (resources/Assets.json, "colors": {"red", "green", "blue", "alpha"} from
+    // 0 to 1, or {"sameAs": "OTHER"} for a second name of a colour); none when the catalogue lacks it.
     static std::optional<UIColor> colorNamed(const std::string& name);
 
     static UIColor clearColor();

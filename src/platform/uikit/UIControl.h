@@ -68,6 +68,12 @@ class UIControl : public UIView {
     }
     void sendActionsForControlEvents(UIControlEvents events);
 
+    // A finger's drag over the control, in the control's coordinates: begin, any number of continues,
+    // end. A begin that answers false gets no continues. Controls that follow the finger override these.
+    virtual bool beginTrackingWithTouch(CGPoint /*location*/) { return true; }
+    virtual bool continueTrackingWithTouch(CGPoint /*location*/) { return true; }
+    virtual void endTrackingWithTouch(CGPoint /*location*/) {}
+
     // The object address a target is known by, whatever base class pointer it is given through.
     template <class Target> static const void* identityOf(const Target* target) {
         if constexpr (std::is_polymorphic_v<Target>)

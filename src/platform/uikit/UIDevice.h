@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 enum class UIUserInterfaceIdiom { phone, pad };
 
 // The device the application runs on. The terminal device is a phone unless told otherwise.
@@ -8,6 +10,8 @@ class UIDevice {
     static UIDevice& currentDevice();
     UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
     void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) { idiom_ = idiom; }
+    // The operating system's version text (the kernel release here, such as "6.1.0").
+    std::string systemVersion() const;
 
   private:
     UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiom::phone;

@@ -1,0 +1,6 @@
+#include "platform/system/AppEventsSettings.h"
+
+AppEventsSettings& AppEventsSettings::sharedSettings() {
+    static AppEventsSettings settings;
+    return settings;
+}
