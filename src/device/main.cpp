@@ -2,8 +2,13 @@
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
 
+#include "library/HomeScene.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIWindow.h"
 
 #include <fstream>
 #include <iostream>
@@ -34,6 +39,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Until the application delegate starts it, the device opens on the home screen.
+    registerHomeScene();
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window->setRootViewController(UINavigationController::initWithRootViewController(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));
+    window->makeKeyAndVisible();
+
     Device device(options->script ? static_cast<std::istream&>(script) : std::cin, std::cout);
     device.printScreen();
     return device.run();
