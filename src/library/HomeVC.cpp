@@ -138,48 +138,46 @@ void HomeVC::setupUI() {
 }
 
 void HomeVC::bindViewModels() {
-    // Every report may come from another turn of the run loop: each one holds the screen weakly and does
-    // its work on the main queue.
+    // Reports may come from another thread or turn: each holds the screen weakly and does its work on the
+    // main queue, and nothing once the screen is gone.
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    viewModel->onLocalFilesChanged = [weakSelf](const std::vector<std::shared_ptr<File>>& files) {
-        DispatchQueue::main().async([weakSelf, files] {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            self->arrMp3Files = files;
-            if (self->isSearching()) {
-                self->filterFiles(self->searchController->searchBar()->text);
-            } else {
-                self->tblViewMp3Files->reloadData();
-            }
-            self->updateEmptyState();
+    auto onMainQueue = [weakSelf](auto work) {
+        DispatchQueue::main().async([weakSelf, work] {
+            if (auto self = weakSelf.lock()) work(*self);
         });
     };
-    viewModel->onICloudFilesChanged = [weakSelf](const std::vector<std::shared_ptr<File>>& files) {
-        DispatchQueue::main().async([weakSelf, files] {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            self->arrIcloudFiles = files;
-            if (self->isSearching()) {
-                self->filterFiles(self->searchController->searchBar()->text);
+    using Files = std::vector<std::shared_ptr<File>>;
+    viewModel->onLocalFilesChanged = [onMainQueue](const Files& files) {
+        onMainQueue([files](HomeVC& self) {
+            self.arrMp3Files = files;
+            if (self.isSearching()) {
+                self.filterFiles(self.searchController->searchBar()->text);
+            } else {
+                self.tblViewMp3Files->reloadData();
+            }
+            self.updateEmptyState();
+        });
+    };
+    viewModel->onICloudFilesChanged = [onMainQueue](const Files& files) {
+        onMainQueue([files](HomeVC& self) {
+            self.arrIcloudFiles = files;
+            if (self.isSearching()) {
+                self.filterFiles(self.searchController->searchBar()->text);
                 return;
             }
-            if (self->iCloudSyncOn()) self->tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
-            self->updateEmptyState();
+            if (self.iCloudSyncOn()) self.tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
+            self.updateEmptyState();
         });
     };
-    deletedViewModel->onDeletedFilesChanged = [weakSelf](const std::vector<std::shared_ptr<File>>& files) {
-        DispatchQueue::main().async([weakSelf, files] {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            self->arrDeletedItem = files;
-            self->tblViewMp3Files->reloadData();
-            self->updateEmptyState();
+    deletedViewModel->onDeletedFilesChanged = [onMainQueue](const Files& files) {
+        onMainQueue([files](HomeVC& self) {
+            self.arrDeletedItem = files;
+            self.tblViewMp3Files->reloadData();
+            self.updateEmptyState();
         });
     };
-    auto showError = [weakSelf](const std::string& message) {
-        DispatchQueue::main().async([weakSelf, message] {
-            if (weakSelf.lock()) showTopMostAlert("Error", message);
-        });
+    auto showError = [onMainQueue](const std::string& message) {
+        onMainQueue([message](HomeVC&) { showTopMostAlert("Error", message); });
     };
     viewModel->onError = showError;
     deletedViewModel->onError = showError;
@@ -491,13 +489,6 @@ void HomeVC::setFileOperationButtonsEnabled(bool enabled) {
     }
 }
 
-void HomeVC::presentAnchored(const std::shared_ptr<UIViewController>& controller, const std::shared_ptr<UIView>& sourceView) {
-    if (!isPhone()) {
-        if (auto popover = controller->popoverPresentationController()) popover->sourceView = sourceView;
-    }
-    presentViewController(controller, true);
-}
-
 void HomeVC::confirmRestore(const IndexPath& indexPath) {
     auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to Local Recording's?",
                                                              std::nullopt, UIAlertControllerStyle::actionSheet);
@@ -589,7 +580,10 @@ void HomeVC::confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::share
                                                     [weakSelf](UIAlertAction&) {
                                                         if (auto self = weakSelf.lock()) self->deleteSelectedFiles();
                                                     }));
-    presentAnchored(sheet, sourceView);
+    if (!isPhone()) {
+        if (auto popover = sheet->popoverPresentationController()) popover->sourceView = sourceView;
+    }
+    presentViewController(sheet, true);
 }
 
 void HomeVC::renameFile(const std::string& newName, const IndexPath& indexPath) {

@@ -124,9 +124,7 @@ class HomeVC : public UIViewController,
 
   private:
     void bindViewModels();
-    void openPlayer(const std::vector<std::shared_ptr<File>>& records, int index);
     void confirmRestore(const IndexPath& indexPath);
     void setFileOperationButtonsEnabled(bool enabled);
     bool iCloudSyncOn() const;
-    void presentAnchored(const std::shared_ptr<UIViewController>& controller, const std::shared_ptr<UIView>& sourceView);
 };
