@@ -2,6 +2,8 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/PermissionPrompt.h"
+#include "platform/uikit/UIApplication.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -9,11 +11,108 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 Device::Device(std::istream& input, std::ostream& output)
     : input_(input), output_(output), interpreter_(output),
-      screenPrinter_([](std::ostream& out) { out << "(no screen)\n"; }) {
+      screenPrinter_([this](std::ostream& out) { printer_.print(out); }) {
     registerBuiltInCommands();
+    registerTouchCommands();
+    PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
+        askPerson(question, std::move(answer));
+    });
+}
+
+Device::~Device() { PermissionPrompt::setAsker({}); }
+
+void Device::askPerson(const std::string& question, std::function<void(bool)> answer) {
+    output_ << "? " << question << "\n";
+    output_.flush();
+    pendingAnswer_ = std::move(answer);
+}
+
+void Device::executeLine(const std::string& line, CommandInterpreter::Finish finish) {
+    if (!pendingAnswer_) {
+        interpreter_.execute(line, std::move(finish));
+        return;
+    }
+    auto words = splitCommandLine(line);
+    const std::string word = words.empty() ? "" : words.front();
+    if (word != "y" && word != "yes" && word != "n" && word != "no") {
+        output_ << "answer y or n\n";
+        finish(CommandInterpreter::Outcome::carryOn);
+        return;
+    }
+    auto answer = std::exchange(pendingAnswer_, nullptr);
+    answer(word == "y" || word == "yes");
+    finishTouch({}, std::move(finish));
+}
+
+void Device::finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish) {
+    if (!outcome) output_ << "! " << outcome.error().localizedDescription << "\n";
+    // Two turns of the main queue: the work the touch queued, and what that work queued in turn.
+    DispatchQueue::main().async([this, finish] {
+        DispatchQueue::main().async([this, finish] {
+            printScreen();
+            finish(CommandInterpreter::Outcome::carryOn);
+        });
+    });
+}
+
+void Device::registerTouchCommands() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    const auto needs = [this](const Arguments& arguments, std::size_t count, const char* usage, Finish& finish) {
+        if (arguments.size() == count) return true;
+        output_ << "usage: " << usage << "\n";
+        finish(CommandInterpreter::Outcome::carryOn);
+        return false;
+    };
+    const auto number = [](const std::string& text, int& value) {
+        char* end = nullptr;
+        value = static_cast<int>(std::strtol(text.c_str(), &end, 10));
+        return end != text.c_str() && *end == '\0';
+    };
+    interpreter_.registerCommand("tap", "tap ID|LABEL", [this, needs](const Arguments& arguments, Finish finish) {
+        if (needs(arguments, 1, "tap ID|LABEL", finish)) finishTouch(touches_.tap(arguments[0]), finish);
+    });
+    interpreter_.registerCommand("type", "type ID TEXT", [this, needs](const Arguments& arguments, Finish finish) {
+        if (needs(arguments, 2, "type ID \"TEXT\"", finish)) finishTouch(touches_.type(arguments[0], arguments[1]), finish);
+    });
+    for (const char* name : {"row", "swipe"}) {
+        const std::string command = name;
+        interpreter_.registerCommand(command, command + " SECTION ROW",
+                                     [this, needs, number, command](const Arguments& arguments, Finish finish) {
+                                         const std::string usage = command + " SECTION ROW";
+                                         if (!needs(arguments, 2, usage.c_str(), finish)) return;
+                                         int section = 0;
+                                         int row = 0;
+                                         if (!number(arguments[0], section) || !number(arguments[1], row)) {
+                                             finishTouch(Error{"rows are numbered"}, finish);
+                                             return;
+                                         }
+                                         finishTouch(command == "row" ? touches_.tapRow(section, row)
+                                                                      : touches_.swipeRow(section, row),
+                                                     finish);
+                                     });
+    }
+    interpreter_.registerCommand("alert", "alert BUTTON", [this, needs](const Arguments& arguments, Finish finish) {
+        if (needs(arguments, 1, "alert BUTTON", finish)) finishTouch(touches_.tapAlertButton(arguments[0]), finish);
+    });
+    interpreter_.registerCommand("menu", "menu ITEM", [this, needs](const Arguments& arguments, Finish finish) {
+        if (needs(arguments, 1, "menu ITEM", finish)) finishTouch(touches_.chooseMenuItem(arguments[0]), finish);
+    });
+    interpreter_.registerCommand("back", "back", [this](const Arguments&, Finish finish) {
+        finishTouch(touches_.back(), finish);
+    });
+    interpreter_.registerCommand("background", "background", [this](const Arguments&, Finish finish) {
+        UIApplication::sharedApplication().enterBackground();
+        finishTouch({}, finish);
+    });
+    interpreter_.registerCommand("foreground", "foreground", [this](const Arguments&, Finish finish) {
+        UIApplication::sharedApplication().enterForeground();
+        finishTouch({}, finish);
+    });
 }
 
 void Device::printScreen() {
@@ -68,7 +167,8 @@ int Device::run() {
                 progress->finished = false;
             }
             RunLoop::main().post([this, line, progress] {
-                interpreter_.execute(line, [progress](CommandInterpreter::Outcome outcome) {
+                if (echoCommands_) output_ << "> " << line << "\n";
+                executeLine(line, [progress](CommandInterpreter::Outcome outcome) {
                     std::lock_guard lock(progress->mutex);
                     progress->finished = true;
                     progress->quit = outcome == CommandInterpreter::Outcome::quit;

@@ -2,6 +2,8 @@
 
 #include "device/CommandInterpreter.h"
 #include "device/DeviceOptions.h"
+#include "device/ScreenPrinter.h"
+#include "device/TouchInput.h"
 
 #include <functional>
 #include <istream>
@@ -10,23 +12,41 @@
 // The terminal device: reads commands from a stream on a thread of its own, hands each to the main run
 // loop, and runs the loop until "quit" or the end of the input. Each command finishes before the next
 // one is read, so a script runs in order.
+//
+// The touch commands (tap, type, row, swipe, alert, menu, back) act on the key window's top screen and
+// then print it, after the work they queued on the main queue has run. A permission request prints its
+// question; the next line (y or n) answers it.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
 
     CommandInterpreter& interpreter() { return interpreter_; }
-    // What "screen" and every finished command print; the application's screens replace the default.
+    // What "screen" and every finished command print: the key window's top screen (ScreenPrinter).
     void setScreenPrinter(std::function<void(std::ostream&)> printer) { screenPrinter_ = std::move(printer); }
     void printScreen();
+    // Writes each command line, after "> ", before what it prints (for scripts, so output reads alone).
+    void setEchoCommands(bool echo) { echoCommands_ = echo; }
 
     // Returns the process exit code.
     int run();
 
   private:
     void registerBuiltInCommands();
+    void registerTouchCommands();
+    void askPerson(const std::string& question, std::function<void(bool)> answer);
+    // Prints the outcome's error, then the screen once the queued work has run, then finishes.
+    void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);
+    void executeLine(const std::string& line, CommandInterpreter::Finish finish);
 
     std::istream& input_;
     std::ostream& output_;
     CommandInterpreter interpreter_;
+    TouchInput touches_;
+    ScreenPrinter printer_{touches_};
     std::function<void(std::ostream&)> screenPrinter_;
+    std::function<void(bool)> pendingAnswer_;
+    bool echoCommands_ = false;
 };

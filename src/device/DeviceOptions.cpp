@@ -13,8 +13,10 @@ std::string deviceUsage() {
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
            "  --speaker SINK    alsa | null (default: alsa)\n"
            "  --script FILE     read commands from FILE instead of the terminal\n"
+           "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
-           "Commands: screen, wait SECONDS, quit\n";
+           "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, alert BUTTON, menu ITEM, back,\n"
+           "          background, foreground, screen, wait SECONDS, quit\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {
@@ -23,6 +25,10 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
         const std::string& argument = arguments[index];
         if (argument == "--help" || argument == "-h") {
             options.showHelp = true;
+            continue;
+        }
+        if (argument == "--screen-check") {
+            options.screenCheck = true;
             continue;
         }
         const bool takesValue = argument == "--home" || argument == "--mic" || argument == "--speaker" ||

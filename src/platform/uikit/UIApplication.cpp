@@ -78,6 +78,14 @@ std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const {
     return shown;
 }
 
+std::vector<std::shared_ptr<UIWindow>> UIApplication::registeredWindows() const {
+    std::vector<std::shared_ptr<UIWindow>> alive;
+    for (const auto& weak : windows_) {
+        if (auto window = weak.lock()) alive.push_back(window);
+    }
+    return alive;
+}
+
 std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
     auto key = keyWindow_.lock();
     return key && key->isVisible() ? key : nullptr;

@@ -48,6 +48,8 @@ class UIApplication {
 
     // -- windows --
     std::vector<std::shared_ptr<UIWindow>> windows() const; // shown windows, lowest level first
+    // Every window ever shown that still exists, hidden ones too.
+    std::vector<std::shared_ptr<UIWindow>> registeredWindows() const;
     std::shared_ptr<UIWindow> keyWindow() const;
     std::vector<std::shared_ptr<UIScene>> connectedScenes() const { return {scene_}; }
     void registerWindow(const std::shared_ptr<UIWindow>& window);

@@ -4,6 +4,7 @@
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 UIView::UIView(CGRect frame) : frame_(frame), layer_(std::make_unique<CALayer>()) { layer_->frame = frame; }
 
@@ -99,4 +100,32 @@ void UIView::layoutIfNeeded() {
     }
     const auto children = subviews_; // layout may change the tree
     for (const auto& subview : children) subview->layoutIfNeeded();
+}
+
+namespace {
+// The view's origin in the coordinates of the root of its tree, and that root.
+std::pair<CGPoint, const UIView*> originInRoot(const UIView& view) {
+    CGPoint origin{0, 0};
+    const UIView* current = &view;
+    while (true) {
+        origin.x += current->frame().minX();
+        origin.y += current->frame().minY();
+        auto parent = current->superview();
+        if (!parent) return {origin, current};
+        current = parent.get();
+    }
+}
+} // namespace
+
+CGPoint UIView::convertPointToView(CGPoint point, const UIView& other) const {
+    const auto [mine, myRoot] = originInRoot(*this);
+    const auto [theirs, theirRoot] = originInRoot(other);
+    if (myRoot != theirRoot) return point;
+    return CGPoint{point.x + mine.x - theirs.x, point.y + mine.y - theirs.y};
+}
+
+void UIView::animateWithDuration(double /*duration*/, const std::function<void()>& animations,
+                                 const std::function<void(bool finished)>& completion) {
+    if (animations) animations();
+    if (completion) completion(true);
 }

@@ -6,6 +6,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,14 @@ class UIView : public UIAccessibility, public std::enable_shared_from_this<UIVie
     std::shared_ptr<UIWindow> window() const;
     // Hidden itself, transparent, or inside such a view.
     bool isHiddenOrHasHiddenAncestor() const;
+
+    // A point of this view's coordinates in another view's (both in one tree); unchanged when the views
+    // share no window or root.
+    CGPoint convertPointToView(CGPoint point, const UIView& other) const;
+
+    // Nothing moves on a terminal: the changes are made at once, then the completion hears true.
+    static void animateWithDuration(double duration, const std::function<void()>& animations,
+                                    const std::function<void(bool finished)>& completion = {});
 
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
     const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }

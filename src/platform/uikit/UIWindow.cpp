@@ -60,3 +60,13 @@ void UIWindow::setHidden(bool hide) {
         showRoot(false);
     }
 }
+
+std::shared_ptr<UIWindowScene> UIWindow::windowScene() const {
+    for (const auto& scene : UIApplication::sharedApplication().connectedScenes()) {
+        auto windowScene = std::dynamic_pointer_cast<UIWindowScene>(scene);
+        if (!windowScene) continue;
+        for (const auto& window : UIApplication::sharedApplication().registeredWindows())
+            if (window.get() == this) return windowScene;
+    }
+    return nullptr;
+}

@@ -5,6 +5,7 @@
 #include <memory>
 
 class UIViewController;
+class UIWindowScene;
 
 using UIWindowLevel = double;
 inline constexpr UIWindowLevel UIWindowLevelNormal = 0;
@@ -31,6 +32,8 @@ class UIWindow : public UIView {
     bool isKeyWindow() const;
     bool isVisible() const { return !hidden; }
     void setHidden(bool hide);
+    // The application's window scene once the window has been shown; none before.
+    std::shared_ptr<UIWindowScene> windowScene() const;
 
   private:
     void showRoot(bool animated);

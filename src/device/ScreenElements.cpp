@@ -1,0 +1,165 @@
+#include "device/ScreenElements.h"
+
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UISearchController.h"
+#include "platform/uikit/UITextField.h"
+
+namespace {
+std::string shownText(const UIView& view) {
+    if (auto button = dynamic_cast<const UIButton*>(&view)) return button->currentTitle();
+    if (auto label = dynamic_cast<const UILabel*>(&view)) return label->text;
+    if (auto field = dynamic_cast<const UITextField*>(&view)) return field->placeholder;
+    return "";
+}
+
+ScreenElement barElement(const std::shared_ptr<UIBarButtonItem>& item) {
+    ScreenElement element;
+    element.kind = ScreenElement::Kind::barItem;
+    element.item = item;
+    element.identifier = item->accessibilityIdentifier;
+    element.label = item->accessibilityLabel;
+    element.text = !item->title.empty() ? item->title : item->image ? item->image->name() : "";
+    return element;
+}
+} // namespace
+
+std::shared_ptr<UIWindow> ScreenElements::keyWindow() { return UIApplication::sharedApplication().keyWindow(); }
+
+std::shared_ptr<UIViewController> ScreenElements::topPresented() {
+    auto window = keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    if (!controller) return nullptr;
+    while (auto presented = controller->presentedViewController()) controller = presented;
+    return controller;
+}
+
+std::shared_ptr<UIAlertController> ScreenElements::alertController() {
+    return std::dynamic_pointer_cast<UIAlertController>(topPresented());
+}
+
+std::shared_ptr<UIAlertView> ScreenElements::alertView() {
+    const auto& shown = UIApplication::sharedApplication().visibleAlertViews();
+    return shown.empty() ? nullptr : shown.back();
+}
+
+std::shared_ptr<UIViewController> ScreenElements::screenController() {
+    auto controller = topPresented();
+    while (std::dynamic_pointer_cast<UIAlertController>(controller)) controller = controller->presentingViewController();
+    while (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
+        auto top = navigation->topViewController();
+        if (!top) break;
+        controller = top;
+    }
+    return controller;
+}
+
+void ScreenElements::walkVisible(const std::shared_ptr<UIView>& root,
+                                 const std::function<bool(const std::shared_ptr<UIView>&)>& visit) {
+    if (!root || root->hidden || root->alpha <= 0) return;
+    if (!visit(root)) return;
+    for (const auto& child : root->subviews()) walkVisible(child, visit);
+}
+
+std::vector<ScreenElement> ScreenElements::elements() {
+    std::vector<ScreenElement> found;
+    auto screen = screenController();
+    if (!screen) return found;
+    auto& item = screen->navigationItem();
+    auto navigation = screen->navigationController();
+    if (navigation && !navigation->isNavigationBarHidden()) {
+        for (const auto& left : item.leftBarButtonItems) found.push_back(barElement(left));
+        if (item.leftBarButtonItems.empty() && !item.hidesBackButton && navigation->viewControllers().size() > 1) {
+            ScreenElement back;
+            back.kind = ScreenElement::Kind::backButton;
+            back.text = "Back";
+            back.label = "Back";
+            found.push_back(back);
+        }
+        for (const auto& right : item.rightBarButtonItems) found.push_back(barElement(right));
+    }
+    if (item.searchController) {
+        ScreenElement search;
+        search.kind = ScreenElement::Kind::searchBar;
+        search.view = item.searchController->searchBar();
+        search.identifier = search.view->accessibilityIdentifier;
+        search.label = search.view->accessibilityLabel;
+        search.text = item.searchController->searchBar()->placeholder;
+        found.push_back(search);
+    }
+    const auto addView = [&found](const std::shared_ptr<UIView>& view) {
+        ScreenElement element;
+        element.view = view;
+        element.identifier = view->accessibilityIdentifier;
+        element.label = view->accessibilityLabel;
+        element.text = shownText(*view);
+        found.push_back(element);
+    };
+    walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {
+        if (std::dynamic_pointer_cast<UINavigationBar>(view)) return false;
+        addView(view);
+        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+            for (const auto& cell : table->visibleCells()) {
+                walkVisible(cell, [&](const std::shared_ptr<UIView>& inner) {
+                    addView(inner);
+                    return true;
+                });
+                if (cell->accessoryView) walkVisible(cell->accessoryView, [&](const std::shared_ptr<UIView>& inner) {
+                    addView(inner);
+                    return true;
+                });
+            }
+            if (table->backgroundView) walkVisible(table->backgroundView, [&](const std::shared_ptr<UIView>& inner) {
+                addView(inner);
+                return true;
+            });
+            return false;
+        }
+        if (auto collection = std::dynamic_pointer_cast<UICollectionView>(view)) {
+            for (const auto& path : collection->indexPathsForVisibleItems()) {
+                walkVisible(collection->cellForItemAtIndexPath(path), [&](const std::shared_ptr<UIView>& inner) {
+                    addView(inner);
+                    return true;
+                });
+            }
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::optional<ScreenElement> ScreenElements::find(const std::string& key) {
+    const auto all = elements();
+    for (const auto& matches : {&ScreenElement::identifier, &ScreenElement::label, &ScreenElement::text}) {
+        for (const auto& element : all) {
+            if (!key.empty() && element.*matches == key) return element;
+        }
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<UITableView> ScreenElements::firstTable() {
+    std::shared_ptr<UITableView> found;
+    auto screen = screenController();
+    if (!screen) return nullptr;
+    walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {
+        if (found) return false;
+        found = std::dynamic_pointer_cast<UITableView>(view);
+        return !found;
+    });
+    return found;
+}
+
+std::shared_ptr<UICollectionView> ScreenElements::firstCollection() {
+    std::shared_ptr<UICollectionView> found;
+    auto screen = screenController();
+    if (!screen) return nullptr;
+    walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {
+        if (found) return false;
+        found = std::dynamic_pointer_cast<UICollectionView>(view);
+        return !found;
+    });
+    return found;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UICollectionView.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UISearchBar.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Something on screen a finger can reach: a bar item, the system back button, the search bar, or a view.
+struct ScreenElement {
+    enum class Kind { barItem, backButton, searchBar, view };
+    Kind kind = Kind::view;
+    std::shared_ptr<UIBarButtonItem> item;
+    std::shared_ptr<UIView> view;
+    std::string identifier; // accessibility identifier
+    std::string label;      // accessibility label
+    std::string text;       // what it shows: title, text, placeholder
+};
+
+// What the key window shows now: the presented chain from its root, the screen whose content is visible
+// (the top of a navigation controller), an alert on top, and the reachable elements of that screen.
+class ScreenElements {
+  public:
+    static std::shared_ptr<UIWindow> keyWindow();
+    // The last controller of the presented chain from the key window's root.
+    static std::shared_ptr<UIViewController> topPresented();
+    // The controller whose content is visible: the last of the chain that is not an alert, or the top of
+    // it when it is a navigation controller.
+    static std::shared_ptr<UIViewController> screenController();
+    // The alert controller on top, when the chain ends in one.
+    static std::shared_ptr<UIAlertController> alertController();
+    // The newest older alert view on show.
+    static std::shared_ptr<UIAlertView> alertView();
+
+    // Bar items (left, back, right), the search bar, then the visible views depth first (the cells of a
+    // table or collection view with their accessory views, not the views behind an alert's buttons).
+    static std::vector<ScreenElement> elements();
+    // By accessibility identifier, else accessibility label, else shown text; the first one wins.
+    static std::optional<ScreenElement> find(const std::string& key);
+    // The first visible table, or collection view, of the screen.
+    static std::shared_ptr<UITableView> firstTable();
+    static std::shared_ptr<UICollectionView> firstCollection();
+
+    // Depth-first walk over visible views below root (root included); visit returns false to skip the
+    // view's children.
+    static void walkVisible(const std::shared_ptr<UIView>& root, const std::function<bool(const std::shared_ptr<UIView>&)>& visit);
+};

@@ -1,0 +1,267 @@
+#include "device/ScreenPrinter.h"
+
+#include "device/ScreenElements.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIPageControl.h"
+#include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UISearchController.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::string idSuffix(const UIAccessibility& element) {
+    return element.accessibilityIdentifier.empty() ? "" : " (" + element.accessibilityIdentifier + ")";
+}
+
+std::string barItemText(const UIBarButtonItem& item) {
+    std::string text = !item.title.empty()               ? item.title
+                       : !item.accessibilityLabel.empty() ? item.accessibilityLabel
+                       : item.image                       ? item.image->description()
+                                                          : "item";
+    text = "[" + text + "]" + idSuffix(item);
+    if (!item.enabled) text += " disabled";
+    return text;
+}
+
+std::string buttonText(UIButton& button) {
+    std::string title = button.currentTitle();
+    if (title.empty()) title = button.accessibilityLabel;
+    if (title.empty() && button.currentImage()) title = button.currentImage()->description();
+    std::string text = "button [" + title + "]" + idSuffix(button);
+    if (!button.enabled) text += " disabled";
+    if (button.selected) text += " selected";
+    if (button.showsMenuAsPrimaryAction && button.menu) text += " menu";
+    return text;
+}
+
+// One line for a view worth showing; "" for the rest.
+std::string describe(const std::shared_ptr<UIView>& view) {
+    if (auto button = std::dynamic_pointer_cast<UIButton>(view)) return buttonText(*button);
+    if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
+        std::string text = "text field " + inQuotes(field->secureTextEntry ? std::string(field->text.size(), '*') : field->text);
+        if (!field->placeholder.empty()) text += " placeholder " + inQuotes(field->placeholder);
+        return text + idSuffix(*field) + (field->enabled ? "" : " disabled");
+    }
+    if (auto toggle = std::dynamic_pointer_cast<UISwitch>(view))
+        return std::string("switch ") + (toggle->isOn() ? "on" : "off") + idSuffix(*toggle);
+    if (auto slider = std::dynamic_pointer_cast<UISlider>(view)) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.2f", static_cast<double>(slider->value()));
+        return std::string("slider ") + value + idSuffix(*slider);
+    }
+    if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(view)) {
+        std::string text = "segments";
+        for (int index = 0; index < segments->numberOfSegments(); ++index) {
+            const std::string title = segments->titleForSegmentAtIndex(index);
+            text += index == segments->selectedSegmentIndex() ? " [*" + title + "*]" : " [" + title + "]";
+        }
+        return text + idSuffix(*segments);
+    }
+    if (auto pages = std::dynamic_pointer_cast<UIPageControl>(view))
+        return "page " + std::to_string(pages->currentPage() + 1) + " of " + std::to_string(pages->numberOfPages) + idSuffix(*pages);
+    if (auto progress = std::dynamic_pointer_cast<UIProgressView>(view))
+        return "progress " + std::to_string(static_cast<int>(progress->progress() * 100 + 0.5)) + "%" + idSuffix(*progress);
+    if (auto spinner = std::dynamic_pointer_cast<UIActivityIndicatorView>(view))
+        return spinner->isAnimating() ? "busy" + idSuffix(*spinner) : "";
+    if (auto control = std::dynamic_pointer_cast<UIControl>(view))
+        return view->accessibilityIdentifier.empty() ? "" : "control" + idSuffix(*control);
+    if (auto label = std::dynamic_pointer_cast<UILabel>(view)) {
+        if (label->text.empty() && label->accessibilityIdentifier.empty()) return "";
+        return "label " + inQuotes(label->text) + idSuffix(*label);
+    }
+    if (auto image = std::dynamic_pointer_cast<UIImageView>(view)) {
+        if (image->accessibilityIdentifier.empty() && image->accessibilityLabel.empty()) return "";
+        return "image " + (image->image ? image->image->description() : std::string("none")) + idSuffix(*image);
+    }
+    if (!view->accessibilityIdentifier.empty()) {
+        std::string text = "view" + idSuffix(*view);
+        if (!view->accessibilityLabel.empty()) text += " " + inQuotes(view->accessibilityLabel);
+        return text;
+    }
+    return "";
+}
+
+// The texts and controls inside a row, on one line.
+std::string rowText(const std::shared_ptr<UIView>& cell, const std::shared_ptr<UIView>& accessory) {
+    std::vector<std::string> parts;
+    const auto collect = [&parts](const std::shared_ptr<UIView>& view) {
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view)) {
+            if (!label->text.empty()) parts.push_back(label->text);
+            return true;
+        }
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view)) {
+            parts.push_back(buttonText(*button));
+            return false;
+        }
+        if (std::dynamic_pointer_cast<UIControl>(view)) {
+            if (auto text = describe(view); !text.empty()) parts.push_back(text);
+            return false;
+        }
+        return true;
+    };
+    ScreenElements::walkVisible(cell, collect);
+    if (accessory) ScreenElements::walkVisible(accessory, collect);
+    std::string line;
+    for (const auto& part : parts) line += (line.empty() ? "" : " | ") + part;
+    return line;
+}
+
+std::string headerText(UITableView& table, int section) {
+    if (auto header = table.headerViewForSection(section)) {
+        std::string text;
+        ScreenElements::walkVisible(header, [&text](const std::shared_ptr<UIView>& view) {
+            if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && text.empty()) text = label->text;
+            return text.empty();
+        });
+        return text;
+    }
+    return table.headerTitleForSection(section).value_or("");
+}
+
+void printTable(std::ostream& out, UITableView& table) {
+    out << "table" << idSuffix(table) << (table.isEditing() ? " editing" : "") << "\n";
+    if (table.refreshControl && table.refreshControl->isRefreshing()) out << "  refreshing\n";
+    const auto selection = table.indexPathsForSelectedRows();
+    for (int section = 0; section < table.numberOfSections(); ++section) {
+        if (table.heightForHeaderInSection(section) > 0) {
+            const std::string header = headerText(table, section);
+            out << "  section " << section << (header.empty() ? "" : ": " + header) << "\n";
+        }
+        for (int row = 0; row < table.numberOfRowsInSection(section); ++row) {
+            auto cell = table.cellForRowAtIndexPath(IndexPath{row, section});
+            if (!cell) continue;
+            const bool selected = std::find(selection.begin(), selection.end(), IndexPath{row, section}) != selection.end();
+            out << "  " << (selected ? "*" : " ") << "row " << section << " " << row << ": "
+                << rowText(cell, cell->accessoryView) << "\n";
+        }
+    }
+    if (table.backgroundView && !table.backgroundView->hidden) {
+        std::vector<std::string> texts;
+        ScreenElements::walkVisible(table.backgroundView, [&texts](const std::shared_ptr<UIView>& view) {
+            if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && !label->text.empty())
+                texts.push_back(inQuotes(label->text));
+            return true;
+        });
+        std::string line;
+        for (const auto& text : texts) line += (line.empty() ? "" : " / ") + text;
+        if (!line.empty()) out << "  empty: " << line << "\n";
+    }
+}
+
+void printCollection(std::ostream& out, UICollectionView& collection) {
+    out << "collection" << idSuffix(collection) << "\n";
+    for (const auto& path : collection.indexPathsForVisibleItems()) {
+        if (auto cell = collection.cellForItemAtIndexPath(path))
+            out << "   item " << path.section << " " << path.row << ": " << rowText(cell, nullptr) << "\n";
+    }
+}
+
+void printAlert(std::ostream& out, const UIAlertController& alert) {
+    out << (alert.preferredStyle() == UIAlertControllerStyle::alert ? "alert" : "sheet")
+        << (alert.alertTitle ? " " + inQuotes(*alert.alertTitle) : "") << "\n";
+    if (alert.message && !alert.message->empty()) out << "  " << *alert.message << "\n";
+    for (const auto& field : alert.textFields())
+        out << "  " << describe(field) << "\n";
+    out << " ";
+    for (const auto& action : alert.actions()) {
+        out << " [" << action->title << "]";
+        if (action->style == UIAlertActionStyle::cancel) out << " cancel";
+        if (action->style == UIAlertActionStyle::destructive) out << " destructive";
+        if (!action->enabled) out << " disabled";
+    }
+    out << "\n";
+}
+
+void printAlertView(std::ostream& out, const UIAlertView& alert) {
+    out << "alert " << inQuotes(alert.title) << "\n";
+    if (!alert.message.empty()) out << "  " << alert.message << "\n";
+    for (int index = 0; auto field = alert.textFieldAtIndex(index); ++index) out << "  " << describe(field) << "\n";
+    out << " ";
+    for (const auto& title : alert.buttonTitles()) out << " [" << title << "]";
+    out << "\n";
+}
+
+void printMenu(std::ostream& out, const UIMenu& menu) {
+    out << "menu" << (menu.title.empty() ? "" : " " + inQuotes(menu.title)) << "\n";
+    for (const auto& child : menu.children) {
+        if (auto inner = std::dynamic_pointer_cast<UIMenu>(child); inner && !inner->title.empty())
+            out << "  -- " << inner->title << "\n";
+        const auto actions = std::dynamic_pointer_cast<UIMenu>(child)
+                                 ? std::dynamic_pointer_cast<UIMenu>(child)->visibleActions()
+                                 : std::vector<std::shared_ptr<UIAction>>{std::dynamic_pointer_cast<UIAction>(child)};
+        for (const auto& action : actions) {
+            if (!action || (action->attributes & UIMenuElementAttributesHidden)) continue;
+            out << "  (" << action->title << ")";
+            if (action->state == UIMenuElementState::on) out << " on";
+            if (action->attributes & UIMenuElementAttributesDestructive) out << " destructive";
+            if (action->attributes & UIMenuElementAttributesDisabled) out << " disabled";
+            out << "\n";
+        }
+    }
+}
+} // namespace
+
+void ScreenPrinter::print(std::ostream& out) {
+    auto screen = ScreenElements::screenController();
+    if (!screen) {
+        out << "(no screen)\n";
+        return;
+    }
+    const std::string title = !screen->navigationItem().title.empty() ? screen->navigationItem().title : screen->title();
+    out << "== " << (title.empty() ? screen->className() : title) << " ==\n";
+
+    auto navigation = screen->navigationController();
+    auto& item = screen->navigationItem();
+    if (navigation && !navigation->isNavigationBarHidden()) {
+        std::string bar;
+        for (const auto& left : item.leftBarButtonItems) bar += " " + barItemText(*left);
+        if (item.leftBarButtonItems.empty() && !item.hidesBackButton && navigation->viewControllers().size() > 1)
+            bar += " [< Back]";
+        if (!item.rightBarButtonItems.empty()) bar += " |";
+        for (const auto& right : item.rightBarButtonItems) bar += " " + barItemText(*right);
+        if (!bar.empty()) out << "bar:" << bar << "\n";
+    }
+    if (item.searchController) {
+        auto bar = item.searchController->searchBar();
+        out << "search " << inQuotes(bar->text) << " placeholder " << inQuotes(bar->placeholder) << idSuffix(*bar)
+            << (item.searchController->isActive() ? " active" : "") << "\n";
+    }
+    ScreenElements::walkVisible(screen->view(), [&out](const std::shared_ptr<UIView>& view) {
+        if (std::dynamic_pointer_cast<UINavigationBar>(view)) return false;
+        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+            printTable(out, *table);
+            return false;
+        }
+        if (auto collection = std::dynamic_pointer_cast<UICollectionView>(view)) {
+            printCollection(out, *collection);
+            return false;
+        }
+        if (auto text = describe(view); !text.empty()) out << text << "\n";
+        return !std::dynamic_pointer_cast<UIControl>(view);
+    });
+
+    if (auto alert = ScreenElements::alertController()) printAlert(out, *alert);
+    if (auto older = ScreenElements::alertView()) printAlertView(out, *older);
+    if (touches_.openMenu()) printMenu(out, *touches_.openMenu());
+    if (!touches_.openSwipeActions().empty()) {
+        out << "swipe:";
+        for (const auto& action : touches_.openSwipeActions())
+            out << " (" << action->title << ")" << (action->style == UIContextualActionStyle::destructive ? " destructive" : "");
+        out << "\n";
+    }
+    const auto& opened = UIApplication::sharedApplication().openedURLs();
+    for (; openedURLsShown_ < opened.size(); ++openedURLsShown_)
+        out << "opened " << opened[openedURLsShown_].absoluteString() << "\n";
+}

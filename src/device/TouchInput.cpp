@@ -1,0 +1,241 @@
+#include "device/TouchInput.h"
+
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UISearchController.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
+
+#include <cstdlib>
+
+namespace {
+Error nothing(const std::string& what) { return Error{what}; }
+
+// The cell a view belongs to, and the table of that cell.
+std::pair<std::shared_ptr<UITableViewCell>, std::shared_ptr<UITableView>> cellOf(const std::shared_ptr<UIView>& view) {
+    for (auto current = view; current; current = current->superview()) {
+        if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(current))
+            return {cell, std::dynamic_pointer_cast<UITableView>(cell->superview())};
+    }
+    return {nullptr, nullptr};
+}
+} // namespace
+
+void TouchInput::closeOverlays() {
+    openMenu_.reset();
+    swipeActions_.clear();
+    swipedCell_.reset();
+}
+
+bool TouchInput::alertOnTop() const { return ScreenElements::alertController() || ScreenElements::alertView(); }
+
+Result<void> TouchInput::tap(const std::string& key) {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto element = ScreenElements::find(key);
+    if (!element) return nothing("nothing on screen is called " + key);
+    return touch(*element);
+}
+
+Result<void> TouchInput::touch(const ScreenElement& element) {
+    switch (element.kind) {
+    case ScreenElement::Kind::backButton: return back();
+    case ScreenElement::Kind::searchBar: return {};
+    case ScreenElement::Kind::barItem: {
+        auto& item = *element.item;
+        if (!item.enabled) return nothing("it is disabled");
+        if (item.hasAction()) {
+            item.sendAction();
+            return {};
+        }
+        if (item.menu) {
+            openMenu_ = item.menu;
+            return {};
+        }
+        if (item.customView) return touchView(item.customView);
+        return nothing("it does nothing");
+    }
+    case ScreenElement::Kind::view: return touchView(element.view);
+    }
+    return {};
+}
+
+Result<void> TouchInput::touchView(const std::shared_ptr<UIView>& view) {
+    if (!view->userInteractionEnabled) return nothing("it takes no touches");
+    if (auto control = std::dynamic_pointer_cast<UIControl>(view)) {
+        if (!control->enabled) return nothing("it is disabled");
+        if (auto button = std::dynamic_pointer_cast<UIButton>(control); button && button->showsMenuAsPrimaryAction && button->menu) {
+            openMenu_ = button->menu;
+            return {};
+        }
+        if (auto toggle = std::dynamic_pointer_cast<UISwitch>(control)) {
+            toggle->setOn(!toggle->isOn(), true);
+            toggle->sendActionsForControlEvents(UIControlEventValueChanged);
+            return {};
+        }
+        if (auto field = std::dynamic_pointer_cast<UITextField>(control)) {
+            field->becomeFirstResponder();
+            return {};
+        }
+        control->sendActionsForControlEvents(UIControlEventTouchUpInside | UIControlEventPrimaryActionTriggered);
+        return {};
+    }
+    for (const auto& recognizer : view->gestureRecognizers()) {
+        if (recognizer->enabled) {
+            recognizer->recognize();
+            return {};
+        }
+    }
+    auto [cell, table] = cellOf(view);
+    if (cell && table) {
+        if (auto path = table->indexPathForCell(*cell)) {
+            table->tapRowAtIndexPath(*path);
+            return {};
+        }
+    }
+    return nothing("it does nothing when tapped");
+}
+
+Result<void> TouchInput::type(const std::string& key, const std::string& text) {
+    closeOverlays();
+    if (auto alert = ScreenElements::alertController()) {
+        for (const auto& field : alert->textFields()) {
+            if (field->accessibilityIdentifier == key || field->placeholder == key) {
+                field->typeText(text);
+                return {};
+            }
+        }
+        return nothing("the alert has no text field " + key);
+    }
+    if (ScreenElements::alertView()) {
+        for (int index = 0; auto field = ScreenElements::alertView()->textFieldAtIndex(index); ++index) {
+            if (field->placeholder == key || key == std::to_string(index)) {
+                field->typeText(text);
+                return {};
+            }
+        }
+        return nothing("the alert has no text field " + key);
+    }
+    auto element = ScreenElements::find(key);
+    if (!element || !element->view) return nothing("nothing to type into is called " + key);
+    const auto& view = element->view;
+    if (auto search = std::dynamic_pointer_cast<UISearchBar>(view)) {
+        search->typeText(text);
+        return {};
+    }
+    if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
+        if (!field->enabled) return nothing("it is disabled");
+        field->typeText(text);
+        return {};
+    }
+    if (auto slider = std::dynamic_pointer_cast<UISlider>(view)) {
+        char* end = nullptr;
+        const float value = std::strtof(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0') return nothing("a slider takes a number");
+        slider->setValue(value);
+        slider->sendActionsForControlEvents(UIControlEventValueChanged);
+        return {};
+    }
+    if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(view)) {
+        for (int index = 0; index < segments->numberOfSegments(); ++index) {
+            if (segments->titleForSegmentAtIndex(index) == text) {
+                segments->setSelectedSegmentIndex(index);
+                segments->sendActionsForControlEvents(UIControlEventValueChanged);
+                return {};
+            }
+        }
+        return nothing("no segment is called " + text);
+    }
+    return nothing(key + " takes no typing");
+}
+
+Result<void> TouchInput::tapRow(int section, int row) {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    if (auto table = ScreenElements::firstTable()) {
+        if (row < 0 || row >= table->numberOfRowsInSection(section)) return nothing("no such row");
+        table->tapRowAtIndexPath(IndexPath{row, section});
+        return {};
+    }
+    if (auto collection = ScreenElements::firstCollection()) {
+        if (row < 0 || row >= collection->numberOfItemsInSection(section)) return nothing("no such item");
+        collection->tapItemAtIndexPath(IndexPath{row, section});
+        return {};
+    }
+    return nothing("no table on screen");
+}
+
+Result<void> TouchInput::swipeRow(int section, int row) {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto table = ScreenElements::firstTable();
+    if (!table) return nothing("no table on screen");
+    if (row < 0 || row >= table->numberOfRowsInSection(section)) return nothing("no such row");
+    swipeActions_ = table->trailingSwipeActionsForRowAtIndexPath(IndexPath{row, section});
+    if (swipeActions_.empty()) return nothing("the row has no swipe actions");
+    swipedCell_ = table->cellForRowAtIndexPath(IndexPath{row, section});
+    return {};
+}
+
+Result<void> TouchInput::tapAlertButton(const std::string& title) {
+    closeOverlays();
+    if (auto older = ScreenElements::alertView()) {
+        const auto& titles = older->buttonTitles();
+        for (std::size_t index = 0; index < titles.size(); ++index) {
+            if (titles[index] == title) {
+                older->dismissWithClickedButtonIndex(static_cast<int>(index), true);
+                return {};
+            }
+        }
+        return nothing("the alert has no button " + title);
+    }
+    auto alert = ScreenElements::alertController();
+    if (!alert) return nothing("no alert on screen");
+    auto action = alert->actionTitled(title);
+    if (!action) return nothing("the alert has no button " + title);
+    if (!action->enabled) return nothing("the button is disabled");
+    alert->selectAction(action);
+    return {};
+}
+
+Result<void> TouchInput::chooseMenuItem(const std::string& title) {
+    auto menu = std::exchange(openMenu_, nullptr);
+    auto actions = std::exchange(swipeActions_, {});
+    auto cell = std::exchange(swipedCell_, nullptr);
+    for (const auto& action : actions) {
+        if (action->title == title) {
+            action->perform(cell);
+            return {};
+        }
+    }
+    if (menu) {
+        auto action = menu->actionTitled(title);
+        if (!action) return nothing("the menu has no item " + title);
+        if (action->attributes & UIMenuElementAttributesDisabled) return nothing("the item is disabled");
+        action->performWithSender();
+        return {};
+    }
+    return nothing(actions.empty() ? "no menu is open" : "no swipe action is called " + title);
+}
+
+Result<void> TouchInput::back() {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto screen = ScreenElements::screenController();
+    auto navigation = screen ? screen->navigationController() : nullptr;
+    if (!screen || !navigation || navigation->isNavigationBarHidden()) return nothing("there is no back on this screen");
+    // On a root screen the left item is not a way back (the home screen's is its settings).
+    const bool canGoBack = navigation->viewControllers().size() > 1 || navigation->presentingViewController();
+    if (!canGoBack) return nothing("there is no back on this screen");
+    auto& item = screen->navigationItem();
+    if (auto left = item.leftBarButtonItem()) {
+        ScreenElement element;
+        element.kind = ScreenElement::Kind::barItem;
+        element.item = left;
+        return touch(element);
+    }
+    if (item.hidesBackButton || navigation->viewControllers().size() < 2) return nothing("there is no back on this screen");
+    navigation->popViewControllerAnimated(true);
+    return {};
+}

@@ -1,0 +1,119 @@
+#include "foundation/CheckConnection.h"
+#include "foundation/CloudUtility.h"
+#include "foundation/FileIconHelper.h"
+#include "foundation/SharedCellNibs.h"
+#include "foundation/SharedUtility.h"
+#include "foundation/StringExtensions.h"
+#include "foundation/UIColorExtensions.h"
+#include "foundation/Utility.h"
+#include "foundation/cloudCell.h"
+#include "platform/uikit/UINib.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(SharedUtilityTest, SizeTexts) {
+    struct Case {
+        double bytes;
+        const char* text;
+    };
+    for (const auto& [bytes, text] : {Case{1024, "1024.00 bytes"}, Case{1536, "1.50 KB"}, Case{0, "0.00 bytes"},
+                                      Case{3.5 * 1048576, "3.50 MB"}})
+        EXPECT_EQ(CloudUtility::fileSize(bytes), text);
+    EXPECT_EQ(CloudUtility::OneDrivefileSize(1048576), "1.0 MB");
+    EXPECT_EQ(CloudUtility::OneDrivefileSize(524288), "512 KB");
+}
+
+TEST(SharedUtilityTest, FolderNames) {
+    for (const char* good : {"Rec 01", "a", "sixteen_chars_ok"}) EXPECT_TRUE(CloudUtility::checkFolderName(good)) << good;
+    for (const char* bad : {"", "a.b", "a#b", "x/y", "seventeen_chars_x", "a:b", "a\"b", "a|b", "a<b", "a*b", "a?b"})
+        EXPECT_FALSE(CloudUtility::checkFolderName(bad)) << bad;
+}
+
+TEST(SharedUtilityTest, IconsByExtension) {
+    EXPECT_EQ(CloudUtility::getTheImage("MOV")->name(), "cloud_vid");
+    EXPECT_EQ(CloudUtility::getTheImage("mp4")->name(), "cloud_other");
+    EXPECT_EQ(FileIconHelper::getImageForExtension("CAF")->name(), "cloud_sound");
+    EXPECT_EQ(FileIconHelper::getImageForExtension("archive")->name(), "cloud_zip");
+    EXPECT_FALSE(SharedUtility::getIconForFile(""));
+    EXPECT_EQ(SharedUtility::getIconForFile("talk.mp4")->name(), "other");
+    EXPECT_EQ(SharedUtility::getIconForFile("talk.WAV")->name(), "mp3");
+    EXPECT_EQ(Utility::getTheImage("talk.mp4")->name(), "cell_icon");
+}
+
+TEST(SharedUtilityTest, ColoursFromHexText) {
+    const UIColor red = initWithHex("c8252c");
+    EXPECT_NEAR(red.red, 200.0 / 255, 1e-9);
+    EXPECT_NEAR(red.green, 37.0 / 255, 1e-9);
+    EXPECT_NEAR(red.blue, 44.0 / 255, 1e-9);
+    const UIColor shortForm = initWithHex("fff");
+    EXPECT_EQ(shortForm, UIColor::colorWithRed(0, 15.0 / 255, 1, 1)) << "read as the number fff";
+    EXPECT_EQ(initWithHex(" #dadada "), initWithHex("dadada"));
+    EXPECT_EQ(initWithHex("zz"), UIColor::blackColor());
+    EXPECT_EQ(CloudUtility::getColor("1zffff"), UIColor::colorWithRed(1.0 / 255, 1, 1, 1)) << "a pair reads its hex digits";
+    EXPECT_EQ(CloudUtility::getColor("c8252c"), red);
+    ASSERT_TRUE(settingIconBG());
+    EXPECT_EQ(UIColor::colorNamed("settingiconBG"), settingIconBG()) << "both spellings name one asset";
+}
+
+TEST(SharedUtilityTest, StringTests) {
+    EXPECT_TRUE(isEmptyOrWhiteSpace(" \n\t "));
+    EXPECT_TRUE(isPresent(" \n\t "));
+    EXPECT_FALSE(isPresent(""));
+    EXPECT_EQ(uppercaseFirstLetter("recording 1"), "Recording 1");
+    EXPECT_EQ(uppercaseFirstLetter(""), "");
+}
+
+TEST(SharedUtilityTest, NavigationBarLook) {
+    auto navigation = UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
+    SharedUtility::setNavigationBar(*navigation);
+    const auto& bar = *navigation->navigationBar();
+    EXPECT_EQ(bar.barTintColor, initWithHex("dadada"));
+    EXPECT_EQ(bar.tintColor, initWithHex("171717"));
+    EXPECT_FALSE(bar.translucent);
+    EXPECT_EQ(bar.titleTextAttributes.font, UIFont::fontWithName("HelveticaNeue-Light", 22));
+    EXPECT_EQ(navigation->view()->backgroundColor, initWithHex("dadada"));
+    ASSERT_TRUE(bar.shadowImage);
+    EXPECT_EQ(bar.shadowImage->size(), CGSize{});
+}
+
+struct NetworkCase {
+    const char* name;
+    std::optional<Reachability::Flags> flags;
+    bool connected;
+};
+
+TEST(SharedUtilityTest, NetworkCheckNeedsAReachableRouteWithoutARequiredConnection) {
+    for (const auto& [name, flags, connected] :
+         {NetworkCase{"wifi", Reachability::Flags{true, false, false}, true},
+          NetworkCase{"mobile", Reachability::Flags{true, false, true}, true},
+          NetworkCase{"wifi but connection required", Reachability::Flags{true, true, false}, false},
+          NetworkCase{"no route", Reachability::Flags{false, false, false}, false},
+          NetworkCase{"flags unreadable", std::nullopt, false}}) {
+        SCOPED_TRACE(name);
+        Reachability::setProbe([flags] { return flags; });
+        EXPECT_EQ(CloudUtility::connectedToNetwork(), connected);
+        CheckConnection check;
+        EXPECT_EQ(check.connectedToNetwork(), connected);
+    }
+    Reachability::setProbe({});
+}
+
+TEST(SharedUtilityTest, CloudCellFromItsNibTakesTheThemeBackground) {
+    registerSharedCellNibs();
+    auto objects = UINib::nibWithNibName("cloudCell")->instantiateWithOwner(nullptr);
+    auto cell = std::dynamic_pointer_cast<cloudCell>(objects.at(0));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->iconImageView.lock());
+    ASSERT_TRUE(cell->titleLabel.lock());
+    cell->configureWithIconBgColor(UIColor::redColor());
+    EXPECT_EQ(cell->selectionStyle, UITableViewCellSelectionStyle::none);
+    EXPECT_EQ(cell->backgroundColor, UIColor::colorNamed("homeCellBG"));
+    EXPECT_EQ(cell->iconImageView.lock()->backgroundColor, UIColor::redColor());
+}
+
+} // namespace
