@@ -2,30 +2,18 @@
 
 #include "foundation/Globals.h"
 #include "library/HomeScene.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerViewController.h"
 
 void HomeScreenTest::SetUp() {
     DataFolderTest::SetUp();
-    UIApplication::sharedApplication().reset();
     static const bool registered = [] {
         registerHomeScene();
         UIStoryboard::registerScene("Files", "PlayerViewController", [] { return std::make_shared<PlayerViewController>(); });
         return true;
     }();
     (void)registered;
-}
-
-void HomeScreenTest::TearDown() {
-    window.reset();
-    navigation.reset();
-    home.reset();
-    UIApplication::sharedApplication().reset();
-    settle();
 }
 
 std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {
@@ -35,17 +23,9 @@ std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {
         home->isDeletedFolder = true;
         home->currentPath = deletedFolderPath();
     }
-    navigation = UINavigationController::initWithRootViewController(home);
-    window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    settle();
+    driver.show(home, ScreenDriver::Wrapping::navigationController);
+    navigation = home->navigationController();
     return home;
-}
-
-void HomeScreenTest::settle() {
-    // A report can queue the next one (the iCloud list is published, then bound), so a few turns.
-    for (int turn = 0; turn < 4; ++turn) RunLoop::main().runPending();
 }
 
 std::string HomeScreenTest::titleOfRow(int row, int section) {
@@ -73,12 +53,6 @@ std::shared_ptr<UIButton> HomeScreenTest::moreButtonOfRow(int row, int section) 
     return cell ? std::dynamic_pointer_cast<UIButton>(cell->accessoryView) : nullptr;
 }
 
-std::shared_ptr<UIAlertController> HomeScreenTest::alertOnTop() const {
-    std::shared_ptr<UIViewController> top = navigation;
-    while (auto presented = top->presentedViewController()) top = presented;
-    return std::dynamic_pointer_cast<UIAlertController>(top);
-}
-
 std::vector<std::string> HomeScreenTest::emptyStateTexts() {
     auto background = home->tblViewMp3Files->backgroundView;
     return background ? labelTexts(*background) : std::vector<std::string>{};
@@ -87,7 +61,7 @@ std::vector<std::string> HomeScreenTest::emptyStateTexts() {
 void HomeScreenTest::search(const std::string& text) {
     home->searchController->setActive(true);
     home->searchController->searchBar()->typeText(text);
-    settle();
+    driver.settle();
 }
 
 std::vector<std::string> labelTexts(const UIView& view) {

@@ -28,10 +28,6 @@ std::vector<MenuEntry> sortMenuOf(HomeVC& home) {
     return entries;
 }
 
-void choose(HomeVC& home, const std::string& title) {
-    home.navigationItem().rightBarButtonItem()->menu->actionTitled(title)->performWithSender();
-}
-
 TEST_F(HomeScreenTest, SortMenuMarksTheOrderInForceAndStoresTheChoice) {
     writeFilesInCreationOrder({{local("b.mp3"), 1}, {local("c.mp3"), 3}, {local("a.mp3"), 2}});
     show();
@@ -57,8 +53,8 @@ TEST_F(HomeScreenTest, SortMenuMarksTheOrderInForceAndStoresTheChoice) {
     for (const auto& step : {Step{"Date   \u2191 ", {{"Name", false}, {"Date   \u2193 ", true}, {"Size", false}}, "date", false, {"a", "c", "b"}},
                              Step{"Size", {{"Name", false}, {"Date", false}, {"Size   \u2191 ", true}}, "size", true, {"b", "a", "c"}},
                              Step{"Name", {{"Name   \u2191 ", true}, {"Date", false}, {"Size", false}}, "name", true, {"a", "b", "c"}}}) {
-        choose(*home, step.choice);
-        settle();
+        ASSERT_TRUE(driver.tap("home.sortButton"));
+        ASSERT_TRUE(driver.chooseMenuItem(step.choice));
         SCOPED_TRACE(step.choice);
         EXPECT_EQ(sortMenuOf(*home), step.menu);
         EXPECT_EQ(defaults.stringForKey(SettingsKey::selectedSortCriteria), step.stored);
@@ -92,7 +88,7 @@ TEST_F(HomeScreenTest, HomeListShowsLocalRecordingsWithTheirDetails) {
     EXPECT_EQ(table.separatorStyle, UITableViewCellSeparatorStyle::none);
 
     home->sortOptionSelected(SortCriteria::name);
-    settle();
+    driver.settle();
     ASSERT_EQ(titlesOfSection(), (Names{"Interview", "Talks"}));
     auto cell = table.cellForRowAtIndexPath({0, 0});
     const std::string detail = cell->detailTextLabel()->text;
@@ -116,8 +112,8 @@ TEST_F(HomeScreenTest, HomeListShowsLocalRecordingsWithTheirDetails) {
     EXPECT_EQ(moreButtonOfRow(1)->accessibilityHint, "Options for Talks");
 
     // A folder is not played: the row says so in an alert.
-    table.tapRowAtIndexPath({1, 0});
-    auto alert = alertOnTop();
+    EXPECT_TRUE(driver.tapRow(0, 1));
+    auto alert = driver.alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle, NSLocalizedString("Quorvane"));
     EXPECT_EQ(alert->message, NSLocalizedString("openAudioFile"));
@@ -139,7 +135,7 @@ TEST_F(HomeScreenTest, ICloudSyncAddsTheMirrorSection) {
 
     // In edit mode an iCloud row is not selected for file operations.
     home->setEditing(true, false);
-    table.tapRowAtIndexPath({0, 1});
+    EXPECT_TRUE(driver.tapRow(1, 0));
     EXPECT_TRUE(table.indexPathsForSelectedRows().empty());
     EXPECT_TRUE(home->arrTemp.empty());
     EXPECT_TRUE(home->arrTempDeleted.empty());
@@ -162,14 +158,14 @@ TEST_F(HomeScreenTest, EmptyStatesSayWhyTheListIsEmpty) {
 
     writeTextFile(local("Talk.mp3"), "x");
     home->reloadFiles();
-    settle();
+    driver.settle();
     EXPECT_TRUE(emptyStateTexts().empty());
     EXPECT_EQ(home->tblViewMp3Files->separatorStyle, UITableViewCellSeparatorStyle::none);
 
     search("zzz");
     EXPECT_EQ(emptyStateTexts(), (Names{"No files found", "Try a different search term."}));
     home->searchController->setActive(false);
-    settle();
+    driver.settle();
     EXPECT_TRUE(emptyStateTexts().empty());
     EXPECT_EQ(titlesOfSection(), (Names{"Talk"}));
 }
@@ -186,7 +182,7 @@ TEST_F(HomeScreenTest, SearchIgnoresCaseAndNeverMatchesTheExtension) {
     // A list refreshed during the search is filtered again with the same text.
     writeTextFile(local("MP3 later.mp3"), "x");
     home->reloadFiles();
-    settle();
+    driver.settle();
     EXPECT_EQ(titlesOfSection(), (Names{"mp3 ideas", "MP3 later"}));
 }
 
@@ -196,7 +192,7 @@ TEST_F(HomeScreenTest, RowTappedDuringASearchOpensExactlyTheFilteredFile) {
     home->sortOptionSelected(SortCriteria::name);
     search("BETA");
     ASSERT_EQ(titlesOfSection(), (Names{"beta", "gamma beta"}));
-    home->tblViewMp3Files->tapRowAtIndexPath({1, 0});
+    EXPECT_TRUE(driver.tapRow(0, 1));
     auto player = std::dynamic_pointer_cast<PlayerViewController>(navigation->topViewController());
     ASSERT_TRUE(player);
     EXPECT_EQ(namesOf(player->records), (Names{"beta.mp3", "gamma beta.wav"}));
@@ -210,17 +206,15 @@ TEST_F(HomeScreenTest, SwipeDeleteDuringASearchMovesTheSwipedFile) {
     show();
     home->sortOptionSelected(SortCriteria::name);
     search("beta");
-    auto actions = home->tblViewMp3Files->trailingSwipeActionsForRowAtIndexPath({1, 0});
-    ASSERT_EQ(actions.size(), 1u);
-    actions.front()->perform(nullptr);
-    settle();
+    ASSERT_TRUE(driver.swipeRow(0, 1));
+    ASSERT_TRUE(driver.chooseMenuItem("Delete"));
     EXPECT_EQ(readTextFile(trash("gamma beta.mp3")), "gamma beta.mp3");
     EXPECT_TRUE(std::filesystem::exists(local("beta.mp3")));
     EXPECT_EQ(titlesOfSection(), (Names{"beta"}));
     EXPECT_EQ(namesOf(home->filteredLocalFiles), (Names{"beta.mp3"}));
     home->searchController->setActive(false);
     home->sortOptionSelected(SortCriteria::size);
-    settle();
+    driver.settle();
     EXPECT_EQ(home->tblViewMp3Files->numberOfRowsInSection(0), 2) << "a deleted row never comes back";
 }
 
@@ -229,21 +223,21 @@ TEST_F(HomeScreenTest, RenameFromTheRowMenu) {
     writeTextFile(local("zebra.mp3"), "zebra");
     show();
     home->sortOptionSelected(SortCriteria::name);
-    settle();
+    driver.settle();
     auto rename = [&](int row, const std::string& newName) {
-        moreButtonOfRow(row)->menu->actionTitled("Rename")->performWithSender();
-        auto alert = alertOnTop();
+        ASSERT_TRUE(driver.tap("home.cell.more." + std::to_string(row)));
+        ASSERT_TRUE(driver.chooseMenuItem("Rename"));
+        auto alert = driver.alert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->alertTitle, NSLocalizedString("Rename"));
         alert->textFields().front()->text = newName;
-        alert->selectAction(alert->actionTitled("Submit"));
-        settle();
+        ASSERT_TRUE(driver.tapAlertButton("Submit"));
     };
     auto dismissAlert = [&](const std::string& expectedTitle) {
-        auto alert = alertOnTop();
+        auto alert = driver.alert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->alertTitle, expectedTitle);
-        alert->selectAction(alert->actions().front());
+        EXPECT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
     };
 
     rename(0, "  Meeting ");
@@ -260,7 +254,7 @@ TEST_F(HomeScreenTest, RenameFromTheRowMenu) {
 
     std::filesystem::remove(local("Meeting.mp3")); // gone behind the list's back: the move fails
     rename(0, "other");
-    auto error = alertOnTop();
+    auto error = driver.alert();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->alertTitle, "Error");
     EXPECT_FALSE(error->message.value_or("").empty());
@@ -271,18 +265,18 @@ TEST_F(HomeScreenTest, DeleteFromTheRowMenuMovesToTheTrashForGood) {
     writeTextFile(local("b.mp3"), "b");
     show();
     home->sortOptionSelected(SortCriteria::name);
-    settle();
-    moreButtonOfRow(0)->menu->actionTitled("Delete")->performWithSender();
-    auto sheet = alertOnTop();
+    driver.settle();
+    ASSERT_TRUE(driver.tap("home.cell.more.0"));
+    ASSERT_TRUE(driver.chooseMenuItem("Delete"));
+    auto sheet = driver.alert();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->alertTitle, "Are you sure you want to move this file to deleted?");
     EXPECT_EQ(sheet->actions().front()->style, UIAlertActionStyle::destructive);
-    sheet->selectAction(sheet->actionTitled(NSLocalizedString("Delete")));
-    settle();
+    ASSERT_TRUE(driver.tapAlertButton(NSLocalizedString("Delete")));
     EXPECT_EQ(readTextFile(trash("a.mp3")), "a");
     EXPECT_EQ(titlesOfSection(), (Names{"b"}));
     home->sortOptionSelected(SortCriteria::name);
-    settle();
+    driver.settle();
     EXPECT_EQ(titlesOfSection(), (Names{"b"}));
 }
 
@@ -290,20 +284,19 @@ TEST_F(HomeScreenTest, EditModeSelectionHoldsTheRowsTwiceAndDrivesTheButtons) {
     for (auto name : {"a.mp3", "b.mp3"}) writeTextFile(local(name), "x");
     show();
     home->sortOptionSelected(SortCriteria::name);
-    settle();
-    auto& table = *home->tblViewMp3Files;
+    driver.settle();
     home->setEditing(true, false);
-    table.tapRowAtIndexPath({0, 0});
-    table.tapRowAtIndexPath({1, 0});
+    EXPECT_TRUE(driver.tapRow(0, 0));
+    EXPECT_TRUE(driver.tapRow(0, 1));
     EXPECT_EQ(namesOf(home->arrTemp), (Names{"a.mp3", "b.mp3"}));
     EXPECT_EQ(home->arrTempDeleted, home->arrMp3Files);
     EXPECT_NE(home->arrTemp.front(), home->arrMp3Files.front()) << "selection list 1 holds new objects";
     EXPECT_TRUE(home->btn_email->enabled);
-    table.tapRowAtIndexPath({0, 0});
+    EXPECT_TRUE(driver.tapRow(0, 0));
     EXPECT_EQ(namesOf(home->arrTemp), (Names{"b.mp3"}));
     EXPECT_EQ(namesOf(home->arrTempDeleted), (Names{"b.mp3"}));
     EXPECT_TRUE(home->btn_delete->enabled);
-    table.tapRowAtIndexPath({1, 0});
+    EXPECT_TRUE(driver.tapRow(0, 1));
     EXPECT_TRUE(home->arrTemp.empty());
     EXPECT_FALSE(home->btn_upload->enabled);
 }
@@ -326,21 +319,19 @@ TEST_F(HomeScreenTest, TrashScreenListsRestoresAndEmpties) {
     EXPECT_TRUE(table.trailingSwipeActionsForRowAtIndexPath({0, 0}).empty());
 
     const auto rowOfOld = titleOfRow(0) == "old" ? 0 : 1;
-    table.tapRowAtIndexPath({rowOfOld, 0});
-    auto sheet = alertOnTop();
+    EXPECT_TRUE(driver.tapRow(0, rowOfOld));
+    auto sheet = driver.alert();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->alertTitle, "Are you sure you want to move this file to Local Recording's?");
-    sheet->selectAction(sheet->actionTitled("Move File"));
-    settle();
+    ASSERT_TRUE(driver.tapAlertButton("Move File"));
     EXPECT_EQ(readTextFile(local("old.mp3")), "old");
     EXPECT_EQ(titlesOfSection(), (Names{"Old folder"}));
 
     home->deleteAllFile();
-    auto confirm = alertOnTop();
+    auto confirm = driver.alert();
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->alertTitle, "Are you sure you want to permanently delete all files?");
-    confirm->selectAction(confirm->actionTitled("Yes"));
-    settle();
+    ASSERT_TRUE(driver.tapAlertButton("Yes"));
     EXPECT_TRUE(std::filesystem::is_empty(documents() + "/Deleted"));
     EXPECT_FALSE(home->deleteAllButton->enabled);
     EXPECT_EQ(emptyStateTexts(), (Names{"No Recordings Yet", "Tap the record button to create your first audio file."}));
@@ -350,10 +341,9 @@ TEST_F(HomeScreenTest, RestoreOntoATakenNameShowsTheError) {
     writeTextFile(trash("a.mp3"), "trashed");
     writeTextFile(local("a.mp3"), "kept");
     show(Screen::trash);
-    home->tblViewMp3Files->tapRowAtIndexPath({0, 0});
-    alertOnTop()->selectAction(alertOnTop()->actionTitled("Move File"));
-    settle();
-    auto error = alertOnTop();
+    EXPECT_TRUE(driver.tapRow(0, 0));
+    ASSERT_TRUE(driver.tapAlertButton("Move File"));
+    auto error = driver.alert();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->alertTitle, "Error");
     EXPECT_EQ(error->message.value_or("").rfind("Could not restore file: ", 0), 0u);
