@@ -45,8 +45,8 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
     // Moves each file into the trash under its name; a file whose name the trash already holds stays
     // where it is. Then lists the documents folder once.
     void moveToDeleted(const std::vector<std::shared_ptr<File>>& files);
-    // Stores the order, re-sorts both lists without listing again, reports the local list, and the
-    // iCloud list too while "iCloudSync" is on.
+    // Stores the order, re-sorts both lists without listing again (by the attributes read when they were
+    // listed), reports the local list, and the iCloud list too while "iCloudSync" is on.
     void setSort(SortCriteria criteria, bool ascending);
 
     // Renames the local entry at that path to newName followed by its extension in lower case (a name
