@@ -139,7 +139,7 @@ TEST_F(AlertExtensionsTest, SettingsThatCannotBeOpenedOnlyCloseTheAlert) {
     EXPECT_TRUE(UIApplication::sharedApplication().openedURLs().empty());
 }
 
-TEST_F(AlertExtensionsTest, GrantedAnswerFromAnotherThreadArrivesOnTheMainQueue) {
+TEST(PermissionAnswerConcurrencyTest, AnswerFromAnotherThreadArrivesOnTheMainQueue) {
     bool onMain = false;
     int calls = 0;
     std::thread audioThread([&] {

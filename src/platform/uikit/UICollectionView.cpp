@@ -6,12 +6,8 @@
 #include <algorithm>
 
 void UICollectionView::registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier) {
-    registrations_[reuseIdentifier] = [nib]() -> std::shared_ptr<UICollectionViewCell> {
-        if (!nib) return nullptr;
-        for (const auto& object : nib->instantiateWithOwner(nullptr)) {
-            if (auto cell = std::dynamic_pointer_cast<UICollectionViewCell>(object)) return cell;
-        }
-        return nullptr;
+    registrations_[reuseIdentifier] = [nib]() {
+        return nib ? nib->firstViewOfClass<UICollectionViewCell>(nullptr) : nullptr;
     };
 }
 

@@ -1,7 +1,6 @@
 #include "platform/uikit/UIColor.h"
 
-#include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/NSBundle.h"
+#include "platform/uikit/AssetCatalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,18 +8,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-const nlohmann::json& catalogueColors() {
-    static const nlohmann::json colors = [] {
-        auto text = readWholeFile(NSBundle::mainBundle().resourcePath() + "/Assets.json");
-        if (!text) return nlohmann::json::object();
-        auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (!parsed.is_object() || !parsed.contains("colors") || !parsed["colors"].is_object())
-            return nlohmann::json::object();
-        return parsed["colors"];
-    }();
-    return colors;
-}
-
 UIColor named(double red, double green, double blue, double alpha, const char* name) {
     return UIColor{red, green, blue, alpha, name};
 }
@@ -37,7 +24,7 @@ UIColor UIColor::colorWithRed(double red, double green, double blue, double alph
 UIColor UIColor::colorWithWhite(double white, double alpha) { return UIColor{white, white, white, alpha, ""}; }
 
 std::optional<UIColor> UIColor::colorNamed(const std::string& name) {
-    const auto& colors = catalogueColors();
+    const auto& colors = assetCatalogueSection("colors");
     auto found = colors.find(name);
     if (found == colors.end() || !found->is_object()) return std::nullopt;
     // An entry may name another entry it stands for (one colour, two spellings).

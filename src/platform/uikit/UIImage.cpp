@@ -1,25 +1,9 @@
 #include "platform/uikit/UIImage.h"
 
-#include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/NSBundle.h"
-
-#include <nlohmann/json.hpp>
-
-namespace {
-const nlohmann::json& catalogueImages() {
-    static const nlohmann::json images = [] {
-        auto text = readWholeFile(NSBundle::mainBundle().resourcePath() + "/Assets.json");
-        if (!text) return nlohmann::json::object();
-        auto parsed = nlohmann::json::parse(*text, nullptr, false);
-        if (!parsed.is_object() || !parsed.contains("images")) return nlohmann::json::object();
-        return parsed["images"];
-    }();
-    return images;
-}
-} // namespace
+#include "platform/uikit/AssetCatalogue.h"
 
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
-    const auto& images = catalogueImages();
+    const auto& images = assetCatalogueSection("images");
     auto found = images.find(name);
     if (found == images.end()) return nullptr;
     const CGSize size{found->value("width", 0.0), found->value("height", 0.0)};

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/uikit/UIView.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class UIView;
 class UIViewController;
 
 // Nibs as a registry of builders by nib name. A builder makes the nib's top-level views and wires the
@@ -22,6 +23,13 @@ class UINib {
 
     const std::string& name() const { return name_; }
     std::vector<std::shared_ptr<UIView>> instantiateWithOwner(UIViewController* owner) const;
+    // The first top-level view of that class (how a cell comes out of its nib); none when there is none.
+    template <class View> std::shared_ptr<View> firstViewOfClass(UIViewController* owner) const {
+        for (const auto& object : instantiateWithOwner(owner)) {
+            if (auto view = std::dynamic_pointer_cast<View>(object)) return view;
+        }
+        return nullptr;
+    }
 
   private:
     std::string name_;

@@ -20,12 +20,8 @@ void UITableView::setEditing(bool editing, bool animated) {
 }
 
 void UITableView::registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier) {
-    registrations_[reuseIdentifier] = [nib, reuseIdentifier]() -> std::shared_ptr<UITableViewCell> {
-        if (!nib) return nullptr;
-        for (const auto& object : nib->instantiateWithOwner(nullptr)) {
-            if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(object)) return cell;
-        }
-        return nullptr;
+    registrations_[reuseIdentifier] = [nib]() {
+        return nib ? nib->firstViewOfClass<UITableViewCell>(nullptr) : nullptr;
     };
 }
 
