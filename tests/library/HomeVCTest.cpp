@@ -280,6 +280,24 @@ TEST_F(HomeScreenTest, DeleteFromTheRowMenuMovesToTheTrashForGood) {
     EXPECT_EQ(titlesOfSection(), (Names{"b"}));
 }
 
+TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
+    for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.mp3"}) writeTextFile(local(name), name);
+    show();
+    home->sortOptionSelected(SortCriteria::name);
+    search("BETA");
+    ASSERT_TRUE(driver.tap("home.cell.more.1"));
+    ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
+    EXPECT_TRUE(home->isContRec);
+    EXPECT_EQ(home->contRecfileName, local("gamma beta.mp3"));
+
+    ASSERT_TRUE(driver.tap("home.cell.more.0"));
+    ASSERT_TRUE(driver.chooseMenuItem("Delete"));
+    ASSERT_TRUE(driver.tapAlertButton(NSLocalizedString("Delete")));
+    EXPECT_EQ(readTextFile(trash("beta.mp3")), "beta.mp3");
+    EXPECT_TRUE(std::filesystem::exists(local("alpha.mp3")));
+    EXPECT_EQ(titlesOfSection(), (Names{"gamma beta"}));
+}
+
 TEST_F(HomeScreenTest, EditModeSelectionHoldsTheRowsTwiceAndDrivesTheButtons) {
     for (auto name : {"a.mp3", "b.mp3"}) writeTextFile(local(name), "x");
     show();
