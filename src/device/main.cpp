@@ -4,9 +4,14 @@
 #include "device/MicrophoneChoice.h"
 #include "device/ScreenCheckApplication.h"
 
+#include "library/HomeScene.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIWindow.h"
 
 #include <fstream>
 #include <iostream>
@@ -40,7 +45,17 @@ int main(int argc, char** argv) {
     }
     Device device(options->script ? static_cast<std::istream&>(script) : std::cin, std::cout);
     device.setEchoCommands(options->script.has_value());
-    if (options->screenCheck) UIApplication::sharedApplication().launch(std::make_shared<ScreenCheckApplication>());
+    std::shared_ptr<UIWindow> homeWindow;
+    if (options->screenCheck) {
+        UIApplication::sharedApplication().launch(std::make_shared<ScreenCheckApplication>());
+    } else {
+        // Until the application delegate starts it, the device opens on the home screen.
+        registerHomeScene();
+        homeWindow = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        homeWindow->setRootViewController(UINavigationController::initWithRootViewController(
+            UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));
+        homeWindow->makeKeyAndVisible();
+    }
     device.printScreen();
     return device.run();
 }

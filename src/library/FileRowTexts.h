@@ -1,0 +1,20 @@
+#pragma once
+
+#include "foundation/File.h"
+
+#include <string>
+
+// What a row of the home list says about its file. Nothing here blocks a row: a duration that cannot
+// be measured reads as no time, a missing date as "", a missing size as "0.0".
+struct FileRowTexts {
+    std::string title;    // the name without extension
+    std::string duration; // durationText of the measured length
+    std::string date;     // creationDateText
+    std::string size;     // fileSizeText
+    // date, "  |  ", duration, " |  ", size
+    std::string detail() const;
+    // name, ", ", duration, ", ", date, ", ", size: what a screen reader says for the row
+    std::string accessibilityLabel() const;
+};
+
+FileRowTexts fileRowTexts(const File& file);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "foundation/File.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The files whose name without extension contains the text, case ignored, in their order. The
+// extension is never searched. An empty text matches every file.
+std::vector<std::shared_ptr<File>> filesMatchingSearch(const std::vector<std::shared_ptr<File>>& files,
+                                                       const std::string& text);

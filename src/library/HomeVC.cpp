@@ -1,0 +1,658 @@
+#include "library/HomeVC.h"
+
+#include "foundation/FileIcons.h"
+#include "foundation/Globals.h"
+#include "foundation/SharedUtility.h"
+#include "foundation/TableEmptyState.h"
+#include "foundation/TextFieldExtensions.h"
+#include "foundation/UIColorExtensions.h"
+#include "foundation/ViewControllerExtensions.h"
+#include "library/CaseFolding.h"
+#include "library/FileRowTexts.h"
+#include "library/FileSearch.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "player/PlayerViewController.h"
+#include "settings/SettingsKeys.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::vector<std::string> playableExtensions = {"m4a", "wav", "mp3", "mp4", "caf", "aac"};
+const std::string noRecordingsTitle = "No Recordings Yet";
+const std::string noRecordingsSubtitle = "Tap the record button to create your first audio file.";
+
+std::string replacingPlaceholder(std::string format, const std::string& value) {
+    if (const auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
+    return format;
+}
+
+// The first button, depth first, that sends the action to the target when touched up inside.
+std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* target, const std::string& action) {
+    for (const auto& subview : view.subviews()) {
+        if (auto button = std::dynamic_pointer_cast<UIButton>(subview)) {
+            const auto actions = button->actionsForTarget(target, UIControlEventTouchUpInside);
+            if (std::find(actions.begin(), actions.end(), action) != actions.end()) return button;
+        }
+        if (auto found = firstButtonSending(*subview, target, action)) return found;
+    }
+    return nullptr;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+template <class Predicate> void eraseFirst(std::vector<std::shared_ptr<File>>& files, Predicate predicate) {
+    if (auto found = std::find_if(files.begin(), files.end(), predicate); found != files.end()) files.erase(found);
+}
+
+} // namespace
+
+HomeVC::HomeVC()
+    : currentPath(documentsPath()), refreshControl(std::make_shared<UIRefreshControl>()),
+      viewModel(std::make_shared<HomeViewModel>()), deletedViewModel(std::make_shared<DeletedFilesViewModel>()) {}
+
+// -- life cycle --
+
+void HomeVC::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    if (auto stored = defaults.stringForKey(sortCriteriaKey)) {
+        if (auto criteria = sortCriteriaFromRawValue(*stored)) selectedSortCriteria = *criteria;
+    }
+    if (defaults.objectForKey(sortOrderKey)) isAscending = defaults.boolForKey(sortOrderKey);
+    bindViewModels();
+    setupUI();
+    setupSearchController();
+    viewModel->loadLocalFiles();
+}
+
+void HomeVC::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    isContRec = false;
+    if (isDeletedFolder) {
+        setTitle("Deleted");
+        recordingView->hidden = true;
+        deletedViewModel->loadDeletedFiles();
+        return;
+    }
+    setTitle(NSLocalizedString("Mp3Files"));
+    tblViewMp3Files->contentInset = UIEdgeInsetsMake(0, 0, 70, 0);
+    viewModel->loadLocalFiles();
+    // The mirror folder as it stands; refreshing it from iCloud first comes with the iCloud kit.
+    if (iCloudSyncOn()) viewModel->loadICloudFiles();
+}
+
+void HomeVC::setupUI() {
+    setTitle(NSLocalizedString("Mp3Files"));
+    view()->backgroundColor = initWithHex("dadada");
+    btn_upload->setTitle(NSLocalizedString("Upload"), UIControlStateNormal);
+    btn_email->setTitle(NSLocalizedString("Email"), UIControlStateNormal);
+    btn_delete->setTitle(NSLocalizedString("Delete"), UIControlStateNormal);
+    tblViewMp3Files->showsVerticalScrollIndicator = false;
+    selectedIndexPath.reset();
+
+    if (auto navigation = navigationController()) SharedUtility::setNavigationBar(*navigation);
+    auto settingsItem = UIBarButtonItem::initWithImage(UIImage::imageNamed("setting_icon"), UIBarButtonItemStyle::plain,
+                                                       sharedAs<HomeVC>(), &HomeVC::openSetting, "openSetting");
+    navigationItem().setLeftBarButtonItem(settingsItem);
+    setupSortButton();
+
+    tblViewMp3Files->accessibilityIdentifier = "home.fileTable";
+    btn_upload->accessibilityIdentifier = "home.uploadButton";
+    btn_email->accessibilityIdentifier = "home.emailButton";
+    btn_delete->accessibilityIdentifier = "home.deleteButton";
+    settingsItem->accessibilityIdentifier = "home.settingsButton";
+    settingsItem->accessibilityLabel = NSLocalizedString("Settings");
+    btn_upload->accessibilityLabel = NSLocalizedString("Upload selected files");
+    btn_email->accessibilityLabel = NSLocalizedString("Email selected files");
+    btn_delete->accessibilityLabel = NSLocalizedString("Delete selected files");
+    if (auto recordButton = firstButtonSending(*recordingView, UIControl::identityOf(this), "goToRecording:")) {
+        recordButton->accessibilityIdentifier = "home.recordButton";
+        recordButton->accessibilityLabel = NSLocalizedString("Record");
+        recordButton->accessibilityHint = NSLocalizedString("Starts a new recording");
+    }
+
+    if (currentPath.empty()) currentPath = documentsPath();
+    if (currentPath.find(deletedFolderPath()) == std::string::npos) return;
+    navigationItem().setLeftBarButtonItem(UIBarButtonItem::initWithImage(
+        UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain, sharedAs<HomeVC>(), &HomeVC::backButtonpressed,
+        "backButtonpressed"));
+    if (auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(deletedFolderPath())) {
+        deleteAllButton = UIBarButtonItem::initWithTitle("Empty", UIBarButtonItemStyle::plain, sharedAs<HomeVC>(),
+                                                         &HomeVC::deleteAllFile, "deleteAllFile");
+        deleteAllButton->enabled = !names->empty();
+        navigationItem().setRightBarButtonItem(deleteAllButton);
+    }
+}
+
+void HomeVC::bindViewModels() {
+    // Reports may come from another thread or turn: each holds the screen weakly and does its work on the
+    // main queue, and nothing once the screen is gone.
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    auto onMainQueue = [weakSelf](auto work) {
+        DispatchQueue::main().async([weakSelf, work] {
+            if (auto self = weakSelf.lock()) work(*self);
+        });
+    };
+    using Files = std::vector<std::shared_ptr<File>>;
+    viewModel->onLocalFilesChanged = [onMainQueue](const Files& files) {
+        onMainQueue([files](HomeVC& self) {
+            self.arrMp3Files = files;
+            if (self.isSearching()) {
+                self.filterFiles(self.searchController->searchBar()->text);
+            } else {
+                self.tblViewMp3Files->reloadData();
+            }
+            self.updateEmptyState();
+        });
+    };
+    viewModel->onICloudFilesChanged = [onMainQueue](const Files& files) {
+        onMainQueue([files](HomeVC& self) {
+            self.arrIcloudFiles = files;
+            if (self.isSearching()) {
+                self.filterFiles(self.searchController->searchBar()->text);
+                return;
+            }
+            if (self.iCloudSyncOn()) self.tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
+            self.updateEmptyState();
+        });
+    };
+    deletedViewModel->onDeletedFilesChanged = [onMainQueue](const Files& files) {
+        onMainQueue([files](HomeVC& self) {
+            self.arrDeletedItem = files;
+            self.tblViewMp3Files->reloadData();
+            self.updateEmptyState();
+        });
+    };
+    auto showError = [onMainQueue](const std::string& message) {
+        onMainQueue([message](HomeVC&) { showTopMostAlert("Error", message); });
+    };
+    viewModel->onError = showError;
+    deletedViewModel->onError = showError;
+}
+
+void HomeVC::reloadFiles() { viewModel->loadLocalFiles(); }
+
+void HomeVC::openSetting() {
+    auto settings = UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
+        "AudioSettingViewController");
+    auto navigation = navigationController();
+    if (settings && navigation) navigation->pushViewController(settings, true);
+}
+
+void HomeVC::backButtonpressed() {
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+bool HomeVC::iCloudSyncOn() const { return NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync); }
+
+// -- sort --
+
+void HomeVC::setupSortButton() {
+    auto item = UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"), makeSortMenu());
+    item->tintColor = UIColor::grayColor();
+    item->accessibilityIdentifier = "home.sortButton";
+    item->accessibilityLabel = NSLocalizedString("Sort and more options");
+    navigationItem().setRightBarButtonItem(item);
+}
+
+std::shared_ptr<UIMenu> HomeVC::makeSortMenu() {
+    struct Choice {
+        const char* title;
+        const char* image;
+        SortCriteria criteria;
+    };
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    std::vector<std::shared_ptr<UIMenuElement>> actions;
+    for (const auto& choice : {Choice{"Name", "textformat", SortCriteria::name}, Choice{"Date", "calendar", SortCriteria::date},
+                               Choice{"Size", "arrow.up.and.down.text.horizontal", SortCriteria::size}}) {
+        const bool inForce = choice.criteria == selectedSortCriteria;
+        std::string title = choice.title;
+        if (inForce) title += std::string("   ") + (isAscending ? "\u2191" : "\u2193") + " ";
+        const SortCriteria criteria = choice.criteria;
+        auto action = UIAction::actionWithTitle(title, UIImage::systemImageNamed(choice.image), "",
+                                                [weakSelf, criteria](UIAction&) {
+                                                    if (auto self = weakSelf.lock()) self->sortOptionSelected(criteria);
+                                                });
+        action->state = inForce ? UIMenuElementState::on : UIMenuElementState::off;
+        actions.push_back(action);
+    }
+    auto sortMenu = UIMenu::menuWithTitle("Sort", nullptr, "", UIMenuOptionsDisplayInline, std::move(actions));
+    return UIMenu::menuWithChildren({sortMenu});
+}
+
+void HomeVC::sortOptionSelected(SortCriteria criteria) {
+    if (criteria == selectedSortCriteria) {
+        isAscending = !isAscending;
+    } else {
+        selectedSortCriteria = criteria;
+        isAscending = true;
+    }
+    setupSortButton();
+    viewModel->setSort(selectedSortCriteria, isAscending);
+}
+
+// -- search and empty state --
+
+void HomeVC::setupSearchController() {
+    searchController = UISearchController::initWithSearchResultsController(nullptr);
+    searchController->searchResultsUpdater = std::weak_ptr<UISearchResultsUpdating>(sharedAs<HomeVC>());
+    searchController->obscuresBackgroundDuringPresentation = false;
+    searchController->searchBar()->placeholder = NSLocalizedString("Search Files");
+    navigationItem().searchController = searchController;
+    definesPresentationContext = true;
+}
+
+bool HomeVC::isSearching() const {
+    return searchController && searchController->isActive() && !searchController->searchBar()->text.empty();
+}
+
+void HomeVC::updateSearchResultsForSearchController(UISearchController& controller) {
+    filterFiles(lowercased(controller.searchBar()->text));
+}
+
+void HomeVC::filterFiles(const std::string& text) {
+    filteredLocalFiles = filesMatchingSearch(viewModel->localFiles, text);
+    filteredICloudFiles = filesMatchingSearch(viewModel->iCloudFiles, text);
+    tblViewMp3Files->reloadData();
+    updateEmptyState();
+}
+
+void HomeVC::updateEmptyState() {
+    std::optional<std::pair<std::string, std::string>> emptyState;
+    if (isDeletedFolder) {
+        if (arrDeletedItem.empty()) emptyState = {noRecordingsTitle, noRecordingsSubtitle};
+    } else if (isSearching()) {
+        if (filteredLocalFiles.empty() && filteredICloudFiles.empty())
+            emptyState = {"No files found", "Try a different search term."};
+    } else if (arrMp3Files.empty() && arrIcloudFiles.empty()) {
+        emptyState = {noRecordingsTitle, noRecordingsSubtitle};
+    }
+    if (emptyState) {
+        showEmptyState(*tblViewMp3Files, UIImage::imageNamed("no_recording"), emptyState->first, emptyState->second, -100);
+    } else {
+        tblViewMp3Files->backgroundView = nullptr;
+        tblViewMp3Files->separatorStyle = UITableViewCellSeparatorStyle::none;
+    }
+}
+
+// -- the row rule --
+
+const std::vector<std::shared_ptr<File>>& HomeVC::filesShownInSection(int section) const {
+    if (isDeletedFolder) return arrDeletedItem;
+    if (isSearching()) return section == 0 ? filteredLocalFiles : filteredICloudFiles;
+    return section == 0 ? arrMp3Files : arrIcloudFiles;
+}
+
+std::shared_ptr<File> HomeVC::fileAtIndexPath(const IndexPath& indexPath) const {
+    const auto& files = filesShownInSection(indexPath.section);
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(files.size())) return nullptr;
+    return files[static_cast<std::size_t>(indexPath.row)];
+}
+
+// -- table --
+
+int HomeVC::numberOfSectionsInTableView(UITableView&) { return !isDeletedFolder && iCloudSyncOn() ? 2 : 1; }
+
+int HomeVC::numberOfRowsInSection(UITableView&, int section) {
+    return static_cast<int>(filesShownInSection(section).size());
+}
+
+CGFloat HomeVC::heightForRowAtIndexPath(UITableView&, const IndexPath&) { return 60; }
+
+CGFloat HomeVC::heightForHeaderInSection(UITableView&, int section) {
+    // The full list decides, so a search that hides every row keeps its header.
+    const auto& fullList = isDeletedFolder                      ? arrDeletedItem
+                           : section != 0 && iCloudSyncOn() ? arrIcloudFiles
+                                                                : arrMp3Files;
+    return fullList.empty() ? 0 : 45;
+}
+
+std::shared_ptr<UIView> HomeVC::viewForHeaderInSection(UITableView&, int section) {
+    const CGRect frame = CGRectMake(15, 20, screenWidth() - 30, 25);
+    auto header = std::make_shared<UIView>(frame);
+    auto label = std::make_shared<UILabel>(frame);
+    if (isDeletedFolder) {
+        label->text = "Deleted Recording's";
+    } else {
+        label->text = NSLocalizedString(section != 0 && iCloudSyncOn() ? "iCloud Sync Recording's" : "Local Recording's");
+    }
+    SharedUtility::formatTheFileNameLabel(*label);
+    label->font = UIFont::fontWithName("HelveticaNeue-Light", 16);
+    label->textAlignment = NSTextAlignment::left;
+    header->addSubview(label);
+    return header;
+}
+
+std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+    auto cell = tableView.dequeueReusableCellWithIdentifier("DefaultCell");
+    if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "DefaultCell");
+    cell->backgroundColor = UIColor::clearColor();
+    cell->selectionStyle = UITableViewCellSelectionStyle::defaultStyle;
+    auto content = cell->contentView();
+    content->backgroundColor = UIColor::clearColor();
+
+    const auto file = fileAtIndexPath(indexPath);
+    if (!file) return cell;
+    const auto texts = fileRowTexts(*file);
+    cell->textLabel()->text = texts.title;
+    cell->imageView()->image = iconNameForExtension(file->path());
+    cell->detailTextLabel()->text = texts.detail();
+    SharedUtility::formatTheFileNameLabel(*cell->textLabel());
+    SharedUtility::formatDetailFileName(*cell->detailTextLabel());
+
+    cell->isAccessibilityElement = false;
+    cell->textLabel()->isAccessibilityElement = false;
+    cell->detailTextLabel()->isAccessibilityElement = false;
+    content->isAccessibilityElement = true;
+    content->accessibilityTraits = UIAccessibilityTraitButton;
+    content->accessibilityLabel = texts.accessibilityLabel();
+
+    if (isDeletedFolder) {
+        cell->accessoryView = nullptr;
+        cell->accessibilityElements = {content};
+    } else {
+        auto button = std::dynamic_pointer_cast<UIButton>(cell->accessoryView);
+        if (!button) {
+            button = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(0, 0, 40, 40));
+            button->setImage(UIImage::systemImageNamed("ellipsis.circle"), UIControlStateNormal);
+            button->tintColor = UIColor::grayColor();
+            button->showsMenuAsPrimaryAction = true;
+            cell->accessoryView = button;
+        }
+        button->menu = makeMoreOptionsMenu(indexPath, button);
+        button->accessibilityIdentifier = "home.cell.more." + std::to_string(indexPath.row);
+        button->accessibilityLabel = NSLocalizedString("More options");
+        button->accessibilityHint = replacingPlaceholder(NSLocalizedString("Options for %@"), texts.title);
+        cell->accessibilityElements = {content, button};
+    }
+    cell->selectedBackgroundView = std::make_shared<UIView>();
+    return cell;
+}
+
+void HomeVC::willDisplayCell(UITableView&, UITableViewCell& cell, const IndexPath&) {
+    cell.backgroundColor = UIColor::systemGray6Color();
+    cell.contentView()->backgroundColor = UIColor::systemGray6Color();
+}
+
+void HomeVC::setEditing(bool editing, bool animated) {
+    UIViewController::setEditing(editing, animated);
+    tblViewMp3Files->allowsMultipleSelectionDuringEditing = editing;
+    tblViewMp3Files->setEditing(editing, animated);
+}
+
+bool HomeVC::canEditRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+    return !isDeletedFolder && indexPath.section == 0;
+}
+
+UITableViewCellEditingStyle HomeVC::editingStyleForRowAtIndexPath(UITableView&, const IndexPath&) {
+    return UITableViewCellEditingStyle::deleteStyle;
+}
+
+void HomeVC::commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style, const IndexPath& indexPath) {
+    if (style != UITableViewCellEditingStyle::deleteStyle) return;
+    // Outside edit mode the selection lists stay empty.
+    arrTemp.clear();
+    arrTempDeleted.clear();
+    const auto file = fileAtIndexPath(indexPath);
+    if (!file) return;
+    eraseFirst(arrMp3Files, [&file](const auto& listed) { return listed == file; });
+    const bool searching = isSearching();
+    if (searching) filteredLocalFiles.erase(filteredLocalFiles.begin() + indexPath.row);
+    tableView.deleteRowsAtIndexPaths({indexPath}, UITableViewRowAnimation::fade);
+    viewModel->moveToDeleted({file});
+    if (searching) filterFiles(searchController->searchBar()->text);
+}
+
+void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+    if (isDeletedFolder) {
+        confirmRestore(indexPath);
+        return;
+    }
+    if (iCloudSyncOn() && indexPath.section == 1 && tableView.isEditing()) {
+        // iCloud rows are not selected for file operations.
+        tableView.deselectRowAtIndexPath(indexPath, true);
+        return;
+    }
+    const auto file = fileAtIndexPath(indexPath);
+    if (!file) return;
+    if (tableView.isEditing()) {
+        currentPath = documentsPath();
+        arrTemp.push_back(std::make_shared<File>(URL::fileURLWithPath(currentPath + "/" + file->nameWithExtension())));
+        arrTempDeleted.push_back(file);
+        setFileOperationButtonsEnabled(true);
+        return;
+    }
+
+    const auto records = filesShownInSection(indexPath.section);
+    currentPath = documentsPath();
+    if (indexPath.section == 1) currentPath += "/ICloud";
+    const std::string extension = lowercased(pathExtension(stringByAppendingPathComponent(currentPath, file->nameWithExtension())));
+    if (std::find(playableExtensions.begin(), playableExtensions.end(), extension) != playableExtensions.end()) {
+        auto player = std::dynamic_pointer_cast<PlayerViewController>(
+            UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
+        if (!player) return;
+        player->records = records;
+        player->currentIndex = indexPath.row;
+        if (isPhone()) {
+            if (auto navigation = navigationController()) navigation->pushViewController(player, true);
+        } else {
+            auto navigation = UINavigationController::initWithRootViewController(player);
+            navigation->modalPresentationStyle = UIModalPresentationStyle::formSheet;
+            navigation->modalInPresentation = true;
+            std::weak_ptr<UINavigationController> presented = navigation;
+            presentViewController(navigation, true, [presented] {
+                auto shown = presented.lock();
+                if (!shown) return;
+                const auto& recognizers = shown->view()->gestureRecognizers();
+                if (!recognizers.empty()) recognizers.front()->enabled = false;
+            });
+        }
+    } else {
+        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Quorvane"),
+                                                                 NSLocalizedString("openAudioFile"),
+                                                                 UIAlertControllerStyle::alert);
+        alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+        presentViewController(alert, true);
+    }
+    tableView.deselectRowAtIndexPath(indexPath, true);
+}
+
+void HomeVC::didDeselectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+    if (!tableView.isEditing()) return;
+    if (iCloudSyncOn() && indexPath.section == 1) return;
+    const auto file = fileAtIndexPath(indexPath);
+    if (!file) return;
+    const std::string localPath = stringByAppendingPathComponent(documentsPath(), file->nameWithExtension());
+    eraseFirst(arrTemp, [&localPath](const auto& selected) { return selected->path() == localPath; });
+    eraseFirst(arrTempDeleted, [&file](const auto& selected) { return selected->path() == file->path(); });
+    if (arrTemp.empty() || arrTempDeleted.empty()) setFileOperationButtonsEnabled(false);
+}
+
+void HomeVC::setFileOperationButtonsEnabled(bool enabled) {
+    for (const auto& group : fileOperationView->subviews()) {
+        for (const auto& subview : group->subviews()) {
+            if (auto button = std::dynamic_pointer_cast<UIButton>(subview)) button->enabled = enabled;
+        }
+    }
+}
+
+void HomeVC::confirmRestore(const IndexPath& indexPath) {
+    auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to Local Recording's?",
+                                                             std::nullopt, UIAlertControllerStyle::actionSheet);
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    const int row = indexPath.row;
+    sheet->addAction(UIAlertAction::actionWithTitle("Move File", UIAlertActionStyle::destructive, [weakSelf, row](UIAlertAction&) {
+        auto self = weakSelf.lock();
+        if (!self || row < 0) return;
+        self->deletedViewModel->restoreFile(static_cast<std::size_t>(row));
+    }));
+    sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+    if (!isPhone()) {
+        if (auto popover = sheet->popoverPresentationController()) {
+            popover->sourceView = view();
+            popover->sourceRect = tblViewMp3Files->bounds();
+            popover->permittedArrowDirections = 0;
+        }
+    }
+    presentViewController(sheet, true);
+}
+
+// -- the row's options --
+
+std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, std::shared_ptr<UIView> sourceView) {
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    std::weak_ptr<UIView> weakSource = sourceView;
+    // The folder of the row's file: the mirror for iCloud rows.
+    auto pathOfRow = [](HomeVC& self, const IndexPath& path, const File& file) {
+        const bool mirror = self.iCloudSyncOn() && path.section == 1;
+        return documentsPath() + (mirror ? "/ICloud/" : "/") + file.nameWithExtension();
+    };
+
+    auto continueRecording = UIAction::actionWithTitle(
+        "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "", [weakSelf, indexPath, pathOfRow](UIAction&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            const auto file = self->fileAtIndexPath(indexPath);
+            if (!file) return;
+            self->isContRec = true;
+            self->contRecfileName = pathOfRow(*self, indexPath, *file);
+        });
+    auto openIn = UIAction::actionWithTitle(
+        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, pathOfRow](UIAction&) {
+            auto self = weakSelf.lock();
+            if (!self || !self->tblViewMp3Files->cellForRowAtIndexPath(indexPath)) return;
+            const auto file = self->fileAtIndexPath(indexPath);
+            if (!file) return;
+            if (!NSFileManager::defaultManager().fileExistsAtPath(pathOfRow(*self, indexPath, *file))) {
+                consoleLog("File does not exist");
+            }
+        });
+    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, indexPath](UIAction&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        const auto file = self->fileAtIndexPath(indexPath);
+        if (!file) return;
+        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Rename"), NSLocalizedString("DocName"),
+                                                                 UIAlertControllerStyle::alert);
+        const std::string name = stringByDeletingPathExtension(file->nameWithExtension());
+        alert->addTextFieldWithConfigurationHandler(
+            [&name](UITextField& field) { configure(field, "Name", UIKeyboardType::defaultType, name); });
+        alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+        std::weak_ptr<UIAlertController> weakAlert = alert;
+        alert->addAction(UIAlertAction::actionWithTitle(
+            "Submit", UIAlertActionStyle::defaultStyle, [weakSelf, weakAlert, indexPath](UIAlertAction&) {
+                auto self = weakSelf.lock();
+                auto shown = weakAlert.lock();
+                if (!self || !shown) return;
+                firstTextFieldText(*shown, [self, indexPath](std::optional<std::string> text) {
+                    if (text) self->renameFile(*text, indexPath);
+                });
+            }));
+        self->presentViewController(alert, true);
+    });
+    auto remove = UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "", [weakSelf, indexPath, weakSource](UIAction&) {
+        if (auto self = weakSelf.lock()) self->confirmMoveToDeleted(indexPath, weakSource.lock());
+    });
+    remove->attributes = UIMenuElementAttributesDestructive;
+    return UIMenu::menuWithTitle("More Options", nullptr, "", 0, {continueRecording, openIn, rename, remove});
+}
+
+void HomeVC::confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView) {
+    selectedIndexPath = indexPath;
+    auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to deleted?",
+                                                             std::nullopt, UIAlertControllerStyle::actionSheet);
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::destructive));
+    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Delete"), UIAlertActionStyle::destructive,
+                                                    [weakSelf](UIAlertAction&) {
+                                                        if (auto self = weakSelf.lock()) self->deleteSelectedFiles();
+                                                    }));
+    if (!isPhone()) {
+        if (auto popover = sheet->popoverPresentationController()) popover->sourceView = sourceView;
+    }
+    presentViewController(sheet, true);
+}
+
+void HomeVC::renameFile(const std::string& newName, const IndexPath& indexPath) {
+    const std::string name = trimmed(newName);
+    if (name.empty()) {
+        showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("EnterDocument"));
+        return;
+    }
+    if (name.find_first_of("/\\:?\"<>|") != std::string::npos || name == "." || name == "..") {
+        showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("Please enter a valid name"));
+        return;
+    }
+    if (isDeletedFolder) return;
+    const auto file = fileAtIndexPath(indexPath);
+    if (!file) return;
+    const auto outcome = indexPath.section != 0 ? viewModel->renameICloudFile(file->path(), name)
+                                                : viewModel->renameLocalFile(file->path(), name);
+    switch (outcome.status) {
+    case RenameStatus::renamed:
+        break;
+    case RenameStatus::nameTaken:
+        showTopMostAlert(NSLocalizedString("File Exists"), NSLocalizedString("Eneter Diff Name"));
+        return;
+    case RenameStatus::moveFailed:
+        showTopMostAlert("Error", outcome.errorDescription);
+        return;
+    case RenameStatus::notListed:
+    case RenameStatus::invalidName:
+        return;
+    }
+    if (isSearching()) {
+        filterFiles(searchController->searchBar()->text);
+    } else {
+        tblViewMp3Files->reloadData();
+    }
+    updateEmptyState();
+}
+
+void HomeVC::deleteSelectedFiles() {
+    // The row chosen in its options menu; the selections of edit mode are not handled here.
+    if (!arrTemp.empty() || !arrTempDeleted.empty() || !selectedIndexPath) return;
+    const auto file = fileAtIndexPath(*selectedIndexPath);
+    if (!file) return;
+    if (iCloudSyncOn() && selectedIndexPath->section == 1) {
+        (void)NSFileManager::defaultManager().removeItemAtPath(file->path());
+        eraseFirst(arrIcloudFiles, [&file](const auto& listed) { return listed == file; });
+        viewModel->loadICloudFiles();
+    } else {
+        // Listed again at once, so a later sort never brings the row back.
+        viewModel->moveToDeleted({file});
+        eraseFirst(arrMp3Files, [&file](const auto& listed) { return listed == file; });
+        auto& defaults = NSUserDefaults::standardUserDefaults();
+        defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
+                            SettingsKey::recordingCount);
+    }
+    tblViewMp3Files->reloadData();
+    updateEmptyState();
+}
+
+void HomeVC::deleteAllFile() {
+    auto alert = UIAlertController::alertControllerWithTitle("Are you sure you want to permanently delete all files?", "",
+                                                             UIAlertControllerStyle::alert);
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (self->isDeletedFolder) self->deletedViewModel->emptyTrash();
+        if (self->deleteAllButton) self->deleteAllButton->enabled = false;
+    }));
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::defaultStyle));
+    presentViewController(alert, true);
+}

@@ -1,0 +1,45 @@
+#include "library/SortableFile.h"
+
+#include "library/CaseFolding.h"
+#include "platform/foundation/NSFileManager.h"
+
+#include <algorithm>
+
+std::optional<SortableFile> sortableFileIfExists(std::shared_ptr<File> file) {
+    const auto& fileManager = NSFileManager::defaultManager();
+    const std::string path = file->path();
+    // One attribute read answers both questions for everything but a link, whose target decides.
+    auto attributes = fileManager.attributesOfItemAtPath(path);
+    if (!attributes) return std::nullopt;
+    if (attributes->type == FileType::symbolicLink && !fileManager.fileExistsAtPath(path)) return std::nullopt;
+    std::string name = stringByDeletingPathExtension(file->nameWithExtension());
+    return SortableFile{std::move(file), std::move(name), attributes->creationDate.value_or(Date::min()),
+                        attributes->size.value_or(0)};
+}
+
+void sortFiles(std::vector<SortableFile>& files, SortCriteria criteria, bool ascending) {
+    auto before = [criteria](const SortableFile& a, const SortableFile& b) {
+        switch (criteria) {
+        case SortCriteria::date:
+            return a.creationDate < b.creationDate;
+        case SortCriteria::name:
+            return localizedCaseInsensitiveCompare(a.name, b.name) < 0;
+        case SortCriteria::size:
+            return a.size < b.size;
+        }
+        return false;
+    };
+    if (ascending) {
+        std::stable_sort(files.begin(), files.end(), before);
+    } else {
+        std::stable_sort(files.begin(), files.end(),
+                         [&before](const SortableFile& a, const SortableFile& b) { return before(b, a); });
+    }
+}
+
+std::vector<std::shared_ptr<File>> filesOf(const std::vector<SortableFile>& files) {
+    std::vector<std::shared_ptr<File>> result;
+    result.reserve(files.size());
+    for (const auto& entry : files) result.push_back(entry.file);
+    return result;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "library/HomeVC.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIWindow.h"
+#include "support/ConsoleCapture.h"
+#include "support/DataFolderTest.h"
+#include "support/ScreenDriver.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A home screen (or trash screen) from the storyboard, shown by the screen driver in a navigation
+// controller, over a fresh data folder. A player scene that only records what it was handed stands in
+// for the player.
+class HomeScreenTest : public DataFolderTest {
+  protected:
+    enum class Screen { home, trash };
+
+    void SetUp() override;
+
+    std::shared_ptr<HomeVC> show(Screen screen = Screen::home);
+    std::string local(const std::string& name) const { return documents() + "/" + name; }
+    std::string trash(const std::string& name) const { return documents() + "/Deleted/" + name; }
+
+    // The row's title, or "" for a row that does not exist.
+    std::string titleOfRow(int row, int section = 0);
+    std::vector<std::string> titlesOfSection(int section = 0);
+    std::string headerText(int section);
+    std::shared_ptr<UIButton> moreButtonOfRow(int row, int section = 0);
+    // Every label text inside the table's background view (its empty state).
+    std::vector<std::string> emptyStateTexts();
+    void search(const std::string& text);
+
+    ConsoleCapture console;
+    ScreenDriver driver;
+    std::shared_ptr<HomeVC> home;
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+// The texts of every label in the view tree, depth first.
+std::vector<std::string> labelTexts(const UIView& view);

@@ -1,0 +1,84 @@
+#include "library/CaseFolding.h"
+#include "library/LibraryTestSupport.h"
+#include "library/SortableFile.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Listed {
+    std::string name;
+    std::optional<int> day; // creation day; none: unreadable
+    std::int64_t size;
+};
+
+std::vector<SortableFile> entries(const std::vector<Listed>& listed) {
+    std::vector<SortableFile> result;
+    for (const auto& item : listed) {
+        auto file = std::make_shared<File>(URL::fileURLWithPath("/library/" + item.name));
+        const Date date = item.day ? Date() + std::chrono::hours(24 * *item.day) : Date::min();
+        result.push_back({file, stringByDeletingPathExtension(item.name), date, item.size});
+    }
+    return result;
+}
+
+struct OrderCase {
+    SortCriteria criteria;
+    bool ascending;
+    std::vector<std::string> expected;
+};
+
+class SortFilesTest : public testing::TestWithParam<OrderCase> {};
+
+// Listed in this order; ties are kept in it.
+const std::vector<Listed> listing = {
+    {"b.mp3", 2, 300}, {"A.m4a", 1, 100}, {"a.mp3", 2, 100}, {"unreadable.mp3", std::nullopt, 0}, {"C", 3, 300},
+};
+
+TEST_P(SortFilesTest, OrdersWithTiesInListingOrder) {
+    auto files = entries(listing);
+    sortFiles(files, GetParam().criteria, GetParam().ascending);
+    EXPECT_EQ(namesOf(filesOf(files)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOrderBothWays, SortFilesTest,
+    testing::Values(
+        OrderCase{SortCriteria::date, true, {"unreadable.mp3", "A.m4a", "b.mp3", "a.mp3", "C"}},
+        OrderCase{SortCriteria::date, false, {"C", "b.mp3", "a.mp3", "A.m4a", "unreadable.mp3"}},
+        OrderCase{SortCriteria::name, true, {"A.m4a", "a.mp3", "b.mp3", "C", "unreadable.mp3"}},
+        OrderCase{SortCriteria::name, false, {"unreadable.mp3", "C", "b.mp3", "A.m4a", "a.mp3"}},
+        OrderCase{SortCriteria::size, true, {"unreadable.mp3", "A.m4a", "a.mp3", "b.mp3", "C"}},
+        OrderCase{SortCriteria::size, false, {"b.mp3", "C", "A.m4a", "a.mp3", "unreadable.mp3"}}));
+
+TEST(CaseFoldingTest, ComparesAndLowersOnlyLetterCase) {
+    EXPECT_EQ(localizedCaseInsensitiveCompare("Talk", "tALK"), 0);
+    EXPECT_LT(localizedCaseInsensitiveCompare("a", "B"), 0);
+    EXPECT_GT(localizedCaseInsensitiveCompare("b", "A"), 0);
+    EXPECT_LT(localizedCaseInsensitiveCompare("talk", "Talks"), 0);
+    EXPECT_EQ(lowercased("Über MEETING_1"), "Über meeting_1");
+}
+
+TEST(SortableFileTest, ReadsWhatTheOrderNeedsOnlyOfExistingEntries) {
+    TemporaryFolder folder;
+    writeFileOfSize(folder.file("take.MP3"), 7);
+    std::filesystem::create_directory(folder.file("Talks"));
+    std::filesystem::create_symlink(folder.file("take.MP3"), folder.file("link.mp3"));
+    std::filesystem::create_symlink(folder.file("gone.mp3"), folder.file("dangling.mp3"));
+    auto make = [&](const std::string& name) {
+        return sortableFileIfExists(std::make_shared<File>(URL::fileURLWithPath(folder.file(name))));
+    };
+    auto take = make("take.MP3");
+    ASSERT_TRUE(take);
+    EXPECT_EQ(take->name, "take");
+    EXPECT_EQ(take->size, 7);
+    EXPECT_GT(take->creationDate, Date());
+    EXPECT_TRUE(make("Talks"));
+    EXPECT_TRUE(make("link.mp3"));
+    EXPECT_FALSE(make("dangling.mp3"));
+    EXPECT_FALSE(make("missing.mp3"));
+}
+
+} // namespace
