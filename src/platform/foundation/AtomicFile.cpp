@@ -1,4 +1,5 @@
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,38 +8,26 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace {
-struct FileDescriptor {
-    int fd;
-    explicit FileDescriptor(int value) : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
-} // namespace
-
 Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
     std::string temporary = path + ".XXXXXX";
     FileDescriptor file(::mkstemp(temporary.data()));
-    if (file.fd < 0) return errorFromErrno("Cannot create " + temporary, errno);
+    if (file.get() < 0) return errorFromErrno("Cannot create " + temporary, errno);
     auto fail = [&](const std::string& action) {
         const int saved = errno;
         ::unlink(temporary.c_str());
         return errorFromErrno(action + " " + temporary, saved);
     };
-    if (::fchmod(file.fd, mode) != 0) return fail("Cannot set the mode of");
+    if (::fchmod(file.get(), mode) != 0) return fail("Cannot set the mode of");
     std::size_t written = 0;
     while (written < contents.size()) {
-        const ssize_t count = ::write(file.fd, contents.data() + written, contents.size() - written);
+        const ssize_t count = ::write(file.get(), contents.data() + written, contents.size() - written);
         if (count < 0) {
             if (errno == EINTR) continue;
             return fail("Cannot write");
         }
         written += static_cast<std::size_t>(count);
     }
-    if (::fsync(file.fd) != 0) return fail("Cannot flush");
+    if (::fsync(file.get()) != 0) return fail("Cannot flush");
     if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("Cannot rename");
     return {};
 }

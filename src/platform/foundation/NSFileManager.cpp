@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileDescriptor.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -28,25 +29,16 @@ struct DirectoryHandle {
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 };
 
-struct FileDescriptor {
-    int fd;
-    explicit FileDescriptor(int value) : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
 
 // Copies one regular file; the target is created with O_EXCL, so an existing one is never touched.
 Result<void> copyRegularFile(const std::string& source, const std::string& destination, mode_t mode) {
     FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.fd < 0) return errorFromErrno("Cannot open " + source, errno);
+    if (input.get() < 0) return errorFromErrno("Cannot open " + source, errno);
     FileDescriptor output(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777));
-    if (output.fd < 0) return errorFromErrno("Cannot create " + destination, errno);
+    if (output.get() < 0) return errorFromErrno("Cannot create " + destination, errno);
     char buffer[1 << 16];
     while (true) {
-        const ssize_t count = ::read(input.fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(input.get(), buffer, sizeof buffer);
         if (count == 0) break;
         if (count < 0) {
             if (errno == EINTR) continue;
@@ -55,7 +47,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
             return errorFromErrno("Cannot read " + source, saved);
         }
         for (ssize_t written = 0; written < count;) {
-            const ssize_t part = ::write(output.fd, buffer + written, static_cast<std::size_t>(count - written));
+            const ssize_t part = ::write(output.get(), buffer + written, static_cast<std::size_t>(count - written));
             if (part < 0) {
                 if (errno == EINTR) continue;
                 const int saved = errno;
@@ -65,7 +57,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
             written += part;
         }
     }
-    if (::fsync(output.fd) != 0) {
+    if (::fsync(output.get()) != 0) {
         const int saved = errno;
         ::unlink(destination.c_str());
         return errorFromErrno("Cannot flush " + destination, saved);
