@@ -34,14 +34,14 @@ class Configuration {
     bool shouldAntialias() const { return shouldAntialias_; }
 
     struct Changes {
-        std::optional<CGSize> size;
-        std::optional<CGColor> backgroundColor;
-        std::optional<Style> style;
-        std::optional<Dampening> dampening; // none keeps the current one: with() never removes a dampening
-        std::optional<Position> position;
-        std::optional<CGFloat> scale;
-        std::optional<CGFloat> verticalScalingFactor;
-        std::optional<bool> shouldAntialias;
+        std::optional<CGSize> size = std::nullopt;
+        std::optional<CGColor> backgroundColor = std::nullopt;
+        std::optional<Style> style = std::nullopt;
+        std::optional<Dampening> dampening = std::nullopt; // none keeps the current one: with() never removes a dampening
+        std::optional<Position> position = std::nullopt;
+        std::optional<CGFloat> scale = std::nullopt;
+        std::optional<CGFloat> verticalScalingFactor = std::nullopt;
+        std::optional<bool> shouldAntialias = std::nullopt;
     };
     Configuration with(const Changes& changes) const;
 

@@ -21,9 +21,9 @@ class Dampening {
     const Easing& easing() const { return easing_; }
 
     struct Changes {
-        std::optional<float> percentage;
-        std::optional<Sides> sides;
-        Easing easing; // empty: keep
+        std::optional<float> percentage = std::nullopt;
+        std::optional<Sides> sides = std::nullopt;
+        Easing easing = nullptr; // none: keep
     };
     // A copy with each given value replaced; the percentage is held to the same 0...0.5.
     Dampening with(const Changes& changes) const;
