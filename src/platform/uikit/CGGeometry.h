@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 using CGFloat = double;
 
 struct CGPoint {
@@ -23,9 +25,31 @@ struct CGRect {
     CGFloat minY() const { return origin.y; }
     CGFloat maxX() const { return origin.x + size.width; }
     CGFloat maxY() const { return origin.y + size.height; }
+    CGFloat midX() const { return origin.x + size.width / 2; }
+    CGFloat midY() const { return origin.y + size.height / 2; }
+    bool isEmpty() const { return !(size.width > 0) || !(size.height > 0); }
+    bool contains(CGPoint point) const {
+        return point.x >= minX() && point.x < maxX() && point.y >= minY() && point.y < maxY();
+    }
+    CGRect offsetBy(CGFloat dx, CGFloat dy) const { return CGRect{{origin.x + dx, origin.y + dy}, size}; }
     bool operator==(const CGRect&) const = default;
 };
 
 inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) {
     return CGRect{{x, y}, {width, height}};
+}
+
+inline constexpr CGRect CGRectZero{};
+
+// Insets from the four edges of a rectangle (content insets, safe areas).
+struct UIEdgeInsets {
+    CGFloat top = 0;
+    CGFloat left = 0;
+    CGFloat bottom = 0;
+    CGFloat right = 0;
+    bool operator==(const UIEdgeInsets&) const = default;
+};
+
+inline UIEdgeInsets UIEdgeInsetsMake(CGFloat top, CGFloat left, CGFloat bottom, CGFloat right) {
+    return UIEdgeInsets{top, left, bottom, right};
 }

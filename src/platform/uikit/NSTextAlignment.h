@@ -1,0 +1,3 @@
+#pragma once
+
+enum class NSTextAlignment { natural, left, center, right, justified };
