@@ -4,7 +4,7 @@
 
 namespace Waveform {
 
-Configuration::Configuration(CGSize size, CGColor backgroundColor, Style style, std::optional<Dampening> dampening,
+Configuration::Configuration(CGSize size, UIColor backgroundColor, Style style, std::optional<Dampening> dampening,
                              Position position, CGFloat scale, CGFloat verticalScalingFactor, bool shouldAntialias)
     : backgroundColor(backgroundColor), size_(size), style_(std::move(style)), dampening_(std::move(dampening)),
       position_(position), scale_(scale), verticalScalingFactor_(verticalScalingFactor),
@@ -12,7 +12,7 @@ Configuration::Configuration(CGSize size, CGColor backgroundColor, Style style, 
     precondition(verticalScalingFactor > 0, "verticalScalingFactor must be greater than 0");
 }
 
-Configuration::Configuration(CGSize size, CGColor backgroundColor, Style style, Position position, CGFloat scale,
+Configuration::Configuration(CGSize size, UIColor backgroundColor, Style style, Position position, CGFloat scale,
                              std::optional<CGFloat> paddingFactor, bool shouldAntialias)
     : Configuration(size, backgroundColor, std::move(style), std::nullopt, position, scale,
                     paddingFactor ? 1 / *paddingFactor : 1, shouldAntialias) {}

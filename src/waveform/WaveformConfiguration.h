@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/CGColor.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/CGGeometry.h"
 #include "waveform/WaveformDampening.h"
 #include "waveform/WaveformPosition.h"
@@ -16,14 +16,14 @@ namespace Waveform {
 class Configuration {
   public:
     // verticalScalingFactor must be greater than 0; anything else stops the program.
-    Configuration(CGSize size, CGColor backgroundColor, Style style, std::optional<Dampening> dampening,
+    Configuration(CGSize size, UIColor backgroundColor, Style style, std::optional<Dampening> dampening,
                   Position position, CGFloat scale, CGFloat verticalScalingFactor, bool shouldAntialias);
     // Without dampening; the vertical scaling factor is 1 / paddingFactor, or 1 without one.
-    Configuration(CGSize size, CGColor backgroundColor, Style style, Position position, CGFloat scale,
+    Configuration(CGSize size, UIColor backgroundColor, Style style, Position position, CGFloat scale,
                   std::optional<CGFloat> paddingFactor, bool shouldAntialias);
 
     CGSize size() const { return size_; }
-    CGColor backgroundColor;
+    UIColor backgroundColor;
     const Style& style() const { return style_; }
     const std::optional<Dampening>& dampening() const { return dampening_; }
     const Position& position() const { return position_; }
@@ -35,7 +35,7 @@ class Configuration {
 
     struct Changes {
         std::optional<CGSize> size = std::nullopt;
-        std::optional<CGColor> backgroundColor = std::nullopt;
+        std::optional<UIColor> backgroundColor = std::nullopt;
         std::optional<Style> style = std::nullopt;
         std::optional<Dampening> dampening = std::nullopt; // none keeps the current one: with() never removes a dampening
         std::optional<Position> position = std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/graphics/UIGraphicsImageRenderer.h"
+#include "platform/graphics/UIImageConversion.h"
 #include "waveform/WaveformAnalyzer.h"
 
 #include <charconv>
@@ -37,7 +38,7 @@ std::string decimalText(double value) {
 
 } // namespace
 
-std::shared_ptr<CGImage> WaveformImageDrawer::waveformImage(const std::vector<float>& samples,
+std::shared_ptr<UIImage> WaveformImageDrawer::waveformImage(const std::vector<float>& samples,
                                                             const Waveform::Configuration& configuration) {
     if (samples.empty() || samples.size() != neededCount(configuration)) {
         consoleLog("ERROR: samples: " + std::to_string(samples.size()) + " != " +
@@ -50,7 +51,7 @@ std::shared_ptr<CGImage> WaveformImageDrawer::waveformImage(const std::vector<fl
     return renderer.image([&](CGContext& context) {
         context.setAllowsAntialiasing(configuration.shouldAntialias());
         context.setShouldAntialias(configuration.shouldAntialias());
-        context.setFillColor(configuration.backgroundColor);
+        context.setFillColor(CGColorFromUIColor(configuration.backgroundColor));
         context.fill(CGRectMake(0, 0, configuration.size().width, configuration.size().height));
         drawWaveform(values, context, configuration);
     });
@@ -92,7 +93,7 @@ void WaveformImageDrawer::draw(const std::vector<float>& samples, int newSampleC
 
     context.setAllowsAntialiasing(configuration.shouldAntialias());
     context.setShouldAntialias(configuration.shouldAntialias());
-    context.setFillColor(configuration.backgroundColor);
+    context.setFillColor(CGColorFromUIColor(configuration.backgroundColor));
     context.fill(CGRectMake(0, 0, configuration.size().width, configuration.size().height));
     drawWaveform(window, context, configuration);
 }
@@ -153,12 +154,12 @@ void WaveformImageDrawer::drawWaveform(const std::vector<float>& samples, CGCont
     case Waveform::Style::Case::striped:
         context.setLineWidth(style.stripeConfig().width);
         context.setLineCap(style.stripeConfig().lineCap);
-        context.setStrokeColor(style.stripeConfig().color);
+        context.setStrokeColor(CGColorFromUIColor(style.stripeConfig().color));
         context.strokePath();
         break;
     case Waveform::Style::Case::filled:
         context.setLineWidth(1 / scale);
-        context.setStrokeColor(style.filledColor());
+        context.setStrokeColor(CGColorFromUIColor(style.filledColor()));
         context.strokePath();
         break;
     case Waveform::Style::Case::gradient: {
@@ -167,7 +168,9 @@ void WaveformImageDrawer::drawWaveform(const std::vector<float>& samples, CGCont
         context.clip();
         // A gradient without colours is a broken limit: the clip stays, nothing is painted.
         if (style.gradientColors().empty()) break;
-        context.drawLinearGradient(CGGradient(style.gradientColors()), {0, centre - maxAmplitude},
+        std::vector<CGColor> colors;
+        for (const UIColor& color : style.gradientColors()) colors.push_back(CGColorFromUIColor(color));
+        context.drawLinearGradient(CGGradient(std::move(colors)), {0, centre - maxAmplitude},
                                    {0, centre + maxAmplitude}, CGGradientDrawingOptions::drawsAfterEndLocation);
         break;
     }

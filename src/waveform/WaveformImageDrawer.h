@@ -3,7 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/CGContext.h"
-#include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIImage.h"
 #include "waveform/WaveformConfiguration.h"
 
 #include <functional>
@@ -19,14 +19,14 @@
 // has run when the drawer is held by a shared_ptr (otherwise it draws with a copy of it).
 class WaveformImageDrawer : public std::enable_shared_from_this<WaveformImageDrawer> {
   public:
-    using ImageCompletion = std::function<void(std::shared_ptr<CGImage> image)>;
+    using ImageCompletion = std::function<void(std::shared_ptr<UIImage> image)>;
 
     // In live drawing, fill the width not yet covered by values with silence.
     bool shouldDrawSilencePadding = false;
 
     // Exactly width × scale values (at least one) give an image; any other count gives none and the
     // console line "ERROR: samples: COUNT != WIDTH * SCALE".
-    std::shared_ptr<CGImage> waveformImage(const std::vector<float>& samples, const Waveform::Configuration& configuration);
+    std::shared_ptr<UIImage> waveformImage(const std::vector<float>& samples, const Waveform::Configuration& configuration);
 
     // Analyses the file into width × scale values and draws them. The completion gets no image when the
     // file cannot be analysed: at once, on the calling thread, when it cannot even be opened; otherwise

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/CGColor.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/graphics/CGLineCap.h"
 #include "platform/uikit/CGGeometry.h"
 
@@ -13,10 +13,10 @@ namespace Waveform {
 class Style {
   public:
     struct StripeConfig {
-        StripeConfig(CGColor color, CGFloat width, CGFloat spacing, CGLineCap lineCap)
+        StripeConfig(UIColor color, CGFloat width, CGFloat spacing, CGLineCap lineCap)
             : color(color), width(width), spacing(spacing), lineCap(lineCap) {}
 
-        CGColor color;   // stroke colour
+        UIColor color;   // stroke colour
         CGFloat width;   // line width of one stripe, points
         CGFloat spacing; // gap after a stripe, points
         CGLineCap lineCap;
@@ -27,24 +27,24 @@ class Style {
     enum class Case { filled, gradient, striped };
 
     // Every value a one-pixel line in the colour.
-    static Style filled(CGColor color) { return Style(Payload(std::in_place_index<0>, color)); }
+    static Style filled(UIColor color) { return Style(Payload(std::in_place_index<0>, color)); }
     // The lines clip a vertical linear gradient of the colours (at least one).
-    static Style gradient(std::vector<CGColor> colors) {
+    static Style gradient(std::vector<UIColor> colors) {
         return Style(Payload(std::in_place_index<1>, std::move(colors)));
     }
     // Only every k-th value, as a line of the stripe width.
     static Style striped(StripeConfig config) { return Style(Payload(std::in_place_index<2>, config)); }
 
     Case kind() const { return static_cast<Case>(payload_.index()); }
-    const CGColor& filledColor() const { return std::get<0>(payload_); }
-    const std::vector<CGColor>& gradientColors() const { return std::get<1>(payload_); }
+    const UIColor& filledColor() const { return std::get<0>(payload_); }
+    const std::vector<UIColor>& gradientColors() const { return std::get<1>(payload_); }
     const StripeConfig& stripeConfig() const { return std::get<2>(payload_); }
 
     // Same case and equal payloads; colour lists equal in count and pairwise.
     bool operator==(const Style&) const = default;
 
   private:
-    using Payload = std::variant<CGColor, std::vector<CGColor>, StripeConfig>;
+    using Payload = std::variant<UIColor, std::vector<UIColor>, StripeConfig>;
     explicit Style(Payload payload) : payload_(std::move(payload)) {}
 
     Payload payload_;

@@ -1,6 +1,7 @@
 #include "waveform/WaveformImageDrawer.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/UIImageConversion.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
@@ -12,10 +13,10 @@ namespace {
 
 using namespace Waveform;
 
-const CGColor red{1, 0, 0, 1};
+const UIColor red = UIColor::colorWithRed(1, 0, 0);
 
 Configuration configuration(CGSize size, CGFloat scale, Style style, std::optional<Dampening> dampening = std::nullopt) {
-    return Configuration(size, CGColor::clear(), std::move(style), std::move(dampening), Position::middle(), scale, 0.95,
+    return Configuration(size, UIColor::clearColor(), std::move(style), std::move(dampening), Position::middle(), scale, 0.95,
                          false);
 }
 
@@ -46,6 +47,9 @@ std::vector<int> drawnColumns(const CGImage& image) {
     return columns;
 }
 
+Column column(const UIImage& image, int x) { return column(CGImageFromUIImage(image), x); }
+std::vector<int> drawnColumns(const UIImage& image) { return drawnColumns(CGImageFromUIImage(image)); }
+
 TEST(WaveformImageDrawerTest, AWrongValueCountGivesNoImageAndTheConsoleLine) {
     WaveformImageDrawer drawer;
     const Configuration config = configuration({375, 100}, 2, Style::filled(red));
@@ -70,12 +74,13 @@ TEST(WaveformImageDrawerTest, FullScaleReachesPastTheEdgesAndSilenceIsATickAroun
     values[20] = 0.5f;
     auto image = drawer.waveformImage(values, configuration({100, 100}, 2, Style::filled(red)));
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->width(), 200);
+    EXPECT_EQ(image->scale(), 2);
+    ASSERT_EQ(image->size(), (CGSize{100, 100}));
     EXPECT_EQ(column(*image, 10).height, 200); // -45...145 points, clipped to the image
     EXPECT_EQ(column(*image, 20).height, 190); // 0.5 × 0.95 × 100 = 47.5 points either side
     EXPECT_EQ(column(*image, 30).height, 2);   // 49.5...50.5 points
     EXPECT_EQ(column(*image, 30).top, 99);
-    EXPECT_EQ(image->pixel(30, 99), (RGBAPixel{255, 0, 0, 255}));
+    EXPECT_EQ(CGImageFromUIImage(*image).pixel(30, 99), (RGBAPixel{255, 0, 0, 255}));
 }
 
 TEST(WaveformImageDrawerTest, StripesDrawEveryBucketAndShiftWithLiveBatches) {
@@ -163,26 +168,27 @@ TEST(WaveformImageDrawerTest, EveryStyleDrawsTheLoudPartTallestAndSilenceAsTicks
     TemporaryFolder folder;
     const std::string path = folder.file("burst.wav");
     makeAudioFile(path, "if(between(t,1,2),0.5*sgn(sin(2*PI*200*t+0.1)),0)", 5.0);
-    for (const Style& style : {Style::filled(red), Style::gradient({CGColor::black(), CGColor::gray()}), stripes(1, 3)}) {
+    for (const Style& style : {Style::filled(red), Style::gradient({UIColor::blackColor(), UIColor::grayColor()}), stripes(1, 3)}) {
         auto drawer = std::make_shared<WaveformImageDrawer>();
         std::atomic<bool> done{false};
-        std::shared_ptr<CGImage> image;
+        std::shared_ptr<UIImage> drawn;
         drawer->waveformImage(URL::fileURLWithPath(path), configuration({250, 60}, 2, style), QualityOfService::userInitiated,
-                              [&](std::shared_ptr<CGImage> result) {
-                                  image = std::move(result);
+                              [&](std::shared_ptr<UIImage> result) {
+                                  drawn = std::move(result);
                                   done = true;
                               });
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 20));
-        ASSERT_TRUE(image);
-        ASSERT_EQ(image->width(), 500);
+        ASSERT_TRUE(drawn);
+        const CGImage image = CGImageFromUIImage(*drawn);
+        ASSERT_EQ(image.width(), 500);
         int tallest = 0;
-        for (int x = 0; x < image->width(); ++x)
-            if (column(*image, x).height > column(*image, tallest).height) tallest = x;
+        for (int x = 0; x < image.width(); ++x)
+            if (column(image, x).height > column(image, tallest).height) tallest = x;
         EXPECT_GE(tallest, 100);
         EXPECT_LT(tallest, 200);
-        for (int x : drawnColumns(*image)) {
+        for (int x : drawnColumns(image)) {
             if (x < 98 || x > 202) {
-                EXPECT_LE(column(*image, x).height, 2) << x;
+                EXPECT_LE(column(image, x).height, 2) << x;
             }
         }
     }
@@ -193,7 +199,7 @@ TEST(WaveformImageDrawerTest, AnUnreadableFileGivesNoImageAtOnce) {
     bool called = false;
     ConsoleCapture console;
     drawer.waveformImage(URL::fileURLWithPath("/nonexistent/file.mp3"), configuration({10, 10}, 1, Style::filled(red)),
-                         QualityOfService::userInitiated, [&](std::shared_ptr<CGImage> image) {
+                         QualityOfService::userInitiated, [&](std::shared_ptr<UIImage> image) {
                              EXPECT_FALSE(image);
                              called = true;
                          });

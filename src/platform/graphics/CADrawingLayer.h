@@ -2,7 +2,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"
-#include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/CALayer.h"
 
 #include <memory>
 
@@ -11,14 +11,13 @@
 // scale and keeps it as the contents. Marks made before the scheduled display runs are served by it.
 //
 // Protocol: main thread only. A layer that is destroyed before its scheduled display never draws.
-class CADrawingLayer {
+class CADrawingLayer : public CALayer {
   public:
     CADrawingLayer();
-    virtual ~CADrawingLayer() = default;
+    ~CADrawingLayer() override = default;
     CADrawingLayer(const CADrawingLayer&) = delete;
     CADrawingLayer& operator=(const CADrawingLayer&) = delete;
 
-    CGRect frame;
     double contentsScale = 1;
     // Recorded only: who draws, and when, stays the same.
     bool drawsAsynchronously = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/graphics/CGContext.h"
-#include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIImage.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@ class UIGraphicsImageRenderer {
   public:
     UIGraphicsImageRenderer(CGSize size, UIGraphicsImageRendererFormat format) : size_(size), format_(format) {}
 
-    std::shared_ptr<CGImage> image(const std::function<void(CGContext& context)>& actions) const;
+    std::shared_ptr<UIImage> image(const std::function<void(CGContext& context)>& actions) const;
 
   private:
     CGSize size_;

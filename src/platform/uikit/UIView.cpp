@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
-UIView::UIView(CGRect frame) : frame_(frame), layer_(std::make_unique<CALayer>()) { layer_->frame = frame; }
+UIView::UIView(CGRect frame) : UIView(frame, std::make_unique<CALayer>()) {}
+
+UIView::UIView(CGRect frame, std::unique_ptr<CALayer> layer) : frame_(frame), layer_(std::move(layer)) {
+    layer_->frame = frame;
+}
 
 void UIView::setFrame(CGRect frame) {
     if (frame.size != frame_.size) needsLayout_ = true;
