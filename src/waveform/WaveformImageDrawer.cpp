@@ -38,8 +38,27 @@ std::string decimalText(double value) {
 
 } // namespace
 
+WaveformImageDrawer::WaveformImageDrawer(const WaveformImageDrawer& other) : enable_shared_from_this(other) {
+    std::lock_guard lock(other.mutex_);
+    shouldDrawSilencePadding_ = other.shouldDrawSilencePadding_;
+    dampeningCache_ = other.dampeningCache_;
+    cachedCount_ = other.cachedCount_;
+    lastOffset_ = other.lastOffset_;
+}
+
+bool WaveformImageDrawer::shouldDrawSilencePadding() const {
+    std::lock_guard lock(mutex_);
+    return shouldDrawSilencePadding_;
+}
+
+void WaveformImageDrawer::setShouldDrawSilencePadding(bool padding) {
+    std::lock_guard lock(mutex_);
+    shouldDrawSilencePadding_ = padding;
+}
+
 std::shared_ptr<UIImage> WaveformImageDrawer::waveformImage(const std::vector<float>& samples,
                                                             const Waveform::Configuration& configuration) {
+    std::lock_guard lock(mutex_);
     if (samples.empty() || samples.size() != neededCount(configuration)) {
         consoleLog("ERROR: samples: " + std::to_string(samples.size()) + " != " +
                    decimalText(configuration.size().width) + " * " + decimalText(configuration.scale()));
@@ -80,7 +99,8 @@ void WaveformImageDrawer::waveformImage(const URL& audioAssetURL, const Waveform
 
 void WaveformImageDrawer::draw(const std::vector<float>& samples, int newSampleCount, CGContext& context,
                                const Waveform::Configuration& configuration) {
-    if (samples.empty() && !shouldDrawSilencePadding) return;
+    std::lock_guard lock(mutex_);
+    if (samples.empty() && !shouldDrawSilencePadding_) return;
     const std::size_t needed = neededCount(configuration);
     if (isStriped(configuration) && samples.size() >= needed) {
         const long bucket = stripeBucket(configuration);
@@ -88,7 +108,7 @@ void WaveformImageDrawer::draw(const std::vector<float>& samples, int newSampleC
     }
     const std::size_t windowLength = std::min(samples.size(), needed);
     std::vector<float> window(samples.end() - static_cast<long>(windowLength), samples.end());
-    if (window.size() < needed && shouldDrawSilencePadding) window.resize(needed, 1.0f);
+    if (window.size() < needed && shouldDrawSilencePadding_) window.resize(needed, 1.0f);
     applyDampening(window, configuration);
 
     context.setAllowsAntialiasing(configuration.shouldAntialias());

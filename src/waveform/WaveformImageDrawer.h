@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Draws waveform values (0 full scale, drawn longest ... 1 silence, drawn as a one-pixel tick) as
@@ -15,14 +16,19 @@
 // waveform). Keeps, between drawings, the dampening factors for the last value count and the phase of
 // live stripes.
 //
-// Protocol: one thread at a time. The file-to-image road keeps the drawer alive until its completion
+// Protocol: any thread; drawings on one drawer take turns, since requests of one image view can finish on
+// several analysis threads at once. The file-to-image road keeps the drawer alive until its completion
 // has run when the drawer is held by a shared_ptr (otherwise it draws with a copy of it).
 class WaveformImageDrawer : public std::enable_shared_from_this<WaveformImageDrawer> {
   public:
     using ImageCompletion = std::function<void(std::shared_ptr<UIImage> image)>;
 
+    WaveformImageDrawer() = default;
+    WaveformImageDrawer(const WaveformImageDrawer& other);
+
     // In live drawing, fill the width not yet covered by values with silence.
-    bool shouldDrawSilencePadding = false;
+    bool shouldDrawSilencePadding() const;
+    void setShouldDrawSilencePadding(bool padding);
 
     // Exactly width × scale values (at least one) give an image; any other count gives none and the
     // console line "ERROR: samples: COUNT != WIDTH * SCALE".
@@ -44,6 +50,8 @@ class WaveformImageDrawer : public std::enable_shared_from_this<WaveformImageDra
     void applyDampening(std::vector<float>& samples, const Waveform::Configuration& configuration);
     void drawWaveform(const std::vector<float>& samples, CGContext& context, const Waveform::Configuration& configuration);
 
+    mutable std::mutex mutex_;
+    bool shouldDrawSilencePadding_ = false;
     std::vector<float> dampeningCache_;
     std::size_t cachedCount_ = 0;
     long lastOffset_ = 0;

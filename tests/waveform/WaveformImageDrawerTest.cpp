@@ -142,7 +142,7 @@ TEST(WaveformImageDrawerTest, LiveDrawingPadsWithSilenceOnlyWhenAsked) {
     const Configuration config = configuration({300, 40}, 1, Style::filled(red));
     const std::vector<float> values(10, 0.0f);
     WaveformImageDrawer drawer;
-    drawer.shouldDrawSilencePadding = true;
+    drawer.setShouldDrawSilencePadding(true);
     CGContext padded({300, 40}, 1);
     drawer.draw(values, 10, padded, config);
     EXPECT_EQ(drawnColumns(padded.image()).size(), 300u);
@@ -150,7 +150,7 @@ TEST(WaveformImageDrawerTest, LiveDrawingPadsWithSilenceOnlyWhenAsked) {
     EXPECT_EQ(column(padded.image(), 10).height, 2);
     EXPECT_EQ(column(padded.image(), 299).height, 2);
 
-    drawer.shouldDrawSilencePadding = false;
+    drawer.setShouldDrawSilencePadding(false);
     CGContext bare({300, 40}, 1);
     drawer.draw(values, 10, bare, config);
     EXPECT_EQ(drawnColumns(bare.image()).size(), 10u);
