@@ -51,11 +51,13 @@ bool writeRecording(const std::string& path) {
         }
         const int bytes = lame_encode_buffer(lame, block.data(), nullptr, sampleRate, encoded.data(),
                                              static_cast<int>(encoded.size()));
-        ok = bytes >= 0 && std::fwrite(encoded.data(), 1, static_cast<std::size_t>(bytes), file) == static_cast<std::size_t>(bytes);
+        ok = bytes >= 0 && std::fwrite(encoded.data(), 1, static_cast<std::size_t>(bytes), file) ==
+                               static_cast<std::size_t>(bytes);
     }
     if (ok) {
         const int bytes = lame_encode_flush(lame, encoded.data(), static_cast<int>(encoded.size()));
-        ok = bytes >= 0 && std::fwrite(encoded.data(), 1, static_cast<std::size_t>(bytes), file) == static_cast<std::size_t>(bytes);
+        ok = bytes >= 0 && std::fwrite(encoded.data(), 1, static_cast<std::size_t>(bytes), file) ==
+                               static_cast<std::size_t>(bytes);
     }
     if (file) ok = std::fclose(file) == 0 && ok;
     lame_close(lame);
@@ -77,10 +79,13 @@ Measurement measure(const std::function<int()>& work) {
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child) return {};
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return {elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+    return {elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0,
+            WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-int runCommand(const std::string& command) { return std::system(command.c_str()) == 0 ? 0 : 1; }
+int runCommand(const std::string& command) {
+    return std::system(command.c_str()) == 0 ? 0 : 1;
+}
 
 int analyse(const std::string& path) {
     auto analyzer = WaveformAnalyzer::create(URL::fileURLWithPath(path));
@@ -88,19 +93,21 @@ int analyse(const std::string& path) {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<std::optional<std::vector<float>>> result;
-    analyzer->samples(columns, QualityOfService::userInitiated, [&](std::optional<std::vector<float>> samples) {
-        std::lock_guard lock(mutex);
-        result = std::move(samples);
-        done.notify_one();
-    });
+    analyzer->samples(columns, QualityOfService::userInitiated,
+                      [&](std::optional<std::vector<float>> samples) {
+                          std::lock_guard lock(mutex);
+                          result = std::move(samples);
+                          done.notify_one();
+                      });
     std::unique_lock lock(mutex);
     done.wait(lock, [&] { return result.has_value(); });
     return *result && (*result)->size() == static_cast<std::size_t>(columns) ? 0 : 1;
 }
 
 void report(const char* name, const Measurement& ours, const Measurement& peer) {
-    std::printf("%-44s %7.2f s %7.1f MB   time x%.2f   memory x%.2f%s\n", name, peer.seconds, peer.peakMegabytes,
-                ours.seconds / peer.seconds, ours.peakMegabytes / peer.peakMegabytes, peer.ok ? "" : "   (peer failed)");
+    std::printf("%-44s %7.2f s %7.1f MB   time x%.2f   memory x%.2f%s\n", name, peer.seconds,
+                peer.peakMegabytes, ours.seconds / peer.seconds, ours.peakMegabytes / peer.peakMegabytes,
+                peer.ok ? "" : "   (peer failed)");
 }
 
 } // namespace
@@ -113,8 +120,9 @@ int main() {
         return 1;
     }
     const Measurement ours = measure([&] { return analyse(recording); });
-    const Measurement decodeOnly =
-        measure([&] { return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording + " -f null -"); });
+    const Measurement decodeOnly = measure([&] {
+        return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording + " -f null -");
+    });
     const Measurement picture = measure([&] {
         return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording +
                           " -filter_complex showwavespic=s=1000x200 -frames:v 1 -y " + folder + "/waves.png");
@@ -122,12 +130,13 @@ int main() {
     std::system(("rm -rf " + folder).c_str());
 
     std::printf("One hour at 16 kHz, 160 kbit/s MP3, into %d columns\n", columns);
-    std::printf("%-44s %7.2f s %7.1f MB%s\n", "WaveformAnalyzer", ours.seconds, ours.peakMegabytes, ours.ok ? "" : "   (failed)");
+    std::printf("%-44s %7.2f s %7.1f MB%s\n", "WaveformAnalyzer", ours.seconds, ours.peakMegabytes,
+                ours.ok ? "" : "   (failed)");
     report("ffmpeg decode only (-f null)", ours, decodeOnly);
     report("ffmpeg showwavespic", ours, picture);
     const bool fastEnough = ours.seconds <= 1.2 * decodeOnly.seconds;
     const bool smallEnough = ours.peakMegabytes < 64;
-    std::printf("goal: at most 1.2 x decode-only time: %s; peak memory under 64 MB: %s\n", fastEnough ? "met" : "missed",
-                smallEnough ? "met" : "missed");
+    std::printf("goal: at most 1.2 x decode-only time: %s; peak memory under 64 MB: %s\n",
+                fastEnough ? "met" : "missed", smallEnough ? "met" : "missed");
     return ours.ok ? 0 : 1;
 }

@@ -28,13 +28,15 @@ void TempiFFT::forwardTransform(const std::vector<float>& input) {
                           ? hannWindow(samples.size(), HannNormalization::normalized)
                           : hammingWindow(samples.size());
         }
-        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] *= window_[i];
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] *= window_[i];
     }
     std::vector<float> real(static_cast<std::size_t>(halfSize_));
     std::vector<float> imaginary(static_cast<std::size_t>(halfSize_));
     fftSetup_->forward(samples.data(), real.data(), imaginary.data());
     magnitudes_.resize(static_cast<std::size_t>(halfSize_));
-    for (std::size_t k = 0; k < magnitudes_.size(); ++k) magnitudes_[k] = real[k] * real[k] + imaginary[k] * imaginary[k];
+    for (std::size_t k = 0; k < magnitudes_.size(); ++k)
+        magnitudes_[k] = real[k] * real[k] + imaginary[k] * imaginary[k];
     hasPerformedFFT_ = true;
 }
 
@@ -50,8 +52,10 @@ void TempiFFT::averageLinearBands(int count, float lowFrequency, float highFrequ
     if (bands == 0 || binCount == 0 || !(nyquist > 0)) return;
 
     auto binOf = [&](float frequency) {
-        const double bin = std::floor(static_cast<double>(frequency) * static_cast<double>(binCount) / nyquist);
-        return std::isfinite(bin) ? static_cast<long>(std::clamp(bin, 0.0, static_cast<double>(binCount))) : 0L;
+        const double bin =
+            std::floor(static_cast<double>(frequency) * static_cast<double>(binCount) / nyquist);
+        return std::isfinite(bin) ? static_cast<long>(std::clamp(bin, 0.0, static_cast<double>(binCount)))
+                                  : 0L;
     };
     const long low = binOf(lowFrequency);
     const long high = binOf(std::min(highFrequency, nyquist));
@@ -65,12 +69,13 @@ void TempiFFT::averageLinearBands(int count, float lowFrequency, float highFrequ
         } else {
             const long last = std::min(end, binCount);
             double sum = 0;
-            for (long i = start; i < last; ++i) sum += magnitudes_[static_cast<std::size_t>(i)];
+            for (long i = start; i < last; ++i)
+                sum += magnitudes_[static_cast<std::size_t>(i)];
             magnitude = static_cast<float>(sum / static_cast<double>(end - start));
         }
         (*bandMagnitudes_)[static_cast<std::size_t>(k)] = magnitude;
-        (*bandFrequencies_)[static_cast<std::size_t>(k)] =
-            static_cast<float>(static_cast<double>(start + end) / 2 * nyquist / static_cast<double>(binCount));
+        (*bandFrequencies_)[static_cast<std::size_t>(k)] = static_cast<float>(
+            static_cast<double>(start + end) / 2 * nyquist / static_cast<double>(binCount));
     }
     bandMinFreq_ = bandFrequencies_->front();
     bandMaxFreq_ = bandFrequencies_->back();

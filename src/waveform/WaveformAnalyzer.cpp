@@ -17,7 +17,8 @@ constexpr long long largestSampleCount = 1LL << 53;
 } // namespace
 
 std::shared_ptr<WaveformAnalyzer> WaveformAnalyzer::create(const URL& audioAssetURL) {
-    auto asset = AVURLAsset::URLAssetWithURL(audioAssetURL, AVURLAssetOptions{.preferPreciseDurationAndTiming = true});
+    auto asset =
+        AVURLAsset::URLAssetWithURL(audioAssetURL, AVURLAssetOptions{.preferPreciseDurationAndTiming = true});
     auto reader = AVAssetReader::assetReaderWithAsset(asset);
     const auto tracks = asset->tracksWithMediaType(AVMediaTypeAudio);
     if (!reader || tracks.empty()) {
@@ -40,7 +41,8 @@ void WaveformAnalyzer::samples(int count, std::optional<int> fftBands, QualityOf
     auto self = shared_from_this();
     auto fail = [&](const std::string& line, std::optional<std::vector<float>> result) {
         consoleLog(line);
-        DispatchQueue::global(qos).async([self, result, completionHandler] { completionHandler(result, {}); });
+        DispatchQueue::global(qos).async(
+            [self, result, completionHandler] { completionHandler(result, {}); });
     };
     if (requested_.exchange(true)) {
         fail("ERROR: the waveform analyzer was asked twice; it reads its file once", std::nullopt);
@@ -53,14 +55,17 @@ void WaveformAnalyzer::samples(int count, std::optional<int> fftBands, QualityOf
     }
     const float noiseFloor = noiseFloorDecibelCutoff();
     if (!std::isfinite(noiseFloor) || !(noiseFloor < 0)) {
-        fail("ERROR: the noise floor must be a finite level below 0 dB, got " + std::to_string(noiseFloor), std::nullopt);
+        fail("ERROR: the noise floor must be a finite level below 0 dB, got " + std::to_string(noiseFloor),
+             std::nullopt);
         return;
     }
-    assetReader_->addOutput(std::make_shared<AVAssetReaderTrackOutput>(audioAssetTrack_, AVLinearPCMOutputSettings{}));
+    assetReader_->addOutput(
+        std::make_shared<AVAssetReaderTrackOutput>(audioAssetTrack_, AVLinearPCMOutputSettings{}));
     asset_->loadValuesAsynchronouslyForKeys({"duration"}, [self, count, fftBands, qos, completionHandler] {
         std::optional<Error> error;
         if (self->asset_->statusOfValueForKey("duration", &error) != AVKeyValueStatus::loaded) {
-            consoleLog("failed to load due to: " + (error ? error->localizedDescription : std::string("unknown error")));
+            consoleLog("failed to load due to: " +
+                       (error ? error->localizedDescription : std::string("unknown error")));
             completionHandler(std::nullopt, {});
             return;
         }
@@ -105,16 +110,19 @@ void WaveformAnalyzer::readSamples(long long totalSamples, int count, std::optio
         if (fftBands) {
             spectrumPending.insert(spectrumPending.end(), block.begin(), block.end());
             std::size_t consumed = 0;
-            for (; consumed + spectrumBlockSamples <= spectrumPending.size(); consumed += spectrumBlockSamples) {
-                auto fft = std::make_shared<TempiFFT>(static_cast<int>(spectrumBlockSamples), spectrumSampleRate);
+            for (; consumed + spectrumBlockSamples <= spectrumPending.size();
+                 consumed += spectrumBlockSamples) {
+                auto fft =
+                    std::make_shared<TempiFFT>(static_cast<int>(spectrumBlockSamples), spectrumSampleRate);
                 fft->windowType = TempiFFTWindowType::hann;
-                fft->forwardTransform(std::vector<float>(spectrumPending.begin() + static_cast<long>(consumed),
-                                                         spectrumPending.begin() +
-                                                             static_cast<long>(consumed + spectrumBlockSamples)));
+                fft->forwardTransform(std::vector<float>(
+                    spectrumPending.begin() + static_cast<long>(consumed),
+                    spectrumPending.begin() + static_cast<long>(consumed + spectrumBlockSamples)));
                 fft->averageLinearBands(*fftBands, 0, spectrumSampleRate / 2);
                 spectrum.push_back(std::move(fft));
             }
-            spectrumPending.erase(spectrumPending.begin(), spectrumPending.begin() + static_cast<long>(consumed));
+            spectrumPending.erase(spectrumPending.begin(),
+                                  spectrumPending.begin() + static_cast<long>(consumed));
         }
     }
     std::vector<float> values = reducer.finish();
@@ -122,6 +130,7 @@ void WaveformAnalyzer::readSamples(long long totalSamples, int count, std::optio
         completion(std::move(values), std::move(spectrum));
         return;
     }
-    consoleLog("ERROR: reading waveform audio data has failed " + descriptionOfAVAssetReaderStatus(assetReader_->status()));
+    consoleLog("ERROR: reading waveform audio data has failed " +
+               descriptionOfAVAssetReaderStatus(assetReader_->status()));
     completion(std::nullopt, {});
 }

@@ -24,8 +24,8 @@
 class WaveformAnalyzer : public std::enable_shared_from_this<WaveformAnalyzer> {
   public:
     using Completion = std::function<void(std::optional<std::vector<float>> samples)>;
-    using SpectrumCompletion =
-        std::function<void(std::optional<std::vector<float>> samples, std::vector<std::shared_ptr<TempiFFT>> spectrum)>;
+    using SpectrumCompletion = std::function<void(std::optional<std::vector<float>> samples,
+                                                  std::vector<std::shared_ptr<TempiFFT>> spectrum)>;
 
     // None, with the console line "ERROR loading asset / audio track", when the file cannot be read or
     // has no audio track.
@@ -40,14 +40,17 @@ class WaveformAnalyzer : public std::enable_shared_from_this<WaveformAnalyzer> {
     void samples(int count, QualityOfService qos, Completion completionHandler);
     // The same, and with fftBands the magnitude spectrum of every block of 4096 samples averaged into that
     // many bands, as the second result.
-    void samples(int count, std::optional<int> fftBands, QualityOfService qos, SpectrumCompletion completionHandler);
+    void samples(int count, std::optional<int> fftBands, QualityOfService qos,
+                 SpectrumCompletion completionHandler);
 
   private:
-    WaveformAnalyzer(std::shared_ptr<AVURLAsset> asset, std::unique_ptr<AVAssetReader> reader, AVAssetTrack track)
+    WaveformAnalyzer(std::shared_ptr<AVURLAsset> asset, std::unique_ptr<AVAssetReader> reader,
+                     AVAssetTrack track)
         : asset_(std::move(asset)), assetReader_(std::move(reader)), audioAssetTrack_(std::move(track)) {}
 
     long long totalSampleCount() const;
-    void readSamples(long long totalSamples, int count, std::optional<int> fftBands, const SpectrumCompletion& completion);
+    void readSamples(long long totalSamples, int count, std::optional<int> fftBands,
+                     const SpectrumCompletion& completion);
 
     std::atomic<float> noiseFloorDecibelCutoff_{-50.0f};
     std::shared_ptr<AVURLAsset> asset_;

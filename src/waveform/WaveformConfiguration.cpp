@@ -4,16 +4,17 @@
 
 namespace Waveform {
 
-Configuration::Configuration(CGSize size, UIColor backgroundColor, Style style, std::optional<Dampening> dampening,
-                             Position position, CGFloat scale, CGFloat verticalScalingFactor, bool shouldAntialias)
-    : backgroundColor(backgroundColor), size_(size), style_(std::move(style)), dampening_(std::move(dampening)),
-      position_(position), scale_(scale), verticalScalingFactor_(verticalScalingFactor),
-      shouldAntialias_(shouldAntialias) {
+Configuration::Configuration(CGSize size, UIColor backgroundColor, Style style,
+                             std::optional<Dampening> dampening, Position position, CGFloat scale,
+                             CGFloat verticalScalingFactor, bool shouldAntialias)
+    : backgroundColor(backgroundColor), size_(size), style_(std::move(style)),
+      dampening_(std::move(dampening)), position_(position), scale_(scale),
+      verticalScalingFactor_(verticalScalingFactor), shouldAntialias_(shouldAntialias) {
     precondition(verticalScalingFactor > 0, "verticalScalingFactor must be greater than 0");
 }
 
-Configuration::Configuration(CGSize size, UIColor backgroundColor, Style style, Position position, CGFloat scale,
-                             std::optional<CGFloat> paddingFactor, bool shouldAntialias)
+Configuration::Configuration(CGSize size, UIColor backgroundColor, Style style, Position position,
+                             CGFloat scale, std::optional<CGFloat> paddingFactor, bool shouldAntialias)
     : Configuration(size, backgroundColor, std::move(style), std::nullopt, position, scale,
                     paddingFactor ? 1 / *paddingFactor : 1, shouldAntialias) {}
 
@@ -33,8 +34,8 @@ static bool sameDampening(const std::optional<Dampening>& a, const std::optional
 bool Configuration::operator==(const Configuration& other) const {
     return size_ == other.size_ && backgroundColor == other.backgroundColor && style_ == other.style_ &&
            position_ == other.position_ && scale_ == other.scale_ &&
-           verticalScalingFactor_ == other.verticalScalingFactor_ && shouldAntialias_ == other.shouldAntialias_ &&
-           sameDampening(dampening_, other.dampening_);
+           verticalScalingFactor_ == other.verticalScalingFactor_ &&
+           shouldAntialias_ == other.shouldAntialias_ && sameDampening(dampening_, other.dampening_);
 }
 
 } // namespace Waveform

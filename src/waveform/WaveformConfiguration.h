@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/uikit/UIColor.h"
 #include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/UIColor.h"
 #include "waveform/WaveformDampening.h"
 #include "waveform/WaveformPosition.h"
 #include "waveform/WaveformStyle.h"
@@ -37,7 +37,8 @@ class Configuration {
         std::optional<CGSize> size = std::nullopt;
         std::optional<UIColor> backgroundColor = std::nullopt;
         std::optional<Style> style = std::nullopt;
-        std::optional<Dampening> dampening = std::nullopt; // none keeps the current one: with() never removes a dampening
+        std::optional<Dampening> dampening =
+            std::nullopt; // none keeps the current one: with() never removes a dampening
         std::optional<Position> position = std::nullopt;
         std::optional<CGFloat> scale = std::nullopt;
         std::optional<CGFloat> verticalScalingFactor = std::nullopt;

@@ -66,7 +66,8 @@ std::shared_ptr<UIImage> WaveformImageDrawer::waveformImage(const std::vector<fl
     }
     std::vector<float> values = samples;
     applyDampening(values, configuration);
-    UIGraphicsImageRenderer renderer(configuration.size(), UIGraphicsImageRendererFormat{configuration.scale()});
+    UIGraphicsImageRenderer renderer(configuration.size(),
+                                     UIGraphicsImageRendererFormat{configuration.scale()});
     return renderer.image([&](CGContext& context) {
         context.setAllowsAntialiasing(configuration.shouldAntialias());
         context.setShouldAntialias(configuration.shouldAntialias());
@@ -76,8 +77,9 @@ std::shared_ptr<UIImage> WaveformImageDrawer::waveformImage(const std::vector<fl
     });
 }
 
-void WaveformImageDrawer::waveformImage(const URL& audioAssetURL, const Waveform::Configuration& configuration,
-                                        QualityOfService qos, ImageCompletion completionHandler) {
+void WaveformImageDrawer::waveformImage(const URL& audioAssetURL,
+                                        const Waveform::Configuration& configuration, QualityOfService qos,
+                                        ImageCompletion completionHandler) {
     auto analyzer = WaveformAnalyzer::create(audioAssetURL);
     if (!analyzer) {
         completionHandler(nullptr);
@@ -118,7 +120,8 @@ void WaveformImageDrawer::draw(const std::vector<float>& samples, int newSampleC
     drawWaveform(window, context, configuration);
 }
 
-void WaveformImageDrawer::updateDampeningCache(std::size_t count, const Waveform::Configuration& configuration) {
+void WaveformImageDrawer::updateDampeningCache(std::size_t count,
+                                               const Waveform::Configuration& configuration) {
     // Keyed on the count alone: a changed dampening shows once the count changes.
     if (!configuration.dampening() || count == cachedCount_) return;
     const Waveform::Dampening& dampening = *configuration.dampening();
@@ -139,7 +142,8 @@ void WaveformImageDrawer::updateDampeningCache(std::size_t count, const Waveform
     }
 }
 
-void WaveformImageDrawer::applyDampening(std::vector<float>& samples, const Waveform::Configuration& configuration) {
+void WaveformImageDrawer::applyDampening(std::vector<float>& samples,
+                                         const Waveform::Configuration& configuration) {
     if (!configuration.dampening()) return;
     updateDampeningCache(samples.size(), configuration);
     for (std::size_t i = 0; i < samples.size() && i < dampeningCache_.size(); ++i) {
@@ -161,7 +165,8 @@ void WaveformImageDrawer::drawWaveform(const std::vector<float>& samples, CGCont
         if (striped && (static_cast<long>(i) + lastOffset_) % bucket != 0) continue;
         const double x = static_cast<double>(i) / scale;
         const double amplitude =
-            std::max(height * configuration.verticalScalingFactor() * (1 - static_cast<double>(samples[i])), 1 / scale);
+            std::max(height * configuration.verticalScalingFactor() * (1 - static_cast<double>(samples[i])),
+                     1 / scale);
         path.addLine({x, centre - amplitude}, {x, centre + amplitude});
         maxAmplitude = std::max(maxAmplitude, amplitude);
     }
@@ -189,9 +194,11 @@ void WaveformImageDrawer::drawWaveform(const std::vector<float>& samples, CGCont
         // A gradient without colours is a broken limit: the clip stays, nothing is painted.
         if (style.gradientColors().empty()) break;
         std::vector<CGColor> colors;
-        for (const UIColor& color : style.gradientColors()) colors.push_back(CGColorFromUIColor(color));
+        for (const UIColor& color : style.gradientColors())
+            colors.push_back(CGColorFromUIColor(color));
         context.drawLinearGradient(CGGradient(std::move(colors)), {0, centre - maxAmplitude},
-                                   {0, centre + maxAmplitude}, CGGradientDrawingOptions::drawsAfterEndLocation);
+                                   {0, centre + maxAmplitude},
+                                   CGGradientDrawingOptions::drawsAfterEndLocation);
         break;
     }
     }

@@ -32,13 +32,14 @@ class WaveformImageDrawer : public std::enable_shared_from_this<WaveformImageDra
 
     // Exactly width × scale values (at least one) give an image; any other count gives none and the
     // console line "ERROR: samples: COUNT != WIDTH * SCALE".
-    std::shared_ptr<UIImage> waveformImage(const std::vector<float>& samples, const Waveform::Configuration& configuration);
+    std::shared_ptr<UIImage> waveformImage(const std::vector<float>& samples,
+                                           const Waveform::Configuration& configuration);
 
     // Analyses the file into width × scale values and draws them. The completion gets no image when the
     // file cannot be analysed: at once, on the calling thread, when it cannot even be opened; otherwise
     // on the analysis queue (never the main queue).
-    void waveformImage(const URL& audioAssetURL, const Waveform::Configuration& configuration, QualityOfService qos,
-                       ImageCompletion completionHandler);
+    void waveformImage(const URL& audioAssetURL, const Waveform::Configuration& configuration,
+                       QualityOfService qos, ImageCompletion completionHandler);
 
     // Live drawing: the last width × scale values in storage order (padded with silence when asked),
     // dampened, over the background. newSampleCount is the size of the latest batch; it moves the stripes.
@@ -48,7 +49,8 @@ class WaveformImageDrawer : public std::enable_shared_from_this<WaveformImageDra
   private:
     void updateDampeningCache(std::size_t count, const Waveform::Configuration& configuration);
     void applyDampening(std::vector<float>& samples, const Waveform::Configuration& configuration);
-    void drawWaveform(const std::vector<float>& samples, CGContext& context, const Waveform::Configuration& configuration);
+    void drawWaveform(const std::vector<float>& samples, CGContext& context,
+                      const Waveform::Configuration& configuration);
 
     mutable std::mutex mutex_;
     bool shouldDrawSilencePadding_ = false;

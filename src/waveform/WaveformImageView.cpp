@@ -45,11 +45,11 @@ void WaveformImageView::updateWaveform() {
     }
     lastRenderedSize_ = size;
     std::weak_ptr<WaveformImageView> weakSelf = sharedAs<WaveformImageView>();
-    waveformImageDrawer->waveformImage(
-        *waveformAudioURL_, configuration_.with({.size = size}), QualityOfService::userInteractive,
-        [weakSelf](std::shared_ptr<UIImage> drawn) {
-            DispatchQueue::main().async([weakSelf, drawn] {
-                if (auto self = weakSelf.lock()) self->image = drawn;
-            });
-        });
+    waveformImageDrawer->waveformImage(*waveformAudioURL_, configuration_.with({.size = size}),
+                                       QualityOfService::userInteractive,
+                                       [weakSelf](std::shared_ptr<UIImage> drawn) {
+                                           DispatchQueue::main().async([weakSelf, drawn] {
+                                               if (auto self = weakSelf.lock()) self->image = drawn;
+                                           });
+                                       });
 }

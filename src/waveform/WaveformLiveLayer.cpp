@@ -34,7 +34,8 @@ void WaveformLiveLayer::add(const std::vector<float>& newSamples) {
         if (samples.size() < currentCapacity) {
             samples.push_back(sample);
         } else if (currentCapacity > 0) {
-            const std::size_t position = writeIndex < samples.size() ? writeIndex : writeIndex % samples.size();
+            const std::size_t position =
+                writeIndex < samples.size() ? writeIndex : writeIndex % samples.size();
             samples[position] = sample;
             writeIndex = (position + 1) % currentCapacity;
         }

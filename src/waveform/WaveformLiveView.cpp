@@ -3,7 +3,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIScreen.h"
 
-WaveformLiveView::WaveformLiveView(CGRect frame) : WaveformLiveView(defaultConfiguration()) { setFrame(frame); }
+WaveformLiveView::WaveformLiveView(CGRect frame) : WaveformLiveView(defaultConfiguration()) {
+    setFrame(frame);
+}
 
 WaveformLiveView::WaveformLiveView(Waveform::Configuration configuration)
     : UIView(CGRectZero, std::make_unique<WaveformLiveLayer>()), configuration_(std::move(configuration)) {
@@ -12,13 +14,16 @@ WaveformLiveView::WaveformLiveView(Waveform::Configuration configuration)
 
 const Waveform::Configuration& WaveformLiveView::defaultConfiguration() {
     static const Waveform::Configuration configuration(
-        CGSize{0, 0}, UIColor::clearColor(), Waveform::Style::gradient({UIColor::blackColor(), UIColor::grayColor()}),
+        CGSize{0, 0}, UIColor::clearColor(),
+        Waveform::Style::gradient({UIColor::blackColor(), UIColor::grayColor()}),
         Waveform::Dampening(0.125f, Waveform::Dampening::Sides::both, [](float x) { return x * x; }),
         Waveform::Position::middle(), UIScreen::mainScreen().scale(), 0.95, false);
     return configuration;
 }
 
-WaveformLiveLayer& WaveformLiveView::liveLayer() { return static_cast<WaveformLiveLayer&>(layer()); }
+WaveformLiveLayer& WaveformLiveView::liveLayer() {
+    return static_cast<WaveformLiveLayer&>(layer());
+}
 
 void WaveformLiveView::configureLayer() {
     WaveformLiveLayer& layer = liveLayer();
@@ -48,7 +53,9 @@ std::vector<float> WaveformLiveView::samples() const {
     return static_cast<const WaveformLiveLayer&>(layer()).samples;
 }
 
-void WaveformLiveView::add(float sample) { add(std::vector<float>{sample}); }
+void WaveformLiveView::add(float sample) {
+    add(std::vector<float>{sample});
+}
 
 void WaveformLiveView::add(const std::vector<float>& samples) {
     if (isPaused_) return;

@@ -10,9 +10,12 @@ double Position::value() const {
     case Case::custom:
         if (!(payload_ > 0)) return 0; // negative or not-a-number
         return payload_ > 1 ? 1 : payload_;
-    case Case::top: return fixedValues[0];
-    case Case::middle: return fixedValues[1];
-    case Case::bottom: return fixedValues[2];
+    case Case::top:
+        return fixedValues[0];
+    case Case::middle:
+        return fixedValues[1];
+    case Case::bottom:
+        return fixedValues[2];
     }
     return 0;
 }

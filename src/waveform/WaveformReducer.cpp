@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-WaveformReducer::WaveformReducer(float noiseFloorDecibelCutoff, std::size_t samplesPerValue, std::size_t valueCount)
+WaveformReducer::WaveformReducer(float noiseFloorDecibelCutoff, std::size_t samplesPerValue,
+                                 std::size_t valueCount)
     : noiseFloor_(noiseFloorDecibelCutoff), samplesPerValue_(std::max<std::size_t>(samplesPerValue, 1)),
       valueCount_(valueCount), levelOfMagnitude_(32769) {
     for (std::size_t magnitude = 0; magnitude < levelOfMagnitude_.size(); ++magnitude) {
@@ -40,6 +41,7 @@ std::vector<float> WaveformReducer::finish() {
     }
     std::vector<float> values;
     values.reserve(valueCount_);
-    for (float average : averages_) values.push_back(average / noiseFloor_);
+    for (float average : averages_)
+        values.push_back(average / noiseFloor_);
     return values;
 }

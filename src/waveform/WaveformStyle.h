@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/uikit/UIColor.h"
 #include "platform/graphics/CGLineCap.h"
 #include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/UIColor.h"
 
 #include <variant>
 #include <vector>

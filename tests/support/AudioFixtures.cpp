@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-void makeAudioFile(const std::string& path, const std::string& signal, double seconds, int sampleRate, int channels,
-                   const std::string& codecOptions) {
+void makeAudioFile(const std::string& path, const std::string& signal, double seconds, int sampleRate,
+                   int channels, const std::string& codecOptions) {
     std::ostringstream command;
     command << "ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc=exprs='" << signal
             << "':sample_rate=" << sampleRate << ":duration=" << seconds << "\" -ac " << channels << " "
@@ -30,7 +30,8 @@ std::string commandOutput(const std::string& command) {
     }
     std::string output;
     std::array<char, 65536> buffer{};
-    while (std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) output.append(buffer.data(), read);
+    while (std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        output.append(buffer.data(), read);
     const int status = pclose(pipe.release());
     EXPECT_EQ(status, 0) << command;
     return output;

@@ -10,7 +10,8 @@ namespace {
 std::vector<float> sine(double frequency, double sampleRate, int count) {
     std::vector<float> samples(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        samples[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / sampleRate));
+        samples[static_cast<std::size_t>(i)] =
+            static_cast<float>(std::sin(2 * std::numbers::pi * frequency * i / sampleRate));
     return samples;
 }
 
@@ -23,12 +24,14 @@ TEST(TempiFFTTest, AConstantInputWithoutWindowPutsAllEnergyInTheFirstBin) {
     fft.forwardTransform(std::vector<float>(64, 0.5f));
     ASSERT_EQ(fft.magnitudes().size(), 32u);
     EXPECT_GT(fft.magnitudes()[0], 0);
-    for (std::size_t k = 1; k < 32; ++k) EXPECT_NEAR(fft.magnitudes()[k], 0, 1e-6) << k;
+    for (std::size_t k = 1; k < 32; ++k)
+        EXPECT_NEAR(fft.magnitudes()[k], 0, 1e-6) << k;
     EXPECT_TRUE(fft.hasPerformedFFT());
 }
 
 TEST(TempiFFTTest, ASineOnABinFrequencyPeaksInThatBinThroughEveryWindow) {
-    for (TempiFFTWindowType type : {TempiFFTWindowType::rectangular, TempiFFTWindowType::hann, TempiFFTWindowType::hamming}) {
+    for (TempiFFTWindowType type :
+         {TempiFFTWindowType::rectangular, TempiFFTWindowType::hann, TempiFFTWindowType::hamming}) {
         TempiFFT fft(1024, 8000);
         fft.windowType = type;
         fft.forwardTransform(sine(10 * 8000.0 / 1024, 8000, 1024));
@@ -64,7 +67,7 @@ TEST(TempiFFTTest, BrokenLimitsGiveValuesInsteadOfFailing) {
     TempiFFT fft(8, 100);
     fft.averageLinearBands(4, 0, 50); // before any transform
     EXPECT_EQ(fft.bandMagnitudes()->size(), 4u);
-    fft.forwardTransform({1, 2, 3}); // too short: padded
+    fft.forwardTransform({1, 2, 3});   // too short: padded
     fft.averageLinearBands(16, 0, 50); // more bands than bins
     EXPECT_EQ(fft.bandMagnitudes()->size(), 16u);
     fft.averageLinearBands(0, 0, 50);

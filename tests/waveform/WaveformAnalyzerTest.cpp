@@ -6,8 +6,8 @@
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -25,13 +25,14 @@ Outcome analyze(const std::shared_ptr<WaveformAnalyzer>& analyzer, int count) {
     auto outcome = std::make_shared<Outcome>();
     auto mutex = std::make_shared<std::mutex>();
     std::atomic<bool> done{false};
-    analyzer->samples(count, QualityOfService::userInitiated, [=, &done](std::optional<std::vector<float>> samples) {
-        std::lock_guard lock(*mutex);
-        outcome->samples = std::move(samples);
-        outcome->onMainThread = RunLoop::main().isMainThread();
-        outcome->delivered = true;
-        done = true;
-    });
+    analyzer->samples(count, QualityOfService::userInitiated,
+                      [=, &done](std::optional<std::vector<float>> samples) {
+                          std::lock_guard lock(*mutex);
+                          outcome->samples = std::move(samples);
+                          outcome->onMainThread = RunLoop::main().isMainThread();
+                          outcome->delivered = true;
+                          done = true;
+                      });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 20));
     std::lock_guard lock(*mutex);
     return *outcome;
@@ -52,15 +53,16 @@ TEST(WaveformAnalyzerTest, TonesOfKnownAmplitudeGiveTheirValuesInEveryColumn) {
         float tolerance;
     };
     TemporaryFolder folder;
-    for (const Case& test : {Case{"full", squareWave(1.0), 0, 0.01f}, Case{"minus20", squareWave(0.1), 0.4f, 0.01f},
-                             Case{"silence", "0", 1, 0}}) {
+    for (const Case& test : {Case{"full", squareWave(1.0), 0, 0.01f},
+                             Case{"minus20", squareWave(0.1), 0.4f, 0.01f}, Case{"silence", "0", 1, 0}}) {
         const std::string path = folder.file(std::string(test.name) + ".wav");
         makeAudioFile(path, test.signal, 10.0);
         const Outcome outcome = analyzeFile(path, 1000);
         ASSERT_TRUE(outcome.samples) << test.name;
         ASSERT_EQ(outcome.samples->size(), 1000u);
         EXPECT_FALSE(outcome.onMainThread);
-        for (float value : *outcome.samples) ASSERT_NEAR(value, test.value, test.tolerance) << test.name;
+        for (float value : *outcome.samples)
+            ASSERT_NEAR(value, test.value, test.tolerance) << test.name;
     }
 }
 
@@ -101,7 +103,8 @@ TEST(WaveformAnalyzerTest, AHigherNoiseFloorStillGivesValuesWithinTheScale) {
     makeAudioFile(folder.file("quiet.wav"), squareWave(0.01), 1.0); // -40 dB
     const Outcome outcome = analyzeFile(folder.file("quiet.wav"), 50, -30);
     ASSERT_TRUE(outcome.samples);
-    for (float value : *outcome.samples) EXPECT_EQ(value, 1);
+    for (float value : *outcome.samples)
+        EXPECT_EQ(value, 1);
 }
 
 TEST(WaveformAnalyzerTest, UnreadableFilesFailWithTheirConsoleLine) {
@@ -125,7 +128,8 @@ TEST(WaveformAnalyzerTest, ATruncatedFileCompletesWithoutCrashing) {
     ASSERT_TRUE(outcome.delivered);
     if (outcome.samples) {
         ASSERT_EQ(outcome.samples->size(), 300u);
-        for (float value : *outcome.samples) EXPECT_TRUE(value >= 0 && value <= 1);
+        for (float value : *outcome.samples)
+            EXPECT_TRUE(value >= 0 && value <= 1);
     }
 }
 
@@ -172,12 +176,13 @@ TEST(WaveformAnalyzerTest, TheSpectrumBranchFindsA440HzTone) {
     ASSERT_TRUE(analyzer);
     std::atomic<bool> done{false};
     std::vector<std::shared_ptr<TempiFFT>> spectrum;
-    analyzer->samples(100, 220, QualityOfService::utility,
-                      [&](std::optional<std::vector<float>> samples, std::vector<std::shared_ptr<TempiFFT>> ffts) {
-                          EXPECT_TRUE(samples);
-                          spectrum = std::move(ffts);
-                          done = true;
-                      });
+    analyzer->samples(
+        100, 220, QualityOfService::utility,
+        [&](std::optional<std::vector<float>> samples, std::vector<std::shared_ptr<TempiFFT>> ffts) {
+            EXPECT_TRUE(samples);
+            spectrum = std::move(ffts);
+            done = true;
+        });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 20));
     ASSERT_EQ(spectrum.size(), 44100u / 4096u);
     for (const auto& fft : spectrum) {

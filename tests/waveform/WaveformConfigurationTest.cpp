@@ -12,7 +12,8 @@ Dampening fade(float percentage, Dampening::Sides sides) {
 }
 
 Configuration sample() {
-    return Configuration({100, 50}, UIColor::clearColor(), Style::gradient({UIColor::blackColor(), UIColor::grayColor()}),
+    return Configuration({100, 50}, UIColor::clearColor(),
+                         Style::gradient({UIColor::blackColor(), UIColor::grayColor()}),
                          fade(0.125f, Dampening::Sides::both), Position::middle(), 2, 0.95, false);
 }
 
@@ -39,8 +40,10 @@ TEST(WaveformStyleTest, GradientsAreEqualOnlyInTheSameColoursAndOrder) {
     EXPECT_NE(blackThenGray, Style::gradient({UIColor::blackColor()}));
     EXPECT_NE(Style::filled(UIColor::blackColor()), Style::gradient({UIColor::blackColor()}));
     const Style::StripeConfig stripes(UIColor::blackColor(), 1, 3, CGLineCap::round);
-    EXPECT_EQ(Style::striped(stripes), Style::striped(Style::StripeConfig(UIColor::blackColor(), 1, 3, CGLineCap::round)));
-    EXPECT_NE(Style::striped(stripes), Style::striped(Style::StripeConfig(UIColor::blackColor(), 1, 3, CGLineCap::butt)));
+    EXPECT_EQ(Style::striped(stripes),
+              Style::striped(Style::StripeConfig(UIColor::blackColor(), 1, 3, CGLineCap::round)));
+    EXPECT_NE(Style::striped(stripes),
+              Style::striped(Style::StripeConfig(UIColor::blackColor(), 1, 3, CGLineCap::butt)));
 }
 
 TEST(WaveformDampeningTest, PercentagesFromNoneToHalfAreAccepted) {
@@ -80,19 +83,20 @@ TEST(WaveformConfigurationTest, EqualityIgnoresTheEasingButNotTheSides) {
         original.with({.dampening = Dampening(0.125f, Dampening::Sides::both, [](float x) { return x; })});
     EXPECT_EQ(original, otherEasing);
     EXPECT_NE(original, original.with({.dampening = fade(0.125f, Dampening::Sides::left)}));
-    EXPECT_NE(original, Configuration({100, 50}, UIColor::clearColor(), original.style(), std::nullopt, Position::middle(),
-                                      2, 0.95, false));
+    EXPECT_NE(original, Configuration({100, 50}, UIColor::clearColor(), original.style(), std::nullopt,
+                                      Position::middle(), 2, 0.95, false));
     Configuration recoloured = original;
     recoloured.backgroundColor = UIColor::whiteColor();
     EXPECT_NE(original, recoloured);
 }
 
 TEST(WaveformConfigurationTest, APaddingFactorBecomesTheInverseScalingFactorWithoutDampening) {
-    const Configuration padded({10, 10}, UIColor::clearColor(), Style::filled(UIColor::blackColor()), Position::top(), 1, 4.0, true);
+    const Configuration padded({10, 10}, UIColor::clearColor(), Style::filled(UIColor::blackColor()),
+                               Position::top(), 1, 4.0, true);
     EXPECT_EQ(padded.verticalScalingFactor(), 0.25);
     EXPECT_FALSE(padded.dampening());
-    const Configuration unpadded({10, 10}, UIColor::clearColor(), Style::filled(UIColor::blackColor()), Position::top(), 1,
-                                 std::nullopt, true);
+    const Configuration unpadded({10, 10}, UIColor::clearColor(), Style::filled(UIColor::blackColor()),
+                                 Position::top(), 1, std::nullopt, true);
     EXPECT_EQ(unpadded.verticalScalingFactor(), 1);
 }
 
@@ -101,7 +105,8 @@ using WaveformConfigurationDeathTest = testing::Test;
 TEST(WaveformConfigurationDeathTest, AScalingFactorThatIsNotAboveZeroStopsTheProgram) {
     EXPECT_DEATH(sample().with({.verticalScalingFactor = 0}), "verticalScalingFactor");
     EXPECT_DEATH(sample().with({.verticalScalingFactor = NAN}), "verticalScalingFactor");
-    EXPECT_DEATH(Configuration({1, 1}, UIColor::clearColor(), Style::filled(UIColor::blackColor()), Position::top(), 1, -2.0, false),
+    EXPECT_DEATH(Configuration({1, 1}, UIColor::clearColor(), Style::filled(UIColor::blackColor()),
+                               Position::top(), 1, -2.0, false),
                  "verticalScalingFactor");
 }
 

@@ -15,9 +15,10 @@ using namespace Waveform;
 
 const UIColor red = UIColor::colorWithRed(1, 0, 0);
 
-Configuration configuration(CGSize size, CGFloat scale, Style style, std::optional<Dampening> dampening = std::nullopt) {
-    return Configuration(size, UIColor::clearColor(), std::move(style), std::move(dampening), Position::middle(), scale, 0.95,
-                         false);
+Configuration configuration(CGSize size, CGFloat scale, Style style,
+                            std::optional<Dampening> dampening = std::nullopt) {
+    return Configuration(size, UIColor::clearColor(), std::move(style), std::move(dampening),
+                         Position::middle(), scale, 0.95, false);
 }
 
 Style stripes(CGFloat width, CGFloat spacing) {
@@ -47,8 +48,12 @@ std::vector<int> drawnColumns(const CGImage& image) {
     return columns;
 }
 
-Column column(const UIImage& image, int x) { return column(CGImageFromUIImage(image), x); }
-std::vector<int> drawnColumns(const UIImage& image) { return drawnColumns(CGImageFromUIImage(image)); }
+Column column(const UIImage& image, int x) {
+    return column(CGImageFromUIImage(image), x);
+}
+std::vector<int> drawnColumns(const UIImage& image) {
+    return drawnColumns(CGImageFromUIImage(image));
+}
 
 TEST(WaveformImageDrawerTest, AWrongValueCountGivesNoImageAndTheConsoleLine) {
     WaveformImageDrawer drawer;
@@ -57,7 +62,8 @@ TEST(WaveformImageDrawerTest, AWrongValueCountGivesNoImageAndTheConsoleLine) {
         std::size_t count;
         std::string line;
     };
-    for (const Case& test : {Case{0, "ERROR: samples: 0 != 375.0 * 2.0"}, Case{751, "ERROR: samples: 751 != 375.0 * 2.0"}}) {
+    for (const Case& test :
+         {Case{0, "ERROR: samples: 0 != 375.0 * 2.0"}, Case{751, "ERROR: samples: 751 != 375.0 * 2.0"}}) {
         ConsoleCapture console;
         EXPECT_FALSE(drawer.waveformImage(std::vector<float>(test.count, 0.5f), config));
         EXPECT_EQ(console.lines(), std::vector<std::string>{test.line});
@@ -106,8 +112,9 @@ TEST(WaveformImageDrawerTest, DampeningFadesTheOuterValues) {
     auto squared = [](float x) { return x * x; };
     WaveformImageDrawer drawer;
     // Both sides, 0.125 over 800 values: 0...99 and 701...799 fade, 0 becomes a tick.
-    auto both = drawer.waveformImage(std::vector<float>(800, 0.0f),
-                                     configuration({800, 100}, 1, Style::filled(red), Dampening(0.125f, Dampening::Sides::both, squared)));
+    auto both = drawer.waveformImage(
+        std::vector<float>(800, 0.0f),
+        configuration({800, 100}, 1, Style::filled(red), Dampening(0.125f, Dampening::Sides::both, squared)));
     ASSERT_TRUE(both);
     EXPECT_EQ(column(*both, 0).height, 2);
     EXPECT_EQ(column(*both, 50).height, 48); // factor 0.25: 23.75 points either side
@@ -117,8 +124,10 @@ TEST(WaveformImageDrawerTest, DampeningFadesTheOuterValues) {
 
     // Right half, 0.5 over 400 values: 0...200 keep their amplitude, 201 on fade.
     WaveformImageDrawer other;
-    auto right = other.waveformImage(std::vector<float>(400, 0.5f),
-                                     configuration({400, 1000}, 1, Style::filled(red), Dampening(0.5f, Dampening::Sides::right, [](float x) { return x; })));
+    auto right = other.waveformImage(
+        std::vector<float>(400, 0.5f),
+        configuration({400, 1000}, 1, Style::filled(red),
+                      Dampening(0.5f, Dampening::Sides::right, [](float x) { return x; })));
     ASSERT_TRUE(right);
     EXPECT_EQ(column(*right, 0).height, 950);
     EXPECT_EQ(column(*right, 200).height, 950);
@@ -130,8 +139,12 @@ TEST(WaveformImageDrawerTest, TheDampeningCacheFollowsOnlyTheValueCount) {
     WaveformImageDrawer drawer;
     auto identity = [](float x) { return x; };
     const std::vector<float> values(100, 0.0f);
-    auto left = drawer.waveformImage(values, configuration({100, 100}, 1, Style::filled(red), Dampening(0.5f, Dampening::Sides::left, identity)));
-    auto stillLeft = drawer.waveformImage(values, configuration({100, 100}, 1, Style::filled(red), Dampening(0.5f, Dampening::Sides::right, identity)));
+    auto left =
+        drawer.waveformImage(values, configuration({100, 100}, 1, Style::filled(red),
+                                                   Dampening(0.5f, Dampening::Sides::left, identity)));
+    auto stillLeft =
+        drawer.waveformImage(values, configuration({100, 100}, 1, Style::filled(red),
+                                                   Dampening(0.5f, Dampening::Sides::right, identity)));
     ASSERT_TRUE(left && stillLeft);
     EXPECT_EQ(column(*stillLeft, 0).height, 2);
     EXPECT_EQ(column(*stillLeft, 99).height, 100);
@@ -158,7 +171,8 @@ TEST(WaveformImageDrawerTest, LiveDrawingPadsWithSilenceOnlyWhenAsked) {
     CGContext untouched({300, 40}, 1);
     untouched.setFillColor(CGColor::white());
     untouched.fill(CGRectMake(0, 0, 300, 40));
-    drawer.draw({}, 0, untouched, configuration({300, 40}, 1, Style::filled(red)).with({.backgroundColor = red}));
+    drawer.draw({}, 0, untouched,
+                configuration({300, 40}, 1, Style::filled(red)).with({.backgroundColor = red}));
     EXPECT_EQ(untouched.image().pixel(150, 0), (RGBAPixel{255, 255, 255, 255}));
 }
 
@@ -168,12 +182,14 @@ TEST(WaveformImageDrawerTest, EveryStyleDrawsTheLoudPartTallestAndSilenceAsTicks
     TemporaryFolder folder;
     const std::string path = folder.file("burst.wav");
     makeAudioFile(path, "if(between(t,1,2),0.5*sgn(sin(2*PI*200*t+0.1)),0)", 5.0);
-    for (const Style& style : {Style::filled(red), Style::gradient({UIColor::blackColor(), UIColor::grayColor()}), stripes(1, 3)}) {
+    for (const Style& style :
+         {Style::filled(red), Style::gradient({UIColor::blackColor(), UIColor::grayColor()}),
+          stripes(1, 3)}) {
         auto drawer = std::make_shared<WaveformImageDrawer>();
         std::atomic<bool> done{false};
         std::shared_ptr<UIImage> drawn;
-        drawer->waveformImage(URL::fileURLWithPath(path), configuration({250, 60}, 2, style), QualityOfService::userInitiated,
-                              [&](std::shared_ptr<UIImage> result) {
+        drawer->waveformImage(URL::fileURLWithPath(path), configuration({250, 60}, 2, style),
+                              QualityOfService::userInitiated, [&](std::shared_ptr<UIImage> result) {
                                   drawn = std::move(result);
                                   done = true;
                               });
@@ -198,8 +214,9 @@ TEST(WaveformImageDrawerTest, AnUnreadableFileGivesNoImageAtOnce) {
     WaveformImageDrawer drawer;
     bool called = false;
     ConsoleCapture console;
-    drawer.waveformImage(URL::fileURLWithPath("/nonexistent/file.mp3"), configuration({10, 10}, 1, Style::filled(red)),
-                         QualityOfService::userInitiated, [&](std::shared_ptr<UIImage> image) {
+    drawer.waveformImage(URL::fileURLWithPath("/nonexistent/file.mp3"),
+                         configuration({10, 10}, 1, Style::filled(red)), QualityOfService::userInitiated,
+                         [&](std::shared_ptr<UIImage> image) {
                              EXPECT_FALSE(image);
                              called = true;
                          });

@@ -97,7 +97,8 @@ TEST_F(WaveformImageViewTest, AFileIsDrawnAtTheViewsSizeAndAgainWhenItChanges) {
     EXPECT_EQ(view->image->scale(), view->configuration().scale());
     view->setFrame(CGRectMake(0, 0, 150, 40));
     view->layoutIfNeeded();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return view->image && view->image->size().width == 150; }, 20));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return view->image && view->image->size().width == 150; }, 20));
 }
 
 // Requests of one view are not cancelled: during a resize several finish at once on analysis threads and

@@ -14,7 +14,8 @@ using namespace Waveform;
 class WaveformLiveViewTest : public testing::Test {
   protected:
     void SetUp() override {
-        view = std::make_shared<WaveformLiveView>(WaveformLiveView::defaultConfiguration().with({.scale = 2}));
+        view =
+            std::make_shared<WaveformLiveView>(WaveformLiveView::defaultConfiguration().with({.scale = 2}));
         view->setFrame(CGRectMake(0, 0, 100, 40));
         settle();
     }
@@ -114,7 +115,8 @@ TEST_F(WaveformLiveViewTest, PaddingRedrawsAtOnceAndAConfigurationWaitsForTheNex
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->width(), 100);
     int drawnColumns = 0;
-    for (int x = 0; x < contents->width(); ++x) drawnColumns += contents->pixel(x, 20).alpha > 0;
+    for (int x = 0; x < contents->width(); ++x)
+        drawnColumns += contents->pixel(x, 20).alpha > 0;
     EXPECT_EQ(drawnColumns, 100);
 }
 

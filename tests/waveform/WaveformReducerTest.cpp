@@ -18,13 +18,15 @@ TEST(WaveformReducerTest, LevelsMapToTheValueScale) {
         float value;
     };
     // Full scale, -20 dB, -6 dB, below the floor, silence; both signs.
-    for (const Case& test : {Case{32767, 0}, Case{3277, 0.4f}, Case{16384, 0.1204f}, Case{10, 1}, Case{0, 1}}) {
+    for (const Case& test :
+         {Case{32767, 0}, Case{3277, 0.4f}, Case{16384, 0.1204f}, Case{10, 1}, Case{0, 1}}) {
         std::vector<std::int16_t> samples(160);
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<std::int16_t>(i % 2 ? test.magnitude : -test.magnitude);
         const auto values = reduce(samples, 16, 10);
         ASSERT_EQ(values.size(), 10u);
-        for (float value : values) EXPECT_NEAR(value, test.value, 1e-3) << test.magnitude;
+        for (float value : values)
+            EXPECT_NEAR(value, test.value, 1e-3) << test.magnitude;
     }
     EXPECT_EQ(reduce({-32768}, 1, 1)[0], 0); // one past full scale clips to 0 dB
 }
@@ -50,7 +52,8 @@ TEST(WaveformReducerTest, SamplesBeyondTheValuesAskedForAreDropped) {
 
 TEST(WaveformReducerTest, AHigherNoiseFloorClipsSoonerAndKeepsTheScale) {
     std::vector<std::int16_t> samples(100, 1036); // -30 dB
-    for (std::size_t i = 50; i < 100; ++i) samples[i] = 103; // -50 dB
+    for (std::size_t i = 50; i < 100; ++i)
+        samples[i] = 103; // -50 dB
     const auto values = reduce(samples, 50, 2, -30);
     EXPECT_NEAR(values[0], 1, 1e-3);
     EXPECT_EQ(values[1], 1);

@@ -20,7 +20,9 @@ std::unique_ptr<RealFFT> RealFFT::create(std::size_t size) {
     return fft;
 }
 
-RealFFT::~RealFFT() { av_tx_uninit(&context_); }
+RealFFT::~RealFFT() {
+    av_tx_uninit(&context_);
+}
 
 void RealFFT::forward(const float* input, float* real, float* imaginary) const {
     const std::size_t half = size_ / 2;

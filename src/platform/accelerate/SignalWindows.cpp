@@ -17,8 +17,8 @@ std::vector<float> hannWindow(std::size_t count, HannNormalization normalization
 std::vector<float> hammingWindow(std::size_t count) {
     std::vector<float> window(count);
     for (std::size_t i = 0; i < count; ++i) {
-        window[i] = static_cast<float>(
-            0.54 - 0.46 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count)));
+        window[i] = static_cast<float>(0.54 - 0.46 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                                              static_cast<double>(count)));
     }
     return window;
 }

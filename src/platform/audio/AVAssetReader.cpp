@@ -2,16 +2,22 @@
 
 std::string descriptionOfAVAssetReaderStatus(AVAssetReaderStatus status) {
     switch (status) {
-    case AVAssetReaderStatus::unknown: return "unknown";
-    case AVAssetReaderStatus::reading: return "reading";
-    case AVAssetReaderStatus::completed: return "completed";
-    case AVAssetReaderStatus::failed: return "failed";
-    case AVAssetReaderStatus::cancelled: return "cancelled";
+    case AVAssetReaderStatus::unknown:
+        return "unknown";
+    case AVAssetReaderStatus::reading:
+        return "reading";
+    case AVAssetReaderStatus::completed:
+        return "completed";
+    case AVAssetReaderStatus::failed:
+        return "failed";
+    case AVAssetReaderStatus::cancelled:
+        return "cancelled";
     }
     return "unknown";
 }
 
-Result<std::unique_ptr<AVAssetReader>> AVAssetReader::assetReaderWithAsset(std::shared_ptr<AVURLAsset> asset) {
+Result<std::unique_ptr<AVAssetReader>>
+AVAssetReader::assetReaderWithAsset(std::shared_ptr<AVURLAsset> asset) {
     if (!asset) return Error{"No asset"};
     if (asset->readError()) return *asset->readError();
     return std::unique_ptr<AVAssetReader>(new AVAssetReader(std::move(asset)));

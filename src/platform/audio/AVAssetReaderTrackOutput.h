@@ -18,7 +18,9 @@ struct AVLinearPCMOutputSettings {
     bool isFloat = false;
     bool isNonInterleaved = false;
 
-    bool isProducible() const { return formatID == "lpcm" && bitDepth == 16 && !isBigEndian && !isFloat && !isNonInterleaved; }
+    bool isProducible() const {
+        return formatID == "lpcm" && bitDepth == 16 && !isBigEndian && !isFloat && !isNonInterleaved;
+    }
 };
 
 // One block of decoded samples: the bytes of its interleaved 16-bit samples.

@@ -22,7 +22,8 @@ AVURLAsset::AVURLAsset(const URL& url, AVURLAssetOptions options) : url_(url), o
         return;
     }
     const PCMFormat format = (*decoder)->format();
-    tracks_.push_back(AVAssetTrack{AVMediaTypeAudio, 1,
+    tracks_.push_back(AVAssetTrack{AVMediaTypeAudio,
+                                   1,
                                    {AudioStreamBasicDescription{static_cast<double>(format.sampleRate),
                                                                 static_cast<unsigned>(format.channels)}}});
 }
@@ -35,14 +36,17 @@ std::vector<AVAssetTrack> AVURLAsset::tracksWithMediaType(const std::string& med
     return matching;
 }
 
-void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> handler) {
+void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys,
+                                                 std::function<void()> handler) {
     const bool wantsDuration = std::find(keys.begin(), keys.end(), durationKey) != keys.end();
     {
         std::lock_guard lock(mutex_);
-        if (wantsDuration && durationStatus_ == AVKeyValueStatus::unknown) durationStatus_ = AVKeyValueStatus::loading;
+        if (wantsDuration && durationStatus_ == AVKeyValueStatus::unknown)
+            durationStatus_ = AVKeyValueStatus::loading;
     }
     // The work holds the asset, so it lives until the handler has run.
-    DispatchQueue::global().async([this, self = shared_from_this(), wantsDuration, handler = std::move(handler)] {
+    DispatchQueue::global().async([this, self = shared_from_this(), wantsDuration,
+                                   handler = std::move(handler)] {
         if (wantsDuration) {
             auto measured = MediaDecoder::measureDuration(url_.path());
             std::lock_guard lock(mutex_);

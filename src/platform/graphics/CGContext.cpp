@@ -11,7 +11,9 @@ CGContext::CGContext(CGSize size, double scale)
     : size_(size), scale_(scale),
       image_(std::make_shared<CGImage>(pixels(size.width, scale), pixels(size.height, scale), scale)) {}
 
-void CGContext::saveGState() { savedStates_.push_back(state_); }
+void CGContext::saveGState() {
+    savedStates_.push_back(state_);
+}
 
 void CGContext::restoreGState() {
     if (savedStates_.empty()) return;
@@ -19,11 +21,17 @@ void CGContext::restoreGState() {
     savedStates_.pop_back();
 }
 
-void CGContext::addPath(const CGPath& path) { path_.addPath(path); }
+void CGContext::addPath(const CGPath& path) {
+    path_.addPath(path);
+}
 
-void CGContext::addRect(CGRect rect) { path_.addRect(rect); }
+void CGContext::addRect(CGRect rect) {
+    path_.addRect(rect);
+}
 
-void CGContext::replacePathWithStrokedPath() { pathIsStrokeOf_ = StrokeOutline{state_.lineWidth, state_.lineCap}; }
+void CGContext::replacePathWithStrokedPath() {
+    pathIsStrokeOf_ = StrokeOutline{state_.lineWidth, state_.lineCap};
+}
 
 CoverageMask CGContext::currentPathArea() const {
     CoverageMask area(image_->width(), image_->height());
@@ -96,7 +104,8 @@ void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CG
         for (int x = 0; x < image_->width(); ++x) {
             const double coverage = state_.clip ? state_.clip->coverage(x, y) : 1.0;
             if (coverage <= 0) continue;
-            const double t = ((x + 0.5 - start.x * scale_) * dx + (y + 0.5 - start.y * scale_) * dy) / lengthSquared;
+            const double t =
+                ((x + 0.5 - start.x * scale_) * dx + (y + 0.5 - start.y * scale_) * dy) / lengthSquared;
             if ((t < 0 && !before) || (t > 1 && !after)) continue;
             image_->blend(x, y, gradient.colorAt(t).withAlphaMultipliedBy(state_.alpha), coverage);
         }

@@ -56,7 +56,8 @@ class CGContext {
 
     // Paints, inside the clip, the gradient along the line from start to end; the colour is constant on
     // lines at right angles to it. Start and end in points.
-    void drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end, CGGradientDrawingOptions options);
+    void drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end,
+                            CGGradientDrawingOptions options);
 
   private:
     struct StrokeOutline {

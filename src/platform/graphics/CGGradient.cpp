@@ -18,7 +18,8 @@ CGColor CGGradient::colorAt(double location) const {
     if (location <= locations_.front()) return colors_.front();
     if (location >= locations_.back()) return colors_.back();
     std::size_t upper = 1;
-    while (locations_[upper] < location) ++upper;
+    while (locations_[upper] < location)
+        ++upper;
     const double span = locations_[upper] - locations_[upper - 1];
     const double t = span > 0 ? (location - locations_[upper - 1]) / span : 1.0;
     const CGColor& a = colors_[upper - 1];

@@ -1,6 +1,8 @@
 #include "platform/graphics/CGPath.h"
 
-void CGPath::moveTo(CGPoint point) { subpaths_.push_back(Subpath{{point}, false}); }
+void CGPath::moveTo(CGPoint point) {
+    subpaths_.push_back(Subpath{{point}, false});
+}
 
 void CGPath::addLineTo(CGPoint point) {
     if (subpaths_.empty() || subpaths_.back().closed) {
@@ -34,7 +36,8 @@ void CGPath::addPath(const CGPath& other) {
 CGPath CGPath::scaledBy(double factor) const {
     CGPath scaled = *this;
     for (Subpath& subpath : scaled.subpaths_) {
-        for (CGPoint& point : subpath.points) point = {point.x * factor, point.y * factor};
+        for (CGPoint& point : subpath.points)
+            point = {point.x * factor, point.y * factor};
     }
     return scaled;
 }

@@ -9,7 +9,9 @@ namespace {
 constexpr int samplesPerSide = 4;
 constexpr std::uint16_t allSamples = 0xFFFF;
 
-bool finite(CGPoint point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+bool finite(CGPoint point) {
+    return std::isfinite(point.x) && std::isfinite(point.y);
+}
 
 struct Segment {
     CGPoint from;
@@ -18,7 +20,9 @@ struct Segment {
     bool capAtEnd;
 };
 
-double distanceSquared(CGPoint a, CGPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+double distanceSquared(CGPoint a, CGPoint b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
 
 // Inside the stroke of one segment: the band of the line's width, extended at a square cap, plus a half
 // disc at a round cap. A segment of no length is a disc (round cap), a square (square cap) or nothing.
@@ -29,8 +33,10 @@ bool insideSegment(const Segment& segment, double halfWidth, CGLineCap cap, CGPo
     if (length == 0) {
         if (!segment.capAtStart && !segment.capAtEnd) return false;
         switch (cap) {
-        case CGLineCap::butt: return false;
-        case CGLineCap::round: return distanceSquared(sample, segment.from) <= halfWidth * halfWidth;
+        case CGLineCap::butt:
+            return false;
+        case CGLineCap::round:
+            return distanceSquared(sample, segment.from) <= halfWidth * halfWidth;
         case CGLineCap::square:
             return sample.x - segment.from.x > -halfWidth && sample.x - segment.from.x <= halfWidth &&
                    sample.y - segment.from.y > -halfWidth && sample.y - segment.from.y <= halfWidth;
@@ -115,8 +121,10 @@ void CoverageMask::addShape(double minX, double minY, double maxX, double maxY, 
             }
             for (int row = 0; row < samplesPerSide; ++row) {
                 for (int column = 0; column < samplesPerSide; ++column) {
-                    const CGPoint sample{x + (column + 0.5) / samplesPerSide, y + (row + 0.5) / samplesPerSide};
-                    if (inside(sample)) bits |= static_cast<std::uint16_t>(1u << (row * samplesPerSide + column));
+                    const CGPoint sample{x + (column + 0.5) / samplesPerSide,
+                                         y + (row + 0.5) / samplesPerSide};
+                    if (inside(sample))
+                        bits |= static_cast<std::uint16_t>(1u << (row * samplesPerSide + column));
                 }
             }
         }
@@ -128,9 +136,10 @@ void CoverageMask::addStroke(const CGPath& path, double lineWidth, CGLineCap cap
     const double halfWidth = lineWidth / 2;
     for (const Segment& segment : segmentsOf(path)) {
         const double reach = halfWidth * 1.5; // covers a square cap's corner
-        addShape(std::min(segment.from.x, segment.to.x) - reach, std::min(segment.from.y, segment.to.y) - reach,
-                 std::max(segment.from.x, segment.to.x) + reach, std::max(segment.from.y, segment.to.y) + reach,
-                 antialiasing, [&](CGPoint sample) { return insideSegment(segment, halfWidth, cap, sample); });
+        addShape(
+            std::min(segment.from.x, segment.to.x) - reach, std::min(segment.from.y, segment.to.y) - reach,
+            std::max(segment.from.x, segment.to.x) + reach, std::max(segment.from.y, segment.to.y) + reach,
+            antialiasing, [&](CGPoint sample) { return insideSegment(segment, halfWidth, cap, sample); });
     }
 }
 
@@ -145,11 +154,13 @@ void CoverageMask::addFill(const CGPath& path, Antialiasing antialiasing) {
             maxY = std::max(maxY, point.y);
         }
     }
-    addShape(minX, minY, maxX, maxY, antialiasing, [&](CGPoint sample) { return windingNumber(path, sample) != 0; });
+    addShape(minX, minY, maxX, maxY, antialiasing,
+             [&](CGPoint sample) { return windingNumber(path, sample) != 0; });
 }
 
 void CoverageMask::intersect(const CoverageMask& other) {
-    for (std::size_t i = 0; i < samples_.size() && i < other.samples_.size(); ++i) samples_[i] &= other.samples_[i];
+    for (std::size_t i = 0; i < samples_.size() && i < other.samples_.size(); ++i)
+        samples_[i] &= other.samples_[i];
 }
 
 double CoverageMask::coverage(int x, int y) const {

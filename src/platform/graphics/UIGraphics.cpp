@@ -7,9 +7,13 @@ static std::vector<CGContext*>& contextStack() {
     return stack;
 }
 
-CGContext* UIGraphicsGetCurrentContext() { return contextStack().empty() ? nullptr : contextStack().back(); }
+CGContext* UIGraphicsGetCurrentContext() {
+    return contextStack().empty() ? nullptr : contextStack().back();
+}
 
-void UIGraphicsPushContext(CGContext& context) { contextStack().push_back(&context); }
+void UIGraphicsPushContext(CGContext& context) {
+    contextStack().push_back(&context);
+}
 
 void UIGraphicsPopContext() {
     if (!contextStack().empty()) contextStack().pop_back();

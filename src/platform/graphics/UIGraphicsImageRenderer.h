@@ -14,7 +14,8 @@ struct UIGraphicsImageRendererFormat {
 // transparent; while the drawing code runs its context is the current one.
 class UIGraphicsImageRenderer {
   public:
-    UIGraphicsImageRenderer(CGSize size, UIGraphicsImageRendererFormat format) : size_(size), format_(format) {}
+    UIGraphicsImageRenderer(CGSize size, UIGraphicsImageRendererFormat format)
+        : size_(size), format_(format) {}
 
     std::shared_ptr<UIImage> image(const std::function<void(CGContext& context)>& actions) const;
 

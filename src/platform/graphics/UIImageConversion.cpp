@@ -7,14 +7,16 @@ std::shared_ptr<UIImage> UIImageFromCGImage(const CGImage& image) {
     std::vector<std::uint8_t> rgba(image.pixels().size() * sizeof(RGBAPixel));
     if (!rgba.empty()) std::memcpy(rgba.data(), image.pixels().data(), rgba.size());
     const double scale = image.scale() > 0 ? image.scale() : 1;
-    return std::make_shared<UIImage>(CGSize{image.width() / scale, image.height() / scale}, scale, std::move(rgba));
+    return std::make_shared<UIImage>(CGSize{image.width() / scale, image.height() / scale}, scale,
+                                     std::move(rgba));
 }
 
 CGImage CGImageFromUIImage(const UIImage& image) {
     const auto width = static_cast<int>(std::lround(image.size().width * image.scale()));
     const auto height = static_cast<int>(std::lround(image.size().height * image.scale()));
     if (width <= 0 || height <= 0 ||
-        image.pixels().size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(RGBAPixel))
+        image.pixels().size() !=
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(RGBAPixel))
         return CGImage(0, 0, image.scale());
     CGImage raster(width, height, image.scale());
     for (int y = 0; y < height; ++y) {
@@ -26,4 +28,6 @@ CGImage CGImageFromUIImage(const UIImage& image) {
     return raster;
 }
 
-CGColor CGColorFromUIColor(const UIColor& color) { return CGColor{color.red, color.green, color.blue, color.alpha}; }
+CGColor CGColorFromUIColor(const UIColor& color) {
+    return CGColor{color.red, color.green, color.blue, color.alpha};
+}

@@ -22,7 +22,8 @@ ReadResult readAll(const std::string& path) {
     if (!reader) return {{}, AVAssetReaderStatus::failed};
     const auto tracks = asset->tracksWithMediaType(AVMediaTypeAudio);
     EXPECT_EQ(tracks.size(), 1u);
-    EXPECT_TRUE((*reader)->addOutput(std::make_shared<AVAssetReaderTrackOutput>(tracks.at(0), AVLinearPCMOutputSettings{})));
+    EXPECT_TRUE((*reader)->addOutput(
+        std::make_shared<AVAssetReaderTrackOutput>(tracks.at(0), AVLinearPCMOutputSettings{})));
     EXPECT_TRUE((*reader)->startReading());
     ReadResult result;
     while (auto buffer = (*reader)->copyNextSampleBuffer()) {
@@ -36,7 +37,8 @@ ReadResult readAll(const std::string& path) {
 }
 
 double loadedDuration(const std::string& path) {
-    auto asset = AVURLAsset::URLAssetWithURL(URL::fileURLWithPath(path), {.preferPreciseDurationAndTiming = true});
+    auto asset =
+        AVURLAsset::URLAssetWithURL(URL::fileURLWithPath(path), {.preferPreciseDurationAndTiming = true});
     std::atomic<bool> loaded{false};
     asset->loadValuesAsynchronouslyForKeys({"duration"}, [&] { loaded = true; });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return loaded.load(); }, 10));
@@ -66,8 +68,10 @@ TEST_P(AVAssetReaderContainerTest, DecodesToTheExpectedLengthAndReportsItsDurati
 
 INSTANTIATE_TEST_SUITE_P(Containers, AVAssetReaderContainerTest,
                          testing::Values(ContainerCase{"wav", "", 0.001}, ContainerCase{"caf", "", 0.001},
-                                         ContainerCase{"mp3", "-b:a 64k", 0.15}, ContainerCase{"m4a", "-c:a aac", 0.15},
-                                         ContainerCase{"mp4", "-c:a aac", 0.15}, ContainerCase{"aac", "-c:a aac", 0.2}),
+                                         ContainerCase{"mp3", "-b:a 64k", 0.15},
+                                         ContainerCase{"m4a", "-c:a aac", 0.15},
+                                         ContainerCase{"mp4", "-c:a aac", 0.15},
+                                         ContainerCase{"aac", "-c:a aac", 0.2}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
 TEST(AVAssetReaderTest, DeliversTheSamplesAnIndependentDecoderSees) {
@@ -75,7 +79,8 @@ TEST(AVAssetReaderTest, DeliversTheSamplesAnIndependentDecoderSees) {
     const std::string path = folder.file("stereo.wav");
     makeAudioFile(path, "0.3*sin(2*PI*300*t)|0.6*sin(2*PI*500*t)", 0.5, 16000, 2);
     const ReadResult ours = readAll(path);
-    const std::string theirs = commandOutput("ffmpeg -nostdin -loglevel error -i \"" + path + "\" -f s16le -");
+    const std::string theirs =
+        commandOutput("ffmpeg -nostdin -loglevel error -i \"" + path + "\" -f s16le -");
     ASSERT_EQ(ours.samples.size() * 2, theirs.size());
     EXPECT_EQ(std::memcmp(ours.samples.data(), theirs.data(), theirs.size()), 0);
 }
@@ -110,10 +115,13 @@ TEST(AVAssetReaderTest, RefusesSettingsItCannotProduceAndOutputsAfterStarting) {
     auto asset = AVURLAsset::URLAssetWithURL(URL::fileURLWithPath(folder.file("tone.wav")));
     auto reader = std::move(*AVAssetReader::assetReaderWithAsset(asset));
     const AVAssetTrack track = asset->tracksWithMediaType(AVMediaTypeAudio).at(0);
-    EXPECT_FALSE(reader->addOutput(std::make_shared<AVAssetReaderTrackOutput>(track, AVLinearPCMOutputSettings{.isFloat = true})));
-    EXPECT_TRUE(reader->addOutput(std::make_shared<AVAssetReaderTrackOutput>(track, AVLinearPCMOutputSettings{})));
+    EXPECT_FALSE(reader->addOutput(
+        std::make_shared<AVAssetReaderTrackOutput>(track, AVLinearPCMOutputSettings{.isFloat = true})));
+    EXPECT_TRUE(
+        reader->addOutput(std::make_shared<AVAssetReaderTrackOutput>(track, AVLinearPCMOutputSettings{})));
     EXPECT_TRUE(reader->startReading());
-    EXPECT_FALSE(reader->addOutput(std::make_shared<AVAssetReaderTrackOutput>(track, AVLinearPCMOutputSettings{})));
+    EXPECT_FALSE(
+        reader->addOutput(std::make_shared<AVAssetReaderTrackOutput>(track, AVLinearPCMOutputSettings{})));
 }
 
 } // namespace

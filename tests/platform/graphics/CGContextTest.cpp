@@ -10,7 +10,8 @@ const CGColor red{1, 0, 0, 1};
 // Pixels of a column (or row) whose alpha is above zero.
 int coveredInColumn(const CGImage& image, int x) {
     int covered = 0;
-    for (int y = 0; y < image.height(); ++y) covered += image.pixel(x, y).alpha > 0;
+    for (int y = 0; y < image.height(); ++y)
+        covered += image.pixel(x, y).alpha > 0;
     return covered;
 }
 
@@ -91,11 +92,11 @@ TEST(CGContextTest, AGradientClippedToStrokedLinesPaintsOnlyTheLinesAndContinues
     const CGImage& image = context.image();
     EXPECT_EQ(coveredInColumn(image, 4), 0);
     EXPECT_EQ(coveredInColumn(image, 8), 0);
-    EXPECT_EQ(image.pixel(5, 3).alpha, 0);                                    // before the start: not painted
-    EXPECT_EQ(image.pixel(5, 4), (RGBAPixel{21, 21, 21, 255}));               // a twelfth of the way
-    EXPECT_LT(image.pixel(12, 6).red, image.pixel(12, 9).red);                // darker above
-    EXPECT_EQ(image.pixel(12, 15), (RGBAPixel{255, 255, 255, 255}));          // past the end: white
-    EXPECT_EQ(image.pixel(12, 18).alpha, 0);                                  // below the lines: clipped
+    EXPECT_EQ(image.pixel(5, 3).alpha, 0);                           // before the start: not painted
+    EXPECT_EQ(image.pixel(5, 4), (RGBAPixel{21, 21, 21, 255}));      // a twelfth of the way
+    EXPECT_LT(image.pixel(12, 6).red, image.pixel(12, 9).red);       // darker above
+    EXPECT_EQ(image.pixel(12, 15), (RGBAPixel{255, 255, 255, 255})); // past the end: white
+    EXPECT_EQ(image.pixel(12, 18).alpha, 0);                         // below the lines: clipped
 }
 
 TEST(CGContextTest, ClipsNestAndRestoreWithTheState) {
@@ -119,7 +120,8 @@ TEST(CGContextTest, PathsOutsideTheRasterOrNotFiniteDrawNothingAndDoNotFail) {
     strokeLine(context, {-1e12, -1e12}, {-1e12, 1e12}, 1, CGLineCap::square);
     strokeLine(context, {5, 5}, {5, 5}, INFINITY, CGLineCap::round);
     context.drawLinearGradient(CGGradient({red}), {0, 0}, {0, 0}, CGGradientDrawingOptions::drawsBothEnds);
-    for (const RGBAPixel& pixel : context.image().pixels()) EXPECT_EQ(pixel.alpha, 0);
+    for (const RGBAPixel& pixel : context.image().pixels())
+        EXPECT_EQ(pixel.alpha, 0);
     CGContext empty({0, 0}, 2);
     empty.fill(CGRectMake(0, 0, 5, 5));
     EXPECT_TRUE(empty.image().pixels().empty());

@@ -1,5 +1,5 @@
-#include "platform/graphics/CGContext.h"
 #include "platform/graphics/PNGRepresentation.h"
+#include "platform/graphics/CGContext.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -21,8 +21,8 @@ TEST(PNGRepresentationTest, AnIndependentDecoderReadsBackEveryPixel) {
     TemporaryFolder folder;
     std::ofstream(folder.file("image.png"), std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    const std::string decoded = commandOutput("ffmpeg -nostdin -loglevel error -i \"" + folder.file("image.png") +
-                                              "\" -f rawvideo -pix_fmt rgba -");
+    const std::string decoded = commandOutput("ffmpeg -nostdin -loglevel error -i \"" +
+                                              folder.file("image.png") + "\" -f rawvideo -pix_fmt rgba -");
     ASSERT_EQ(decoded.size(), context.image().pixels().size() * 4);
     EXPECT_EQ(std::memcmp(decoded.data(), context.image().pixels().data(), decoded.size()), 0);
 }
