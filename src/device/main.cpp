@@ -1,6 +1,7 @@
 #include "device/DataFolder.h"
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
+#include "device/MicrophoneChoice.h"
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ApplicationHome::setPath(home);
+    applyMicrophoneChoice(options->microphone);
 
     std::ifstream script;
     if (options->script) {

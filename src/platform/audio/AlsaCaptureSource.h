@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/audio/AudioCaptureSource.h"
+
+#include <alsa/asoundlib.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Captures from an ALSA device ("default" or a named device such as "hw:1,0"), paced by the sound card.
+// A device that only records two channels is opened with two and mixed down here.
+class AlsaCaptureSource final : public AudioCaptureSource {
+  public:
+    static constexpr const char* defaultDevice = "default";
+
+    static Result<std::unique_ptr<AlsaCaptureSource>> open(const std::string& device, int sampleRate);
+    Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override;
+
+  private:
+    struct PcmCloser {
+        void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+    };
+    using PcmHandle = std::unique_ptr<snd_pcm_t, PcmCloser>;
+
+    AlsaCaptureSource(PcmHandle pcm, unsigned channels);
+
+    PcmHandle pcm_;
+    unsigned channels_;
+    std::vector<std::int16_t> interleaved_;
+};

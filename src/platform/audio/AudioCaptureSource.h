@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// How fast a source that is not a sound card hands out its frames: at the pace a microphone would (the
+// device), or as fast as it is read (tests, so they never wait on the wall clock).
+enum class CapturePace { realTime, asFastAsPossible };
+
+// Where captured sound comes from: a sound card, a file, a tone or silence. A source delivers one
+// channel of signed 16-bit frames at the rate it was opened with; a stereo input is mixed down inside
+// the source, so nothing downstream ever sees interleaved channels.
+//
+// Protocol: read() is called from one thread at a time (the audio queue's capture thread). It blocks
+// until at least one frame is ready and returns how many it wrote (at most maxFrames); 0 means the
+// source has ended and will deliver nothing more.
+class AudioCaptureSource {
+  public:
+    virtual ~AudioCaptureSource() = default;
+    virtual Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) = 0;
+};
+
+// Opens the source of the chosen input at a sample rate.
+using AudioCaptureSourceFactory = std::function<Result<std::unique_ptr<AudioCaptureSource>>(int sampleRate)>;

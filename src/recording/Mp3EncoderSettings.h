@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <lame/lame.h>
+
+// What the encoder is set to for one recording segment, from the stored recording settings:
+// "AudioInputChannel" (1 or 2) the channel count, "InputChannelMode" (0 stereo, 1 joint stereo, 2 mono)
+// the mode, "AudioQuality" (2 Low, 5 Medium, 7 High, as the settings screen names them) the quality, and
+// "AudioBitRate" the bit rate in kbit/s. Values that are absent or out of range give the first-launch
+// choice (two channels, joint stereo, Medium); an absent bit rate is 0, LAME's own default.
+struct Mp3EncoderSettings {
+    int numChannels = 2;
+    MPEG_mode mode = JOINT_STEREO;
+    // LAME's scale: 0 is the best (slowest) and 9 the worst.
+    int quality = 5;
+    int bitRate = 0;
+
+    static Mp3EncoderSettings fromUserDefaults(const NSUserDefaults& defaults);
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/foundation/NSOperation.h"
+#include "platform/foundation/Result.h"
+#include "recording/ChunkArray.h"
+
+#include <atomic>
+#include <lame/lame.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// Encodes one recording segment: takes the PCM chunks out of the chunk array in order, encodes them with
+// LAME and appends the MP3 bytes to the file, so the file gains one complete MP3 stream (its earlier bytes
+// stay as they were). Polls every 10 ms while the array is empty; once the stop flag is set it drains
+// the array, flushes LAME, closes the file and finishes.
+//
+// The first failure (the file cannot be opened, a write fails or makes no progress, LAME refuses its
+// settings, an encode or flush call fails) is kept in lastError and logged once. A failed encode call
+// loses its chunk only; after any other failure the operation only drains the array, so whoever waits
+// for it still returns.
+//
+// Protocol: set currentMp3File and recordQueue before the operation is queued; stopRecording from any
+// thread; read lastError after it has finished.
+class VQMp3EncodeOperation final : public NSOperation {
+  public:
+    void setCurrentMp3File(std::optional<std::string> path) { currentMp3File_ = std::move(path); }
+    const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
+    void setRecordQueue(std::shared_ptr<ChunkArray> recordQueue) { recordQueue_ = std::move(recordQueue); }
+    const std::shared_ptr<ChunkArray>& recordQueue() const { return recordQueue_; }
+
+    bool setToStopped() const { return setToStopped_.load(); }
+    void setSetToStopped(bool stopped) { setToStopped_.store(stopped); }
+    void stopRecording();
+    // Appends a chunk to the chunk array (the recorder appends directly; this is for a feeder without one).
+    void addAudioData(Data chunk);
+
+    std::optional<Error> lastError() const;
+
+  protected:
+    void main() override;
+
+  private:
+    struct LameCloser {
+        void operator()(lame_global_flags* lame) const { lame_close(lame); }
+    };
+
+    // Keeps the first error only, with its console line.
+    void recordError(Error error);
+
+    std::unique_ptr<lame_global_flags, LameCloser> lame_;
+    std::atomic<bool> setToStopped_{false};
+    std::shared_ptr<ChunkArray> recordQueue_;
+    std::optional<std::string> currentMp3File_;
+    mutable std::mutex mutex_;
+    std::optional<Error> lastError_;
+};

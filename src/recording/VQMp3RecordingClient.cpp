@@ -1,0 +1,62 @@
+#include "recording/VQMp3RecordingClient.h"
+
+VQMp3RecordingClient& VQMp3RecordingClient::sharedClient() {
+    static VQMp3RecordingClient client;
+    return client;
+}
+
+VQMp3RecordingClient::VQMp3RecordingClient()
+    : recorder_(std::make_unique<VQRecorder>()), recordingQueue_(std::make_shared<ChunkArray>()) {
+    recorder_->setRecordQueue(recordingQueue_);
+}
+
+VQMp3RecordingClient::~VQMp3RecordingClient() {
+    recorder_->stopRecording();
+    finishEncodeOperation();
+}
+
+void VQMp3RecordingClient::setRecorder(std::unique_ptr<VQRecorder> recorder) {
+    recorder_ = std::move(recorder);
+    recorder_->setRecordQueue(recordingQueue_);
+}
+
+void VQMp3RecordingClient::start() {
+    beginSegment(CaptureStart::startRecording);
+}
+
+void VQMp3RecordingClient::resume() {
+    if (recorder_->isRecording()) return;
+    beginSegment(CaptureStart::resumeRecording);
+}
+
+void VQMp3RecordingClient::pause() {
+    recorder_->pauseRecording();
+    finishEncodeOperation();
+}
+
+void VQMp3RecordingClient::stop() {
+    recorder_->stopRecording();
+    finishEncodeOperation();
+}
+
+void VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
+    if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
+    encodeOperation_.reset();
+    lastError_.reset();
+    recordingQueue_->removeAllObjects();
+    if (captureStart == CaptureStart::startRecording)
+        recorder_->startRecording();
+    else
+        recorder_->resumeRecording();
+    encodeOperation_ = std::make_shared<VQMp3EncodeOperation>();
+    encodeOperation_->setCurrentMp3File(currentMp3File_);
+    encodeOperation_->setRecordQueue(recordingQueue_);
+    opetaionQueue_.addOperation(encodeOperation_);
+}
+
+void VQMp3RecordingClient::finishEncodeOperation() {
+    if (!encodeOperation_) return;
+    encodeOperation_->stopRecording();
+    encodeOperation_->waitUntilFinished();
+    if (auto error = encodeOperation_->lastError()) lastError_ = error;
+}

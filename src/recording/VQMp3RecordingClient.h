@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/Result.h"
+#include "recording/ChunkArray.h"
+#include "recording/VQMp3EncodeOperation.h"
+#include "recording/VQRecorder.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// The recording engine: one recorder feeding the chunk array, and one encode operation per recording
+// segment draining it into the MP3 file at currentMp3File.
+//
+// States: idle → capturing (start) → paused (pause) → capturing (start: a new segment appends a further
+// MP3 stream to the same file) → idle (stop). start waits for an unfinished earlier operation; pause
+// and stop return only when the operation has drained, flushed and closed the file. lastError holds the
+// first failure of the last segment (none while it is sound), for the recording screen.
+//
+// Every method runs on the main thread.
+class VQMp3RecordingClient {
+  public:
+    // The process's client, made on first use.
+    static VQMp3RecordingClient& sharedClient();
+
+    VQMp3RecordingClient();
+    ~VQMp3RecordingClient();
+    VQMp3RecordingClient(const VQMp3RecordingClient&) = delete;
+    VQMp3RecordingClient& operator=(const VQMp3RecordingClient&) = delete;
+
+    void setCurrentMp3File(std::optional<std::string> path) { currentMp3File_ = std::move(path); }
+    const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
+
+    void start();
+    void pause();
+    void stop();
+    // Continues capture after a pause with the recorder's resumeRecording, as a new segment like start.
+    void resume();
+
+    VQRecorder& recorder() { return *recorder_; }
+    void setRecorder(std::unique_ptr<VQRecorder> recorder);
+
+    std::optional<Error> lastError() const { return lastError_; }
+
+  private:
+    enum class CaptureStart { startRecording, resumeRecording };
+
+    void beginSegment(CaptureStart captureStart);
+    // Sets the held operation's stop flag, waits for it and keeps its error.
+    void finishEncodeOperation();
+
+    std::unique_ptr<VQRecorder> recorder_;
+    std::shared_ptr<ChunkArray> recordingQueue_;
+    std::shared_ptr<VQMp3EncodeOperation> encodeOperation_;
+    NSOperationQueue opetaionQueue_;
+    std::optional<std::string> currentMp3File_;
+    std::optional<Error> lastError_;
+};

@@ -1,0 +1,29 @@
+#include "recording/VQQuorvaneWrapper.h"
+
+#include "recording/VQMp3RecordingClient.h"
+
+VQQuorvaneWrapper& VQQuorvaneWrapper::shared() {
+    static VQQuorvaneWrapper wrapper;
+    return wrapper;
+}
+
+float VQQuorvaneWrapper::getAveragePower() const {
+    return VQMp3RecordingClient::sharedClient().recorder().getAveragePower();
+}
+
+void VQQuorvaneWrapper::setFilePath(const std::string& path) {
+    VQMp3RecordingClient::sharedClient().setCurrentMp3File(path);
+}
+
+void VQQuorvaneWrapper::start() {
+    VQMp3RecordingClient::sharedClient().start();
+}
+void VQQuorvaneWrapper::pause() {
+    VQMp3RecordingClient::sharedClient().pause();
+}
+void VQQuorvaneWrapper::resume() {
+    VQMp3RecordingClient::sharedClient().resume();
+}
+void VQQuorvaneWrapper::stop() {
+    VQMp3RecordingClient::sharedClient().stop();
+}

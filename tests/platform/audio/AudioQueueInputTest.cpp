@@ -1,0 +1,208 @@
+#include "platform/audio/AudioQueueInput.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/FileCaptureSource.h"
+#include "platform/audio/ToneCaptureSource.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/TemporaryFolder.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr int rate = 16000;
+constexpr std::uint32_t bufferBytes = 3200;
+
+AudioStreamBasicDescription monoFormat() {
+    AudioStreamBasicDescription format;
+    format.sampleRate = rate;
+    format.formatID = kAudioFormatLinearPCM;
+    format.formatFlags = audioFormatFlagIsSignedInteger | audioFormatFlagIsPacked;
+    format.bitsPerChannel = 16;
+    format.framesPerPacket = 1;
+    format.channelsPerFrame = 1;
+    format.bytesPerFrame = format.bytesPerPacket = 2;
+    return format;
+}
+
+void useInput(AudioCaptureSourceFactory factory) {
+    auto& session = AudioSession::sharedInstance();
+    session.setActive(true);
+    session.setCategory(AudioSessionCategory::recordAudio);
+    session.setInputSourceFactory(std::move(factory));
+}
+
+AudioCaptureSourceFactory fastTone() {
+    return [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(
+            new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
+    };
+}
+
+// The fast tone, counting the frames read from it.
+AudioCaptureSourceFactory countedFastTone(std::shared_ptr<std::atomic<std::size_t>> framesRead) {
+    class CountedTone final : public AudioCaptureSource {
+      public:
+        CountedTone(int sampleRate, std::shared_ptr<std::atomic<std::size_t>> framesRead)
+            : tone_(440, sampleRate, CapturePace::asFastAsPossible), framesRead_(std::move(framesRead)) {}
+        Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
+            auto read = tone_.read(frames, maxFrames);
+            *framesRead_ += *read;
+            return read;
+        }
+
+      private:
+        ToneCaptureSource tone_;
+        std::shared_ptr<std::atomic<std::size_t>> framesRead_;
+    };
+    return [framesRead](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(new CountedTone(sampleRate, framesRead));
+    };
+}
+
+std::vector<std::int16_t> expectedTone(std::size_t frames) {
+    ToneCaptureSource tone(440, rate, CapturePace::asFastAsPossible);
+    std::vector<std::int16_t> expected(frames);
+    if (frames > 0) tone.read(expected.data(), frames);
+    return expected;
+}
+
+// Collects what the queue hands out and puts each buffer back, as the recorder does; each buffer wakes
+// the main run loop so a waiting test looks at once.
+class Collector {
+  public:
+    AudioQueueInputCallback callback() {
+        return [this](AudioQueueInput& queue, AudioQueueBuffer* buffer, std::uint32_t packetCount) {
+            {
+                std::lock_guard lock(mutex_);
+                sizes_.push_back(buffer->audioDataByteSize);
+                const auto* frames = reinterpret_cast<const std::int16_t*>(buffer->audioData.data());
+                frames_.insert(frames_.end(), frames, frames + packetCount);
+                frameCount_ += packetCount;
+            }
+            queue.enqueueBuffer(buffer);
+            RunLoop::main().post([] {});
+        };
+    }
+    std::size_t frameCount() const {
+        std::lock_guard lock(mutex_);
+        return frameCount_;
+    }
+    std::vector<std::int16_t> frames() const {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    std::vector<std::uint32_t> sizes() const {
+        std::lock_guard lock(mutex_);
+        return sizes_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::int16_t> frames_;
+    std::vector<std::uint32_t> sizes_;
+    std::size_t frameCount_ = 0;
+};
+
+std::unique_ptr<AudioQueueInput> startedQueue(Collector& collector,
+                                              LevelMetering metering = LevelMetering::off) {
+    auto queue = AudioQueueInput::newInput(monoFormat(), collector.callback());
+    EXPECT_TRUE(queue);
+    if (!queue) return nullptr;
+    (*queue)->setLevelMetering(metering);
+    for (int index = 0; index < 3; ++index)
+        (*queue)->enqueueBuffer((*queue)->allocateBuffer(bufferBytes));
+    EXPECT_TRUE((*queue)->start());
+    return std::move(*queue);
+}
+
+TEST(AudioQueueInputConcurrencyTest, FullBuffersCarryTheSourceInOrder) {
+    useInput(fastTone());
+    Collector collector;
+    auto queue = startedQueue(collector);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.sizes().size() >= 10; }, 10));
+    queue->stop();
+    const auto sizes = collector.sizes();
+    EXPECT_TRUE(
+        std::all_of(sizes.begin(), sizes.end(), [](std::uint32_t size) { return size == bufferBytes; }));
+    const auto frames = collector.frames();
+    EXPECT_EQ(frames, expectedTone(frames.size()));
+}
+
+TEST(AudioQueueInputConcurrencyTest, PauseHandsOverThePartlyFilledBufferAndStartContinues) {
+    auto framesRead = std::make_shared<std::atomic<std::size_t>>(0);
+    useInput(countedFastTone(framesRead));
+    Collector collector;
+    auto queue = startedQueue(collector);
+    bool sawPartBuffer = false;
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        // Pause while frames have been read that no buffer has carried out yet.
+        const std::size_t before = collector.frameCount();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return collector.frameCount() > before && *framesRead > collector.frameCount(); }, 10));
+        queue->pause();
+        const auto sizes = collector.sizes();
+        sawPartBuffer = sawPartBuffer || (!sizes.empty() && sizes.back() < bufferBytes);
+        ASSERT_TRUE(queue->start());
+    }
+    queue->stop();
+    EXPECT_TRUE(sawPartBuffer);
+    // A partly filled buffer dropped at a pause would leave a gap in the source's frames.
+    const auto frames = collector.frames();
+    EXPECT_EQ(frames, expectedTone(frames.size()));
+}
+
+TEST(AudioQueueInputConcurrencyTest, AnEndedSourceHandsOverItsLastFramesAndStops) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("short.wav");
+    const std::string command =
+        "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=16000:duration=0.3125 -y '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    useInput([path](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        auto source = FileCaptureSource::open(path, sampleRate, CapturePace::asFastAsPossible);
+        if (!source) return source.error();
+        return std::unique_ptr<AudioCaptureSource>(std::move(*source));
+    });
+    Collector collector;
+    auto queue = startedQueue(collector);
+    // 5,000 frames: three full buffers and one of 400 bytes.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.frameCount() >= 5000; }, 10));
+    queue->pause();
+    queue->stop();
+    EXPECT_EQ(collector.sizes(), (std::vector<std::uint32_t>{3200, 3200, 3200, 400}));
+}
+
+TEST(AudioQueueInputConcurrencyTest, LevelMeterIsTheLinearAverageOfTheLastBuffer) {
+    useInput(fastTone());
+    Collector collector;
+    auto queue = startedQueue(collector, LevelMetering::on);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !collector.sizes().empty(); }, 10));
+    auto level = queue->currentLevelMeter();
+    ASSERT_TRUE(level);
+    // A sine at half scale: average magnitude 0.5 × 2/π, peak 0.5.
+    EXPECT_NEAR(level->averagePower, 1 / 3.14159265, 0.01);
+    EXPECT_NEAR(level->peakPower, 0.5, 0.01);
+    queue->setLevelMetering(LevelMetering::off);
+    EXPECT_FALSE(queue->currentLevelMeter());
+}
+
+TEST(AudioQueueInputTest, RefusesFormatsOtherThanOneChannelOf16BitPcmAndAnInactiveSession) {
+    useInput(fastTone());
+    Collector collector;
+    auto stereo = monoFormat();
+    stereo.channelsPerFrame = 2;
+    EXPECT_FALSE(AudioQueueInput::newInput(stereo, collector.callback()));
+    auto eightBit = monoFormat();
+    eightBit.bitsPerChannel = 8;
+    EXPECT_FALSE(AudioQueueInput::newInput(eightBit, collector.callback()));
+
+    AudioSession::sharedInstance().setActive(false);
+    EXPECT_FALSE(AudioQueueInput::newInput(monoFormat(), collector.callback()));
+    AudioSession::sharedInstance().setActive(true);
+    EXPECT_TRUE(AudioQueueInput::newInput(monoFormat(), collector.callback()));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "platform/audio/AlsaCaptureSource.h"
+#include "platform/audio/FileCaptureSource.h"
+#include "platform/audio/SilenceCaptureSource.h"
+#include "platform/audio/ToneCaptureSource.h"
+#include "support/TemporaryFolder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+constexpr int rate = 16000;
+
+// Everything a source hands out, read in blocks of 160 frames, up to a limit or its end.
+std::vector<std::int16_t> readAll(AudioCaptureSource& source, std::size_t limit) {
+    std::vector<std::int16_t> frames;
+    std::int16_t block[160];
+    while (frames.size() < limit) {
+        auto read = source.read(block, 160);
+        if (!read || *read == 0) break;
+        frames.insert(frames.end(), block, block + *read);
+    }
+    return frames;
+}
+
+// Rising zero crossings per second.
+double frequencyOf(const std::vector<std::int16_t>& frames) {
+    int crossings = 0;
+    for (std::size_t index = 1; index < frames.size(); ++index)
+        if (frames[index - 1] < 0 && frames[index] >= 0) ++crossings;
+    return crossings * static_cast<double>(rate) / static_cast<double>(frames.size());
+}
+
+TEST(CaptureSourcesTest, ToneIsAHalfScaleSineAtItsFrequency) {
+    struct Case {
+        double frequency;
+    };
+    for (Case testCase : {Case{440}, Case{1000}, Case{97.5}}) {
+        ToneCaptureSource tone(testCase.frequency, rate, CapturePace::asFastAsPossible);
+        const auto frames = readAll(tone, 4 * rate);
+        ASSERT_EQ(frames.size(), 4u * rate);
+        EXPECT_NEAR(frequencyOf(frames), testCase.frequency, 0.5) << testCase.frequency;
+        EXPECT_EQ(*std::max_element(frames.begin(), frames.end()), 16384);
+        EXPECT_EQ(frames[0], 0);
+    }
+}
+
+TEST(CaptureSourcesTest, SilenceIsZeros) {
+    SilenceCaptureSource silence(rate, CapturePace::asFastAsPossible);
+    const auto frames = readAll(silence, rate);
+    ASSERT_EQ(frames.size(), std::size_t(rate));
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](std::int16_t frame) { return frame == 0; }));
+}
+
+TEST(CaptureSourcesTest, RealTimePaceHandsFramesOutNoFasterThanAMicrophone) {
+    SilenceCaptureSource silence(rate, CapturePace::realTime);
+    const auto begin = std::chrono::steady_clock::now();
+    readAll(silence, rate / 20); // 50 ms
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(45));
+}
+
+TEST(CaptureSourcesTest, FileIsResampledToOneChannelAtTheCaptureRateAndEnds) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("stereo.wav");
+    const std::string command =
+        "ffmpeg -v error -f lavfi -i sine=frequency=500:sample_rate=44100:duration=0.5 "
+        "-ac 2 -y '" +
+        path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    auto source = FileCaptureSource::open(path, rate, CapturePace::asFastAsPossible);
+    ASSERT_TRUE(source) << source.error().localizedDescription;
+    const auto frames = readAll(**source, 10 * rate);
+    EXPECT_NEAR(static_cast<double>(frames.size()), rate / 2.0, 32);
+    EXPECT_NEAR(frequencyOf(frames), 500, 5);
+    std::int16_t frame;
+    EXPECT_EQ(*(*source)->read(&frame, 1), 0u);
+}
+
+TEST(CaptureSourcesTest, OpenFailuresAreErrors) {
+    EXPECT_FALSE(FileCaptureSource::open("/nonexistent/sound.wav", rate, CapturePace::asFastAsPossible));
+    auto alsa = AlsaCaptureSource::open("no-such-capture-device", rate);
+    ASSERT_FALSE(alsa);
+    EXPECT_NE(alsa.error().localizedDescription.find("no-such-capture-device"), std::string::npos);
+}
+
+} // namespace

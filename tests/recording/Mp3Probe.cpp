@@ -1,0 +1,70 @@
+#include "recording/Mp3Probe.h"
+
+#include "platform/audio/MediaDecoder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+
+DecodedAudio decodeWithFFmpeg(const std::string& path) {
+    DecodedAudio decoded;
+    auto source = MediaDecoder::open(path);
+    EXPECT_TRUE(source) << path << ": " << source.error().localizedDescription;
+    if (!source) return decoded;
+    decoded.sampleRate = (*source)->format().sampleRate;
+    decoded.channels = (*source)->format().channels;
+    auto mono = MediaDecoder::open(path, PCMFormat{0, 1});
+    std::int16_t block[4096];
+    while (true) {
+        auto read = (*mono)->read(block, 4096);
+        EXPECT_TRUE(read) << path << ": " << read.error().localizedDescription;
+        if (!read || *read == 0) break;
+        decoded.monoFrames.insert(decoded.monoFrames.end(), block, block + *read);
+    }
+    return decoded;
+}
+
+std::vector<int> frameBitRates(const std::string& path) {
+    std::istringstream sizes(
+        commandOutput("ffprobe -v error -show_entries packet=size -of csv=p=0 '" + path + "'"));
+    std::vector<int> bitRates;
+    // An MPEG-2 layer III frame at 16 kHz holds 576 samples: size = bit rate × 1000 / 8 × 576 / 16,000.
+    for (int size = 0; sizes >> size;)
+        bitRates.push_back(static_cast<int>(size / 4.5));
+    return bitRates;
+}
+
+double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate) {
+    // With a margin, coding noise around zero does not count as extra crossings.
+    constexpr int margin = 1000;
+    int crossings = 0;
+    bool below = false;
+    for (std::int16_t frame : frames) {
+        if (frame < -margin) below = true;
+        if (below && frame > margin) {
+            ++crossings;
+            below = false;
+        }
+    }
+    return frames.empty() ? 0
+                          : crossings * static_cast<double>(sampleRate) / static_cast<double>(frames.size());
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (!pipe) return output;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+        output.append(block, got);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return output;
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
