@@ -1,10 +1,8 @@
 #include "support/AudioFixtures.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <memory>
 #include <sstream>
 
 void makeAudioFile(const std::string& path, const std::string& signal, double seconds, int sampleRate,
@@ -23,16 +21,13 @@ std::string squareWave(double amplitude, double frequency) {
 }
 
 std::string commandOutput(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return {};
-    }
     std::string output;
-    std::array<char, 65536> buffer{};
-    while (std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        output.append(buffer.data(), read);
-    const int status = pclose(pipe.release());
-    EXPECT_EQ(status, 0) << command;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (!pipe) return output;
+    char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+        output.append(block, got);
+    EXPECT_EQ(::pclose(pipe), 0) << command;
     return output;
 }

@@ -11,5 +11,5 @@ void makeAudioFile(const std::string& path, const std::string& signal, double se
 // A square wave at the amplitude (full scale 1), as an ffmpeg expression.
 std::string squareWave(double amplitude, double frequency = 440);
 
-// Runs a shell command and returns what it wrote to standard output; the test fails when it fails.
+// Standard output of a shell command; the test fails when it does not exit with 0.
 std::string commandOutput(const std::string& command);
