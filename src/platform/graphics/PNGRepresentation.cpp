@@ -1,5 +1,7 @@
 #include "platform/graphics/PNGRepresentation.h"
 
+#include "platform/graphics/UIImageConversion.h"
+
 #include <png.h>
 
 namespace {
@@ -68,3 +70,5 @@ Result<Data> PNGRepresentation(const CGImage& image) {
     if (!encode(writer, image, output)) return Error{"PNG: " + writer.failure()};
     return output;
 }
+
+Result<Data> UIImagePNGRepresentation(const UIImage& image) { return PNGRepresentation(CGImageFromUIImage(image)); }

@@ -1,4 +1,5 @@
 #include "platform/graphics/PNGRepresentation.h"
+#include "platform/graphics/UIImageConversion.h"
 #include "platform/graphics/CGContext.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
@@ -27,7 +28,15 @@ TEST(PNGRepresentationTest, AnIndependentDecoderReadsBackEveryPixel) {
     EXPECT_EQ(std::memcmp(decoded.data(), context.image().pixels().data(), decoded.size()), 0);
 }
 
-TEST(PNGRepresentationTest, AnImageWithoutPixelsIsAnError) {
+TEST(PNGRepresentationTest, ADrawnInterfaceImageKeepsItsPixelsAndANamedOneHasNone) {
+    CGContext context({3, 2}, 2);
+    context.setFillColor(CGColor{0, 1, 0, 1});
+    context.fill(CGRectMake(0, 0, 1, 1));
+    auto drawn = PNGRepresentation(context.image());
+    auto throughInterface = UIImagePNGRepresentation(*UIImageFromCGImage(context.image()));
+    ASSERT_TRUE(drawn && throughInterface);
+    EXPECT_EQ(*drawn, *throughInterface);
+    EXPECT_FALSE(UIImagePNGRepresentation(UIImage("named", CGSize{3, 2})));
     EXPECT_FALSE(PNGRepresentation(CGImage(0, 3)));
 }
 
