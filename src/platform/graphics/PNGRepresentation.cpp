@@ -71,4 +71,6 @@ Result<Data> PNGRepresentation(const CGImage& image) {
     return output;
 }
 
-Result<Data> UIImagePNGRepresentation(const UIImage& image) { return PNGRepresentation(CGImageFromUIImage(image)); }
+Result<Data> UIImagePNGRepresentation(const UIImage& image) {
+    return PNGRepresentation(CGImageFromUIImage(image));
+}

@@ -1,6 +1,6 @@
 #include "platform/graphics/PNGRepresentation.h"
-#include "platform/graphics/UIImageConversion.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIImageConversion.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
