@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/graphics/UIGraphicsImageRenderer.h"
-#include "platform/graphics/UIImageConversion.h"
 #include "waveform/WaveformAnalyzer.h"
 
 #include <charconv>
@@ -71,7 +70,7 @@ std::shared_ptr<UIImage> WaveformImageDrawer::waveformImage(const std::vector<fl
     return renderer.image([&](CGContext& context) {
         context.setAllowsAntialiasing(configuration.shouldAntialias());
         context.setShouldAntialias(configuration.shouldAntialias());
-        context.setFillColor(CGColorFromUIColor(configuration.backgroundColor));
+        context.setFillColor(configuration.backgroundColor);
         context.fill(CGRectMake(0, 0, configuration.size().width, configuration.size().height));
         drawWaveform(values, context, configuration);
     });
@@ -115,7 +114,7 @@ void WaveformImageDrawer::draw(const std::vector<float>& samples, int newSampleC
 
     context.setAllowsAntialiasing(configuration.shouldAntialias());
     context.setShouldAntialias(configuration.shouldAntialias());
-    context.setFillColor(CGColorFromUIColor(configuration.backgroundColor));
+    context.setFillColor(configuration.backgroundColor);
     context.fill(CGRectMake(0, 0, configuration.size().width, configuration.size().height));
     drawWaveform(window, context, configuration);
 }
@@ -179,12 +178,12 @@ void WaveformImageDrawer::drawWaveform(const std::vector<float>& samples, CGCont
     case Waveform::Style::Case::striped:
         context.setLineWidth(style.stripeConfig().width);
         context.setLineCap(style.stripeConfig().lineCap);
-        context.setStrokeColor(CGColorFromUIColor(style.stripeConfig().color));
+        context.setStrokeColor(style.stripeConfig().color);
         context.strokePath();
         break;
     case Waveform::Style::Case::filled:
         context.setLineWidth(1 / scale);
-        context.setStrokeColor(CGColorFromUIColor(style.filledColor()));
+        context.setStrokeColor(style.filledColor());
         context.strokePath();
         break;
     case Waveform::Style::Case::gradient: {
@@ -193,10 +192,7 @@ void WaveformImageDrawer::drawWaveform(const std::vector<float>& samples, CGCont
         context.clip();
         // A gradient without colours is a broken limit: the clip stays, nothing is painted.
         if (style.gradientColors().empty()) break;
-        std::vector<CGColor> colors;
-        for (const UIColor& color : style.gradientColors())
-            colors.push_back(CGColorFromUIColor(color));
-        context.drawLinearGradient(CGGradient(std::move(colors)), {0, centre - maxAmplitude},
+        context.drawLinearGradient(CGGradient(style.gradientColors()), {0, centre - maxAmplitude},
                                    {0, centre + maxAmplitude},
                                    CGGradientDrawingOptions::drawsAfterEndLocation);
         break;

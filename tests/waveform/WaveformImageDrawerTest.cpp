@@ -169,7 +169,7 @@ TEST(WaveformImageDrawerTest, LiveDrawingPadsWithSilenceOnlyWhenAsked) {
     EXPECT_EQ(drawnColumns(bare.image()).size(), 10u);
 
     CGContext untouched({300, 40}, 1);
-    untouched.setFillColor(CGColor::white());
+    untouched.setFillColor(UIColor::whiteColor());
     untouched.fill(CGRectMake(0, 0, 300, 40));
     drawer.draw({}, 0, untouched,
                 configuration({300, 40}, 1, Style::filled(red)).with({.backgroundColor = red}));

@@ -1,6 +1,11 @@
 #include "platform/graphics/CGContext.h"
 
+#include <algorithm>
 #include <cmath>
+
+static UIColor withAlphaMultiplied(const UIColor& color, double factor) {
+    return color.colorWithAlphaComponent(std::clamp(color.alpha * factor, 0.0, 1.0));
+}
 
 static int pixels(double points, double scale) {
     const double count = std::ceil(points * scale);
@@ -44,8 +49,8 @@ CoverageMask CGContext::currentPathArea() const {
     return area;
 }
 
-void CGContext::paint(const CoverageMask& area, const CGColor& color) {
-    const CGColor painted = color.withAlphaMultipliedBy(state_.alpha);
+void CGContext::paint(const CoverageMask& area, const UIColor& color) {
+    const UIColor painted = withAlphaMultiplied(color, state_.alpha);
     for (int y = 0; y < image_->height(); ++y) {
         for (int x = 0; x < image_->width(); ++x) {
             const double coverage = area.coverage(x, y);
@@ -107,7 +112,7 @@ void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CG
             const double t =
                 ((x + 0.5 - start.x * scale_) * dx + (y + 0.5 - start.y * scale_) * dy) / lengthSquared;
             if ((t < 0 && !before) || (t > 1 && !after)) continue;
-            image_->blend(x, y, gradient.colorAt(t).withAlphaMultipliedBy(state_.alpha), coverage);
+            image_->blend(x, y, withAlphaMultiplied(gradient.colorAt(t), state_.alpha), coverage);
         }
     }
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/graphics/CGColor.h"
 #include "platform/graphics/CGGradient.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/CGLineCap.h"
 #include "platform/graphics/CGPath.h"
 #include "platform/graphics/CoverageMask.h"
+#include "platform/uikit/UIColor.h"
 
 #include <memory>
 #include <optional>
@@ -34,8 +34,8 @@ class CGContext {
     void saveGState();
     void restoreGState();
 
-    void setFillColor(const CGColor& color) { state_.fillColor = color; }
-    void setStrokeColor(const CGColor& color) { state_.strokeColor = color; }
+    void setFillColor(const UIColor& color) { state_.fillColor = color; }
+    void setStrokeColor(const UIColor& color) { state_.strokeColor = color; }
     void setLineWidth(double width) { state_.lineWidth = width; }
     void setLineCap(CGLineCap cap) { state_.lineCap = cap; }
     void setAlpha(double alpha) { state_.alpha = alpha; }
@@ -65,8 +65,8 @@ class CGContext {
         CGLineCap cap;
     };
     struct State {
-        CGColor fillColor = CGColor::black();
-        CGColor strokeColor = CGColor::black();
+        UIColor fillColor = UIColor::blackColor();
+        UIColor strokeColor = UIColor::blackColor();
         double lineWidth = 1;
         CGLineCap lineCap = CGLineCap::butt;
         double alpha = 1;
@@ -76,7 +76,7 @@ class CGContext {
     };
 
     CoverageMask currentPathArea() const;
-    void paint(const CoverageMask& area, const CGColor& color);
+    void paint(const CoverageMask& area, const UIColor& color);
     Antialiasing antialiasing() const { return antialiases() ? Antialiasing::on : Antialiasing::off; }
 
     CGSize size_;

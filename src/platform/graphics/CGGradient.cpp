@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-CGGradient::CGGradient(std::vector<CGColor> colors, std::vector<double> locations)
+CGGradient::CGGradient(std::vector<UIColor> colors, std::vector<double> locations)
     : colors_(std::move(colors)), locations_(std::move(locations)) {
     assert(!colors_.empty());
     if (locations_.size() != colors_.size()) {
@@ -14,7 +14,7 @@ CGGradient::CGGradient(std::vector<CGColor> colors, std::vector<double> location
     }
 }
 
-CGColor CGGradient::colorAt(double location) const {
+UIColor CGGradient::colorAt(double location) const {
     if (location <= locations_.front()) return colors_.front();
     if (location >= locations_.back()) return colors_.back();
     std::size_t upper = 1;
@@ -22,8 +22,8 @@ CGColor CGGradient::colorAt(double location) const {
         ++upper;
     const double span = locations_[upper] - locations_[upper - 1];
     const double t = span > 0 ? (location - locations_[upper - 1]) / span : 1.0;
-    const CGColor& a = colors_[upper - 1];
-    const CGColor& b = colors_[upper];
-    return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t,
-            a.alpha + (b.alpha - a.alpha) * t};
+    const UIColor& a = colors_[upper - 1];
+    const UIColor& b = colors_[upper];
+    return UIColor::colorWithRed(a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
+                                 a.blue + (b.blue - a.blue) * t, a.alpha + (b.alpha - a.alpha) * t);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/CGColor.h"
+#include "platform/uikit/UIColor.h"
 
 #include <vector>
 
@@ -9,12 +9,12 @@ class CGGradient {
   public:
     // Locations must be as many as colours and rising; none spaces the colours evenly from 0 to 1.
     // At least one colour.
-    explicit CGGradient(std::vector<CGColor> colors, std::vector<double> locations = {});
+    explicit CGGradient(std::vector<UIColor> colors, std::vector<double> locations = {});
 
     // The colour at a location; before the first location the first colour, after the last the last.
-    CGColor colorAt(double location) const;
+    UIColor colorAt(double location) const;
 
   private:
-    std::vector<CGColor> colors_;
+    std::vector<UIColor> colors_;
     std::vector<double> locations_;
 };

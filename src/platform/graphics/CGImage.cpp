@@ -12,7 +12,7 @@ static std::uint8_t toByte(double component) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(component, 0.0, 1.0) * 255.0));
 }
 
-void CGImage::blend(int x, int y, const CGColor& color, double coverage) {
+void CGImage::blend(int x, int y, const UIColor& color, double coverage) {
     assert(x >= 0 && x < width_ && y >= 0 && y < height_);
     const double sourceAlpha = std::clamp(color.alpha * coverage, 0.0, 1.0);
     if (sourceAlpha <= 0) return;

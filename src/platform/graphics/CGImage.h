@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/CGColor.h"
+#include "platform/uikit/UIColor.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,7 +27,7 @@ class CGImage {
     RGBAPixel pixel(int x, int y) const { return pixels_[index(x, y)]; }
     void setPixel(int x, int y, RGBAPixel value) { pixels_[index(x, y)] = value; }
     // Lays a colour over the pixel with the given coverage (0...1), "source over".
-    void blend(int x, int y, const CGColor& color, double coverage);
+    void blend(int x, int y, const UIColor& color, double coverage);
 
     const std::vector<RGBAPixel>& pixels() const { return pixels_; }
 

@@ -27,7 +27,3 @@ CGImage CGImageFromUIImage(const UIImage& image) {
     }
     return raster;
 }
-
-CGColor CGColorFromUIColor(const UIColor& color) {
-    return CGColor{color.red, color.green, color.blue, color.alpha};
-}

@@ -8,7 +8,7 @@ namespace {
 class CountingLayer : public CADrawingLayer {
   public:
     void drawInContext(CGContext& context) override {
-        context.setFillColor(CGColor::black());
+        context.setFillColor(UIColor::blackColor());
         context.fill(CGRectMake(0, 0, 1, 1));
     }
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-const CGColor red{1, 0, 0, 1};
+const UIColor red = UIColor::colorWithRed(1, 0, 0);
 
 // Pixels of a column (or row) whose alpha is above zero.
 int coveredInColumn(const CGImage& image, int x) {
@@ -29,9 +29,9 @@ TEST(CGContextTest, FillsRectanglesInPixelsOfTheScaleAndBlendsSourceOver) {
     CGContext context({10, 10}, 2);
     ASSERT_EQ(context.image().width(), 20);
     context.setShouldAntialias(false);
-    context.setFillColor(CGColor::white());
+    context.setFillColor(UIColor::whiteColor());
     context.fill(CGRectMake(0, 0, 10, 10));
-    context.setFillColor(CGColor{0, 0, 0, 0.5});
+    context.setFillColor(UIColor::colorWithRed(0, 0, 0, 0.5));
     context.fill(CGRectMake(2, 2, 3, 3)); // pixels 4...9
     EXPECT_EQ(context.image().pixel(3, 3), (RGBAPixel{255, 255, 255, 255}));
     EXPECT_EQ(context.image().pixel(4, 4), (RGBAPixel{128, 128, 128, 255}));
@@ -87,7 +87,7 @@ TEST(CGContextTest, AGradientClippedToStrokedLinesPaintsOnlyTheLinesAndContinues
     context.setLineWidth(1);
     context.replacePathWithStrokedPath();
     context.clip();
-    context.drawLinearGradient(CGGradient({CGColor::black(), CGColor::white()}), {0, 4}, {0, 10},
+    context.drawLinearGradient(CGGradient({UIColor::blackColor(), UIColor::whiteColor()}), {0, 4}, {0, 10},
                                CGGradientDrawingOptions::drawsAfterEndLocation);
     const CGImage& image = context.image();
     EXPECT_EQ(coveredInColumn(image, 4), 0);

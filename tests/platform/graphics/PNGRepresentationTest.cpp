@@ -12,9 +12,9 @@ namespace {
 
 TEST(PNGRepresentationTest, AnIndependentDecoderReadsBackEveryPixel) {
     CGContext context({7, 5}, 1);
-    context.setFillColor(CGColor{0.2, 0.4, 0.6, 1});
+    context.setFillColor(UIColor::colorWithRed(0.2, 0.4, 0.6, 1));
     context.fill(CGRectMake(0, 0, 7, 5));
-    context.setFillColor(CGColor{1, 0, 0, 0.5});
+    context.setFillColor(UIColor::colorWithRed(1, 0, 0, 0.5));
     context.fill(CGRectMake(0, 0, 3.5, 2));
     auto png = PNGRepresentation(context.image());
     ASSERT_TRUE(png) << png.error().localizedDescription;
@@ -30,7 +30,7 @@ TEST(PNGRepresentationTest, AnIndependentDecoderReadsBackEveryPixel) {
 
 TEST(PNGRepresentationTest, ADrawnInterfaceImageKeepsItsPixelsAndANamedOneHasNone) {
     CGContext context({3, 2}, 2);
-    context.setFillColor(CGColor{0, 1, 0, 1});
+    context.setFillColor(UIColor::colorWithRed(0, 1, 0, 1));
     context.fill(CGRectMake(0, 0, 1, 1));
     auto drawn = PNGRepresentation(context.image());
     auto throughInterface = UIImagePNGRepresentation(*UIImageFromCGImage(context.image()));
