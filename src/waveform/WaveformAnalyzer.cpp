@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t spectrumBlockSamples = 4096;
 // The spectrum is read at this rate whatever the file's own.
 constexpr float spectrumSampleRate = 44100;
-// Larger counts than this are no real picture and only a way to exhaust memory.
+// Totals stay within what a double counts exactly, so a wild duration cannot overflow the conversion.
 constexpr long long largestSampleCount = 1LL << 53;
 
 } // namespace
