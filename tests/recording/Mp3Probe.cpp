@@ -52,18 +52,6 @@ double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate) {
                           : crossings * static_cast<double>(sampleRate) / static_cast<double>(frames.size());
 }
 
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr) << command;
-    if (!pipe) return output;
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
-        output.append(block, got);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return output;
-}
-
 std::vector<std::uint8_t> fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

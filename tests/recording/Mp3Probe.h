@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/AudioFixtures.h" // commandOutput
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +22,5 @@ std::vector<int> frameBitRates(const std::string& path);
 
 // Rising zero crossings per second of one channel (a tone's frequency).
 double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate);
-
-// Standard output of a shell command; the test fails when it does not exit with 0.
-std::string commandOutput(const std::string& command);
 
 std::vector<std::uint8_t> fileBytes(const std::string& path);

@@ -119,8 +119,9 @@ Result<void> MediaDecoder::convert(const AVFrame* frame) {
     const std::size_t needed = pendingFrames_ + static_cast<std::size_t>(room);
     if (needed > pendingCapacityFrames_) {
         auto larger = std::make_unique<std::int16_t[]>(needed * static_cast<std::size_t>(output_.channels));
-        std::memcpy(larger.get(), pending_.get() + pendingOffsetFrames_ * output_.channels,
-                    pendingFrames_ * output_.channels * sizeof(std::int16_t));
+        if (pendingFrames_ > 0) // there is no buffer yet before the first frame
+            std::memcpy(larger.get(), pending_.get() + pendingOffsetFrames_ * output_.channels,
+                        pendingFrames_ * output_.channels * sizeof(std::int16_t));
         pending_ = std::move(larger);
         pendingCapacityFrames_ = needed;
         pendingOffsetFrames_ = 0;

@@ -1,0 +1,76 @@
+#include "platform/audio/AVURLAsset.h"
+
+#include "platform/audio/MediaDecoder.h"
+#include "platform/foundation/DispatchQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr std::int32_t microsecondsPerSecond = 1'000'000;
+const std::string durationKey = "duration";
+} // namespace
+
+std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const URL& url, AVURLAssetOptions options) {
+    return std::shared_ptr<AVURLAsset>(new AVURLAsset(url, options));
+}
+
+AVURLAsset::AVURLAsset(const URL& url, AVURLAssetOptions options) : url_(url), options_(options) {
+    auto decoder = MediaDecoder::open(url.path());
+    if (!decoder) {
+        readError_ = decoder.error();
+        return;
+    }
+    const PCMFormat format = (*decoder)->format();
+    tracks_.push_back(AVAssetTrack{AVMediaTypeAudio,
+                                   1,
+                                   {AudioStreamBasicDescription{static_cast<double>(format.sampleRate),
+                                                                static_cast<unsigned>(format.channels)}}});
+}
+
+std::vector<AVAssetTrack> AVURLAsset::tracksWithMediaType(const std::string& mediaType) const {
+    std::vector<AVAssetTrack> matching;
+    for (const AVAssetTrack& track : tracks_) {
+        if (track.mediaType == mediaType) matching.push_back(track);
+    }
+    return matching;
+}
+
+void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys,
+                                                 std::function<void()> handler) {
+    const bool wantsDuration = std::find(keys.begin(), keys.end(), durationKey) != keys.end();
+    {
+        std::lock_guard lock(mutex_);
+        if (wantsDuration && durationStatus_ == AVKeyValueStatus::unknown)
+            durationStatus_ = AVKeyValueStatus::loading;
+    }
+    // The work holds the asset, so it lives until the handler has run.
+    DispatchQueue::global().async([this, self = shared_from_this(), wantsDuration,
+                                   handler = std::move(handler)] {
+        if (wantsDuration) {
+            auto measured = MediaDecoder::measureDuration(url_.path());
+            std::lock_guard lock(mutex_);
+            if (measured && std::isfinite(*measured) && *measured >= 0) {
+                duration_ = CMTime{static_cast<std::int64_t>(std::llround(*measured * microsecondsPerSecond)),
+                                   microsecondsPerSecond};
+                durationStatus_ = AVKeyValueStatus::loaded;
+            } else {
+                durationError_ = measured ? Error{"The file reports an invalid duration"} : measured.error();
+                durationStatus_ = AVKeyValueStatus::failed;
+            }
+        }
+        handler();
+    });
+}
+
+AVKeyValueStatus AVURLAsset::statusOfValueForKey(const std::string& key, std::optional<Error>* error) const {
+    if (key != durationKey) return AVKeyValueStatus::unknown;
+    std::lock_guard lock(mutex_);
+    if (error) *error = durationError_;
+    return durationStatus_;
+}
+
+CMTime AVURLAsset::duration() const {
+    std::lock_guard lock(mutex_);
+    return duration_;
+}

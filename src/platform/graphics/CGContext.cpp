@@ -1,0 +1,118 @@
+#include "platform/graphics/CGContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+static UIColor withAlphaMultiplied(const UIColor& color, double factor) {
+    return color.colorWithAlphaComponent(std::clamp(color.alpha * factor, 0.0, 1.0));
+}
+
+static int pixels(double points, double scale) {
+    const double count = std::ceil(points * scale);
+    return std::isfinite(count) && count > 0 ? static_cast<int>(count) : 0;
+}
+
+CGContext::CGContext(CGSize size, double scale)
+    : size_(size), scale_(scale),
+      image_(std::make_shared<CGImage>(pixels(size.width, scale), pixels(size.height, scale), scale)) {}
+
+void CGContext::saveGState() {
+    savedStates_.push_back(state_);
+}
+
+void CGContext::restoreGState() {
+    if (savedStates_.empty()) return;
+    state_ = savedStates_.back();
+    savedStates_.pop_back();
+}
+
+void CGContext::addPath(const CGPath& path) {
+    path_.addPath(path);
+}
+
+void CGContext::addRect(CGRect rect) {
+    path_.addRect(rect);
+}
+
+void CGContext::replacePathWithStrokedPath() {
+    pathIsStrokeOf_ = StrokeOutline{state_.lineWidth, state_.lineCap};
+}
+
+CoverageMask CGContext::currentPathArea() const {
+    CoverageMask area(image_->width(), image_->height());
+    const CGPath inPixels = path_.scaledBy(scale_);
+    if (pathIsStrokeOf_) {
+        area.addStroke(inPixels, pathIsStrokeOf_->lineWidth * scale_, pathIsStrokeOf_->cap, antialiasing());
+    } else {
+        area.addFill(inPixels, antialiasing());
+    }
+    return area;
+}
+
+void CGContext::paint(const CoverageMask& area, const UIColor& color) {
+    const UIColor painted = withAlphaMultiplied(color, state_.alpha);
+    for (int y = 0; y < image_->height(); ++y) {
+        for (int x = 0; x < image_->width(); ++x) {
+            const double coverage = area.coverage(x, y);
+            if (coverage > 0) image_->blend(x, y, painted, coverage);
+        }
+    }
+}
+
+void CGContext::fillPath() {
+    CoverageMask area = currentPathArea();
+    if (state_.clip) area.intersect(*state_.clip);
+    paint(area, state_.fillColor);
+    path_ = CGPath();
+    pathIsStrokeOf_.reset();
+}
+
+void CGContext::strokePath() {
+    CoverageMask area(image_->width(), image_->height());
+    area.addStroke(path_.scaledBy(scale_), state_.lineWidth * scale_, state_.lineCap, antialiasing());
+    if (state_.clip) area.intersect(*state_.clip);
+    paint(area, state_.strokeColor);
+    path_ = CGPath();
+    pathIsStrokeOf_.reset();
+}
+
+void CGContext::clip() {
+    CoverageMask area = currentPathArea();
+    if (state_.clip) area.intersect(*state_.clip);
+    state_.clip = std::make_shared<const CoverageMask>(std::move(area));
+    path_ = CGPath();
+    pathIsStrokeOf_.reset();
+}
+
+void CGContext::fill(CGRect rect) {
+    CGPath kept = path_;
+    auto keptStroke = pathIsStrokeOf_;
+    path_ = CGPath();
+    pathIsStrokeOf_.reset();
+    path_.addRect(rect);
+    fillPath();
+    path_ = kept;
+    pathIsStrokeOf_ = keptStroke;
+}
+
+void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end,
+                                   CGGradientDrawingOptions options) {
+    const double dx = (end.x - start.x) * scale_;
+    const double dy = (end.y - start.y) * scale_;
+    const double lengthSquared = dx * dx + dy * dy;
+    if (!(lengthSquared > 0) || !std::isfinite(lengthSquared)) return;
+    const bool before = options == CGGradientDrawingOptions::drawsBeforeStartLocation ||
+                        options == CGGradientDrawingOptions::drawsBothEnds;
+    const bool after = options == CGGradientDrawingOptions::drawsAfterEndLocation ||
+                       options == CGGradientDrawingOptions::drawsBothEnds;
+    for (int y = 0; y < image_->height(); ++y) {
+        for (int x = 0; x < image_->width(); ++x) {
+            const double coverage = state_.clip ? state_.clip->coverage(x, y) : 1.0;
+            if (coverage <= 0) continue;
+            const double t =
+                ((x + 0.5 - start.x * scale_) * dx + (y + 0.5 - start.y * scale_) * dy) / lengthSquared;
+            if ((t < 0 && !before) || (t > 1 && !after)) continue;
+            image_->blend(x, y, withAlphaMultiplied(gradient.colorAt(t), state_.alpha), coverage);
+        }
+    }
+}

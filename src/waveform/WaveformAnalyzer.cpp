@@ -1,0 +1,136 @@
+#include "waveform/WaveformAnalyzer.h"
+
+#include "platform/foundation/Console.h"
+#include "waveform/WaveformReducer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t spectrumBlockSamples = 4096;
+// The spectrum is read at this rate whatever the file's own.
+constexpr float spectrumSampleRate = 44100;
+// Totals stay within what a double counts exactly, so a wild duration cannot overflow the conversion.
+constexpr long long largestSampleCount = 1LL << 53;
+
+} // namespace
+
+std::shared_ptr<WaveformAnalyzer> WaveformAnalyzer::create(const URL& audioAssetURL) {
+    auto asset =
+        AVURLAsset::URLAssetWithURL(audioAssetURL, AVURLAssetOptions{.preferPreciseDurationAndTiming = true});
+    auto reader = AVAssetReader::assetReaderWithAsset(asset);
+    const auto tracks = asset->tracksWithMediaType(AVMediaTypeAudio);
+    if (!reader || tracks.empty()) {
+        consoleLog("ERROR loading asset / audio track");
+        return nullptr;
+    }
+    return std::shared_ptr<WaveformAnalyzer>(new WaveformAnalyzer(asset, std::move(*reader), tracks.front()));
+}
+
+void WaveformAnalyzer::samples(int count, QualityOfService qos, Completion completionHandler) {
+    samples(count, std::nullopt, qos,
+            [completionHandler = std::move(completionHandler)](std::optional<std::vector<float>> values,
+                                                               std::vector<std::shared_ptr<TempiFFT>>) {
+                completionHandler(std::move(values));
+            });
+}
+
+void WaveformAnalyzer::samples(int count, std::optional<int> fftBands, QualityOfService qos,
+                               SpectrumCompletion completionHandler) {
+    auto self = shared_from_this();
+    auto fail = [&](const std::string& line, std::optional<std::vector<float>> result) {
+        consoleLog(line);
+        DispatchQueue::global(qos).async(
+            [self, result, completionHandler] { completionHandler(result, {}); });
+    };
+    if (requested_.exchange(true)) {
+        fail("ERROR: the waveform analyzer was asked twice; it reads its file once", std::nullopt);
+        return;
+    }
+    if (count <= 0) {
+        fail("ERROR: waveform sample count must be greater than 0, got " + std::to_string(count),
+             std::vector<float>{});
+        return;
+    }
+    const float noiseFloor = noiseFloorDecibelCutoff();
+    if (!std::isfinite(noiseFloor) || !(noiseFloor < 0)) {
+        fail("ERROR: the noise floor must be a finite level below 0 dB, got " + std::to_string(noiseFloor),
+             std::nullopt);
+        return;
+    }
+    assetReader_->addOutput(
+        std::make_shared<AVAssetReaderTrackOutput>(audioAssetTrack_, AVLinearPCMOutputSettings{}));
+    asset_->loadValuesAsynchronouslyForKeys({"duration"}, [self, count, fftBands, qos, completionHandler] {
+        std::optional<Error> error;
+        if (self->asset_->statusOfValueForKey("duration", &error) != AVKeyValueStatus::loaded) {
+            consoleLog("failed to load due to: " +
+                       (error ? error->localizedDescription : std::string("unknown error")));
+            completionHandler(std::nullopt, {});
+            return;
+        }
+        const long long totalSamples = self->totalSampleCount();
+        DispatchQueue::global(qos).async([self, totalSamples, count, fftBands, completionHandler] {
+            self->readSamples(totalSamples, count, fftBands, completionHandler);
+        });
+    });
+}
+
+long long WaveformAnalyzer::totalSampleCount() const {
+    const CMTime duration = asset_->duration();
+    long long total = 0;
+    for (const AudioStreamBasicDescription& description : audioAssetTrack_.formatDescriptions) {
+        const double frames = std::floor(description.mSampleRate * static_cast<double>(duration.value) /
+                                         static_cast<double>(duration.timescale));
+        const double samples = static_cast<double>(description.mChannelsPerFrame) * frames;
+        total = std::isfinite(samples) && samples > 0
+                    ? static_cast<long long>(std::min(samples, static_cast<double>(largestSampleCount)))
+                    : 0;
+    }
+    return total;
+}
+
+void WaveformAnalyzer::readSamples(long long totalSamples, int count, std::optional<int> fftBands,
+                                   const SpectrumCompletion& completion) {
+    const auto samplesPerValue = static_cast<std::size_t>(std::max(1LL, totalSamples / count));
+    WaveformReducer reducer(noiseFloorDecibelCutoff(), samplesPerValue, static_cast<std::size_t>(count));
+    std::vector<std::shared_ptr<TempiFFT>> spectrum;
+    std::vector<std::int16_t> spectrumPending;
+
+    std::vector<std::int16_t> block;
+    assetReader_->startReading();
+    while (assetReader_->status() == AVAssetReaderStatus::reading) {
+        auto buffer = assetReader_->copyNextSampleBuffer();
+        if (!buffer || buffer->dataBuffer.empty()) break;
+        const std::size_t sampleCount = buffer->dataBuffer.size() / sizeof(std::int16_t);
+        block.resize(sampleCount);
+        std::memcpy(block.data(), buffer->dataBuffer.data(), sampleCount * sizeof(std::int16_t));
+        reducer.process(block.data(), block.size());
+
+        if (fftBands) {
+            spectrumPending.insert(spectrumPending.end(), block.begin(), block.end());
+            std::size_t consumed = 0;
+            for (; consumed + spectrumBlockSamples <= spectrumPending.size();
+                 consumed += spectrumBlockSamples) {
+                auto fft =
+                    std::make_shared<TempiFFT>(static_cast<int>(spectrumBlockSamples), spectrumSampleRate);
+                fft->windowType = TempiFFTWindowType::hann;
+                fft->forwardTransform(std::vector<float>(
+                    spectrumPending.begin() + static_cast<long>(consumed),
+                    spectrumPending.begin() + static_cast<long>(consumed + spectrumBlockSamples)));
+                fft->averageLinearBands(*fftBands, 0, spectrumSampleRate / 2);
+                spectrum.push_back(std::move(fft));
+            }
+            spectrumPending.erase(spectrumPending.begin(),
+                                  spectrumPending.begin() + static_cast<long>(consumed));
+        }
+    }
+    std::vector<float> values = reducer.finish();
+    if (assetReader_->status() == AVAssetReaderStatus::completed) {
+        completion(std::move(values), std::move(spectrum));
+        return;
+    }
+    consoleLog("ERROR: reading waveform audio data has failed " +
+               descriptionOfAVAssetReaderStatus(assetReader_->status()));
+    completion(std::nullopt, {});
+}

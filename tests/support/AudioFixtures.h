@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Small audio fixtures made with the ffmpeg command line, so our readers are checked against files they
+// did not write. The signal is an expression of t (seconds), full scale 1, e.g. "0.1*sgn(sin(2*PI*440*t))".
+// The test fails when ffmpeg does.
+void makeAudioFile(const std::string& path, const std::string& signal, double seconds, int sampleRate = 16000,
+                   int channels = 1, const std::string& codecOptions = "");
+
+// A square wave at the amplitude (full scale 1), as an ffmpeg expression.
+std::string squareWave(double amplitude, double frequency = 440);
+
+// Standard output of a shell command; the test fails when it does not exit with 0.
+std::string commandOutput(const std::string& command);
