@@ -6,33 +6,19 @@
 #include <algorithm>
 
 void UICollectionView::registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier) {
-    registrations_[reuseIdentifier] = [nib]() {
-        return nib ? nib->firstViewOfClass<UICollectionViewCell>(nullptr) : nullptr;
-    };
+    cellPool_.registerNib(std::move(nib), reuseIdentifier);
 }
 
 void UICollectionView::registerClass(std::function<std::shared_ptr<UICollectionViewCell>()> make,
                                      const std::string& reuseIdentifier) {
-    registrations_[reuseIdentifier] = std::move(make);
+    cellPool_.registerClass(std::move(make), reuseIdentifier);
 }
 
 std::shared_ptr<UICollectionViewCell>
 UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& reuseIdentifier,
                                                          const IndexPath& /*indexPath*/) {
-    auto& pool = reusePool_[reuseIdentifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto found = registrations_.find(reuseIdentifier);
-    if (found == registrations_.end()) {
-        consoleLog("UICollectionView: no cell registered as " + reuseIdentifier);
-        return nullptr;
-    }
-    auto cell = found->second();
-    if (cell) cell->setReuseIdentifier(reuseIdentifier);
+    auto cell = cellPool_.dequeue(reuseIdentifier);
+    if (!cell) consoleLog("UICollectionView: no cell registered as " + reuseIdentifier);
     return cell;
 }
 
@@ -42,7 +28,7 @@ void UICollectionView::reloadData() {
     for (auto& [path, cell] : cells_) {
         cell->removeFromSuperview();
         cell->selected = false;
-        reusePool_[cell->reuseIdentifier()].push_back(cell);
+        cellPool_.giveBack(cell);
     }
     cells_.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uikit/CellReusePool.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UICollectionViewCell.h"
 #include "platform/uikit/UICollectionViewDataSource.h"
@@ -46,6 +47,5 @@ class UICollectionView : public UIScrollView {
     bool loaded_ = false;
     std::vector<int> counts_;
     std::map<IndexPath, std::shared_ptr<UICollectionViewCell>> cells_;
-    std::map<std::string, std::function<std::shared_ptr<UICollectionViewCell>()>> registrations_;
-    std::map<std::string, std::vector<std::shared_ptr<UICollectionViewCell>>> reusePool_;
+    CellReusePool<UICollectionViewCell> cellPool_;
 };

@@ -22,37 +22,24 @@ void UITableView::setEditing(bool editing, bool animated) {
 }
 
 void UITableView::registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier) {
-    registrations_[reuseIdentifier] = [nib]() {
-        return nib ? nib->firstViewOfClass<UITableViewCell>(nullptr) : nullptr;
-    };
+    cellPool_.registerNib(std::move(nib), reuseIdentifier);
 }
 
 void UITableView::registerClass(std::function<std::shared_ptr<UITableViewCell>()> make,
                                 const std::string& reuseIdentifier) {
-    registrations_[reuseIdentifier] = std::move(make);
+    cellPool_.registerClass(std::move(make), reuseIdentifier);
 }
 
 std::shared_ptr<UITableViewCell>
 UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifier) {
-    auto& pool = reusePool_[reuseIdentifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto found = registrations_.find(reuseIdentifier);
-    if (found == registrations_.end()) return nullptr;
-    auto cell = found->second();
-    if (cell) cell->setReuseIdentifier(reuseIdentifier);
-    return cell;
+    return cellPool_.dequeue(reuseIdentifier);
 }
 
 void UITableView::recycle(Section& section) {
     for (auto& [row, cell] : section.cells) {
         cell->setSelected(false, false);
         cell->removeFromSuperview();
-        if (!cell->reuseIdentifier().empty()) reusePool_[cell->reuseIdentifier()].push_back(cell);
+        cellPool_.giveBack(cell);
     }
     section.cells.clear();
     section.header.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uikit/CellReusePool.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScrollView.h"
@@ -121,6 +122,5 @@ class UITableView : public UIScrollView {
     bool loaded_ = false;
     std::vector<Section> sections_;
     std::set<IndexPath> selected_;
-    std::map<std::string, std::function<std::shared_ptr<UITableViewCell>()>> registrations_;
-    std::map<std::string, std::vector<std::shared_ptr<UITableViewCell>>> reusePool_;
+    CellReusePool<UITableViewCell> cellPool_;
 };
