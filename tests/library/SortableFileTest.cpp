@@ -30,6 +30,11 @@ struct OrderCase {
     std::vector<std::string> expected;
 };
 
+// Names the case in test listings ("name_descending") instead of dumping its bytes.
+void PrintTo(const OrderCase& order, std::ostream* out) {
+    *out << rawValue(order.criteria) << (order.ascending ? "_ascending" : "_descending");
+}
+
 class SortFilesTest : public testing::TestWithParam<OrderCase> {};
 
 // Listed in this order; ties are kept in it.
@@ -51,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{SortCriteria::name, true, {"A.m4a", "a.mp3", "b.mp3", "C", "unreadable.mp3"}},
         OrderCase{SortCriteria::name, false, {"unreadable.mp3", "C", "b.mp3", "A.m4a", "a.mp3"}},
         OrderCase{SortCriteria::size, true, {"unreadable.mp3", "A.m4a", "a.mp3", "b.mp3", "C"}},
-        OrderCase{SortCriteria::size, false, {"b.mp3", "C", "A.m4a", "a.mp3", "unreadable.mp3"}}));
+        OrderCase{SortCriteria::size, false, {"b.mp3", "C", "A.m4a", "a.mp3", "unreadable.mp3"}}),
+    [](const auto& info) { return testing::PrintToString(info.param); });
 
 TEST(CaseFoldingTest, ComparesAndLowersOnlyLetterCase) {
     EXPECT_EQ(localizedCaseInsensitiveCompare("Talk", "tALK"), 0);

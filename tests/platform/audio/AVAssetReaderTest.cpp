@@ -52,6 +52,8 @@ struct ContainerCase {
     double tolerance; // seconds of encoder priming and padding
 };
 
+void PrintTo(const ContainerCase& container, std::ostream* out) { *out << container.extension; }
+
 class AVAssetReaderContainerTest : public testing::TestWithParam<ContainerCase> {};
 
 TEST_P(AVAssetReaderContainerTest, DecodesToTheExpectedLengthAndReportsItsDuration) {
