@@ -65,8 +65,3 @@ void AVAssetReader::updateStatus() {
     }
     if (allEnded) status_ = AVAssetReaderStatus::completed;
 }
-
-void AVAssetReader::cancelReading() {
-    if (status_ == AVAssetReaderStatus::reading || status_ == AVAssetReaderStatus::unknown)
-        status_ = AVAssetReaderStatus::cancelled;
-}

@@ -27,12 +27,10 @@ class AVAssetReader {
     bool canAddOutput(const AVAssetReaderTrackOutput& output) const;
     // Refused (false) after reading started or for settings the reader cannot produce.
     bool addOutput(std::shared_ptr<AVAssetReaderTrackOutput> output);
-    const std::vector<std::shared_ptr<AVAssetReaderTrackOutput>>& outputs() const { return outputs_; }
 
     bool startReading();
     // The next block of the output at the index; none at its end or after a failure, which sets the status.
     std::optional<CMSampleBuffer> copyNextSampleBuffer(std::size_t outputIndex = 0);
-    void cancelReading();
 
     AVAssetReaderStatus status() const { return status_; }
     const std::optional<Error>& error() const { return error_; }

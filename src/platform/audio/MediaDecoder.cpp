@@ -67,20 +67,11 @@ Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path
     decoder->output_.sampleRate = output.sampleRate > 0 ? output.sampleRate : decoder->codec_->sample_rate;
     decoder->output_.channels = output.channels > 0 ? output.channels : decoder->codec_->ch_layout.nb_channels;
 
-    AVChannelLayout outputLayout;
-    av_channel_layout_default(&outputLayout, decoder->output_.channels);
-    AVChannelLayout inputLayout;
-    if (decoder->codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        av_channel_layout_default(&inputLayout, decoder->codec_->ch_layout.nb_channels);
-    } else {
-        av_channel_layout_copy(&inputLayout, &decoder->codec_->ch_layout);
-    }
-    int code = swr_alloc_set_opts2(&decoder->resampler_, &outputLayout, AV_SAMPLE_FMT_S16, decoder->output_.sampleRate,
-                                   &inputLayout, decoder->codec_->sample_fmt, decoder->codec_->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inputLayout);
-    av_channel_layout_uninit(&outputLayout);
-    if (code < 0 || (code = swr_init(decoder->resampler_)) < 0)
-        return ffmpegError("Cannot convert the audio of " + path, code);
+    if (auto configured = decoder->configureResampler(decoder->codec_->ch_layout, decoder->codec_->sample_fmt,
+                                                      decoder->codec_->sample_rate);
+        !configured)
+        return Error{"Cannot convert the audio of " + path + ": " + configured.error().localizedDescription,
+                     configured.error().code};
 
     decoder->packet_ = av_packet_alloc();
     decoder->frame_ = av_frame_alloc();
@@ -112,7 +103,39 @@ Result<double> MediaDecoder::measureDuration(const std::string& path) {
     return static_cast<double>(ticks) * av_q2d(timeBase);
 }
 
+Result<void> MediaDecoder::configureResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+    AVChannelLayout outputLayout;
+    av_channel_layout_default(&outputLayout, output_.channels);
+    AVChannelLayout inputLayout;
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&inputLayout, layout.nb_channels);
+    } else {
+        av_channel_layout_copy(&inputLayout, &layout);
+    }
+    swr_free(&resampler_);
+    int code = swr_alloc_set_opts2(&resampler_, &outputLayout, AV_SAMPLE_FMT_S16, output_.sampleRate, &inputLayout,
+                                   static_cast<AVSampleFormat>(sampleFormat), sampleRate, 0, nullptr);
+    av_channel_layout_uninit(&inputLayout);
+    av_channel_layout_uninit(&outputLayout);
+    if (code < 0 || (code = swr_init(resampler_)) < 0) return ffmpegError("Cannot set up the conversion", code);
+    resamplerInputChannels_ = layout.nb_channels;
+    resamplerInputFormat_ = sampleFormat;
+    resamplerInputRate_ = sampleRate;
+    return {};
+}
+
 Result<void> MediaDecoder::convert(const AVFrame* frame) {
+    // A file of several streams may change its channel count or rate from one stream to the next (a
+    // recording continued with other settings): what the resampler holds is flushed and it is set up again,
+    // so it never reads more channels than the frame has.
+    if (frame && (frame->ch_layout.nb_channels != resamplerInputChannels_ || frame->format != resamplerInputFormat_ ||
+                  frame->sample_rate != resamplerInputRate_)) {
+        if (frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0)
+            return Error{"Cannot convert audio: a frame has no usable format", AVERROR_INVALIDDATA};
+        if (auto flushed = convert(nullptr); !flushed) return flushed;
+        if (auto configured = configureResampler(frame->ch_layout, frame->format, frame->sample_rate); !configured)
+            return configured;
+    }
     const int inputFrames = frame ? frame->nb_samples : 0;
     const int room = swr_get_out_samples(resampler_, inputFrames);
     if (room < 0) return ffmpegError("Cannot convert audio", room);

@@ -12,6 +12,7 @@ struct AVCodecContext;
 struct SwrContext;
 struct AVPacket;
 struct AVFrame;
+struct AVChannelLayout;
 
 // Interleaved signed 16-bit PCM at a sample rate and channel count.
 struct PCMFormat {
@@ -43,6 +44,8 @@ class MediaDecoder {
   private:
     MediaDecoder() = default;
     Result<void> refill();
+    // Sets the resampler up for input of that layout, sample format (an AVSampleFormat) and rate.
+    Result<void> configureResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
     Result<void> convert(const AVFrame* frame);
 
     AVFormatContext* format_ = nullptr;
@@ -51,6 +54,10 @@ class MediaDecoder {
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int streamIndex_ = -1;
+    // The input the resampler is set up for.
+    int resamplerInputChannels_ = 0;
+    int resamplerInputFormat_ = -1;
+    int resamplerInputRate_ = 0;
     PCMFormat output_;
     bool inputEnded_ = false;
     bool resamplerFlushed_ = false;

@@ -60,6 +60,29 @@ TEST(MediaDecoderTest, ConcatenatedMp3StreamsDecodeAndMeasureWhole) {
     EXPECT_NEAR(static_cast<double>(decodeAll(**decoder)) / 16000.0, 5.0, 0.2);
 }
 
+// A recording continued with other settings can hold a two-channel stream followed by a one-channel one,
+// or a stream at a lower rate (LAME lowers it for a low bit rate); every frame is converted to the format
+// of the first stream.
+TEST(MediaDecoderTest, Mp3StreamsOfDifferentFormatsDecodeWhole) {
+    TemporaryFolder folder;
+    makeTone(folder.file("stereo.mp3"), 2.0, 16000, 2, "-b:a 64k -write_xing 0");
+    makeTone(folder.file("mono.mp3"), 2.0, 16000, 1, "-b:a 64k -write_xing 0");
+    makeTone(folder.file("low.mp3"), 2.0, 8000, 1, "-b:a 16k -write_xing 0");
+    const std::pair<const char*, const char*> cases[] = {
+        {"stereo.mp3", "mono.mp3"}, {"mono.mp3", "stereo.mp3"}, {"mono.mp3", "low.mp3"}};
+    for (const auto& [first, second] : cases) {
+        {
+            std::ofstream joined(folder.file("joined.mp3"), std::ios::binary | std::ios::trunc);
+            joined << std::ifstream(folder.file(first), std::ios::binary).rdbuf()
+                   << std::ifstream(folder.file(second), std::ios::binary).rdbuf();
+        }
+        auto decoder = MediaDecoder::open(folder.file("joined.mp3"));
+        ASSERT_TRUE(decoder) << first;
+        EXPECT_EQ((*decoder)->format().sampleRate, 16000);
+        EXPECT_NEAR(static_cast<double>(decodeAll(**decoder)) / 16000.0, 4.0, 0.2) << first << " then " << second;
+    }
+}
+
 TEST(MediaDecoderTest, MissingEmptyAndGarbageFilesAreErrors) {
     TemporaryFolder folder;
     writeTextFile(folder.file("empty.mp3"), "");

@@ -31,12 +31,23 @@ TEST(CADrawingLayerTest, MarksServedByOneDisplayOnTheMainRunLoopAtTheContentsSca
     EXPECT_EQ(layer.contents()->pixel(3, 3).alpha, 0);
 }
 
+// Counts its drawings in a counter that outlives it.
+class ReportingLayer : public CADrawingLayer {
+  public:
+    explicit ReportingLayer(std::shared_ptr<int> drawings) : drawings_(std::move(drawings)) {}
+    void drawInContext(CGContext&) override { ++*drawings_; }
+
+  private:
+    std::shared_ptr<int> drawings_;
+};
+
 TEST(CADrawingLayerTest, ALayerGoneBeforeItsDisplayNeverDraws) {
-    auto layer = std::make_unique<CountingLayer>();
+    auto drawings = std::make_shared<int>(0);
+    auto layer = std::make_unique<ReportingLayer>(drawings);
     layer->setNeedsDisplay();
     layer.reset();
     RunLoop::main().runPending(); // must not touch the destroyed layer
-    SUCCEED();
+    EXPECT_EQ(*drawings, 0);
 }
 
 } // namespace
