@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 RunLoop& RunLoop::main() {
     static RunLoop* loop = new RunLoop(); // never destroyed: other threads may post during exit
@@ -89,15 +90,12 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
 }
 
 void RunLoop::run() {
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = false;
-    }
     while (true) {
         runPending();
         {
+            // A stop that came before run() began counts too (another thread may get there first).
             std::lock_guard lock(mutex_);
-            if (stopRequested_) return;
+            if (std::exchange(stopRequested_, false)) return;
         }
         waitForWork(1.0);
     }

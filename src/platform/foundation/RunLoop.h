@@ -40,7 +40,7 @@ class RunLoop {
     void runPending();
     // Runs until predicate holds or timeoutSeconds of real time have passed; true when it held.
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
-    // Runs until stop() is called (from any thread).
+    // Runs until stop() is called (from any thread); a stop made while it was not running ends the next run.
     void run();
     void stop();
 

@@ -3,6 +3,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/ManualTime.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -106,6 +108,25 @@ TEST(RunLoopConcurrencyTest, GlobalQueueWorkComesBackToMain) {
     });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return cameBack; }, 10));
     EXPECT_TRUE(ranOffMain);
+}
+
+TEST(RunLoopConcurrencyTest, StopThatComesBeforeRunEndsTheRun) {
+    // The device's reader thread may reach the end of its input, and stop the loop, before the main
+    // thread has entered run().
+    std::thread([] { RunLoop::main().stop(); }).join();
+    std::atomic<bool> returned{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        for (int wait = 0; wait < 200 && !returned; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) {
+            rescued = true;
+            RunLoop::main().stop();
+        }
+    });
+    RunLoop::main().run();
+    returned = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "run() ignored the stop that came first";
 }
 
 } // namespace
