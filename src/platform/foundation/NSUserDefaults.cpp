@@ -130,13 +130,13 @@ std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) 
 
 std::optional<Data> NSUserDefaults::dataForKey(const std::string& key) const {
     auto value = objectForKey(key);
-    if (!value || !isTagged(*value, dataTag)) return std::nullopt;
+    if (!value || !isTagged(*value, dataTag) || !(*value)[dataTag].is_string()) return std::nullopt;
     return base64Decode((*value)[dataTag].get<std::string>());
 }
 
 std::optional<Date> NSUserDefaults::dateForKey(const std::string& key) const {
     auto value = objectForKey(key);
-    if (!value || !isTagged(*value, dateTag)) return std::nullopt;
+    if (!value || !isTagged(*value, dateTag) || !(*value)[dateTag].is_number()) return std::nullopt;
     return dateWithTimeIntervalSince1970((*value)[dateTag].get<double>());
 }
 
