@@ -8,8 +8,10 @@
 #include "foundation/Utility.h"
 #include "foundation/cloudCell.h"
 #include "platform/uikit/UINib.h"
+#include "support/DataFolderTest.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -34,6 +36,18 @@ TEST(SharedUtilityTest, FolderNames) {
     for (const char* bad :
          {"", "a.b", "a#b", "x/y", "seventeen_chars_x", "a:b", "a\"b", "a|b", "a<b", "a*b", "a?b"})
         EXPECT_FALSE(CloudUtility::checkFolderName(bad)) << bad;
+}
+
+using CloudFolderTest = DataFolderTest;
+
+TEST_F(CloudFolderTest, FolderNamesCannotReachOutsideTheDocuments) {
+    const std::string made = CloudUtility::createDirectoryWithFolderName("Lectures");
+    EXPECT_EQ(made, documents() + "/Lectures");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    for (const char* name : {"../Escaped", "..", "Lectures/Inner", ""})
+        EXPECT_EQ(CloudUtility::createDirectoryWithFolderName(name), "") << name;
+    EXPECT_FALSE(std::filesystem::exists(TestDataFolderEnvironment::home() + "/Escaped"));
+    EXPECT_FALSE(std::filesystem::exists(made + "/Inner"));
 }
 
 TEST(SharedUtilityTest, IconsByExtension) {
