@@ -19,7 +19,13 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock) {
 }
 
 TimeInterval RunLoop::now() const {
-    return clock_->now();
+    // Any thread may ask (asyncAfter does) while the main thread puts another clock in.
+    std::shared_ptr<Clock> clock;
+    {
+        std::lock_guard lock(mutex_);
+        clock = clock_;
+    }
+    return clock->now();
 }
 
 void RunLoop::post(std::function<void()> task) {

@@ -129,4 +129,15 @@ TEST(RunLoopConcurrencyTest, StopThatComesBeforeRunEndsTheRun) {
     EXPECT_FALSE(rescued) << "run() ignored the stop that came first";
 }
 
+TEST(RunLoopConcurrencyTest, ClockIsReadFromOtherThreadsWhileTestsReplaceIt) {
+    // asyncAfter from a worker reads the run loop's clock; a test may put a manual clock in meanwhile.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        while (!done) (void)RunLoop::main().now();
+    });
+    for (int round = 0; round < 200; ++round) ManualTime time;
+    done = true;
+    worker.join();
+}
+
 } // namespace
