@@ -116,3 +116,28 @@ void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CG
         }
     }
 }
+
+void CGContext::drawImage(const CGImage& source, CGRect rect) {
+    if (source.width() == 0 || source.height() == 0 || !(rect.width() > 0) || !(rect.height() > 0)) return;
+    CoverageMask area(image_->width(), image_->height());
+    CGPath outline;
+    outline.addRect(rect);
+    area.addFill(outline.scaledBy(scale_), antialiasing());
+    if (state_.clip) area.intersect(*state_.clip);
+    const double pixelsPerSourceX = rect.width() * scale_ / source.width();
+    const double pixelsPerSourceY = rect.height() * scale_ / source.height();
+    for (int y = 0; y < image_->height(); ++y) {
+        for (int x = 0; x < image_->width(); ++x) {
+            const double coverage = area.coverage(x, y);
+            if (coverage <= 0) continue;
+            const int sourceX = std::clamp(static_cast<int>((x + 0.5 - rect.minX() * scale_) / pixelsPerSourceX), 0,
+                                           source.width() - 1);
+            const int sourceY = std::clamp(static_cast<int>((y + 0.5 - rect.minY() * scale_) / pixelsPerSourceY), 0,
+                                           source.height() - 1);
+            const RGBAPixel pixel = source.pixel(sourceX, sourceY);
+            const UIColor color = UIColor::colorWithRed(pixel.red / 255.0, pixel.green / 255.0, pixel.blue / 255.0,
+                                                        pixel.alpha / 255.0);
+            image_->blend(x, y, withAlphaMultiplied(color, state_.alpha), coverage);
+        }
+    }
+}

@@ -59,6 +59,10 @@ class CGContext {
     void drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end,
                             CGGradientDrawingOptions options);
 
+    // Draws the image stretched over rect (points), inside the clip, each pixel taking the image's pixel
+    // under its centre.
+    void drawImage(const CGImage& image, CGRect rect);
+
   private:
     struct StrokeOutline {
         double lineWidth;
