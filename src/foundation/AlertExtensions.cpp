@@ -71,3 +71,12 @@ void showMicrophoneDeniedAlert(const std::shared_ptr<UIViewController>& presente
         }));
     presenter->presentViewController(alert, true);
 }
+
+void presentOkAlert(const std::shared_ptr<UIViewController>& presenter, const std::string& title,
+                    const std::string& message, const std::string& buttonKey) {
+    if (!presenter) return;
+    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
+    alert->addAction(
+        UIAlertAction::actionWithTitle(NSLocalizedString(buttonKey), UIAlertActionStyle::cancel));
+    presenter->presentViewController(alert, true);
+}

@@ -27,3 +27,8 @@ void showAlertWithTextFieldWithTitle(const std::shared_ptr<UIViewController>& pr
 // "Microphone Access Needed" with "Cancel" and "Open Settings"; the latter opens the application's page
 // of the system settings when the system can open it.
 void showMicrophoneDeniedAlert(const std::shared_ptr<UIViewController>& presenter);
+
+// An alert with the title and message and one cancel-style button, buttonKey localized, presented at
+// once by the presenter; nothing without a presenter.
+void presentOkAlert(const std::shared_ptr<UIViewController>& presenter, const std::string& title,
+                    const std::string& message, const std::string& buttonKey);

@@ -6,6 +6,7 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/SafeJoin.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDevice.h"
 
@@ -78,9 +79,11 @@ std::string CloudUtility::documentDirectory() {
 }
 
 std::string CloudUtility::createDirectoryWithFolderName(const std::string& name) {
-    const std::string path = documentDirectory() + "/" + name;
-    (void)NSFileManager::defaultManager().createDirectoryAtPath(path, true);
-    return path;
+    // The name is the user's; it must not lead out of the documents folder.
+    auto path = safeJoin(documentDirectory(), name);
+    if (!path) return "";
+    (void)NSFileManager::defaultManager().createDirectoryAtPath(*path, true);
+    return *path;
 }
 
 void CloudUtility::setTheuserDefaultsValue() {

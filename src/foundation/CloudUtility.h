@@ -31,7 +31,8 @@ class CloudUtility {
     // 1 to 16 characters, none of / < > * ? : " | . #
     static bool checkFolderName(const std::string& name);
     static std::string documentDirectory();
-    // Creates documents/name with intermediate folders (failures ignored) and returns its path.
+    // Creates documents/name with intermediate folders (failures ignored) and returns its path; a name
+    // that could lead elsewhere (as safeJoin refuses) creates nothing and gives "".
     static std::string createDirectoryWithFolderName(const std::string& name);
     static void setTheuserDefaultsValue();
     static void setTheUpdatedUsersValue();

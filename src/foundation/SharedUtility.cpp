@@ -1,5 +1,6 @@
 #include "foundation/SharedUtility.h"
 
+#include "foundation/AlertExtensions.h"
 #include "foundation/CheckConnection.h"
 #include "foundation/CloudIcons.h"
 #include "foundation/FileIcons.h"
@@ -7,7 +8,6 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -15,15 +15,6 @@ namespace {
 std::shared_ptr<UIViewController> firstWindowRoot() {
     auto windows = UIApplication::sharedApplication().windows();
     return windows.empty() ? nullptr : windows.front()->rootViewController();
-}
-
-void presentOkAlert(const std::shared_ptr<UIViewController>& presenter, const std::string& title,
-                    const std::string& message, const std::string& buttonKey) {
-    if (!presenter) return;
-    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
-    alert->addAction(
-        UIAlertAction::actionWithTitle(NSLocalizedString(buttonKey), UIAlertActionStyle::cancel));
-    presenter->presentViewController(alert, true);
 }
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "foundation/Utility.h"
 
+#include "foundation/AlertExtensions.h"
 #include "foundation/CloudUtility.h"
 #include "foundation/SharedUtility.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -14,11 +14,7 @@ void presentFromDelegateWindow(const std::string& title, const std::string& mess
     auto delegate = UIApplication::sharedApplication().delegate();
     auto window = delegate ? delegate->window() : nullptr;
     auto root = window ? window->rootViewController() : nullptr;
-    if (!root) return;
-    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
-    alert->addAction(
-        UIAlertAction::actionWithTitle(NSLocalizedString(buttonKey), UIAlertActionStyle::cancel));
-    root->presentViewController(alert, true);
+    presentOkAlert(root, title, message, buttonKey);
 }
 } // namespace
 

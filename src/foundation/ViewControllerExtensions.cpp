@@ -1,7 +1,6 @@
 #include "foundation/ViewControllerExtensions.h"
 
-#include "platform/foundation/NSBundle.h"
-#include "platform/uikit/UIAlertController.h"
+#include "foundation/AlertExtensions.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
@@ -29,7 +28,5 @@ void showTopMostAlert(const std::string& title, const std::string& message) {
     if (!top) return;
     while (auto presented = top->presentedViewController())
         top = presented;
-    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
-    alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Ok"), UIAlertActionStyle::cancel));
-    top->presentViewController(alert, true);
+    presentOkAlert(top, title, message, "Ok");
 }

@@ -8,8 +8,13 @@
 #include "foundation/Utility.h"
 #include "foundation/cloudCell.h"
 #include "platform/uikit/UINib.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "support/DataFolderTest.h"
+#include "support/ScreenDriver.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -34,6 +39,51 @@ TEST(SharedUtilityTest, FolderNames) {
     for (const char* bad :
          {"", "a.b", "a#b", "x/y", "seventeen_chars_x", "a:b", "a\"b", "a|b", "a<b", "a*b", "a?b"})
         EXPECT_FALSE(CloudUtility::checkFolderName(bad)) << bad;
+}
+
+using CloudFolderTest = DataFolderTest;
+
+TEST_F(CloudFolderTest, FolderNamesCannotReachOutsideTheDocuments) {
+    const std::string made = CloudUtility::createDirectoryWithFolderName("Lectures");
+    EXPECT_EQ(made, documents() + "/Lectures");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    for (const char* name : {"../Escaped", "..", "Lectures/Inner", ""})
+        EXPECT_EQ(CloudUtility::createDirectoryWithFolderName(name), "") << name;
+    EXPECT_FALSE(std::filesystem::exists(TestDataFolderEnvironment::home() + "/Escaped"));
+    EXPECT_FALSE(std::filesystem::exists(made + "/Inner"));
+}
+
+struct WindowKeeper : UIApplicationDelegate {
+    std::shared_ptr<UIWindow> kept;
+    std::shared_ptr<UIWindow> window() const override { return kept; }
+};
+
+class OkAlertTest : public DataFolderTest {
+  protected:
+    ScreenDriver driver;
+};
+
+TEST_F(OkAlertTest, TheNewerTwinAlertsFromTheFirstWindowTheOlderFromTheDelegatesWindow) {
+    auto first = std::make_shared<UIViewController>();
+    driver.show(first);
+    auto second = std::make_shared<UIViewController>();
+    auto delegate = std::make_shared<WindowKeeper>();
+    delegate->kept = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    delegate->kept->setRootViewController(second);
+    delegate->kept->makeKeyAndVisible();
+    UIApplication::sharedApplication().launch(delegate);
+
+    SharedUtility::showAlertWithTitle("Saved", "The file is saved.");
+    Utility::showAlrtWithTitle("Sent", "The file is sent.");
+    const std::pair<std::shared_ptr<UIViewController>, const char*> cases[] = {{first, "Saved"}, {second, "Sent"}};
+    for (const auto& [presenter, title] : cases) {
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(presenter->presentedViewController());
+        ASSERT_TRUE(alert) << title;
+        EXPECT_EQ(alert->alertTitle, title);
+        ASSERT_EQ(alert->actions().size(), 1u);
+        EXPECT_EQ(alert->actions().front()->title, "Ok");
+        EXPECT_EQ(alert->actions().front()->style, UIAlertActionStyle::cancel);
+    }
 }
 
 TEST(SharedUtilityTest, IconsByExtension) {

@@ -2,6 +2,8 @@
 #include "platform/foundation/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <fstream>
@@ -39,4 +41,15 @@ Result<std::string> readWholeFile(const std::string& path) {
     contents << stream.rdbuf();
     if (stream.bad()) return errorFromErrno("Cannot read " + path, errno);
     return contents.str();
+}
+
+Result<std::string> moveAsideUnreadable(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char timestamp[32];
+    std::strftime(timestamp, sizeof timestamp, "%Y%m%d-%H%M%S", &local);
+    const std::string aside = path + ".unreadable-" + timestamp;
+    if (std::rename(path.c_str(), aside.c_str()) != 0) return errorFromErrno("Cannot move aside " + path, errno);
+    return aside;
 }

@@ -12,3 +12,7 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view conte
 
 // The whole file, or the error that kept it from being read.
 Result<std::string> readWholeFile(const std::string& path);
+
+// Renames a file that could not be read to "path.unreadable-TIMESTAMP" beside it, so that the next write
+// does not replace what it held; the new path.
+Result<std::string> moveAsideUnreadable(const std::string& path);

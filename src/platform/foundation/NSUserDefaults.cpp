@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <sys/stat.h>
 
 // Data and dates have no JSON form of their own; they are stored as one-member objects.
@@ -26,15 +25,6 @@ double numberFrom(const nlohmann::json& value) {
     if (value.is_number()) return value.get<double>();
     if (value.is_string()) return std::strtod(value.get_ref<const std::string&>().c_str(), nullptr);
     return 0;
-}
-
-std::string timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
 }
 } // namespace
 
@@ -64,9 +54,8 @@ void NSUserDefaults::load() {
         stored_ = std::move(parsed);
         return;
     }
-    const std::string aside = filePath_ + ".unreadable-" + timestamp();
-    if (std::rename(filePath_.c_str(), aside.c_str()) == 0) {
-        consoleLog("Preferences could not be read; moved aside to " + aside + " and defaults apply");
+    if (auto aside = moveAsideUnreadable(filePath_)) {
+        consoleLog("Preferences could not be read; moved aside to " + *aside + " and defaults apply");
     } else {
         consoleLog("Preferences could not be read and could not be moved aside: " + filePath_);
     }
@@ -130,13 +119,13 @@ std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) 
 
 std::optional<Data> NSUserDefaults::dataForKey(const std::string& key) const {
     auto value = objectForKey(key);
-    if (!value || !isTagged(*value, dataTag)) return std::nullopt;
+    if (!value || !isTagged(*value, dataTag) || !(*value)[dataTag].is_string()) return std::nullopt;
     return base64Decode((*value)[dataTag].get<std::string>());
 }
 
 std::optional<Date> NSUserDefaults::dateForKey(const std::string& key) const {
     auto value = objectForKey(key);
-    if (!value || !isTagged(*value, dateTag)) return std::nullopt;
+    if (!value || !isTagged(*value, dateTag) || !(*value)[dateTag].is_number()) return std::nullopt;
     return dateWithTimeIntervalSince1970((*value)[dateTag].get<double>());
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 RunLoop& RunLoop::main() {
     static RunLoop* loop = new RunLoop(); // never destroyed: other threads may post during exit
@@ -18,7 +19,13 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock) {
 }
 
 TimeInterval RunLoop::now() const {
-    return clock_->now();
+    // Any thread may ask (asyncAfter does) while the main thread puts another clock in.
+    std::shared_ptr<Clock> clock;
+    {
+        std::lock_guard lock(mutex_);
+        clock = clock_;
+    }
+    return clock->now();
 }
 
 void RunLoop::post(std::function<void()> task) {
@@ -89,15 +96,12 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
 }
 
 void RunLoop::run() {
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = false;
-    }
     while (true) {
         runPending();
         {
+            // A stop that came before run() began counts too (another thread may get there first).
             std::lock_guard lock(mutex_);
-            if (stopRequested_) return;
+            if (std::exchange(stopRequested_, false)) return;
         }
         waitForWork(1.0);
     }

@@ -26,6 +26,7 @@ class RunLoop {
 
     bool isMainThread() const { return std::this_thread::get_id() == owner_; }
 
+    // setClock on the main thread only; now() from any thread.
     void setClock(std::shared_ptr<Clock> clock);
     TimeInterval now() const;
 
@@ -40,7 +41,7 @@ class RunLoop {
     void runPending();
     // Runs until predicate holds or timeoutSeconds of real time have passed; true when it held.
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
-    // Runs until stop() is called (from any thread).
+    // Runs until stop() is called (from any thread); a stop made while it was not running ends the next run.
     void run();
     void stop();
 
@@ -51,7 +52,7 @@ class RunLoop {
 
     std::thread::id owner_;
     std::shared_ptr<Clock> clock_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     std::vector<std::shared_ptr<NSTimer>> timers_;

@@ -30,8 +30,10 @@ void Keychain::load() {
     auto parsed = nlohmann::json::parse(*contents, nullptr, false);
     if (parsed.is_object()) {
         items_ = std::move(parsed);
+    } else if (auto aside = moveAsideUnreadable(directory_ + "/keychain.json")) {
+        consoleLog("Keychain file could not be read; moved aside to " + *aside + " and the keychain starts empty");
     } else {
-        consoleLog("Keychain file could not be read; it is treated as empty");
+        consoleLog("Keychain file could not be read and could not be moved aside; it is treated as empty");
     }
 }
 

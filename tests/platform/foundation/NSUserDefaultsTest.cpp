@@ -89,6 +89,16 @@ TEST(NSUserDefaultsTest, UnreadableFileIsMovedAsideAndDefaultsApply) {
     EXPECT_EQ(NSUserDefaults(path).integerForKey("Sort"), 1);
 }
 
+TEST(NSUserDefaultsTest, DataAndDatesOfTheWrongKindInTheFileReadAsNone) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    writeTextFile(path, R"({"blob": {"$data": 5}, "when": {"$date": "soon"}, "noise": {"$data": "!!"}})");
+    NSUserDefaults defaults(path);
+    EXPECT_FALSE(defaults.dataForKey("blob"));
+    EXPECT_FALSE(defaults.dateForKey("when"));
+    EXPECT_FALSE(defaults.dataForKey("noise"));
+}
+
 TEST(NSUserDefaultsConcurrencyTest, ConcurrentWritersLeaveAWholeFile) {
     TemporaryFolder folder;
     const std::string path = folder.file("Preferences.json");

@@ -3,6 +3,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/ManualTime.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -106,6 +108,36 @@ TEST(RunLoopConcurrencyTest, GlobalQueueWorkComesBackToMain) {
     });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return cameBack; }, 10));
     EXPECT_TRUE(ranOffMain);
+}
+
+TEST(RunLoopConcurrencyTest, StopThatComesBeforeRunEndsTheRun) {
+    // The device's reader thread may reach the end of its input, and stop the loop, before the main
+    // thread has entered run().
+    std::thread([] { RunLoop::main().stop(); }).join();
+    std::atomic<bool> returned{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        for (int wait = 0; wait < 200 && !returned; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) {
+            rescued = true;
+            RunLoop::main().stop();
+        }
+    });
+    RunLoop::main().run();
+    returned = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "run() ignored the stop that came first";
+}
+
+TEST(RunLoopConcurrencyTest, ClockIsReadFromOtherThreadsWhileTestsReplaceIt) {
+    // asyncAfter from a worker reads the run loop's clock; a test may put a manual clock in meanwhile.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        while (!done) (void)RunLoop::main().now();
+    });
+    for (int round = 0; round < 200; ++round) ManualTime time;
+    done = true;
+    worker.join();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/security/Keychain.h"
+#include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -26,6 +28,27 @@ TEST(KeychainTest, SecretsSurviveARestartInAPrivateFile) {
     EXPECT_FALSE(restarted.stringForAccount("sugarSyncRefreshToken"));
     EXPECT_EQ(modeOf(directory), 0700u);
     EXPECT_EQ(modeOf(directory + "/keychain.json"), 0600u);
+}
+
+TEST(KeychainTest, UnreadableFileIsKeptAsideNotWrittenOver) {
+    TemporaryFolder folder;
+    const std::string directory = folder.file("Keychain");
+    std::filesystem::create_directory(directory);
+    writeTextFile(directory + "/keychain.json", R"({"PasscodeKey": "1234", "ftp)");
+    ConsoleCapture console;
+    Keychain keychain(directory);
+    EXPECT_FALSE(keychain.stringForAccount("PasscodeKey"));
+    EXPECT_TRUE(keychain.setString("secret", "FTPPassword"));
+    int keptCopies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().filename().string().rfind("keychain.json.unreadable-", 0) == 0) {
+            ++keptCopies;
+            EXPECT_EQ(readTextFile(entry.path()), R"({"PasscodeKey": "1234", "ftp)");
+        }
+    }
+    EXPECT_EQ(keptCopies, 1);
+    EXPECT_TRUE(console.contains("moved aside"));
+    EXPECT_EQ(Keychain(directory).stringForAccount("FTPPassword"), "secret");
 }
 
 } // namespace
