@@ -36,7 +36,7 @@ std::string CommandInterpreter::helpText() const {
 
 void CommandInterpreter::execute(const std::string& line, Finish finish) {
     auto words = splitCommandLine(line);
-    if (words.empty() || words.front().front() == '#') {
+    if (words.empty() || words.front().starts_with('#')) {
         finish(Outcome::carryOn);
         return;
     }
