@@ -61,8 +61,10 @@ void NSUserDefaults::load() {
     }
 }
 
+// Text that is not UTF-8 (a name typed or received in another encoding) is saved with replacement
+// characters rather than failing the whole save.
 void NSUserDefaults::save() {
-    auto written = writeFileAtomically(filePath_, stored_.dump(2), 0600);
+    auto written = writeFileAtomically(filePath_, stored_.dump(2, ' ', false, Value::error_handler_t::replace), 0600);
     lastSaveSucceeded_ = written.ok();
     if (!written) consoleLog("Preferences could not be saved: " + written.error().localizedDescription);
 }

@@ -43,7 +43,9 @@ bool Keychain::save() {
         return false;
     }
     ::chmod(directory_.c_str(), 0700);
-    auto written = writeFileAtomically(directory_ + "/keychain.json", items_.dump(), 0600);
+    // A secret that is not UTF-8 is kept with replacement characters rather than failing every save.
+    const auto text = items_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto written = writeFileAtomically(directory_ + "/keychain.json", text, 0600);
     if (!written) consoleLog("Keychain could not be saved: " + written.error().localizedDescription);
     return written.ok();
 }

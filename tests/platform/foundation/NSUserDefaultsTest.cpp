@@ -99,6 +99,19 @@ TEST(NSUserDefaultsTest, DataAndDatesOfTheWrongKindInTheFileReadAsNone) {
     EXPECT_FALSE(defaults.dataForKey("noise"));
 }
 
+TEST(NSUserDefaultsTest, TextThatIsNotUtf8IsSavedWithReplacementCharacters) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    {
+        NSUserDefaults defaults(path);
+        defaults.setInteger(160, "AudioBitRate");
+        defaults.setString("caf\xe9", "WDUserName");
+    }
+    NSUserDefaults restarted(path);
+    EXPECT_EQ(restarted.integerForKey("AudioBitRate"), 160);
+    EXPECT_EQ(restarted.stringForKey("WDUserName"), "caf\xef\xbf\xbd");
+}
+
 TEST(NSUserDefaultsConcurrencyTest, ConcurrentWritersLeaveAWholeFile) {
     TemporaryFolder folder;
     const std::string path = folder.file("Preferences.json");

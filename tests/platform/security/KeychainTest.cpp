@@ -51,4 +51,14 @@ TEST(KeychainTest, UnreadableFileIsKeptAsideNotWrittenOver) {
     EXPECT_EQ(Keychain(directory).stringForAccount("FTPPassword"), "secret");
 }
 
+TEST(KeychainTest, SecretThatIsNotUtf8IsKeptWithOthers) {
+    TemporaryFolder folder;
+    Keychain keychain(folder.file("Keychain"));
+    EXPECT_TRUE(keychain.setString("1234", "PasscodeKey"));
+    EXPECT_TRUE(keychain.setString("p\xe4ss", "WDPassword"));
+    Keychain restarted(folder.file("Keychain"));
+    EXPECT_EQ(restarted.stringForAccount("PasscodeKey"), "1234");
+    EXPECT_EQ(restarted.stringForAccount("WDPassword"), "p\xef\xbf\xbdss");
+}
+
 } // namespace
