@@ -121,6 +121,10 @@ void UITableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths,
         selection.insert(path);
     }
     selected_ = selection;
+    recycleAndRecountRows();
+}
+
+void UITableView::recycleAndRecountRows() {
     for (auto& section : sections_)
         recycle(section);
     for (std::size_t index = 0; index < sections_.size(); ++index)
@@ -142,10 +146,7 @@ void UITableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths,
         selection.insert(path);
     }
     selected_ = selection;
-    for (auto& section : sections_)
-        recycle(section);
-    for (std::size_t index = 0; index < sections_.size(); ++index)
-        sections_[index].rows = dataSource.lock()->numberOfRowsInSection(*this, static_cast<int>(index));
+    recycleAndRecountRows();
 }
 
 void UITableView::performBatchUpdates(const std::function<void()>& updates,

@@ -114,6 +114,8 @@ class UITableView : public UIScrollView {
     void loadIfNeeded();
     bool contains(const IndexPath& indexPath);
     void recycle(Section& section);
+    // After rows were inserted or deleted: every cell is made anew and each section asks its row count.
+    void recycleAndRecountRows();
     // Checks the data source's new counts against the expected change; reloads when they disagree.
     bool applyRowChange(const std::vector<IndexPath>& paths, int direction);
 
