@@ -152,25 +152,9 @@ std::optional<ScreenElement> ScreenElements::find(const std::string& key) {
 }
 
 std::shared_ptr<UITableView> ScreenElements::firstTable() {
-    std::shared_ptr<UITableView> found;
-    auto screen = screenController();
-    if (!screen) return nullptr;
-    walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {
-        if (found) return false;
-        found = std::dynamic_pointer_cast<UITableView>(view);
-        return !found;
-    });
-    return found;
+    return firstVisible<UITableView>();
 }
 
 std::shared_ptr<UICollectionView> ScreenElements::firstCollection() {
-    std::shared_ptr<UICollectionView> found;
-    auto screen = screenController();
-    if (!screen) return nullptr;
-    walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {
-        if (found) return false;
-        found = std::dynamic_pointer_cast<UICollectionView>(view);
-        return !found;
-    });
-    return found;
+    return firstVisible<UICollectionView>();
 }

@@ -55,4 +55,17 @@ class ScreenElements {
     // view's children.
     static void walkVisible(const std::shared_ptr<UIView>& root,
                             const std::function<bool(const std::shared_ptr<UIView>&)>& visit);
+
+  private:
+    template <class View> static std::shared_ptr<View> firstVisible() {
+        std::shared_ptr<View> found;
+        auto screen = screenController();
+        if (!screen) return nullptr;
+        walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {
+            if (found) return false;
+            found = std::dynamic_pointer_cast<View>(view);
+            return !found;
+        });
+        return found;
+    }
 };
