@@ -1,21 +1,21 @@
 #include "foundation/BoxClientValues.h"
 
-#include "platform/foundation/NSBundle.h"
+#include "foundation/ServiceConfiguration.h"
 
 namespace {
-std::optional<std::string> infoText(const std::string& key) {
-    auto value = NSBundle::mainBundle().objectForInfoDictionaryKey(key);
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
+std::optional<std::string> configuredText(ServiceSetting setting) {
+    std::string value = serviceSetting(setting);
+    if (value.empty()) return std::nullopt;
+    return value;
 }
 } // namespace
 
 std::optional<std::string> boxClientID() {
-    return infoText("BOX_CLIENT_ID");
+    return configuredText(ServiceSetting::boxClientID);
 }
 std::optional<std::string> boxClientSecret() {
-    return infoText("BOX_CLIENT_SECRET");
+    return configuredText(ServiceSetting::boxClientSecret);
 }
 std::optional<std::string> boxRedirectURI() {
-    return infoText("BOX_REDIRECT_URI");
+    return configuredText(ServiceSetting::boxRedirectURI);
 }

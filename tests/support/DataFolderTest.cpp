@@ -1,5 +1,6 @@
 #include "support/DataFolderTest.h"
 
+#include "foundation/ServiceConfiguration.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"
@@ -15,6 +16,7 @@ void resetDataFolder(const std::string& home) {
     std::filesystem::create_directories(home + "/Documents/Deleted");
     NSUserDefaults::resetStandardUserDefaults();
     Keychain::resetShared();
+    reloadServiceConfiguration();
 }
 } // namespace
 

@@ -1,0 +1,43 @@
+#include "platform/system/AppEvents.h"
+
+#include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSDateFormatter.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+std::string oneLine(std::string name) {
+    std::replace_if(
+        name.begin(), name.end(), [](unsigned char symbol) { return symbol < 0x20 || symbol == 0x7f; }, '?');
+    return name;
+}
+
+std::string utcTimestamp() {
+    NSDateFormatter formatter;
+    formatter.dateFormat = "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'";
+    formatter.secondsFromGMT = 0;
+    return formatter.stringFromDate(std::chrono::system_clock::now());
+}
+} // namespace
+
+AppEvents& AppEvents::shared() {
+    static AppEvents events;
+    return events;
+}
+
+std::string AppEvents::eventLogPath() {
+    return ApplicationHome::path() + "/Events.log";
+}
+
+void AppEvents::logEvent(const std::string& name) {
+    const std::string event = oneLine(name);
+    const std::string path = eventLogPath();
+    std::lock_guard lock(mutex_);
+    std::ofstream log(path, std::ios::app | std::ios::binary);
+    log << utcTimestamp() << ' ' << event << '\n';
+    log.flush();
+    if (!log) consoleLog("App event " + event + " could not be written to " + path);
+    consoleLog("App event: " + event);
+}
