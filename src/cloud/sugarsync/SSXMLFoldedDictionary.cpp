@@ -14,7 +14,8 @@ const SSXMLFoldedDictionary* SSXMLFoldedDictionary::dictionary(const std::string
     return value ? value->get() : nullptr;
 }
 
-const SSXMLFoldedDictionary::Attributes* SSXMLFoldedDictionary::attributes(const std::string& elementName) const {
+const SSXMLFoldedDictionary::Attributes*
+SSXMLFoldedDictionary::attributes(const std::string& elementName) const {
     const auto found = values_.find(elementName + "$attributes");
     if (found == values_.end()) return nullptr;
     return std::get_if<Attributes>(&found->second);

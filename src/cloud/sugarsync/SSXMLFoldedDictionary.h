@@ -27,7 +27,8 @@ class SSXMLFoldedDictionary {
     // The attributes of the child element of that name, or with "" the node's own; null when absent.
     const Attributes* attributes(const std::string& elementName) const;
     // One attribute's value, as attributes() finds it; none when absent.
-    std::optional<std::string> attribute(const std::string& elementName, const std::string& attributeName) const;
+    std::optional<std::string> attribute(const std::string& elementName,
+                                         const std::string& attributeName) const;
 
   private:
     std::map<std::string, Value> values_;

@@ -6,7 +6,8 @@ namespace {
 SSXMLFoldedDictionary::Attributes attributesOf(const SSXMLNodeDictionary& node) {
     SSXMLFoldedDictionary::Attributes attributes;
     for (const SSXMLAttributeDictionary& attribute : node.nodeAttributeArray) {
-        if (attribute.attributeName && attribute.nodeContent) attributes[*attribute.attributeName] = *attribute.nodeContent;
+        if (attribute.attributeName && attribute.nodeContent)
+            attributes[*attribute.attributeName] = *attribute.nodeContent;
     }
     return attributes;
 }
@@ -21,7 +22,8 @@ SSXMLFoldedDictionary SSXMLLibUtil::dictionaryFromNodeArray(const SSXMLNodeDicti
         const std::string& name = *child.nodeName;
         if (!child.nodeAttributeArray.empty()) folded.setValue(name + "$attributes", attributesOf(child));
         if (!child.nodeChildArray.empty()) {
-            folded.setValue(name, std::make_shared<const SSXMLFoldedDictionary>(dictionaryFromNodeArray(child)));
+            folded.setValue(name,
+                            std::make_shared<const SSXMLFoldedDictionary>(dictionaryFromNodeArray(child)));
         } else if (child.nodeContent) {
             folded.setValue(name, *child.nodeContent);
         }

@@ -32,7 +32,9 @@ void initialiseLibraryOnce() {
     (void)initialised;
 }
 
-std::string text(const xmlChar* value) { return reinterpret_cast<const char*>(value); }
+std::string text(const xmlChar* value) {
+    return reinterpret_cast<const char*>(value);
+}
 
 std::string trimmed(const std::string& value) {
     constexpr const char* whiteSpace = " \t\n\r\v\f";
@@ -59,7 +61,8 @@ bool childrenBelongToNode(xmlElementType type) {
 
 } // namespace
 
-std::optional<SSXMLNodeDictionary> SSXMLNodeToDictionary(const _xmlNode* node, std::optional<std::string>* parentContent) {
+std::optional<SSXMLNodeDictionary> SSXMLNodeToDictionary(const _xmlNode* node,
+                                                         std::optional<std::string>* parentContent) {
     if (!node || !isReadable(node->type)) return std::nullopt;
     SSXMLNodeDictionary dictionary;
     if (node->name) dictionary.nodeName = text(node->name);
@@ -78,11 +81,14 @@ std::optional<SSXMLNodeDictionary> SSXMLNodeToDictionary(const _xmlNode* node, s
             SSXMLAttributeDictionary attributeDictionary;
             if (attribute->name) attributeDictionary.attributeName = text(attribute->name);
             if (attribute->children) {
-                if (auto child = SSXMLNodeToDictionary(attribute->children, &attributeDictionary.nodeContent)) {
-                    attributeDictionary.attributeContent = std::make_shared<const SSXMLNodeDictionary>(std::move(*child));
+                if (auto child =
+                        SSXMLNodeToDictionary(attribute->children, &attributeDictionary.nodeContent)) {
+                    attributeDictionary.attributeContent =
+                        std::make_shared<const SSXMLNodeDictionary>(std::move(*child));
                 }
             }
-            if (!attributeDictionary.empty()) dictionary.nodeAttributeArray.push_back(std::move(attributeDictionary));
+            if (!attributeDictionary.empty())
+                dictionary.nodeAttributeArray.push_back(std::move(attributeDictionary));
         }
     }
 
@@ -96,7 +102,8 @@ std::optional<SSXMLNodeDictionary> SSXMLNodeToDictionary(const _xmlNode* node, s
     return dictionary;
 }
 
-std::optional<std::vector<SSXMLNodeDictionary>> SSXMLEvaluateXPath(_xmlDoc* document, const std::string& xpath) {
+std::optional<std::vector<SSXMLNodeDictionary>> SSXMLEvaluateXPath(_xmlDoc* document,
+                                                                   const std::string& xpath) {
     if (!document) return std::nullopt;
     initialiseLibraryOnce();
     std::unique_ptr<xmlXPathContext, ContextFree> context(xmlXPathNewContext(document));
@@ -117,12 +124,14 @@ std::optional<std::vector<SSXMLNodeDictionary>> SSXMLEvaluateXPath(_xmlDoc* docu
     return dictionaries;
 }
 
-std::optional<std::vector<SSXMLNodeDictionary>> SSXMLQueryData(const Data& responseBytes, const std::string& xpath) {
-    if (responseBytes.empty() || responseBytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+std::optional<std::vector<SSXMLNodeDictionary>> SSXMLQueryData(const Data& responseBytes,
+                                                               const std::string& xpath) {
+    if (responseBytes.empty() || responseBytes.size() > static_cast<std::size_t>(INT_MAX))
+        return std::nullopt;
     initialiseLibraryOnce();
-    std::unique_ptr<xmlDoc, DocumentFree> document(xmlReadMemory(reinterpret_cast<const char*>(responseBytes.data()),
-                                                                 static_cast<int>(responseBytes.size()), "", nullptr,
-                                                                 parseOptions));
+    std::unique_ptr<xmlDoc, DocumentFree> document(
+        xmlReadMemory(reinterpret_cast<const char*>(responseBytes.data()),
+                      static_cast<int>(responseBytes.size()), "", nullptr, parseOptions));
     if (!document || document->intSubset || document->extSubset) return std::nullopt;
     return SSXMLEvaluateXPath(document.get(), xpath);
 }

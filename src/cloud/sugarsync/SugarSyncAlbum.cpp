@@ -9,8 +9,8 @@ std::shared_ptr<SugarSyncAlbum> SugarSyncAlbum::initFromXMLContent(const SSXMLNo
 }
 
 SugarSyncAlbum::SugarSyncAlbum(const SSXMLFoldedDictionary& folded)
-    : displayName(textField(folded, "displayName")), dsid(textField(folded, "dsid")), files(urlField(folded, "files")),
-      contents(urlField(folded, "contents")) {}
+    : displayName(textField(folded, "displayName")), dsid(textField(folded, "dsid")),
+      files(urlField(folded, "files")), contents(urlField(folded, "contents")) {}
 
 std::string SugarSyncAlbum::description() const {
     return "SugarSyncAlbum\n==============\ndisplayName :" + describedValue(displayName) +

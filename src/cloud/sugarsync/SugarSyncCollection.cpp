@@ -16,8 +16,10 @@ std::int32_t iconIdOf(const SSXMLFoldedDictionary& folded) {
 
 } // namespace
 
-std::shared_ptr<SugarSyncCollection> SugarSyncCollection::initFromXMLContent(const SSXMLNodeDictionary& node) {
-    return std::shared_ptr<SugarSyncCollection>(new SugarSyncCollection(SSXMLLibUtil::dictionaryFromNodeArray(node)));
+std::shared_ptr<SugarSyncCollection>
+SugarSyncCollection::initFromXMLContent(const SSXMLNodeDictionary& node) {
+    return std::shared_ptr<SugarSyncCollection>(
+        new SugarSyncCollection(SSXMLLibUtil::dictionaryFromNodeArray(node)));
 }
 
 SugarSyncCollection::SugarSyncCollection(const SSXMLFoldedDictionary& folded)
@@ -34,11 +36,16 @@ SugarSyncCollectionType SugarSyncCollection::collectionTypeForString(const std::
 
 std::string SugarSyncCollection::stringForCollectionType(SugarSyncCollectionType type) {
     switch (type) {
-    case SugarSyncCollectionType::workspace: return "Workspace";
-    case SugarSyncCollectionType::album: return "Album";
-    case SugarSyncCollectionType::folder: return "Folder";
-    case SugarSyncCollectionType::syncFolder: return "SyncFolder";
-    case SugarSyncCollectionType::unknown: break;
+    case SugarSyncCollectionType::workspace:
+        return "Workspace";
+    case SugarSyncCollectionType::album:
+        return "Album";
+    case SugarSyncCollectionType::folder:
+        return "Folder";
+    case SugarSyncCollectionType::syncFolder:
+        return "SyncFolder";
+    case SugarSyncCollectionType::unknown:
+        break;
     }
     return "?";
 }
@@ -46,7 +53,8 @@ std::string SugarSyncCollection::stringForCollectionType(SugarSyncCollectionType
 std::string SugarSyncCollection::description() const {
     std::string text = "SugarSyncCollection (" + stringForCollectionType(type) +
                        ")\n==============\ndisplayName :" + describedValue(displayName) +
-                       "\nref         :" + describedValue(ref) + "\ncontents    :" + describedValue(contents) + "\n";
+                       "\nref         :" + describedValue(ref) +
+                       "\ncontents    :" + describedValue(contents) + "\n";
     if (type == SugarSyncCollectionType::workspace) text += "iconId      :" + std::to_string(iconId) + "\n";
     return text + "==============";
 }

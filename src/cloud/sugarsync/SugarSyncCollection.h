@@ -10,7 +10,13 @@
 #include <string>
 
 // The kind of a folder-like listing entry, from its "type" attribute.
-enum class SugarSyncCollectionType : std::int32_t { unknown = -1, workspace = 1, album = 2, folder = 3, syncFolder = 4 };
+enum class SugarSyncCollectionType : std::int32_t {
+    unknown = -1,
+    workspace = 1,
+    album = 2,
+    folder = 3,
+    syncFolder = 4
+};
 
 // A folder-like entry of a listing (a "collection" element). Read-only.
 class SugarSyncCollection {

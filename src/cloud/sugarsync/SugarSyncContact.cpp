@@ -5,15 +5,16 @@
 #include "cloud/sugarsync/SugarSyncFieldReading.h"
 
 std::shared_ptr<SugarSyncContact> SugarSyncContact::initFromXMLContent(const SSXMLNodeDictionary& node) {
-    return std::shared_ptr<SugarSyncContact>(new SugarSyncContact(SSXMLLibUtil::dictionaryFromNodeArray(node)));
+    return std::shared_ptr<SugarSyncContact>(
+        new SugarSyncContact(SSXMLLibUtil::dictionaryFromNodeArray(node)));
 }
 
 SugarSyncContact::SugarSyncContact(const SSXMLFoldedDictionary& folded)
-    : primaryEmailAddress(textField(folded, "primaryEmailAddress")), firstName(textField(folded, "firstName")),
-      lastName(textField(folded, "lastName")) {}
+    : primaryEmailAddress(textField(folded, "primaryEmailAddress")),
+      firstName(textField(folded, "firstName")), lastName(textField(folded, "lastName")) {}
 
 std::string SugarSyncContact::description() const {
     return "SugarSyncContact\n==============\nprimaryEmailAddress:" + describedValue(primaryEmailAddress) +
-           "\nfirstName          :" + describedValue(firstName) + "\nlastName           :" + describedValue(lastName) +
-           "\n==============";
+           "\nfirstName          :" + describedValue(firstName) +
+           "\nlastName           :" + describedValue(lastName) + "\n==============";
 }

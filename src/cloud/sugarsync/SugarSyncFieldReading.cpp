@@ -30,7 +30,8 @@ bool booleanField(const SSXMLFoldedDictionary& folded, const std::string& elemen
     return folded.text(element) == "true";
 }
 
-bool booleanAttribute(const SSXMLFoldedDictionary& folded, const std::string& element, const std::string& attribute) {
+bool booleanAttribute(const SSXMLFoldedDictionary& folded, const std::string& element,
+                      const std::string& attribute) {
     return folded.attribute(element, attribute) == "true";
 }
 
@@ -42,9 +43,11 @@ std::int64_t int64FromDecimalText(std::string_view text) {
     }
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     const auto isDigits = [](std::string_view digits) {
-        return std::all_of(digits.begin(), digits.end(), [](char digit) { return digit >= '0' && digit <= '9'; });
+        return std::all_of(digits.begin(), digits.end(),
+                           [](char digit) { return digit >= '0' && digit <= '9'; });
     };
     if (whole.empty() || !isDigits(whole) || !isDigits(fraction)) return 0;
 
@@ -52,6 +55,9 @@ std::int64_t int64FromDecimalText(std::string_view text) {
     const auto result = std::from_chars(whole.data(), whole.data() + whole.size(), magnitude);
     constexpr std::uint64_t highest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (result.ec == std::errc::result_out_of_range) magnitude = std::numeric_limits<std::uint64_t>::max();
-    if (negative) return magnitude > highest ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
-    return magnitude > highest ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(magnitude);
+    if (negative)
+        return magnitude > highest ? std::numeric_limits<std::int64_t>::min()
+                                   : -static_cast<std::int64_t>(magnitude);
+    return magnitude > highest ? std::numeric_limits<std::int64_t>::max()
+                               : static_cast<std::int64_t>(magnitude);
 }

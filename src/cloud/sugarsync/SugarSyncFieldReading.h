@@ -22,7 +22,8 @@ std::int32_t int32Field(const SSXMLFoldedDictionary& folded, const std::string& 
 // True exactly when the element's text is "true".
 bool booleanField(const SSXMLFoldedDictionary& folded, const std::string& element);
 // True exactly when the attribute of that element ("" for the node's own) is "true".
-bool booleanAttribute(const SSXMLFoldedDictionary& folded, const std::string& element, const std::string& attribute);
+bool booleanAttribute(const SSXMLFoldedDictionary& folded, const std::string& element,
+                      const std::string& attribute);
 
 // An optional sign, digits, and optionally "." with more digits, which are cut off ("12.9" is 12, "-3" is
 // -3, ".5" is 0). Any other text is 0; a number beyond the 64-bit range is held at its limit.

@@ -14,7 +14,9 @@ std::optional<SugarSyncFileImage> imageFrom(const SSXMLFoldedDictionary& folded)
                                               int32Field(*image, "rotation"));
 }
 
-std::string trueOrFalse(bool value) { return value ? "true" : "false"; }
+std::string trueOrFalse(bool value) {
+    return value ? "true" : "false";
+}
 
 } // namespace
 
@@ -25,16 +27,18 @@ std::shared_ptr<SugarSyncFile> SugarSyncFile::initFromXMLContent(const SSXMLNode
 SugarSyncFile::SugarSyncFile(const SSXMLFoldedDictionary& folded)
     : publicLinkEnabled(booleanAttribute(folded, "publicLink", "enabled")),
       presentOnServer(booleanField(folded, "presentOnServer")), displayName(textField(folded, "displayName")),
-      parent(urlField(folded, "parent")), mediaType(textField(folded, "mediaType")), dsid(textField(folded, "dsid")),
-      size(int64Field(folded, "size")), lastModified(textField(folded, "lastModified")),
-      timeCreated(textField(folded, "timeCreated")), fileData(urlField(folded, "fileData")),
-      versions(urlField(folded, "versions")), publicLink(urlField(folded, "publicLink")), image(imageFrom(folded)) {}
+      parent(urlField(folded, "parent")), mediaType(textField(folded, "mediaType")),
+      dsid(textField(folded, "dsid")), size(int64Field(folded, "size")),
+      lastModified(textField(folded, "lastModified")), timeCreated(textField(folded, "timeCreated")),
+      fileData(urlField(folded, "fileData")), versions(urlField(folded, "versions")),
+      publicLink(urlField(folded, "publicLink")), image(imageFrom(folded)) {}
 
 URL SugarSyncFile::resourceURL(const URL& serviceAddress) const {
     return resourceURLForDsid(serviceAddress, "file", dsid.value_or(""));
 }
 
-std::string SugarSyncFile::fillXMLTemplate(const SugarSyncXMLTemplate& xmlTemplate, const URL& serviceAddress) const {
+std::string SugarSyncFile::fillXMLTemplate(const SugarSyncXMLTemplate& xmlTemplate,
+                                           const URL& serviceAddress) const {
     const std::string resource = resourceURL(serviceAddress).absoluteString();
     std::vector<std::string> values{displayName.value_or(""),
                                     dsid.value_or(""),
@@ -56,17 +60,18 @@ std::string SugarSyncFile::fillXMLTemplate(const SugarSyncXMLTemplate& xmlTempla
 }
 
 std::string SugarSyncFile::description() const {
-    std::string text = "SugarSyncFile\n==============\ndisplayName :" + describedValue(displayName) +
-                       "\ndsid        :" + describedValue(dsid) + "\nparent      :" + describedValue(parent) +
-                       "\nmediaType   :" + describedValue(mediaType) + "\nsize        :" + std::to_string(size) +
-                       "\ntimeCreated :" + describedValue(timeCreated) +
-                       "\nlastModified:" + describedValue(lastModified) +
-                       "\nfileData    :" + describedValue(fileData) + "\nversions    :" + describedValue(versions) +
-                       "\nonServer    :" + yesOrNo(presentOnServer) + "\nisPublic    :" + yesOrNo(publicLinkEnabled) +
-                       "\npublicLink  :" + describedValue(publicLink) + "\n";
+    std::string text =
+        "SugarSyncFile\n==============\ndisplayName :" + describedValue(displayName) +
+        "\ndsid        :" + describedValue(dsid) + "\nparent      :" + describedValue(parent) +
+        "\nmediaType   :" + describedValue(mediaType) + "\nsize        :" + std::to_string(size) +
+        "\ntimeCreated :" + describedValue(timeCreated) + "\nlastModified:" + describedValue(lastModified) +
+        "\nfileData    :" + describedValue(fileData) + "\nversions    :" + describedValue(versions) +
+        "\nonServer    :" + yesOrNo(presentOnServer) + "\nisPublic    :" + yesOrNo(publicLinkEnabled) +
+        "\npublicLink  :" + describedValue(publicLink) + "\n";
     if (image) {
-        text += "image       :height:" + std::to_string(image->height) + " width:" + std::to_string(image->width) +
-                " rotation:" + std::to_string(image->rotation) + "\n";
+        text += "image       :height:" + std::to_string(image->height) +
+                " width:" + std::to_string(image->width) + " rotation:" + std::to_string(image->rotation) +
+                "\n";
     }
     return text + "==============";
 }

@@ -14,8 +14,10 @@ std::optional<URL> refOrFileDataFolder(const SSXMLFoldedDictionary& folded) {
 
 } // namespace
 
-std::shared_ptr<SugarSyncFileVersion> SugarSyncFileVersion::initFromXMLContent(const SSXMLNodeDictionary& node) {
-    return std::shared_ptr<SugarSyncFileVersion>(new SugarSyncFileVersion(SSXMLLibUtil::dictionaryFromNodeArray(node)));
+std::shared_ptr<SugarSyncFileVersion>
+SugarSyncFileVersion::initFromXMLContent(const SSXMLNodeDictionary& node) {
+    return std::shared_ptr<SugarSyncFileVersion>(
+        new SugarSyncFileVersion(SSXMLLibUtil::dictionaryFromNodeArray(node)));
 }
 
 SugarSyncFileVersion::SugarSyncFileVersion(const SSXMLFoldedDictionary& folded)

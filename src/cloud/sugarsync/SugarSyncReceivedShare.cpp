@@ -13,7 +13,8 @@ bool permission(const SSXMLFoldedDictionary& folded, const std::string& element)
 
 } // namespace
 
-std::shared_ptr<SugarSyncReceivedShare> SugarSyncReceivedShare::initFromXMLContent(const SSXMLNodeDictionary& node) {
+std::shared_ptr<SugarSyncReceivedShare>
+SugarSyncReceivedShare::initFromXMLContent(const SSXMLNodeDictionary& node) {
     return std::shared_ptr<SugarSyncReceivedShare>(
         new SugarSyncReceivedShare(SSXMLLibUtil::dictionaryFromNodeArray(node)));
 }
@@ -25,7 +26,8 @@ SugarSyncReceivedShare::SugarSyncReceivedShare(const SSXMLFoldedDictionary& fold
 
 std::string SugarSyncReceivedShare::description() const {
     return "SugarSyncReceivedShare\n==============\ndisplayName  :" + describedValue(displayName) +
-           "\ntimeReceived :" + describedValue(timeReceived) + "\nsharedFolder :" + describedValue(sharedFolder) +
-           "\ncanRead      :" + yesOrNo(permissionRead) + "\ncanWrite     :" + yesOrNo(permissionWrite) +
-           "\nowner        :" + describedValue(owner) + "\n==============";
+           "\ntimeReceived :" + describedValue(timeReceived) +
+           "\nsharedFolder :" + describedValue(sharedFolder) + "\ncanRead      :" + yesOrNo(permissionRead) +
+           "\ncanWrite     :" + yesOrNo(permissionWrite) + "\nowner        :" + describedValue(owner) +
+           "\n==============";
 }

@@ -11,7 +11,8 @@ std::string escapedPathComponent(const std::string& dsid) {
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = dsid.find_first_of("/:", start);
-        const std::string piece = dsid.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string piece =
+            dsid.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!piece.empty() && piece.size() <= static_cast<std::size_t>(INT_MAX)) {
             char* escaped = curl_easy_escape(nullptr, piece.data(), static_cast<int>(piece.size()));
             if (escaped) component += escaped;
@@ -29,5 +30,6 @@ std::string escapedPathComponent(const std::string& dsid) {
 } // namespace
 
 URL resourceURLForDsid(const URL& serviceAddress, const std::string& kind, const std::string& dsid) {
-    return serviceAddress.URLByAppendingPathComponent(kind).URLByAppendingPathComponent(escapedPathComponent(dsid));
+    return serviceAddress.URLByAppendingPathComponent(kind).URLByAppendingPathComponent(
+        escapedPathComponent(dsid));
 }

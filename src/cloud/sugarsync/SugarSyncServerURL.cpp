@@ -38,7 +38,8 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 std::optional<URL> serverURLFromText(std::string_view text) {
     if (!holdsOnlyURLCharacters(text)) return std::nullopt;
-    if (!startsWithIgnoringCase(text, "http://") && !startsWithIgnoringCase(text, "https://")) return std::nullopt;
+    if (!startsWithIgnoringCase(text, "http://") && !startsWithIgnoringCase(text, "https://"))
+        return std::nullopt;
     const URL url = URL::URLWithString(std::string(text));
     if (url.host().empty()) return std::nullopt;
     return url;

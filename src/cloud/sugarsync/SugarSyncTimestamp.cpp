@@ -35,7 +35,8 @@ class TimestampReader {
             nanoseconds = nanoseconds * 10 + (text_[position_++] - '0');
         }
         if (digits == 0) return std::nullopt;
-        for (; digits < 9; ++digits) nanoseconds *= 10;
+        for (; digits < 9; ++digits)
+            nanoseconds *= 10;
         return nanoseconds;
     }
 
@@ -44,9 +45,12 @@ class TimestampReader {
         if (literal("Z")) return 0;
         literal("GMT");
         int sign = 0;
-        if (literal("+")) sign = 1;
-        else if (literal("-")) sign = -1;
-        else return std::nullopt;
+        if (literal("+"))
+            sign = 1;
+        else if (literal("-"))
+            sign = -1;
+        else
+            return std::nullopt;
         const auto hours = number(2);
         literal(":");
         const auto minutes = number(2);
@@ -83,6 +87,9 @@ std::optional<Date> dateFromSugarSyncTimestamp(std::string_view text) {
     const year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                               std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-    const auto local = sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second) + nanoseconds(*fraction);
-    return time_point_cast<Date::duration>(local - seconds(*offset));
+    const sys_seconds utc = sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second) - seconds(*offset);
+    // Years a Date cannot hold (its clock counts nanoseconds) are no dates either.
+    constexpr auto limit = duration_cast<seconds>(Date::duration::max()) - seconds(1);
+    if (utc.time_since_epoch() > limit || utc.time_since_epoch() < -limit) return std::nullopt;
+    return Date(duration_cast<Date::duration>(utc.time_since_epoch() + nanoseconds(*fraction)));
 }

@@ -6,7 +6,8 @@
 #include "cloud/sugarsync/SugarSyncResourceURL.h"
 
 std::shared_ptr<SugarSyncWorkspace> SugarSyncWorkspace::initFromXMLContent(const SSXMLNodeDictionary& node) {
-    return std::shared_ptr<SugarSyncWorkspace>(new SugarSyncWorkspace(SSXMLLibUtil::dictionaryFromNodeArray(node)));
+    return std::shared_ptr<SugarSyncWorkspace>(
+        new SugarSyncWorkspace(SSXMLLibUtil::dictionaryFromNodeArray(node)));
 }
 
 SugarSyncWorkspace::SugarSyncWorkspace(const SSXMLFoldedDictionary& folded)
@@ -22,8 +23,8 @@ URL SugarSyncWorkspace::resourceURL(const URL& serviceAddress) const {
 std::string SugarSyncWorkspace::fillXMLTemplate(const SugarSyncXMLTemplate& xmlTemplate,
                                                 const URL& serviceAddress) const {
     const std::string resource = resourceURL(serviceAddress).absoluteString();
-    return xmlTemplate.fill(
-        {displayName.value_or(""), dsid.value_or(""), timeCreated.value_or(""), resource, resource, resource});
+    return xmlTemplate.fill({displayName.value_or(""), dsid.value_or(""), timeCreated.value_or(""), resource,
+                             resource, resource});
 }
 
 std::string SugarSyncWorkspace::description() const {

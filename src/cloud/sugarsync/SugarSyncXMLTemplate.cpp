@@ -33,12 +33,17 @@ std::string escapedForXML(const std::string& value) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = value.find('\0', start);
-        const std::string piece = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string piece =
+            value.substr(start, end == std::string::npos ? std::string::npos : end - start);
         xmlChar* encoded = xmlEncodeSpecialChars(nullptr, reinterpret_cast<const xmlChar*>(piece.c_str()));
-        for (const char* character = reinterpret_cast<const char*>(encoded); character && *character; ++character) {
-            if (*character == '\t') escaped += "&#9;";
-            else if (*character == '\n') escaped += "&#10;";
-            else escaped.push_back(*character);
+        for (const char* character = reinterpret_cast<const char*>(encoded); character && *character;
+             ++character) {
+            if (*character == '\t')
+                escaped += "&#9;";
+            else if (*character == '\n')
+                escaped += "&#10;";
+            else
+                escaped.push_back(*character);
         }
         xmlFree(encoded);
         if (end == std::string::npos) return escaped;
@@ -61,20 +66,22 @@ std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::templateNamed(
 std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::loadTemplateNamed(const std::string& name) {
     std::optional<std::string> text;
     if (auto path = NSBundle::mainBundle().pathForResource("SugarSync/" + name, "xml")) {
-        if (auto contents = readWholeFile(*path); contents.ok() && contents->find('\0') == std::string::npos &&
-                                                  xmlCheckUTF8(reinterpret_cast<const xmlChar*>(contents->c_str()))) {
+        if (auto contents = readWholeFile(*path);
+            contents.ok() && contents->find('\0') == std::string::npos &&
+            xmlCheckUTF8(reinterpret_cast<const xmlChar*>(contents->c_str()))) {
             text = std::move(*contents);
         }
     }
-    precondition(text.has_value(),
-                 "SugarSyncTemplateNotFoundException: The template named " + name +
-                     " could not be loaded from the application bundle resources.  Make sure you have a copy files "
-                     "target in your build to copy the XML templates to your app's resource directory");
+    precondition(
+        text.has_value(),
+        "SugarSyncTemplateNotFoundException: The template named " + name +
+            " could not be loaded from the application bundle resources.  Make sure you have a copy files "
+            "target in your build to copy the XML templates to your app's resource directory");
     return initWithTemplate(*text, name);
 }
 
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::initWithTemplate(std::string_view templateText,
-                                                                                   std::string name) {
+std::shared_ptr<const SugarSyncXMLTemplate>
+SugarSyncXMLTemplate::initWithTemplate(std::string_view templateText, std::string name) {
     std::vector<std::string> components;
     std::size_t start = 0;
     for (std::size_t found = templateText.find(marker); found != std::string_view::npos;
@@ -83,19 +90,34 @@ std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::initWithTempla
         start = found + marker.size();
     }
     components.emplace_back(templateText.substr(start));
-    return std::shared_ptr<const SugarSyncXMLTemplate>(new SugarSyncXMLTemplate(std::move(components), std::move(name)));
+    return std::shared_ptr<const SugarSyncXMLTemplate>(
+        new SugarSyncXMLTemplate(std::move(components), std::move(name)));
 }
 
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::login() { return templateNamed("login"); }
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::accessToken() { return templateNamed("accessToken"); }
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::createFolder() { return templateNamed("createFolder"); }
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::createFile() { return templateNamed("createFile"); }
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::copyFile() { return templateNamed("copyFile"); }
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::updateFolder() { return templateNamed("updateFolder"); }
+std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::login() {
+    return templateNamed("login");
+}
+std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::accessToken() {
+    return templateNamed("accessToken");
+}
+std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::createFolder() {
+    return templateNamed("createFolder");
+}
+std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::createFile() {
+    return templateNamed("createFile");
+}
+std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::copyFile() {
+    return templateNamed("copyFile");
+}
+std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::updateFolder() {
+    return templateNamed("updateFolder");
+}
 std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::updateWorkspace() {
     return templateNamed("updateWorkspace");
 }
-std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::updateFile() { return templateNamed("updateFile"); }
+std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::updateFile() {
+    return templateNamed("updateFile");
+}
 std::shared_ptr<const SugarSyncXMLTemplate> SugarSyncXMLTemplate::updateFileImage() {
     return templateNamed("updateFileImage");
 }

@@ -20,7 +20,7 @@ class SugarSyncXMLTemplate {
     static std::shared_ptr<const SugarSyncXMLTemplate> loadTemplateNamed(const std::string& name);
     // Splits the text at every "%@"; N markers give N + 1 pieces.
     static std::shared_ptr<const SugarSyncXMLTemplate> initWithTemplate(std::string_view templateText,
-                                                                       std::string name);
+                                                                        std::string name);
 
     // user name, password, application id, access key id, private access key
     static std::shared_ptr<const SugarSyncXMLTemplate> login();
