@@ -1,0 +1,17 @@
+#pragma once
+
+#include "cloud/sugarsync/SugarSyncError.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Makes the SugarSync client's error objects. An absent description or reason leaves its entry out.
+class SSErrorUtil {
+  public:
+    static SugarSyncError errorWithDomain(const std::string& domain, std::int64_t code,
+                                          const std::optional<std::string>& description);
+    static SugarSyncError errorWithDomain(const std::string& domain, std::int64_t code,
+                                          const std::optional<std::string>& description,
+                                          const std::optional<std::string>& reason);
+};
