@@ -23,7 +23,7 @@ enum class FTPResourceType : int {
 //   name     kCFFTPResourceName     always present, without a link's " -> target"
 //   type     kCFFTPResourceType     8 file, 4 folder, 10 link, ...
 //   size     kCFFTPResourceSize     absent when the line gives none (a DOS "<DIR>" line)
-//   modDate  kCFFTPResourceModDate  the modification date (a listing's times are read as UTC)
+//   modDate  kCFFTPResourceModDate  the modification date (times read as UTC); absent past 2261
 //   owner    kCFFTPResourceOwner    absent when the line names no owner (DOS lines)
 //   link     kCFFTPResourceLink     the target of a link ("name -> target"), otherwise absent
 // Texts are UTF-8: the server's bytes when they are UTF-8, else those bytes read as Mac OS Roman.

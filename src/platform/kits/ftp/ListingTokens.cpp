@@ -78,7 +78,8 @@ std::optional<int> monthNumber(std::string_view text) {
     return std::nullopt;
 }
 
-Date utcDate(int year, int month, int day, int hour, int minute) {
+std::optional<Date> utcDate(int year, int month, int day, int hour, int minute) {
+    if (year < 1678 || year > 2261) return std::nullopt;
     const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60;
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(seconds)));

@@ -37,8 +37,8 @@ std::optional<TimeOfDay> hoursAndMinutes(std::string_view text);
 std::optional<int> monthNumber(std::string_view text);
 
 // The moment of a calendar date and time of day read as UTC; a day past the month's end runs on into
-// the next month.
-Date utcDate(int year, int month, int day, int hour, int minute);
+// the next month. Nothing for a year outside what a Date holds (1678 to 2261).
+std::optional<Date> utcDate(int year, int month, int day, int hour, int minute);
 
 // The calendar year of a moment, in UTC.
 int utcYear(Date date);

@@ -48,10 +48,10 @@ std::optional<int> dayOfMonth(std::string_view text) {
 }
 
 // The date of "Mon DD HH:MM": this year's, or last year's when this year's lies more than a day ahead.
-Date recentDate(int month, int day, TimeOfDay time, Date now) {
+std::optional<Date> recentDate(int month, int day, TimeOfDay time, Date now) {
     const int thisYear = utcYear(now);
-    const Date candidate = utcDate(thisYear, month, day, time.hour, time.minute);
-    if (candidate > now + std::chrono::hours(24))
+    const auto candidate = utcDate(thisYear, month, day, time.hour, time.minute);
+    if (candidate && *candidate > now + std::chrono::hours(24))
         return utcDate(thisYear - 1, month, day, time.hour, time.minute);
     return candidate;
 }

@@ -196,6 +196,16 @@ TEST(CFFTPCreateParsedResourceListingTest, ATimeWithoutYearIsTheLatestSuchDateUp
     EXPECT_EQ(utcText(*older.entry->modDate), std::to_string(lastYear) + aheadText.substr(4));
 }
 
+TEST(CFFTPCreateParsedResourceListingTest, ADateBeyondWhatADateHoldsIsLeftOut) {
+    for (const std::string line :
+         {"drwxr-xr-x 2 o g 8192 Jan 02 4040 Music\n", "01-16-9999  09:12PM  <DIR>  Music\n"}) {
+        const Reading reading = readFirstLine(line);
+        ASSERT_TRUE(reading.entry) << line;
+        EXPECT_EQ(reading.entry->name, "Music");
+        EXPECT_FALSE(reading.entry->modDate) << line;
+    }
+}
+
 TEST(CFFTPCreateParsedResourceListingTest, UsesWholeLinesOnlyAndRefusesWhatItCannotRead) {
     struct Case {
         std::string bytes;
