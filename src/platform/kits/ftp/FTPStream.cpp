@@ -23,6 +23,11 @@ FTPStream::~FTPStream() {
     close();
 }
 
+void FTPStream::setDelegate(std::weak_ptr<NSStreamDelegate> delegate) {
+    delegate_ = std::move(delegate);
+    requestDelivery();
+}
+
 bool FTPStream::setProperty(const std::string& value, CFStreamPropertyKey key) {
     if (status_ != NSStreamStatus::notOpen) return false;
     (key == CFStreamPropertyKey::ftpUserName ? credentials_.userName : credentials_.password) = value;

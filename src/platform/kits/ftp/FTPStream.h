@@ -39,7 +39,7 @@ class FTPStream : public std::enable_shared_from_this<FTPStream> {
     FTPStream& operator=(const FTPStream&) = delete;
 
     // Held weakly; with no delegate the events wait.
-    void setDelegate(std::weak_ptr<NSStreamDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<NSStreamDelegate> delegate);
     // Before open only; false otherwise.
     bool setProperty(const std::string& value, CFStreamPropertyKey key);
     void scheduleInRunLoop(RunLoop& runLoop);
