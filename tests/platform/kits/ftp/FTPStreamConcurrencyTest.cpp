@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <random>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +28,8 @@ std::string randomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-std::vector<std::string> namesInListing(const std::string& listing) {
-    std::vector<std::string> names;
+std::vector<FTPListingEntry> entriesInListing(const std::string& listing) {
+    std::vector<FTPListingEntry> entries;
     std::size_t offset = 0;
     while (offset < listing.size()) {
         std::optional<FTPListingEntry> entry;
@@ -34,10 +37,10 @@ std::vector<std::string> namesInListing(const std::string& listing) {
             reinterpret_cast<const std::uint8_t*>(listing.data()) + offset, listing.size() - offset, entry);
         EXPECT_GT(used, 0) << listing.substr(offset);
         if (used <= 0) break;
-        if (entry) names.push_back(entry->name);
+        if (entry) entries.push_back(*entry);
         offset += static_cast<std::size_t>(used);
     }
-    return names;
+    return entries;
 }
 
 std::shared_ptr<FTPStreamDriver>
@@ -63,16 +66,34 @@ TEST(FTPStreamConcurrencyTest, ListsAFolderAndEndsWithAReadOfZero) {
     writeTextFile(server.root() + "/a.mp3", "abc");
     writeTextFile(server.root() + "/b c.mp3", "");
     std::filesystem::create_directory(server.root() + "/Music");
+    std::filesystem::create_symlink("a.mp3", server.root() + "/latest");
 
     const auto driver = read(server.url("/"), writerLogin);
-    EXPECT_EQ(namesInListing(driver->bytesRead), (std::vector<std::string>{"Music", "a.mp3", "b c.mp3"}));
     EXPECT_EQ(driver->events.front(), Event::openCompleted);
     EXPECT_EQ(driver->events.back(), Event::hasBytesAvailable);
     EXPECT_EQ(driver->lastRead, 0);
     EXPECT_TRUE(hasRequest(server, {"writer", "LIST", "/", "226"}));
 
+    // The server's own lines, as the parser reads them.
+    const passwd* account = ::getpwuid(::geteuid());
+    const std::string owner = account ? account->pw_name : std::to_string(::geteuid());
+    const auto entries = entriesInListing(driver->bytesRead);
+    ASSERT_EQ(entries.size(), 4u) << driver->bytesRead;
+    const std::vector<std::tuple<std::string, FTPResourceType, std::optional<std::string>>> expected = {
+        {"Music", FTPResourceType::folder, std::nullopt},
+        {"a.mp3", FTPResourceType::file, std::nullopt},
+        {"b c.mp3", FTPResourceType::file, std::nullopt},
+        {"latest", FTPResourceType::link, "a.mp3"},
+    };
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        EXPECT_EQ(std::tie(entries[index].name, entries[index].type, entries[index].link), expected[index]);
+        EXPECT_EQ(entries[index].owner, owner);
+        EXPECT_TRUE(entries[index].modDate);
+    }
+    EXPECT_EQ(entries[1].size, 3u);
+
     // A URL without a path lists the login folder too.
-    EXPECT_EQ(namesInListing(read(server.url(""), writerLogin)->bytesRead).size(), 3u);
+    EXPECT_EQ(entriesInListing(read(server.url(""), writerLogin)->bytesRead).size(), 4u);
 }
 
 TEST(FTPStreamConcurrencyTest, AListingThatComesInPiecesIsReadWhole) {
@@ -90,7 +111,7 @@ TEST(FTPStreamConcurrencyTest, AListingThatComesInPiecesIsReadWhole) {
     EXPECT_TRUE(driver->bytesRead == text);
     EXPECT_GT(driver->reads, 1u);
     EXPECT_LE(driver->largestRead, CFReadStream::maximumReadLength);
-    EXPECT_EQ(namesInListing(driver->bytesRead).size(), 1500u);
+    EXPECT_EQ(entriesInListing(driver->bytesRead).size(), 1500u);
 }
 
 TEST(FTPStreamConcurrencyTest, FetchesFilesByteForByte) {
