@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-// Small readers shared by the Unix and DOS listing-line readers.
+// Small readers of listing lines (shared by the Unix and DOS line readers) and of URL parts.
 
 // A blank-separated word of a listing line and the offset just past it.
 struct ListingToken {
