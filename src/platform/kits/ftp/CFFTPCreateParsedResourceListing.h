@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/kits/ftp/FTPListingEntry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// The longest listing line read (a name, a link target of a full path, and the columns before them);
+// a longer line, ended or not, is not a listing line.
+inline constexpr std::size_t maximumListingLineLength = 16 * 1024;
+
+// Reads the first line of the bytes of an FTP directory listing: Unix "ls -l" lines (see
+// UnixListingLine.h) and DOS/Windows lines (DOSListingLine.h), ended by "\n" or "\r\n".
+//
+// Returns the number of bytes the line used, with parsed set to its entry, or without an entry for a
+// line that lists nothing ("total 12", a blank line); 0 when the bytes hold no whole line yet (read more
+// and call again with the unused bytes in front); -1 when the line cannot be read (or is longer than
+// maximumListingLineLength), after which the listing is not to be read further.
+//
+// Callers walk a listing by calling again after the bytes used. When the listing has ended, a last line
+// without a line end is read by appending "\n" to the bytes left and calling once more.
+// No state, no I/O; any thread.
+long CFFTPCreateParsedResourceListing(const std::uint8_t* buffer, std::size_t bufferLength,
+                                      std::optional<FTPListingEntry>& parsed);

@@ -1,0 +1,87 @@
+#include "platform/kits/ftp/FTPClient.h"
+
+#include "platform/foundation/Console.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/URL.h"
+#include "platform/kits/ftp/FTPRequest.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// An upload that moves less than a byte a second for this long has stalled.
+constexpr long stalledSeconds = 60;
+
+std::size_t readFromFile(char* into, std::size_t size, std::size_t count, void* descriptor) {
+    const int fd = *static_cast<const int*>(descriptor);
+    while (true) {
+        const ssize_t read = ::read(fd, into, size * count);
+        if (read >= 0) return static_cast<std::size_t>(read);
+        if (errno != EINTR) return CURL_READFUNC_ABORT;
+    }
+}
+
+int recordBytesSent(void* bytesSent, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    static_cast<std::atomic<std::uint64_t>*>(bytesSent)->store(static_cast<std::uint64_t>(uploaded));
+    return 0;
+}
+
+} // namespace
+
+bool FTPClient::uploadFile(const std::string& localPath, const FTPServer& server) {
+    const std::string name = lastPathComponent(localPath);
+    const auto fail = [&](const std::string& why) {
+        consoleLog("FTP upload of " + name + " failed: " + why);
+        return false;
+    };
+    bytesSent_ = 0;
+    fileSize_ = 0;
+    finished_ = false;
+
+    FileDescriptor file(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) return fail("not a file");
+    fileSize_ = static_cast<std::uint64_t>(status.st_size);
+
+    const auto url = server.urlForFileNamed(name);
+    if (!url) return fail("the destination or the name makes no FTP URL");
+    auto request = makeFTPRequest(*url, FTPCredentials{server.userName, server.password});
+    if (!request) return fail(request.error().localizedDescription);
+    CURL* handle = (*request)->get();
+    int descriptor = file.get();
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &readFromFile);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &descriptor);
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(status.st_size));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &recordBytesSent);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &bytesSent_);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stalledSeconds);
+
+    CURLcode outcome = CURLE_OK;
+    std::thread worker([&] { outcome = curl_easy_perform(handle); });
+    worker.join();
+    if (outcome != CURLE_OK) return fail((*request)->errorFor(outcome).localizedDescription);
+    bytesSent_ = fileSize_.load();
+    finished_ = true;
+    return true;
+}
+
+FTPProgressInfo FTPClient::progress() const {
+    FTPProgressInfo info;
+    info.fileSize = fileSize_;
+    info.bytesProcessed = std::min(bytesSent_.load(), info.fileSize);
+    if (info.fileSize > 0) {
+        info.progress = static_cast<double>(info.bytesProcessed) / static_cast<double>(info.fileSize);
+    } else {
+        info.progress = finished_ ? 1 : 0;
+    }
+    return info;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/kits/ftp/CurlEasy.h"
+#include "platform/kits/ftp/FTPCredentials.h"
+
+#include <memory>
+#include <string>
+
+// How long a server may take to answer before a transfer fails: to accept the connection, and to reply
+// to any command.
+inline constexpr long ftpConnectTimeoutSeconds = 30;
+inline constexpr long ftpReplyTimeoutSeconds = 30;
+
+// A libcurl handle set up for one FTP request: the URL (through CurlEasy::setURL), the credentials as
+// options (never in the URL), FTP only, one CWD to the folder, the timeouts above, no signals (it runs on
+// worker threads). Fails for credentials holding CR, LF or NUL, which would add commands to the login.
+Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,
+                                                 const FTPCredentials& credentials);

@@ -1,0 +1,198 @@
+#include "platform/kits/ftp/FTPTransfer.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Bytes libcurl hands over or asks for at a time.
+constexpr long transferBlockBytes = 64 * 1024;
+
+bool hasEnded(FTPTransfer::Phase phase) {
+    return phase == FTPTransfer::Phase::succeeded || phase == FTPTransfer::Phase::failed;
+}
+
+} // namespace
+
+FTPTransfer::FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
+                         std::function<void()> changed)
+    : request_(std::move(request)), multi_(curl_multi_init()), changed_(std::move(changed)) {
+    CURL* handle = request_->get();
+    switch (direction) {
+    case FTPTransferDirection::fromServer:
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FTPTransfer::receiveThunk);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, transferBlockBytes);
+        break;
+    case FTPTransferDirection::toServer:
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, &FTPTransfer::sendThunk);
+        curl_easy_setopt(handle, CURLOPT_READDATA, this);
+        curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, transferBlockBytes);
+        break;
+    case FTPTransferDirection::none:
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        break;
+    }
+}
+
+FTPTransfer::~FTPTransfer() {
+    cancel();
+    if (multi_) curl_multi_cleanup(multi_);
+}
+
+void FTPTransfer::start() {
+    if (!multi_) {
+        {
+            std::lock_guard lock(mutex_);
+            phase_ = Phase::failed;
+            error_ = Error{"libcurl cannot make a transfer"};
+        }
+        moved_.notify_all();
+        changed_();
+        return;
+    }
+    worker_ = std::thread([this] { run(); });
+}
+
+FTPTransfer::Snapshot FTPTransfer::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return Snapshot{phase_, buffer_.size()};
+}
+
+std::optional<Error> FTPTransfer::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void FTPTransfer::run() {
+    CURL* handle = request_->get();
+    curl_multi_add_handle(multi_, handle);
+    CURLcode outcome = CURLE_OK;
+    int running = 1;
+    while (running) {
+        bool resume = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_) break;
+            resume = std::exchange(resumeRequested_, false);
+        }
+        if (resume) curl_easy_pause(handle, CURLPAUSE_CONT);
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            outcome = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
+        if (message->msg == CURLMSG_DONE) outcome = message->data.result;
+    curl_multi_remove_handle(multi_, handle);
+    finish(outcome);
+}
+
+void FTPTransfer::finish(CURLcode code) {
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled_) {
+            phase_ = Phase::failed;
+            error_ = Error{"cancelled"};
+        } else if (code == CURLE_OK) {
+            phase_ = Phase::succeeded;
+        } else {
+            phase_ = Phase::failed;
+            error_ = request_->errorFor(code);
+        }
+    }
+    moved_.notify_all();
+    changed_();
+}
+
+void FTPTransfer::resumeIfPaused() {
+    if (!paused_) return;
+    paused_ = false;
+    resumeRequested_ = true;
+    curl_multi_wakeup(multi_);
+}
+
+std::size_t FTPTransfer::receiveThunk(char* bytes, std::size_t size, std::size_t count, void* transfer) {
+    return static_cast<FTPTransfer*>(transfer)->receive(bytes, size * count);
+}
+
+std::size_t FTPTransfer::sendThunk(char* into, std::size_t size, std::size_t count, void* transfer) {
+    return static_cast<FTPTransfer*>(transfer)->send(into, size * count);
+}
+
+std::size_t FTPTransfer::receive(const char* bytes, std::size_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled_) return 0; // a short count makes libcurl stop
+        if (buffer_.size() >= bufferLimit) {
+            paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        buffer_.push(reinterpret_cast<const std::uint8_t*>(bytes), count);
+        phase_ = Phase::open;
+    }
+    moved_.notify_all();
+    changed_();
+    return count;
+}
+
+std::size_t FTPTransfer::send(char* into, std::size_t maximum) {
+    std::size_t result = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled_) return CURL_READFUNC_ABORT;
+        // libcurl asks for the first bytes once the server has accepted the file.
+        phase_ = Phase::open;
+        if (!buffer_.empty()) {
+            result = buffer_.pop(reinterpret_cast<std::uint8_t*>(into), maximum);
+        } else if (!givingFinished_) {
+            paused_ = true;
+            result = CURL_READFUNC_PAUSE;
+        }
+    }
+    moved_.notify_all();
+    changed_();
+    return result;
+}
+
+long FTPTransfer::take(std::uint8_t* into, std::size_t maximum) {
+    std::unique_lock lock(mutex_);
+    moved_.wait(lock, [this] { return !buffer_.empty() || hasEnded(phase_); });
+    if (phase_ == Phase::failed) return -1;
+    const std::size_t count = buffer_.pop(into, maximum);
+    if (buffer_.size() < bufferLimit) resumeIfPaused();
+    return static_cast<long>(count);
+}
+
+long FTPTransfer::give(const std::uint8_t* bytes, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    moved_.wait(lock, [this] { return buffer_.size() < bufferLimit || hasEnded(phase_); });
+    if (givingFinished_ || hasEnded(phase_)) return -1;
+    const std::size_t taken = std::min(count, bufferLimit - buffer_.size());
+    buffer_.push(bytes, taken);
+    resumeIfPaused();
+    return static_cast<long>(taken);
+}
+
+void FTPTransfer::finishGiving() {
+    std::lock_guard lock(mutex_);
+    givingFinished_ = true;
+    resumeIfPaused();
+}
+
+bool FTPTransfer::waitForEnd(double seconds) {
+    std::unique_lock lock(mutex_);
+    return moved_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return hasEnded(phase_); });
+}
+
+void FTPTransfer::cancel() {
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+    if (worker_.joinable()) worker_.join();
+}

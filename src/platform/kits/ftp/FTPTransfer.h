@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/kits/ftp/ByteQueue.h"
+#include "platform/kits/ftp/CurlEasy.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// What a transfer moves: bytes from the server (a listing or a file), bytes to the server (a file), or
+// nothing (commands only, such as making a folder).
+enum class FTPTransferDirection { fromServer, toServer, none };
+
+// One libcurl request run on a worker thread of its own, with a bounded buffer between the worker and
+// its owner: the worker stops taking bytes from the server while the buffer holds bufferLimit bytes or
+// more, and waits for the owner's bytes when the buffer is empty.
+//
+// Protocol (the owner's calls from one thread): start once; then take (fromServer) or give and
+// finishGiving (toServer); cancel or destroy at any time. The changed callback runs on the worker
+// thread, without the lock held, whenever the state may have moved on (opened, bytes moved, ended); it
+// must not call back into the transfer.
+class FTPTransfer {
+  public:
+    static constexpr std::size_t bufferLimit = 256 * 1024;
+
+    enum class Phase {
+        connecting, // no data connection yet
+        open,       // bytes are moving (for a command-only request: never seen)
+        succeeded,  // the server confirmed the end
+        failed,     // the request failed or was cancelled
+    };
+    struct Snapshot {
+        Phase phase = Phase::connecting;
+        std::size_t bufferedBytes = 0;
+    };
+
+    FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
+                std::function<void()> changed);
+    ~FTPTransfer(); // cancels and waits for the worker
+    FTPTransfer(const FTPTransfer&) = delete;
+    FTPTransfer& operator=(const FTPTransfer&) = delete;
+
+    void start();
+    Snapshot snapshot() const;
+    std::optional<Error> error() const;
+
+    // fromServer: waits until bytes are buffered or the transfer has ended; returns how many were
+    // moved (at most maximum), 0 at a successful end, -1 after a failure.
+    long take(std::uint8_t* into, std::size_t maximum);
+    // toServer: waits until the buffer has room; returns how many bytes it took (at least 1), -1 after a
+    // failure or once finishGiving was called.
+    long give(const std::uint8_t* bytes, std::size_t count);
+    // toServer: no more bytes; the server is told the file ends once the buffer is sent.
+    void finishGiving();
+
+    // Waits until the transfer has ended, at most the given seconds; true when it has.
+    bool waitForEnd(double seconds);
+    // Ends the transfer at once (as failed, unless it has ended already) and waits for the worker.
+    void cancel();
+
+  private:
+    void run();
+    void finish(CURLcode code);
+    // Lets a paused transfer go on; called with the lock held.
+    void resumeIfPaused();
+    std::size_t receive(const char* bytes, std::size_t count);
+    std::size_t send(char* into, std::size_t maximum);
+    static std::size_t receiveThunk(char* bytes, std::size_t size, std::size_t count, void* transfer);
+    static std::size_t sendThunk(char* into, std::size_t size, std::size_t count, void* transfer);
+
+    std::unique_ptr<CurlEasy> request_;
+    CURLM* multi_;
+    const std::function<void()> changed_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable moved_;
+    ByteQueue buffer_;
+    Phase phase_ = Phase::connecting;
+    std::optional<Error> error_;
+    bool givingFinished_ = false;
+    bool cancelled_ = false;
+    bool paused_ = false;
+    bool resumeRequested_ = false;
+    std::thread worker_;
+};

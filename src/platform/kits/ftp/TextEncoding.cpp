@@ -1,0 +1,108 @@
+#include "platform/kits/ftp/TextEncoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// Unicode code points of the Mac OS Roman bytes 0x80 to 0xFF (the lower half is ASCII).
+constexpr std::array<char16_t, 128> upperHalf = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+void appendUTF8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+// Decodes the UTF-8 sequence at bytes[index], moving index past it; nothing when it is malformed.
+std::optional<char32_t> nextCodePoint(std::string_view bytes, std::size_t& index) {
+    const auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); };
+    const std::uint8_t lead = byteAt(index);
+    if (lead < 0x80) {
+        ++index;
+        return lead;
+    }
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, codePoint = lead & 0x1F, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, codePoint = lead & 0x0F, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, codePoint = lead & 0x07, smallest = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (index + length > bytes.size()) return std::nullopt;
+    for (std::size_t offset = 1; offset < length; ++offset) {
+        const std::uint8_t continuation = byteAt(index + offset);
+        if ((continuation & 0xC0) != 0x80) return std::nullopt;
+        codePoint = (codePoint << 6) | (continuation & 0x3F);
+    }
+    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return std::nullopt;
+    index += length;
+    return codePoint;
+}
+
+} // namespace
+
+bool isValidUTF8(std::string_view bytes) {
+    std::size_t index = 0;
+    while (index < bytes.size())
+        if (!nextCodePoint(bytes, index)) return false;
+    return true;
+}
+
+std::string macOSRomanToUTF8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (char byte : bytes) {
+        const auto value = static_cast<std::uint8_t>(byte);
+        appendUTF8(text, value < 0x80 ? value : upperHalf[value - 0x80]);
+    }
+    return text;
+}
+
+std::optional<std::string> utf8ToMacOSRoman(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const auto codePoint = nextCodePoint(text, index);
+        if (!codePoint) return std::nullopt;
+        if (*codePoint < 0x80) {
+            bytes.push_back(static_cast<char>(*codePoint));
+            continue;
+        }
+        std::size_t slot = 0;
+        while (slot < upperHalf.size() && upperHalf[slot] != *codePoint)
+            ++slot;
+        if (slot == upperHalf.size()) return std::nullopt;
+        bytes.push_back(static_cast<char>(0x80 + slot));
+    }
+    return bytes;
+}
+
+std::string textFromServerBytes(std::string_view bytes) {
+    return isValidUTF8(bytes) ? std::string(bytes) : macOSRomanToUTF8(bytes);
+}

@@ -1,0 +1,172 @@
+#include "support/FTPTestServer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int startTimeoutMilliseconds = 15000;
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    if (!file) {
+        std::fprintf(stderr, "FTPTestServer: cannot write %s\n", path.c_str());
+        std::abort();
+    }
+}
+
+std::string hexOf(const std::string& text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : text) {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0x0F]);
+    }
+    return hex;
+}
+
+std::string unescaped(const std::string& text) {
+    std::string plain;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] != '\\' || index + 1 == text.size()) {
+            plain.push_back(text[index]);
+            continue;
+        }
+        const char code = text[++index];
+        plain.push_back(code == 't' ? '\t' : code == 'r' ? '\r' : code == 'n' ? '\n' : code);
+    }
+    return plain;
+}
+
+} // namespace
+
+const FTPTestUser FTPTestServer::writer{"writer", "writer-secret"};
+const FTPTestUser FTPTestServer::reader{"reader", "reader-secret"};
+const FTPTestUser FTPTestServer::oddPassword{"odd", "p@ss:w/rd@1"};
+
+FTPTestServer::FTPTestServer(AnonymousAccess anonymous) {
+    const std::string listings = control_.file("listings");
+    std::filesystem::create_directory(listings);
+    nlohmann::json users = nlohmann::json::array();
+    users.push_back({{"name", writer.name}, {"password", writer.password}, {"permissions", "elradfmwMT"}});
+    users.push_back({{"name", reader.name}, {"password", reader.password}, {"permissions", "elr"}});
+    users.push_back(
+        {{"name", oddPassword.name}, {"password", oddPassword.password}, {"permissions", "elradfmwMT"}});
+    const nlohmann::json config = {
+        {"root", root()},
+        {"log", control_.file("server.log")},
+        {"listings", listings},
+        {"users", users},
+        {"anonymousPermissions", anonymous == AnonymousAccess::full ? "elradfmwMT" : "elr"},
+    };
+    writeFile(control_.file("config.json"), config.dump());
+
+    int output[2];
+    if (::pipe(output) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addclose(&actions, output[1]);
+    const std::string script = QUORVANE_FTP_TEST_SERVER_SCRIPT;
+    const std::string configPath = control_.file("config.json");
+    char* arguments[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
+                         const_cast<char*>(configPath.c_str()), nullptr};
+    const int spawned = posix_spawn(&process_, arguments[0], &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0) {
+        std::fprintf(stderr, "FTPTestServer: cannot start python3 (%d)\n", spawned);
+        std::abort();
+    }
+
+    // The first line the server prints is its port.
+    std::string line;
+    pollfd waiting{output[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, startTimeoutMilliseconds) > 0) {
+        char bytes[64];
+        const ssize_t count = ::read(output[0], bytes, sizeof bytes);
+        if (count <= 0) break;
+        line.append(bytes, static_cast<std::size_t>(count));
+    }
+    ::close(output[0]);
+    port_ = std::atoi(line.c_str());
+    if (port_ <= 0) {
+        std::fprintf(stderr, "FTPTestServer: the server did not start (see %s)\n",
+                     control_.file("server.log").c_str());
+        std::abort();
+    }
+}
+
+FTPTestServer::~FTPTestServer() {
+    stop();
+}
+
+void FTPTestServer::stop() {
+    if (process_ <= 0) return;
+    ::kill(process_, SIGTERM);
+    int status = 0;
+    while (::waitpid(process_, &status, 0) < 0 && errno == EINTR) {
+    }
+    process_ = -1;
+}
+
+std::string FTPTestServer::location() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string FTPTestServer::url(const std::string& path) const {
+    return "ftp://" + location() + path;
+}
+
+std::vector<FTPRequestRecord> FTPTestServer::allRequests() const {
+    std::vector<FTPRequestRecord> records;
+    std::ifstream log(control_.file("server.log"));
+    std::string line;
+    while (std::getline(log, line)) {
+        if (line.rfind("REQUEST\t", 0) != 0) continue;
+        std::vector<std::string> fields;
+        std::istringstream columns(line.substr(8));
+        std::string field;
+        while (std::getline(columns, field, '\t'))
+            fields.push_back(field);
+        fields.resize(4);
+        records.push_back({unescaped(fields[0]), fields[1], unescaped(fields[2]), fields[3]});
+    }
+    return records;
+}
+
+std::vector<FTPRequestRecord> FTPTestServer::requests() const {
+    auto records = allRequests();
+    records.erase(records.begin(),
+                  records.begin() + static_cast<std::ptrdiff_t>(std::min(forgotten_, records.size())));
+    return records;
+}
+
+void FTPTestServer::forgetRequests() {
+    forgotten_ = allRequests().size();
+}
+
+void FTPTestServer::setListing(const std::string& folder, const std::string& bytes, std::size_t pieceSize) {
+    std::filesystem::create_directories(root() + folder);
+    const std::string fixed = control_.file("listings/" + hexOf(folder));
+    writeFile(fixed, bytes);
+    if (pieceSize > 0) {
+        writeFile(fixed + ".piece", std::to_string(pieceSize));
+    } else {
+        std::filesystem::remove(fixed + ".piece");
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/TemporaryFolder.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct FTPTestUser {
+    std::string name;
+    std::string password;
+};
+
+// One command the server answered, from its request log.
+struct FTPRequestRecord {
+    std::string user;    // "" before USER
+    std::string command; // "USER", "LIST", "RETR", "STOR", "MKD", "DELE", "RMD", ...
+    std::string path;    // the absolute path on the server for commands on paths, else the argument
+    std::string reply;   // the final reply code, "226", "550", ...
+
+    bool operator==(const FTPRequestRecord&) const = default;
+};
+
+// A real FTP server (pyftpdlib, tests/support/ftp_test_server.py) on 127.0.0.1 at a port the system picks,
+// serving a fresh temporary folder, for as long as the object lives. Every user shares that folder:
+// writer (full rights), reader (list and fetch only), oddPassword (full rights, a password holding "@",
+// ":" and "/"), and anonymous (list and fetch, or full rights).
+class FTPTestServer {
+  public:
+    static const FTPTestUser writer;
+    static const FTPTestUser reader;
+    static const FTPTestUser oddPassword;
+
+    enum class AnonymousAccess { readOnly, full };
+    explicit FTPTestServer(AnonymousAccess anonymous = AnonymousAccess::readOnly);
+    ~FTPTestServer();
+    FTPTestServer(const FTPTestServer&) = delete;
+    FTPTestServer& operator=(const FTPTestServer&) = delete;
+
+    // The served folder on disk: files put there are on the server.
+    const std::string& root() const { return root_.path(); }
+    int port() const { return port_; }
+    // "127.0.0.1:PORT", a location as a user types it.
+    std::string location() const;
+    // "ftp://127.0.0.1:PORT" followed by the path (escaped by the caller).
+    std::string url(const std::string& path) const;
+
+    // The commands answered since the start or the last forgetRequests(), in order.
+    std::vector<FTPRequestRecord> requests() const;
+    void forgetRequests();
+
+    // A LIST of that folder (an absolute server path such as "/" or "/odd") sends these bytes, in pieces
+    // of the given size (0: at once) 5 ms apart; the folder is made on disk when missing.
+    void setListing(const std::string& folder, const std::string& bytes, std::size_t pieceSize = 0);
+
+    // Ends the server; connections are refused from then on.
+    void stop();
+
+  private:
+    std::vector<FTPRequestRecord> allRequests() const;
+
+    TemporaryFolder root_;
+    TemporaryFolder control_;
+    pid_t process_ = -1;
+    int port_ = 0;
+    std::size_t forgotten_ = 0;
+};
