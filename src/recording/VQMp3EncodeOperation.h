@@ -5,16 +5,15 @@
 #include "recording/ChunkArray.h"
 
 #include <atomic>
-#include <lame/lame.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 // Encodes one recording segment: takes the PCM chunks out of the chunk array in order, encodes them with
-// LAME and appends the MP3 bytes to the file, so the file gains one complete MP3 stream (its earlier bytes
-// stay as they were). Polls every 10 ms while the array is empty; once the stop flag is set it drains
-// the array, flushes LAME, closes the file and finishes.
+// an Mp3Encoder made from the stored settings and appends the MP3 bytes to the file, so the file gains one
+// complete MP3 stream (its earlier bytes stay as they were). Polls every 10 ms while the array is empty; once
+// the stop flag is set it drains the array, flushes LAME, closes the file and finishes.
 //
 // The first failure (the file cannot be opened, a write fails or makes no progress, LAME refuses its
 // settings, an encode or flush call fails) is kept in lastError and logged once. A failed encode call
@@ -42,14 +41,9 @@ class VQMp3EncodeOperation final : public NSOperation {
     void main() override;
 
   private:
-    struct LameCloser {
-        void operator()(lame_global_flags* lame) const { lame_close(lame); }
-    };
-
     // Keeps the first error only, with its console line.
     void recordError(Error error);
 
-    std::unique_ptr<lame_global_flags, LameCloser> lame_;
     std::atomic<bool> setToStopped_{false};
     std::shared_ptr<ChunkArray> recordQueue_;
     std::optional<std::string> currentMp3File_;
