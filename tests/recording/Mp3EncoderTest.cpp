@@ -32,6 +32,11 @@ Data encodeInBlocks(const Mp3EncoderSettings& settings, const std::vector<std::i
     return stream;
 }
 
+void writeFile(const std::string& path, const Data& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST(Mp3EncoderTest, StreamIsWhatTheLameCommandLineMakesWithTheSameSettings) {
     struct Case {
         Mp3EncoderSettings settings;
@@ -41,6 +46,7 @@ TEST(Mp3EncoderTest, StreamIsWhatTheLameCommandLineMakesWithTheSameSettings) {
         {{.numChannels = 1, .mode = MONO, .quality = 7, .bitRate = 64}, "-m m -q 7 -b 64"},
         {{.numChannels = 2, .mode = JOINT_STEREO, .quality = 5, .bitRate = 160}, "-m j -q 5 -b 160"},
         {{.numChannels = 2, .mode = STEREO, .quality = 2, .bitRate = 128}, "-m s -q 2 -b 128"},
+        {{.numChannels = 2, .mode = JOINT_STEREO, .quality = 5, .bitRate = 8}, "-m j -q 5 -b 8"},
     };
     TemporaryFolder folder;
     const auto samples = toneFrames(rate * 3 / 2);
@@ -58,6 +64,19 @@ TEST(Mp3EncoderTest, StreamIsWhatTheLameCommandLineMakesWithTheSameSettings) {
                                   "--little-endian -t ") +
                       testCase.lameOptions + " '" + pcm + "' '" + theirs + "' 2>/dev/null");
         EXPECT_TRUE(ours == fileBytes(theirs)) << testCase.lameOptions;
+    }
+}
+
+// LAME lowers the output rate for low bit rates unless told otherwise; a recording keeps its rate.
+TEST(Mp3EncoderTest, EveryBitRateKeepsTheCaptureRate) {
+    TemporaryFolder folder;
+    const auto samples = toneFrames(rate);
+    for (int bitRate : {0, 1, 8, 16, 160}) {
+        const std::string path = folder.file("rate.mp3");
+        writeFile(path, encodeInBlocks({.bitRate = bitRate}, samples, {3200}));
+        const auto decoded = decodeWithFFmpeg(path);
+        EXPECT_EQ(decoded.sampleRate, rate) << bitRate << " kbit/s";
+        EXPECT_GE(decoded.monoFrames.size(), samples.size()) << bitRate << " kbit/s";
     }
 }
 
