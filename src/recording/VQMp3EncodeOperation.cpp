@@ -42,6 +42,7 @@ void VQMp3EncodeOperation::recordError(Error error) {
         lastError_ = error;
     }
     consoleLog("ERROR recording: " + error.localizedDescription);
+    if (onFirstError) onFirstError(error);
 }
 
 void VQMp3EncodeOperation::main() {

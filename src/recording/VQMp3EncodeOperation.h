@@ -5,6 +5,7 @@
 #include "recording/ChunkArray.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,8 @@
 // loses its chunk only; after any other failure the operation only drains the array, so whoever waits
 // for it still returns.
 //
-// Protocol: set currentMp3File and recordQueue before the operation is queued; stopRecording from any
-// thread; read lastError after it has finished.
+// Protocol: set currentMp3File, recordQueue and onFirstError before the operation is queued;
+// stopRecording from any thread; read lastError after it has finished.
 class VQMp3EncodeOperation final : public NSOperation {
   public:
     void setCurrentMp3File(std::optional<std::string> path) { currentMp3File_ = std::move(path); }
@@ -36,6 +37,8 @@ class VQMp3EncodeOperation final : public NSOperation {
     void addAudioData(Data chunk);
 
     std::optional<Error> lastError() const;
+    // Runs on the operation's thread with the first failure, as soon as it happens.
+    std::function<void(const Error& error)> onFirstError;
 
   protected:
     void main() override;

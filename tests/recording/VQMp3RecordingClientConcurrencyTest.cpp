@@ -6,6 +6,7 @@
 #include "platform/audio/ToneCaptureSource.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 
 #include <filesystem>
@@ -114,6 +115,28 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AnUnwritablePathSetsTheErrorAndPause
     client.setCurrentMp3File(documents() + "/good.mp3");
     recordTone(rate / 2);
     EXPECT_FALSE(client.lastError());
+}
+
+// Recording into a folder that cannot be written is reported while it runs, not at the next pause.
+TEST_F(VQMp3RecordingClientConcurrencyTest, TheFirstErrorIsPublishedOnTheMainQueueAsItHappens) {
+    ConsoleCapture console;
+    std::vector<std::string> published;
+    bool publishedOnMainThread = false;
+    client.onError = [&](const Error& error) {
+        published.push_back(error.localizedDescription);
+        publishedOnMainThread = RunLoop::main().isMainThread();
+    };
+    client.setCurrentMp3File("/nonexistent-folder/recording.mp3");
+    useInput(endlessFastTone());
+    client.start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return client.lastError().has_value(); }, 5));
+    EXPECT_TRUE(client.recorder().isRecording());
+    EXPECT_NE(client.lastError()->localizedDescription.find("/nonexistent-folder/recording.mp3"),
+              std::string::npos);
+    client.pause();
+    RunLoop::main().runPending();
+    EXPECT_EQ(published, std::vector<std::string>{client.lastError()->localizedDescription});
+    EXPECT_TRUE(publishedOnMainThread);
 }
 
 TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) {
