@@ -77,4 +77,8 @@ void VQMp3EncodeOperation::main() {
         }
     }
     if (encoding) write((*encoder)->flush());
+    // Pause and stop wait for this, so the file is on the disk, not only in the page cache, when they return.
+    if (file) {
+        if (auto synchronized = file->synchronize(); !synchronized) recordError(synchronized.error());
+    }
 }

@@ -14,12 +14,13 @@
 // Encodes one recording segment: takes the PCM chunks out of the chunk array in order, encodes them with
 // an Mp3Encoder made from the stored settings and appends the MP3 bytes to the file, so the file gains one
 // complete MP3 stream (its earlier bytes stay as they were). Polls every 10 ms while the array is empty; once
-// the stop flag is set it drains the array, flushes LAME, closes the file and finishes.
+// the stop flag is set it drains the array, flushes LAME, puts the file on the disk (fsync), closes it and
+// finishes.
 //
 // The first failure (the file cannot be opened, a write fails or makes no progress, LAME refuses its
-// settings, an encode or flush call fails) is kept in lastError and logged once. A failed encode call
-// loses its chunk only; after any other failure the operation only drains the array, so whoever waits
-// for it still returns.
+// settings, an encode or flush call fails, the file cannot be put on the disk) is kept in lastError and
+// logged once. A failed encode call loses its chunk only; after any other failure the operation only drains
+// the array, so whoever waits for it still returns.
 //
 // Protocol: set currentMp3File, recordQueue and onFirstError before the operation is queued;
 // stopRecording from any thread; read lastError after it has finished.

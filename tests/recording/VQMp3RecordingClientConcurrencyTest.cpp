@@ -1,4 +1,5 @@
 #include "recording/Mp3Probe.h"
+#include "recording/SyncedFiles.h"
 #include "recording/TestCaptureSources.h"
 #include "recording/VQMp3RecordingClient.h"
 #include "recording/VQQuorvaneWrapper.h"
@@ -137,6 +138,28 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, TheFirstErrorIsPublishedOnTheMainQue
     RunLoop::main().runPending();
     EXPECT_EQ(published, std::vector<std::string>{client.lastError()->localizedDescription});
     EXPECT_TRUE(publishedOnMainThread);
+}
+
+// A power loss after a pause or a stop loses nothing that was recorded: the whole file is on the disk
+// before they return.
+TEST_F(VQMp3RecordingClientConcurrencyTest, PauseAndStopPutTheWholeFileOnTheDiskBeforeTheyReturn) {
+    enum class Ending { pause, stop };
+    for (Ending ending : {Ending::pause, Ending::stop}) {
+        const std::string path = documents() + (ending == Ending::pause ? "/paused.mp3" : "/stopped.mp3");
+        client.setCurrentMp3File(path);
+        useInput(endlessFastTone());
+        client.start();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 30));
+        forgetSyncedFiles();
+        if (ending == Ending::pause)
+            client.pause();
+        else
+            client.stop();
+        const auto syncs = syncsOf(path);
+        ASSERT_EQ(syncs.size(), 1u) << path;
+        EXPECT_EQ(syncs[0].size, std::filesystem::file_size(path));
+    }
 }
 
 TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) {
