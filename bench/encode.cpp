@@ -1,6 +1,7 @@
-// CPU time of the recording client's encoder turning 10 minutes of captured PCM into MP3, against the
-// lame command line encoding the same PCM with the same settings (160 kbit/s, joint stereo, quality 5,
-// no info frame). Prints the ratio; the goal is at most 1.1.
+// CPU time of the recording client's encoder turning 10 minutes of captured PCM into an MP3 file, against
+// the lame command line encoding the same PCM with the same settings (the first-launch 160 kbit/s, joint
+// stereo, quality 5; output at the 16 kHz input rate; no info frame). Prints the ratio (the goal is at
+// most 1.1) and whether the two files hold the same bytes, so the two did the same work.
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSOperationQueue.h"
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <spawn.h>
 #include <string>
@@ -75,10 +77,27 @@ double clientCpuSeconds(const std::vector<std::int16_t>& samples, const std::str
 }
 
 double lameCpuSeconds(const std::string& stereoPcm, const std::string& output) {
-    const char* arguments[] = {
-        "lame", "--quiet", "-r", "-s",  "16", "--bitwidth", "16", "--signed",        "--little-endian",
-        "-m",   "j",       "-b", "160", "-q", "5",          "-t", stereoPcm.c_str(), output.c_str(),
-        nullptr};
+    const char* arguments[] = {"lame",
+                               "--quiet",
+                               "-r",
+                               "-s",
+                               "16",
+                               "--resample",
+                               "16",
+                               "--bitwidth",
+                               "16",
+                               "--signed",
+                               "--little-endian",
+                               "-m",
+                               "j",
+                               "-b",
+                               "160",
+                               "-q",
+                               "5",
+                               "-t",
+                               stereoPcm.c_str(),
+                               output.c_str(),
+                               nullptr};
     // lame warns about raw input on stderr even when quiet.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -95,6 +114,11 @@ double lameCpuSeconds(const std::string& stereoPcm, const std::string& output) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     return cpuSeconds(usage);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -124,11 +148,11 @@ int main() {
         client = std::min(client, clientCpuSeconds(samples, folder + "/client.mp3"));
         lame = std::min(lame, lameCpuSeconds(stereoPcm, folder + "/lame.mp3"));
     }
-    const bool sameBytes = std::filesystem::file_size(folder + "/client.mp3") ==
-                           std::filesystem::file_size(folder + "/lame.mp3");
+    const bool sameBytes = fileBytes(folder + "/client.mp3") == fileBytes(folder + "/lame.mp3");
     std::printf("encode 10 min of 16 kHz PCM: client %.3f s CPU, lame command line %.3f s CPU, ratio %.3f "
-                "(goal <= 1.1)%s\n",
-                client, lame, client / lame, sameBytes ? "" : "; the two files differ in size");
+                "(goal <= 1.1: %s); %s\n",
+                client, lame, client / lame, client <= 1.1 * lame ? "met" : "missed",
+                sameBytes ? "the two files hold the same bytes" : "THE TWO FILES DIFFER");
     std::filesystem::remove_all(folder);
-    return 0;
+    return sameBytes ? 0 : 1;
 }

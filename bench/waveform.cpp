@@ -1,17 +1,23 @@
-// Analysing a one-hour 16 kHz recording into 1,000 waveform columns, against decoding it alone with
-// FFmpeg and against FFmpeg's own waveform picture. Each run is a child process, so its time and peak
-// memory are its own. The recording is made with LAME at the recorder's settings (16 kHz mono, 160 kbit/s).
+// Analysing a one-hour recording into 1,000 waveform columns, against decoding it alone with FFmpeg and
+// against FFmpeg's own waveform picture. The recording is made by the recorder's own encoder with the
+// first-launch settings (16 kHz, two channels, joint stereo, 160 kbit/s), fed in the recorder's 0.1 s
+// chunks. Each run is a child process, so its time and peak memory are its own; every side runs five
+// times and the best time counts (peak memory: the highest of the five).
 
+#include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/URL.h"
+#include "recording/Mp3Encoder.h"
+#include "settings/FirstLaunchDefaults.h"
 #include "waveform/WaveformAnalyzer.h"
 
-#include <lame.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <numbers>
@@ -23,45 +29,35 @@
 
 namespace {
 
-constexpr int sampleRate = 16000;
 constexpr int seconds = 3600;
 constexpr int columns = 1000;
+constexpr int rounds = 5;
+// What the recorder hands the encoder at a time: 3,200 bytes.
+constexpr std::size_t chunkSamples = 1600;
 
 // Speech-like: a tone whose loudness swells and falls, with a pause every few seconds.
 bool writeRecording(const std::string& path) {
-    lame_t lame = lame_init();
-    if (!lame) return false;
-    lame_set_in_samplerate(lame, sampleRate);
-    lame_set_out_samplerate(lame, sampleRate);
-    lame_set_num_channels(lame, 1);
-    lame_set_mode(lame, MONO);
-    lame_set_brate(lame, 160);
-    lame_set_quality(lame, 7);
-    bool ok = lame_init_params(lame) >= 0;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ok = ok && file;
-    std::vector<short> block(sampleRate);
-    std::vector<unsigned char> encoded(static_cast<std::size_t>(1.25 * sampleRate + 7200));
-    for (int second = 0; ok && second < seconds; ++second) {
-        const double loudness = second % 7 == 6 ? 0.0 : 0.2 + 0.7 * std::abs(std::sin(second * 0.37));
-        for (int i = 0; i < sampleRate; ++i) {
-            const double t = second + static_cast<double>(i) / sampleRate;
-            block[static_cast<std::size_t>(i)] =
-                static_cast<short>(32767 * loudness * std::sin(2 * std::numbers::pi * 220 * t));
+    setUserDefaults();
+    const auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
+    auto encoder = Mp3Encoder::make(settings);
+    std::ofstream file(path, std::ios::binary);
+    if (!encoder || !file) return false;
+    auto write = [&](const Result<Data>& encoded) {
+        return encoded && file.write(reinterpret_cast<const char*>(encoded->data()),
+                                     static_cast<std::streamsize>(encoded->size()));
+    };
+    const int rate = settings.sampleRate;
+    std::vector<std::int16_t> chunk(chunkSamples);
+    for (std::size_t first = 0; first < static_cast<std::size_t>(seconds) * rate; first += chunkSamples) {
+        for (std::size_t i = 0; i < chunkSamples; ++i) {
+            const double t = static_cast<double>(first + i) / rate;
+            const int second = static_cast<int>(t);
+            const double loudness = second % 7 == 6 ? 0.0 : 0.2 + 0.7 * std::abs(std::sin(second * 0.37));
+            chunk[i] = static_cast<std::int16_t>(32767 * loudness * std::sin(2 * std::numbers::pi * 220 * t));
         }
-        const int bytes = lame_encode_buffer(lame, block.data(), nullptr, sampleRate, encoded.data(),
-                                             static_cast<int>(encoded.size()));
-        ok = bytes >= 0 && std::fwrite(encoded.data(), 1, static_cast<std::size_t>(bytes), file) ==
-                               static_cast<std::size_t>(bytes);
+        if (!write((*encoder)->encode(chunk))) return false;
     }
-    if (ok) {
-        const int bytes = lame_encode_flush(lame, encoded.data(), static_cast<int>(encoded.size()));
-        ok = bytes >= 0 && std::fwrite(encoded.data(), 1, static_cast<std::size_t>(bytes), file) ==
-                               static_cast<std::size_t>(bytes);
-    }
-    if (file) ok = std::fclose(file) == 0 && ok;
-    lame_close(lame);
-    return ok;
+    return write((*encoder)->flush()) && file.flush();
 }
 
 struct Measurement {
@@ -104,6 +100,18 @@ int analyse(const std::string& path) {
     return *result && (*result)->size() == static_cast<std::size_t>(columns) ? 0 : 1;
 }
 
+// The best time and the highest peak memory of five runs.
+Measurement bestOfRounds(const std::function<int()>& work) {
+    Measurement best{INFINITY, 0, true};
+    for (int round = 0; round < rounds; ++round) {
+        const Measurement run = measure(work);
+        best.seconds = std::min(best.seconds, run.seconds);
+        best.peakMegabytes = std::max(best.peakMegabytes, run.peakMegabytes);
+        best.ok = best.ok && run.ok;
+    }
+    return best;
+}
+
 void report(const char* name, const Measurement& ours, const Measurement& peer) {
     std::printf("%-44s %7.2f s %7.1f MB   time x%.2f   memory x%.2f%s\n", name, peer.seconds,
                 peer.peakMegabytes, ours.seconds / peer.seconds, ours.peakMegabytes / peer.peakMegabytes,
@@ -115,21 +123,26 @@ void report(const char* name, const Measurement& ours, const Measurement& peer) 
 int main() {
     const std::string folder = "/tmp/quorvane-bench-waveform-" + std::to_string(getpid());
     const std::string recording = folder + "/one-hour.mp3";
-    if (std::system(("mkdir -p " + folder).c_str()) != 0 || !writeRecording(recording)) {
+    if (std::system(("mkdir -p " + folder).c_str()) != 0) return 1;
+    ApplicationHome::setPath(folder);
+    if (!writeRecording(recording)) {
         std::fprintf(stderr, "cannot write the recording\n");
         return 1;
     }
-    const Measurement ours = measure([&] { return analyse(recording); });
-    const Measurement decodeOnly = measure([&] {
+    const Measurement ours = bestOfRounds([&] { return analyse(recording); });
+    const Measurement decodeOnly = bestOfRounds([&] {
         return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording + " -f null -");
     });
-    const Measurement picture = measure([&] {
+    const Measurement picture = bestOfRounds([&] {
         return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording +
                           " -filter_complex showwavespic=s=1000x200 -frames:v 1 -y " + folder + "/waves.png");
     });
     std::system(("rm -rf " + folder).c_str());
 
-    std::printf("One hour at 16 kHz, 160 kbit/s MP3, into %d columns\n", columns);
+    std::printf(
+        "One hour recorded with the first-launch settings (16 kHz, 2 channels, joint stereo, 160 kbit/s) "
+        "into %d columns, best of %d\n",
+        columns, rounds);
     std::printf("%-44s %7.2f s %7.1f MB%s\n", "WaveformAnalyzer", ours.seconds, ours.peakMegabytes,
                 ours.ok ? "" : "   (failed)");
     report("ffmpeg decode only (-f null)", ours, decodeOnly);

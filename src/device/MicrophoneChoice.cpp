@@ -8,6 +8,8 @@
 #include "platform/foundation/Console.h"
 
 #include <charconv>
+#include <cmath>
+#include <sstream>
 
 namespace {
 using SourceResult = Result<std::unique_ptr<AudioCaptureSource>>;
@@ -24,8 +26,24 @@ std::string valueAfterPrefix(const std::string& choice, const std::string& prefi
 std::optional<double> frequencyFromText(const std::string& text) {
     double frequency = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frequency);
-    if (error != std::errc() || end != text.data() + text.size() || frequency <= 0) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return frequency;
+}
+
+// A tone at or above half the sample rate records silence or a false pitch; "nan" and "inf" read as
+// numbers but are no frequency.
+Result<double> toneFrequency(const std::string& choice, int sampleRate) {
+    const auto frequency = choice == "tone" ? std::optional(ToneCaptureSource::defaultFrequency)
+                                            : frequencyFromText(valueAfterPrefix(choice, "tone:"));
+    const double highest = sampleRate / 2.0;
+    if (!frequency || !std::isfinite(*frequency) || *frequency <= 0 || *frequency >= highest) {
+        std::ostringstream line;
+        line << "The microphone tone needs a frequency in hertz above 0 and below " << highest
+             << " Hz (half the sample rate), as in --mic tone:440, not \""
+             << valueAfterPrefix(choice, "tone:") << "\"";
+        return Error{line.str()};
+    }
+    return *frequency;
 }
 } // namespace
 
@@ -34,17 +52,15 @@ AudioCaptureSourceFactory microphoneSourceFactory(const std::string& choice, Cap
         return [pace](int sampleRate) -> SourceResult {
             return std::unique_ptr<AudioCaptureSource>(new SilenceCaptureSource(sampleRate, pace));
         };
-    if (choice == "tone" || choice.rfind("tone:", 0) == 0) {
-        const auto frequency = choice == "tone" ? std::optional(ToneCaptureSource::defaultFrequency)
-                                                : frequencyFromText(valueAfterPrefix(choice, "tone:"));
-        return [frequency, pace](int sampleRate) -> SourceResult {
+    if (choice == "tone" || choice.rfind("tone:", 0) == 0)
+        return [choice, pace](int sampleRate) -> SourceResult {
+            const auto frequency = toneFrequency(choice, sampleRate);
             if (!frequency) {
-                consoleLog("The microphone tone needs a frequency in hertz, as in --mic tone:440");
-                return Error{"No tone frequency"};
+                consoleLog(frequency.error().localizedDescription);
+                return frequency.error();
             }
             return std::unique_ptr<AudioCaptureSource>(new ToneCaptureSource(*frequency, sampleRate, pace));
         };
-    }
     if (choice.rfind("file:", 0) == 0)
         return [path = valueAfterPrefix(choice, "file:"), pace](int sampleRate) -> SourceResult {
             auto source = asCaptureSource(FileCaptureSource::open(path, sampleRate, pace));

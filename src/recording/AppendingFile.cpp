@@ -21,3 +21,10 @@ Result<void> AppendingFile::append(const std::uint8_t* bytes, std::size_t count)
     }
     return {};
 }
+
+Result<void> AppendingFile::synchronize() {
+    while (::fsync(descriptor_.get()) != 0) {
+        if (errno != EINTR) return errorFromErrno("Cannot save " + path_ + " to the disk", errno);
+    }
+    return {};
+}

@@ -14,6 +14,8 @@ class AppendingFile {
 
     // Writes all the bytes or fails (a full disk, a write that makes no progress).
     Result<void> append(const std::uint8_t* bytes, std::size_t count);
+    // Puts everything written so far on the disk (fsync), so a power loss afterwards loses none of it.
+    Result<void> synchronize();
 
   private:
     AppendingFile(FileDescriptor descriptor, std::string path)

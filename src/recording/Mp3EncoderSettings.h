@@ -15,6 +15,8 @@ struct Mp3EncoderSettings {
     // LAME's scale: 0 is the best (slowest) and 9 the worst.
     int quality = 5;
     int bitRate = 0;
+    // Of the captured PCM; the stream keeps it.
+    int sampleRate = 16000;
 
     static Mp3EncoderSettings fromUserDefaults(const NSUserDefaults& defaults);
 };

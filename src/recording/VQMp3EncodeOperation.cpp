@@ -4,15 +4,14 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "recording/AppendingFile.h"
+#include "recording/Mp3Encoder.h"
 #include "recording/Mp3EncoderSettings.h"
 
 #include <chrono>
+#include <span>
 #include <thread>
-#include <vector>
 
 namespace {
-constexpr int inputSampleRate = 16000;
-constexpr std::size_t flushBufferSize = 7200;
 constexpr auto pollInterval = std::chrono::milliseconds(10);
 
 std::string pathNamedAfterNow() {
@@ -43,65 +42,43 @@ void VQMp3EncodeOperation::recordError(Error error) {
         lastError_ = error;
     }
     consoleLog("ERROR recording: " + error.localizedDescription);
+    if (onFirstError) onFirstError(error);
 }
 
 void VQMp3EncodeOperation::main() {
     if (!currentMp3File_) currentMp3File_ = pathNamedAfterNow();
     auto file = AppendingFile::open(*currentMp3File_);
     if (!file) recordError(file.error());
+    auto encoder =
+        Mp3Encoder::make(Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults()));
+    if (!encoder) recordError(encoder.error());
     // Off once the stream can no longer be made whole; the array is then only drained.
-    bool encoding = file.ok();
-
-    const auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
-    lame_.reset(lame_init());
-    if (!lame_) {
-        recordError(Error{"The MP3 encoder could not be made"});
-        encoding = false;
-    } else {
-        lame_set_num_channels(lame_.get(), settings.numChannels);
-        lame_set_in_samplerate(lame_.get(), inputSampleRate);
-        lame_set_brate(lame_.get(), settings.bitRate);
-        lame_set_mode(lame_.get(), settings.mode);
-        lame_set_quality(lame_.get(), settings.quality);
-        // Nothing goes back to the start of a stream to fill an info frame in, so none is written.
-        lame_set_bWriteVbrTag(lame_.get(), 0);
-        if (int status = lame_init_params(lame_.get()); status < 0) {
-            recordError(Error{"The MP3 encoder refused its settings", status});
-            encoding = false;
-        }
-    }
+    bool encoding = file && encoder;
 
     // A failed encode call loses only its own chunk; a failed write ends the segment's writing.
-    auto write = [&](const std::vector<std::uint8_t>& bytes, int count) {
-        if (count < 0) {
-            recordError(Error{"The MP3 encoder failed", count});
-        } else if (count > 0) {
-            if (auto written = file->append(bytes.data(), static_cast<std::size_t>(count)); !written) {
-                recordError(written.error());
-                encoding = false;
-            }
+    auto write = [&](const Result<Data>& encoded) {
+        if (!encoded) {
+            recordError(encoded.error());
+        } else if (auto written = file->append(encoded->data(), encoded->size()); !written) {
+            recordError(written.error());
+            encoding = false;
         }
     };
 
-    std::vector<std::uint8_t> output;
     while (!isCancelled()) {
         if (auto chunk = recordQueue_->removeFirstObject()) {
             if (!encoding) continue;
-            const int samples = static_cast<int>(chunk->size() / 2);
-            output.resize(static_cast<std::size_t>(1.25 * samples) + 7200);
-            const auto* pcm = reinterpret_cast<const short*>(chunk->data());
-            write(output, lame_encode_buffer(lame_.get(), pcm, pcm, samples, output.data(),
-                                             static_cast<int>(output.size())));
+            const auto* samples = reinterpret_cast<const std::int16_t*>(chunk->data());
+            write((*encoder)->encode(std::span(samples, chunk->size() / 2)));
         } else if (setToStopped_.load()) {
             break;
         } else {
             std::this_thread::sleep_for(pollInterval);
         }
     }
-
-    if (encoding) {
-        output.resize(flushBufferSize);
-        write(output, lame_encode_flush(lame_.get(), output.data(), static_cast<int>(output.size())));
+    if (encoding) write((*encoder)->flush());
+    // Pause and stop wait for this, so the file is on the disk, not only in the page cache, when they return.
+    if (file) {
+        if (auto synchronized = file->synchronize(); !synchronized) recordError(synchronized.error());
     }
-    lame_.reset();
 }

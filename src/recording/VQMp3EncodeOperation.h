@@ -5,24 +5,25 @@
 #include "recording/ChunkArray.h"
 
 #include <atomic>
-#include <lame/lame.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 // Encodes one recording segment: takes the PCM chunks out of the chunk array in order, encodes them with
-// LAME and appends the MP3 bytes to the file, so the file gains one complete MP3 stream (its earlier bytes
-// stay as they were). Polls every 10 ms while the array is empty; once the stop flag is set it drains
-// the array, flushes LAME, closes the file and finishes.
+// an Mp3Encoder made from the stored settings and appends the MP3 bytes to the file, so the file gains one
+// complete MP3 stream (its earlier bytes stay as they were). Polls every 10 ms while the array is empty; once
+// the stop flag is set it drains the array, flushes LAME, puts the file on the disk (fsync), closes it and
+// finishes.
 //
 // The first failure (the file cannot be opened, a write fails or makes no progress, LAME refuses its
-// settings, an encode or flush call fails) is kept in lastError and logged once. A failed encode call
-// loses its chunk only; after any other failure the operation only drains the array, so whoever waits
-// for it still returns.
+// settings, an encode or flush call fails, the file cannot be put on the disk) is kept in lastError and
+// logged once. A failed encode call loses its chunk only; after any other failure the operation only drains
+// the array, so whoever waits for it still returns.
 //
-// Protocol: set currentMp3File and recordQueue before the operation is queued; stopRecording from any
-// thread; read lastError after it has finished.
+// Protocol: set currentMp3File, recordQueue and onFirstError before the operation is queued;
+// stopRecording from any thread; read lastError after it has finished.
 class VQMp3EncodeOperation final : public NSOperation {
   public:
     void setCurrentMp3File(std::optional<std::string> path) { currentMp3File_ = std::move(path); }
@@ -37,19 +38,16 @@ class VQMp3EncodeOperation final : public NSOperation {
     void addAudioData(Data chunk);
 
     std::optional<Error> lastError() const;
+    // Runs on the operation's thread with the first failure, as soon as it happens.
+    std::function<void(const Error& error)> onFirstError;
 
   protected:
     void main() override;
 
   private:
-    struct LameCloser {
-        void operator()(lame_global_flags* lame) const { lame_close(lame); }
-    };
-
     // Keeps the first error only, with its console line.
     void recordError(Error error);
 
-    std::unique_ptr<lame_global_flags, LameCloser> lame_;
     std::atomic<bool> setToStopped_{false};
     std::shared_ptr<ChunkArray> recordQueue_;
     std::optional<std::string> currentMp3File_;

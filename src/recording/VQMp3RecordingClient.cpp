@@ -1,5 +1,7 @@
 #include "recording/VQMp3RecordingClient.h"
 
+#include "platform/foundation/DispatchQueue.h"
+
 VQMp3RecordingClient& VQMp3RecordingClient::sharedClient() {
     static VQMp3RecordingClient client;
     return client;
@@ -51,6 +53,15 @@ void VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     encodeOperation_ = std::make_shared<VQMp3EncodeOperation>();
     encodeOperation_->setCurrentMp3File(currentMp3File_);
     encodeOperation_->setRecordQueue(recordingQueue_);
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<VQMp3EncodeOperation> segment = encodeOperation_;
+    encodeOperation_->onFirstError = [this, alive, segment](const Error& error) {
+        DispatchQueue::main().async([this, alive, segment, error] {
+            // An error of a segment that has been replaced since is no longer news.
+            if (alive.expired() || segment.lock() != encodeOperation_) return;
+            publishError(error);
+        });
+    };
     opetaionQueue_.addOperation(encodeOperation_);
 }
 
@@ -58,5 +69,11 @@ void VQMp3RecordingClient::finishEncodeOperation() {
     if (!encodeOperation_) return;
     encodeOperation_->stopRecording();
     encodeOperation_->waitUntilFinished();
-    if (auto error = encodeOperation_->lastError()) lastError_ = error;
+    if (auto error = encodeOperation_->lastError()) publishError(*error);
+}
+
+void VQMp3RecordingClient::publishError(const Error& error) {
+    if (lastError_) return;
+    lastError_ = error;
+    if (onError) onError(error);
 }

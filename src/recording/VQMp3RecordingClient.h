@@ -6,6 +6,7 @@
 #include "recording/VQMp3EncodeOperation.h"
 #include "recording/VQRecorder.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@
 // States: idle → capturing (start) → paused (pause) → capturing (start: a new segment appends a further
 // MP3 stream to the same file) → idle (stop). start waits for an unfinished earlier operation; pause
 // and stop return only when the operation has drained, flushed and closed the file. lastError holds the
-// first failure of the last segment (none while it is sound), for the recording screen.
+// first failure of the last segment (none while it is sound), for the recording screen: it is published
+// on the main queue as soon as it happens, with onError, and is there at the latest when pause or stop
+// returns.
 //
 // Every method runs on the main thread.
 class VQMp3RecordingClient {
@@ -42,13 +45,17 @@ class VQMp3RecordingClient {
     void setRecorder(std::unique_ptr<VQRecorder> recorder);
 
     std::optional<Error> lastError() const { return lastError_; }
+    // Called on the main thread with the first failure of a segment, when lastError becomes it.
+    std::function<void(const Error& error)> onError;
 
   private:
     enum class CaptureStart { startRecording, resumeRecording };
 
     void beginSegment(CaptureStart captureStart);
-    // Sets the held operation's stop flag, waits for it and keeps its error.
+    // Sets the held operation's stop flag, waits for it and publishes its error.
     void finishEncodeOperation();
+    // Keeps the segment's first error and tells onError; later ones change nothing. Main thread.
+    void publishError(const Error& error);
 
     std::unique_ptr<VQRecorder> recorder_;
     std::shared_ptr<ChunkArray> recordingQueue_;
@@ -56,4 +63,6 @@ class VQMp3RecordingClient {
     NSOperationQueue opetaionQueue_;
     std::optional<std::string> currentMp3File_;
     std::optional<Error> lastError_;
+    // Work posted to the main queue holds this weakly and does nothing once the client is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

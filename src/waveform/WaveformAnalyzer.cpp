@@ -53,6 +53,7 @@ void WaveformAnalyzer::samples(int count, std::optional<int> fftBands, QualityOf
              std::vector<float>{});
         return;
     }
+    // Read once: the value checked here is the one the reduction uses, whatever is set meanwhile.
     const float noiseFloor = noiseFloorDecibelCutoff();
     if (!std::isfinite(noiseFloor) || !(noiseFloor < 0)) {
         fail("ERROR: the noise floor must be a finite level below 0 dB, got " + std::to_string(noiseFloor),
@@ -61,19 +62,21 @@ void WaveformAnalyzer::samples(int count, std::optional<int> fftBands, QualityOf
     }
     assetReader_->addOutput(
         std::make_shared<AVAssetReaderTrackOutput>(audioAssetTrack_, AVLinearPCMOutputSettings{}));
-    asset_->loadValuesAsynchronouslyForKeys({"duration"}, [self, count, fftBands, qos, completionHandler] {
-        std::optional<Error> error;
-        if (self->asset_->statusOfValueForKey("duration", &error) != AVKeyValueStatus::loaded) {
-            consoleLog("failed to load due to: " +
-                       (error ? error->localizedDescription : std::string("unknown error")));
-            completionHandler(std::nullopt, {});
-            return;
-        }
-        const long long totalSamples = self->totalSampleCount();
-        DispatchQueue::global(qos).async([self, totalSamples, count, fftBands, completionHandler] {
-            self->readSamples(totalSamples, count, fftBands, completionHandler);
+    asset_->loadValuesAsynchronouslyForKeys(
+        {"duration"}, [self, count, noiseFloor, fftBands, qos, completionHandler] {
+            std::optional<Error> error;
+            if (self->asset_->statusOfValueForKey("duration", &error) != AVKeyValueStatus::loaded) {
+                consoleLog("failed to load due to: " +
+                           (error ? error->localizedDescription : std::string("unknown error")));
+                completionHandler(std::nullopt, {});
+                return;
+            }
+            const long long totalSamples = self->totalSampleCount();
+            DispatchQueue::global(qos).async(
+                [self, totalSamples, count, noiseFloor, fftBands, completionHandler] {
+                    self->readSamples(totalSamples, count, noiseFloor, fftBands, completionHandler);
+                });
         });
-    });
 }
 
 long long WaveformAnalyzer::totalSampleCount() const {
@@ -90,10 +93,10 @@ long long WaveformAnalyzer::totalSampleCount() const {
     return total;
 }
 
-void WaveformAnalyzer::readSamples(long long totalSamples, int count, std::optional<int> fftBands,
-                                   const SpectrumCompletion& completion) {
+void WaveformAnalyzer::readSamples(long long totalSamples, int count, float noiseFloor,
+                                   std::optional<int> fftBands, const SpectrumCompletion& completion) {
     const auto samplesPerValue = static_cast<std::size_t>(std::max(1LL, totalSamples / count));
-    WaveformReducer reducer(noiseFloorDecibelCutoff(), samplesPerValue, static_cast<std::size_t>(count));
+    WaveformReducer reducer(noiseFloor, samplesPerValue, static_cast<std::size_t>(count));
     std::vector<std::shared_ptr<TempiFFT>> spectrum;
     std::vector<std::int16_t> spectrumPending;
 

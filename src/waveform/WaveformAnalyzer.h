@@ -32,7 +32,7 @@ class WaveformAnalyzer : public std::enable_shared_from_this<WaveformAnalyzer> {
     static std::shared_ptr<WaveformAnalyzer> create(const URL& audioAssetURL);
 
     // The level at and below which everything is silence; also the divisor of the final scaling. Must be
-    // finite and below 0 when a request starts.
+    // finite and below 0 when a request starts; the request keeps the value it started with.
     float noiseFloorDecibelCutoff() const { return noiseFloorDecibelCutoff_.load(); }
     void setNoiseFloorDecibelCutoff(float decibels) { noiseFloorDecibelCutoff_.store(decibels); }
 
@@ -49,7 +49,7 @@ class WaveformAnalyzer : public std::enable_shared_from_this<WaveformAnalyzer> {
         : asset_(std::move(asset)), assetReader_(std::move(reader)), audioAssetTrack_(std::move(track)) {}
 
     long long totalSampleCount() const;
-    void readSamples(long long totalSamples, int count, std::optional<int> fftBands,
+    void readSamples(long long totalSamples, int count, float noiseFloor, std::optional<int> fftBands,
                      const SpectrumCompletion& completion);
 
     std::atomic<float> noiseFloorDecibelCutoff_{-50.0f};

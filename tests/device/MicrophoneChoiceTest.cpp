@@ -66,6 +66,21 @@ TEST(MicrophoneChoiceTest, AnInputThatCannotBeOpenedSaysSoInOneLineNamingTheOthe
         EXPECT_TRUE(console.contains(other)) << other;
 }
 
+// A tone that is not a number, or at or above half the capture rate, would record silence or a false
+// pitch: it is refused with a line that says what is wanted.
+TEST(MicrophoneChoiceTest, AToneTheCaptureRateCannotCarryIsRefused) {
+    for (const std::string choice :
+         {"tone:nan", "tone:inf", "tone:-inf", "tone:0", "tone:8000", "tone:12000.5"}) {
+        ConsoleCapture console;
+        EXPECT_FALSE(firstHalfSecond(choice)) << choice;
+        ASSERT_EQ(console.lines().size(), 1u) << choice;
+        EXPECT_TRUE(console.contains("8000 Hz")) << console.lines()[0];
+    }
+    ConsoleCapture console;
+    EXPECT_TRUE(firstHalfSecond("tone:7999"));
+    EXPECT_TRUE(console.lines().empty());
+}
+
 TEST(MicrophoneChoiceTest, TheDefaultSoundCardEitherOpensOrSaysSoOnce) {
     ConsoleCapture console;
     const bool opened = microphoneSourceFactory("alsa", CapturePace::realTime)(rate).ok();

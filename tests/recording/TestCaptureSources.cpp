@@ -50,6 +50,13 @@ class FiniteToneSource final : public AudioCaptureSource {
 
 } // namespace
 
+std::vector<std::int16_t> toneFrames(std::size_t frames) {
+    ToneCaptureSource source(440, 16000, CapturePace::asFastAsPossible);
+    std::vector<std::int16_t> samples(frames);
+    if (frames > 0) source.read(samples.data(), frames);
+    return samples;
+}
+
 AudioCaptureSourceFactory countingSourceFactory(std::shared_ptr<std::atomic<std::uint64_t>> produced) {
     return [produced](int) -> Result<std::unique_ptr<AudioCaptureSource>> {
         return std::unique_ptr<AudioCaptureSource>(new CountingSource(produced));

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// The first frames of a 440 Hz tone at 16 kHz, as the tone source hands them out.
+std::vector<std::int16_t> toneFrames(std::size_t frames);
 
 // Frame n holds n modulo 32,768, as fast as it is read, so a lost or repeated frame shows; produced
 // counts what it has handed out, across every source the factory made. It wakes the main run loop

@@ -1,24 +1,15 @@
 #include "recording/Mp3Probe.h"
+#include "recording/TestCaptureSources.h"
 #include "recording/VQMp3EncodeOperation.h"
 
-#include "platform/audio/ToneCaptureSource.h"
 #include "platform/foundation/NSOperationQueue.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
-
-std::vector<std::int16_t> tone(std::size_t frames) {
-    ToneCaptureSource source(440, 16000, CapturePace::asFastAsPossible);
-    std::vector<std::int16_t> samples(frames);
-    source.read(samples.data(), frames);
-    return samples;
-}
 
 // The PCM as the recorder hands it over: chunks of at most 3,200 bytes.
 void addChunks(ChunkArray& chunks, const std::vector<std::int16_t>& samples) {
@@ -46,46 +37,12 @@ class VQMp3EncodeOperationConcurrencyTest : public DataFolderTest {
     NSOperationQueue queue;
 };
 
-TEST_F(VQMp3EncodeOperationConcurrencyTest, StreamIsWhatTheLameCommandLineMakesWithTheSameSettings) {
-    struct Case {
-        int channels, mode, quality, bitRate;
-        const char* lameOptions; // the same settings for the command line, on raw PCM of `channels` channels
-    };
-    const Case cases[] = {
-        {1, 2, 5, 64, "-m m -q 5 -b 64"},
-        {2, 1, 7, 160, "-m j -q 2 -b 160"},
-        {2, 0, 2, 128, "-m s -q 7 -b 128"},
-    };
-    const auto samples = tone(16000 * 3 / 2);
-    for (const Case& testCase : cases) {
-        auto& defaults = NSUserDefaults::standardUserDefaults();
-        defaults.setInteger(testCase.channels, "AudioInputChannel");
-        defaults.setInteger(testCase.mode, "InputChannelMode");
-        defaults.setInteger(testCase.quality, "AudioQuality");
-        defaults.setInteger(testCase.bitRate, "AudioBitRate");
-        const std::string ours = documents() + "/ours.mp3", theirs = documents() + "/theirs.mp3";
-        std::filesystem::remove(ours);
-        addChunks(*chunks, samples);
-        ASSERT_FALSE(encode(ours)->lastError());
-
-        // Two input channels carry the one captured channel on both sides.
-        std::vector<std::int16_t> raw;
-        for (std::int16_t sample : samples)
-            raw.insert(raw.end(), testCase.channels, sample);
-        const std::string pcm = documents() + "/input.pcm";
-        std::ofstream(pcm, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), raw.size() * 2);
-        commandOutput(std::string("lame --quiet -r -s 16 --bitwidth 16 --signed --little-endian -t ") +
-                      testCase.lameOptions + " '" + pcm + "' '" + theirs + "' 2>/dev/null");
-        EXPECT_EQ(fileBytes(ours), fileBytes(theirs)) << testCase.lameOptions;
-    }
-}
-
 TEST_F(VQMp3EncodeOperationConcurrencyTest, AnExistingFileKeepsItsBytesAndTheNewStreamFollows) {
     const std::string path = documents() + "/continued.mp3";
-    addChunks(*chunks, tone(16000));
+    addChunks(*chunks, toneFrames(16000));
     encode(path);
     const auto firstStream = fileBytes(path);
-    addChunks(*chunks, tone(8000));
+    addChunks(*chunks, toneFrames(8000));
     encode(path);
     const auto both = fileBytes(path);
     ASSERT_GT(both.size(), firstStream.size());
@@ -96,7 +53,7 @@ TEST_F(VQMp3EncodeOperationConcurrencyTest, AnExistingFileKeepsItsBytesAndTheNew
 }
 
 TEST_F(VQMp3EncodeOperationConcurrencyTest, TheOddLastByteOfAChunkIsNotEncoded) {
-    auto samples = tone(1600);
+    auto samples = toneFrames(1600);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
     chunks->addObject(Data(bytes, bytes + 3200));
     encode(documents() + "/even.mp3");
@@ -111,7 +68,7 @@ TEST_F(VQMp3EncodeOperationConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSe
     const auto before =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    addChunks(*chunks, tone(1600));
+    addChunks(*chunks, toneFrames(1600));
     auto operation = encode(std::nullopt);
     const std::string name = std::filesystem::path(*operation->currentMp3File()).filename();
     EXPECT_EQ(std::filesystem::path(*operation->currentMp3File()).parent_path(), documents());
@@ -132,7 +89,7 @@ TEST_F(VQMp3EncodeOperationConcurrencyTest, AFailedFileIsReportedAndTheArrayStil
     };
     for (const Case& testCase : cases) {
         ConsoleCapture console;
-        addChunks(*chunks, tone(16000));
+        addChunks(*chunks, toneFrames(16000));
         auto operation = encode(testCase.path);
         ASSERT_TRUE(operation->lastError()) << testCase.path;
         EXPECT_NE(operation->lastError()->localizedDescription.find(testCase.expectedText), std::string::npos)

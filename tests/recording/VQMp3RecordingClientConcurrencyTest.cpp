@@ -1,4 +1,5 @@
 #include "recording/Mp3Probe.h"
+#include "recording/SyncedFiles.h"
 #include "recording/TestCaptureSources.h"
 #include "recording/VQMp3RecordingClient.h"
 #include "recording/VQQuorvaneWrapper.h"
@@ -6,6 +7,7 @@
 #include "platform/audio/ToneCaptureSource.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 
 #include <filesystem>
@@ -114,6 +116,50 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AnUnwritablePathSetsTheErrorAndPause
     client.setCurrentMp3File(documents() + "/good.mp3");
     recordTone(rate / 2);
     EXPECT_FALSE(client.lastError());
+}
+
+// Recording into a folder that cannot be written is reported while it runs, not at the next pause.
+TEST_F(VQMp3RecordingClientConcurrencyTest, TheFirstErrorIsPublishedOnTheMainQueueAsItHappens) {
+    ConsoleCapture console;
+    std::vector<std::string> published;
+    bool publishedOnMainThread = false;
+    client.onError = [&](const Error& error) {
+        published.push_back(error.localizedDescription);
+        publishedOnMainThread = RunLoop::main().isMainThread();
+    };
+    client.setCurrentMp3File("/nonexistent-folder/recording.mp3");
+    useInput(endlessFastTone());
+    client.start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return client.lastError().has_value(); }, 5));
+    EXPECT_TRUE(client.recorder().isRecording());
+    EXPECT_NE(client.lastError()->localizedDescription.find("/nonexistent-folder/recording.mp3"),
+              std::string::npos);
+    client.pause();
+    RunLoop::main().runPending();
+    EXPECT_EQ(published, std::vector<std::string>{client.lastError()->localizedDescription});
+    EXPECT_TRUE(publishedOnMainThread);
+}
+
+// A power loss after a pause or a stop loses nothing that was recorded: the whole file is on the disk
+// before they return.
+TEST_F(VQMp3RecordingClientConcurrencyTest, PauseAndStopPutTheWholeFileOnTheDiskBeforeTheyReturn) {
+    enum class Ending { pause, stop };
+    for (Ending ending : {Ending::pause, Ending::stop}) {
+        const std::string path = documents() + (ending == Ending::pause ? "/paused.mp3" : "/stopped.mp3");
+        client.setCurrentMp3File(path);
+        useInput(endlessFastTone());
+        client.start();
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 30));
+        forgetSyncedFiles();
+        if (ending == Ending::pause)
+            client.pause();
+        else
+            client.stop();
+        const auto syncs = syncsOf(path);
+        ASSERT_EQ(syncs.size(), 1u) << path;
+        EXPECT_EQ(syncs[0].size, std::filesystem::file_size(path));
+    }
 }
 
 TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) {

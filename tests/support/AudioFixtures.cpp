@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -12,6 +13,34 @@ void makeAudioFile(const std::string& path, const std::string& signal, double se
             << "':sample_rate=" << sampleRate << ":duration=" << seconds << "\" -ac " << channels << " "
             << codecOptions << " \"" << path << "\"";
     ASSERT_EQ(std::system(command.str().c_str()), 0) << command.str();
+}
+
+void flipMediaDataBytes(const std::string& path, std::size_t stride) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    // Top-level boxes: a 32-bit big-endian size that counts its 8-byte header, then a 4-letter type.
+    for (std::streamoff box = 0;;) {
+        unsigned char header[8] = {};
+        file.seekg(box);
+        ASSERT_TRUE(file.read(reinterpret_cast<char*>(header), sizeof header)) << "no mdat box in " << path;
+        const std::streamoff size =
+            (std::streamoff{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        ASSERT_GE(size, 8) << path;
+        if (std::string(reinterpret_cast<char*>(header) + 4, 4) != "mdat") {
+            box += size;
+            continue;
+        }
+        for (std::streamoff at = box + 8 + static_cast<std::streamoff>(stride) / 2; at < box + size;
+             at += static_cast<std::streamoff>(stride)) {
+            char byte = 0;
+            file.seekg(at);
+            file.get(byte);
+            file.seekp(at);
+            file.put(static_cast<char>(~byte));
+        }
+        ASSERT_TRUE(file.flush()) << path;
+        return;
+    }
 }
 
 std::string squareWave(double amplitude, double frequency) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Small audio fixtures made with the ffmpeg command line, so our readers are checked against files they
@@ -7,6 +8,11 @@
 // The test fails when ffmpeg does.
 void makeAudioFile(const std::string& path, const std::string& signal, double seconds, int sampleRate = 16000,
                    int channels = 1, const std::string& codecOptions = "");
+
+// Damages an MP4/m4a file's media data the way a bad disk or transfer would: every stride-th byte of its
+// "mdat" box is inverted, while the boxes that describe the file stay whole. The test fails when the file
+// has no such box.
+void flipMediaDataBytes(const std::string& path, std::size_t stride);
 
 // A square wave at the amplitude (full scale 1), as an ffmpeg expression.
 std::string squareWave(double amplitude, double frequency = 440);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -20,8 +21,10 @@ struct Outcome {
     std::optional<std::vector<float>> samples;
 };
 
-// Runs one request and waits, on the main run loop, for its completion.
-Outcome analyze(const std::shared_ptr<WaveformAnalyzer>& analyzer, int count) {
+// Runs one request (and then afterRequest, while it runs) and waits, on the main run loop, for its
+// completion.
+Outcome analyze(const std::shared_ptr<WaveformAnalyzer>& analyzer, int count,
+                const std::function<void()>& afterRequest = {}) {
     auto outcome = std::make_shared<Outcome>();
     auto mutex = std::make_shared<std::mutex>();
     std::atomic<bool> done{false};
@@ -33,6 +36,7 @@ Outcome analyze(const std::shared_ptr<WaveformAnalyzer>& analyzer, int count) {
                           outcome->delivered = true;
                           done = true;
                       });
+    if (afterRequest) afterRequest();
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 20));
     std::lock_guard lock(*mutex);
     return *outcome;
@@ -155,6 +159,36 @@ TEST(WaveformAnalyzerTest, RequestsOutsideTheContractCompleteWithOneConsoleLine)
         ASSERT_EQ(console.lines().size(), 1u);
         EXPECT_EQ(console.lines()[0].rfind("ERROR", 0), 0u) << console.lines()[0];
     }
+}
+
+// The floor is checked when the request is made; changing it while the request runs changes nothing.
+TEST(WaveformAnalyzerTest, TheNoiseFloorCheckedAtTheRequestIsTheOneTheValuesUse) {
+    TemporaryFolder folder;
+    makeAudioFile(folder.file("minus20.wav"), squareWave(0.1), 1.0);
+    for (float changed : {0.0f, NAN, 10.0f, -20.0f}) {
+        auto analyzer = WaveformAnalyzer::create(URL::fileURLWithPath(folder.file("minus20.wav")));
+        ASSERT_TRUE(analyzer);
+        const Outcome outcome =
+            analyze(analyzer, 100, [&] { analyzer->setNoiseFloorDecibelCutoff(changed); });
+        ASSERT_TRUE(outcome.samples) << changed;
+        for (float value : *outcome.samples)
+            ASSERT_NEAR(value, 0.4f, 0.01f) << changed;
+    }
+}
+
+// A damaged m4a still gives its waveform, as FFmpeg's command line still decodes it, with one console line.
+TEST(WaveformAnalyzerTest, ADamagedFileGivesItsWaveformWithOneConsoleLine) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("damaged.m4a");
+    makeAudioFile(path, squareWave(0.1), 3.0, 16000, 1, "-c:a aac -b:a 64k");
+    flipMediaDataBytes(path, 700);
+    ConsoleCapture console;
+    const Outcome outcome = analyzeFile(path, 100);
+    ASSERT_TRUE(outcome.samples);
+    EXPECT_EQ(outcome.samples->size(), 100u);
+    EXPECT_NEAR((*outcome.samples)[10], 0.4f, 0.05f);
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.contains(path));
 }
 
 TEST(WaveformAnalyzerTest, ASecondRequestIsRefused) {

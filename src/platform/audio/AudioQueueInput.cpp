@@ -130,7 +130,11 @@ void AudioQueueInput::captureLoop() {
             filling = nullptr;
         }
         lock.lock();
-        if (got == 0) sourceEnded_ = true;
+        if (got == 0) {
+            sourceEnded_ = true;
+            // Nothing comes in any more: the meter shows silence rather than the last buffer for good.
+            level_ = {};
+        }
     }
 }
 

@@ -42,8 +42,8 @@ using AudioQueueInputCallback =
 // filling the enqueued buffers in order, each handed to the callback when full. pause hands over the
 // partly filled buffer (so nothing captured before it is lost) and returns after that callback has
 // returned; start continues. stop ends capture at once, dropping a partly filled buffer; a stopped queue
-// does not start again. Destroying the queue disposes it (stops it first). When the source ends, the
-// partly filled buffer is handed over and nothing more comes.
+// does not start again. Destroying the queue disposes it (stops it first). When the source ends or fails,
+// the partly filled buffer is handed over, nothing more comes and the level meter falls to silence.
 class AudioQueueInput {
   public:
     static Result<std::unique_ptr<AudioQueueInput>> newInput(const AudioStreamBasicDescription& format,

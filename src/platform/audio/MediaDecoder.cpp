@@ -8,9 +8,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/foundation/Console.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -45,14 +48,15 @@ MediaDecoder::~MediaDecoder() {
 
 Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, PCMFormat output) {
     silenceLibraryLog();
-    std::unique_ptr<MediaDecoder> decoder(new MediaDecoder());
+    std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(path));
     if (int code = avformat_open_input(&decoder->format_, path.c_str(), nullptr, nullptr); code < 0)
         return ffmpegError("Cannot open " + path, code);
     if (int code = avformat_find_stream_info(decoder->format_, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     const AVCodec* codec = nullptr;
     decoder->streamIndex_ = av_find_best_stream(decoder->format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (decoder->streamIndex_ < 0 || !codec) return ffmpegError("No audio stream in " + path, decoder->streamIndex_);
+    if (decoder->streamIndex_ < 0 || !codec)
+        return ffmpegError("No audio stream in " + path, decoder->streamIndex_);
 
     decoder->codec_ = avcodec_alloc_context3(codec);
     if (!decoder->codec_) return Error{"Out of memory opening " + path, AVERROR(ENOMEM)};
@@ -61,21 +65,31 @@ Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path
         return ffmpegError("Cannot set up the decoder for " + path, code);
     if (int code = avcodec_open2(decoder->codec_, codec, nullptr); code < 0)
         return ffmpegError("Cannot open the decoder for " + path, code);
-    if (decoder->codec_->ch_layout.nb_channels <= 0 || decoder->codec_->sample_rate <= 0)
-        return Error{"No usable audio format in " + path, AVERROR_INVALIDDATA};
-
-    decoder->output_.sampleRate = output.sampleRate > 0 ? output.sampleRate : decoder->codec_->sample_rate;
-    decoder->output_.channels = output.channels > 0 ? output.channels : decoder->codec_->ch_layout.nb_channels;
-
-    if (auto configured = decoder->configureResampler(decoder->codec_->ch_layout, decoder->codec_->sample_fmt,
-                                                      decoder->codec_->sample_rate);
-        !configured)
-        return Error{"Cannot convert the audio of " + path + ": " + configured.error().localizedDescription,
-                     configured.error().code};
-
     decoder->packet_ = av_packet_alloc();
     decoder->frame_ = av_frame_alloc();
     if (!decoder->packet_ || !decoder->frame_) return Error{"Out of memory opening " + path, AVERROR(ENOMEM)};
+
+    // The source's format is that of its first frame: FFmpeg's probe may describe a later stream of a
+    // continued recording, and every stream is converted to the first one's format.
+    auto first = decoder->decodeNextFrame();
+    if (!first)
+        return Error{"Cannot decode " + path + ": " + first.error().localizedDescription, first.error().code};
+    const bool hasFrame = *first;
+    const AVChannelLayout& layout = hasFrame ? decoder->frame_->ch_layout : decoder->codec_->ch_layout;
+    const int sampleFormat = hasFrame ? decoder->frame_->format : decoder->codec_->sample_fmt;
+    const int sampleRate = hasFrame ? decoder->frame_->sample_rate : decoder->codec_->sample_rate;
+    if (layout.nb_channels <= 0 || sampleRate <= 0)
+        return Error{"No usable audio format in " + path, AVERROR_INVALIDDATA};
+
+    decoder->output_.sampleRate = output.sampleRate > 0 ? output.sampleRate : sampleRate;
+    decoder->output_.channels = output.channels > 0 ? output.channels : layout.nb_channels;
+    auto converted = decoder->configureResampler(layout, sampleFormat, sampleRate);
+    if (converted && hasFrame) converted = decoder->convert(decoder->frame_);
+    av_frame_unref(decoder->frame_);
+    if (!converted)
+        return Error{"Cannot convert the audio of " + path + ": " + converted.error().localizedDescription,
+                     converted.error().code};
+    decoder->resamplerFlushed_ = !hasFrame;
     return decoder;
 }
 
@@ -103,7 +117,8 @@ Result<double> MediaDecoder::measureDuration(const std::string& path) {
     return static_cast<double>(ticks) * av_q2d(timeBase);
 }
 
-Result<void> MediaDecoder::configureResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+Result<void> MediaDecoder::configureResampler(const AVChannelLayout& layout, int sampleFormat,
+                                              int sampleRate) {
     AVChannelLayout outputLayout;
     av_channel_layout_default(&outputLayout, output_.channels);
     AVChannelLayout inputLayout;
@@ -113,11 +128,19 @@ Result<void> MediaDecoder::configureResampler(const AVChannelLayout& layout, int
         av_channel_layout_copy(&inputLayout, &layout);
     }
     swr_free(&resampler_);
-    int code = swr_alloc_set_opts2(&resampler_, &outputLayout, AV_SAMPLE_FMT_S16, output_.sampleRate, &inputLayout,
-                                   static_cast<AVSampleFormat>(sampleFormat), sampleRate, 0, nullptr);
+    int code =
+        swr_alloc_set_opts2(&resampler_, &outputLayout, AV_SAMPLE_FMT_S16, output_.sampleRate, &inputLayout,
+                            static_cast<AVSampleFormat>(sampleFormat), sampleRate, 0, nullptr);
     av_channel_layout_uninit(&inputLayout);
     av_channel_layout_uninit(&outputLayout);
-    if (code < 0 || (code = swr_init(resampler_)) < 0) return ffmpegError("Cannot set up the conversion", code);
+    // FFmpeg's own matrix spreads one channel over two 3 dB lower; here it reaches every output channel
+    // whole, so the streams of a continued recording sound and draw at one level whatever their channels.
+    if (code >= 0 && layout.nb_channels == 1 && output_.channels > 1) {
+        const std::vector<double> everyChannelWhole(static_cast<std::size_t>(output_.channels), 1.0);
+        code = swr_set_matrix(resampler_, everyChannelWhole.data(), 1);
+    }
+    if (code < 0 || (code = swr_init(resampler_)) < 0)
+        return ffmpegError("Cannot set up the conversion", code);
     resamplerInputChannels_ = layout.nb_channels;
     resamplerInputFormat_ = sampleFormat;
     resamplerInputRate_ = sampleRate;
@@ -128,12 +151,13 @@ Result<void> MediaDecoder::convert(const AVFrame* frame) {
     // A file of several streams may change its channel count or rate from one stream to the next (a
     // recording continued with other settings): what the resampler holds is flushed and it is set up again,
     // so it never reads more channels than the frame has.
-    if (frame && (frame->ch_layout.nb_channels != resamplerInputChannels_ || frame->format != resamplerInputFormat_ ||
-                  frame->sample_rate != resamplerInputRate_)) {
+    if (frame && (frame->ch_layout.nb_channels != resamplerInputChannels_ ||
+                  frame->format != resamplerInputFormat_ || frame->sample_rate != resamplerInputRate_)) {
         if (frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0)
             return Error{"Cannot convert audio: a frame has no usable format", AVERROR_INVALIDDATA};
         if (auto flushed = convert(nullptr); !flushed) return flushed;
-        if (auto configured = configureResampler(frame->ch_layout, frame->format, frame->sample_rate); !configured)
+        if (auto configured = configureResampler(frame->ch_layout, frame->format, frame->sample_rate);
+            !configured)
             return configured;
     }
     const int inputFrames = frame ? frame->nb_samples : 0;
@@ -154,31 +178,35 @@ Result<void> MediaDecoder::convert(const AVFrame* frame) {
         pendingOffsetFrames_ = 0;
     }
     auto* target = reinterpret_cast<std::uint8_t*>(pending_.get() + pendingFrames_ * output_.channels);
-    const int converted = swr_convert(resampler_, &target, room,
-                                      frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
-                                      inputFrames);
+    const int converted =
+        swr_convert(resampler_, &target, room,
+                    frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, inputFrames);
     if (converted < 0) return ffmpegError("Cannot convert audio", converted);
     pendingFrames_ += static_cast<std::size_t>(converted);
     return {};
 }
 
-// Decodes until some converted samples are pending or the stream has ended.
-Result<void> MediaDecoder::refill() {
-    while (pendingFrames_ == 0 && !resamplerFlushed_) {
+Result<bool> MediaDecoder::decodeNextFrame() {
+    while (true) {
         int code = avcodec_receive_frame(codec_, frame_);
         if (code >= 0) {
-            auto converted = convert(frame_);
-            av_frame_unref(frame_);
-            if (!converted) return converted;
-            continue;
+            // FFmpeg's MP3 decoder labels a frame with the rate of the frame before it, so the first frame
+            // of a stream at another rate would be converted as if it were at the old one; the decoder's
+            // own rate is that of the frame just decoded.
+            if (codec_->sample_rate > 0) frame_->sample_rate = codec_->sample_rate;
+            decodedAnyFrame_ = true;
+            return true;
         }
         if (code == AVERROR_EOF) {
-            auto flushed = convert(nullptr);
-            resamplerFlushed_ = true;
-            if (!flushed) return flushed;
+            // Damage everywhere leaves no audio at all, and that is a failure, not an empty file.
+            if (!decodedAnyFrame_ && firstDamageCode_ != 0)
+                return ffmpegError("No packet could be decoded", firstDamageCode_);
+            return false;
+        }
+        if (code != AVERROR(EAGAIN)) {
+            if (!skipDamagedPacket(code)) return ffmpegError("Cannot decode audio", code);
             continue;
         }
-        if (code != AVERROR(EAGAIN)) return ffmpegError("Cannot decode audio", code);
         if (inputEnded_) return ffmpegError("Cannot decode audio", code);
 
         code = av_read_frame(format_, packet_);
@@ -190,13 +218,34 @@ Result<void> MediaDecoder::refill() {
         if (code < 0) return ffmpegError("Cannot read audio", code);
         if (packet_->stream_index == streamIndex_) {
             code = avcodec_send_packet(codec_, packet_);
-            // A damaged packet is skipped, as players do; the rest of the file still plays.
-            if (code < 0 && code != AVERROR(EAGAIN) && code != AVERROR_INVALIDDATA) {
+            if (code < 0 && code != AVERROR(EAGAIN) && !skipDamagedPacket(code)) {
                 av_packet_unref(packet_);
                 return ffmpegError("Cannot decode audio", code);
             }
         }
         av_packet_unref(packet_);
+    }
+}
+
+bool MediaDecoder::skipDamagedPacket(int code) {
+    if (code == AVERROR(ENOMEM)) return false;
+    if (firstDamageCode_ == 0) firstDamageCode_ = code;
+    return true;
+}
+
+// Decodes until some converted samples are pending or the stream has ended.
+Result<void> MediaDecoder::refill() {
+    while (pendingFrames_ == 0 && !resamplerFlushed_) {
+        auto decoded = decodeNextFrame();
+        if (!decoded) return decoded.error();
+        if (*decoded) {
+            auto converted = convert(frame_);
+            av_frame_unref(frame_);
+            if (!converted) return converted;
+        } else {
+            resamplerFlushed_ = true;
+            if (auto flushed = convert(nullptr); !flushed) return flushed;
+        }
     }
     return {};
 }
@@ -210,11 +259,16 @@ Result<std::size_t> MediaDecoder::read(std::int16_t* buffer, std::size_t maxFram
             if (pendingFrames_ == 0) break; // the end
         }
         const std::size_t count = std::min(pendingFrames_, maxFrames - delivered);
-        std::memcpy(buffer + delivered * output_.channels, pending_.get() + pendingOffsetFrames_ * output_.channels,
+        std::memcpy(buffer + delivered * output_.channels,
+                    pending_.get() + pendingOffsetFrames_ * output_.channels,
                     count * output_.channels * sizeof(std::int16_t));
         delivered += count;
         pendingOffsetFrames_ += count;
         pendingFrames_ -= count;
+    }
+    if (firstDamageCode_ != 0 && !damageReported_) {
+        consoleLog(ffmpegError("Skipped damaged audio in " + path_, firstDamageCode_).localizedDescription);
+        damageReported_ = true;
     }
     return delivered;
 }

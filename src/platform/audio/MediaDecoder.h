@@ -21,13 +21,22 @@ struct PCMFormat {
 };
 
 // Decodes the first audio stream of any file FFmpeg reads (m4a, wav, mp3, mp4, caf, aac, ...) into
-// interleaved signed 16-bit PCM, in fixed blocks, so memory does not grow with the file's length.
-// An MP3 file holding several streams one after the other decodes whole.
+// interleaved signed 16-bit PCM, in fixed blocks, so memory does not grow with the file's length. Used by
+// the asset reader, the file microphone, and whatever else turns a recording into samples.
+//
+// - An MP3 file holding several streams one after the other (a continued recording) decodes whole. The
+//   source's format is that of its first stream; later streams are converted to it, and a one-channel
+//   stream reaches every output channel at its own level, so every stream sounds and draws alike.
+// - A damaged packet is skipped wherever the decoder reports it, losing only its own samples, as
+//   FFmpeg's command line does; the first read after a skip writes one console line for the file. A file
+//   in which no packet decodes is an error. Running out of memory is never taken for damage.
 //
 // Protocol: open(), then read() until it returns 0 (the end) or an error; after an error, stop reading.
+// One thread at a time.
 class MediaDecoder {
   public:
-    // A field of 0 in output keeps the source's own rate or channel count.
+    // A field of 0 in output keeps the source's own rate or channel count. Opening decodes the first
+    // frame, to learn the source's format.
     static Result<std::unique_ptr<MediaDecoder>> open(const std::string& path, PCMFormat output = {});
     // The length of the first audio stream in seconds, from its packets (no decoding), so every stream
     // of a continued recording counts.
@@ -37,17 +46,23 @@ class MediaDecoder {
     MediaDecoder(const MediaDecoder&) = delete;
     MediaDecoder& operator=(const MediaDecoder&) = delete;
 
+    // The format read() delivers.
     PCMFormat format() const { return output_; }
-    // Reads up to maxFrames frames (maxFrames * channels samples); 0 at the end of the stream.
+    // Reads up to maxFrames frames (maxFrames * channels samples) into buffer; 0 at the end of the stream.
     Result<std::size_t> read(std::int16_t* buffer, std::size_t maxFrames);
 
   private:
-    MediaDecoder() = default;
+    explicit MediaDecoder(std::string path) : path_(std::move(path)) {}
+    // The next decoded frame into frame_; false once the decoder is drained.
+    Result<bool> decodeNextFrame();
+    // Notes a packet the decoder refused; false when the error is not damage to the packet.
+    bool skipDamagedPacket(int code);
     Result<void> refill();
     // Sets the resampler up for input of that layout, sample format (an AVSampleFormat) and rate.
     Result<void> configureResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
     Result<void> convert(const AVFrame* frame);
 
+    std::string path_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwrContext* resampler_ = nullptr;
@@ -61,6 +76,10 @@ class MediaDecoder {
     PCMFormat output_;
     bool inputEnded_ = false;
     bool resamplerFlushed_ = false;
+    bool decodedAnyFrame_ = false;
+    // The decoder's error for the first damaged packet; 0 while none was skipped.
+    int firstDamageCode_ = 0;
+    bool damageReported_ = false;
     // Converted samples not handed out yet.
     std::unique_ptr<std::int16_t[]> pending_;
     std::size_t pendingCapacityFrames_ = 0;

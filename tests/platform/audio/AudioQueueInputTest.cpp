@@ -3,6 +3,7 @@
 #include "platform/audio/FileCaptureSource.h"
 #include "platform/audio/ToneCaptureSource.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <atomic>
@@ -60,6 +61,35 @@ AudioCaptureSourceFactory countedFastTone(std::shared_ptr<std::atomic<std::size_
     };
     return [framesRead](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
         return std::unique_ptr<AudioCaptureSource>(new CountedTone(sampleRate, framesRead));
+    };
+}
+
+enum class SourceEnd { ends, fails };
+
+// The fast tone for a number of frames, then the end of the source (a file) or a read error (a sound card
+// that goes away).
+AudioCaptureSourceFactory fastToneThen(std::size_t frames, SourceEnd end) {
+    class ToneThen final : public AudioCaptureSource {
+      public:
+        ToneThen(int sampleRate, std::size_t frames, SourceEnd end)
+            : tone_(440, sampleRate, CapturePace::asFastAsPossible), left_(frames), end_(end) {}
+        Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
+            if (left_ == 0) {
+                if (end_ == SourceEnd::fails) return Error{"The sound card went away"};
+                return std::size_t{0};
+            }
+            auto read = tone_.read(frames, std::min(maxFrames, left_));
+            left_ -= *read;
+            return read;
+        }
+
+      private:
+        ToneCaptureSource tone_;
+        std::size_t left_;
+        SourceEnd end_;
+    };
+    return [frames, end](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(new ToneThen(sampleRate, frames, end));
     };
 }
 
@@ -187,6 +217,25 @@ TEST(AudioQueueInputConcurrencyTest, LevelMeterIsTheLinearAverageOfTheLastBuffer
     EXPECT_NEAR(level->peakPower, 0.5, 0.01);
     queue->setLevelMetering(LevelMetering::off);
     EXPECT_FALSE(queue->currentLevelMeter());
+}
+
+TEST(AudioQueueInputConcurrencyTest, TheLevelFallsToTheFloorWhenTheSourceEndsOrFails) {
+    for (SourceEnd end : {SourceEnd::ends, SourceEnd::fails}) {
+        ConsoleCapture console; // a failing source says so
+        useInput(fastToneThen(5000, end));
+        Collector collector;
+        auto queue = startedQueue(collector, LevelMetering::on);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.frameCount() == 5000; }, 10));
+        // The last buffer carried the tone; once the source is over, nothing is coming in any more.
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                auto level = queue->currentLevelMeter();
+                return level && level->averagePower == 0 && level->peakPower == 0;
+            },
+            2))
+            << (end == SourceEnd::ends ? "ends" : "fails");
+        queue->stop();
+    }
 }
 
 TEST(AudioQueueInputTest, RefusesFormatsOtherThanOneChannelOf16BitPcmAndAnInactiveSession) {

@@ -1,4 +1,6 @@
 #include "platform/audio/MediaDecoder.h"
+#include "support/AudioFixtures.h"
+#include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <cmath>
@@ -10,22 +12,49 @@
 namespace {
 
 // Makes a fixture with the ffmpeg command line, so our decoder is checked against files it did not write.
-void makeTone(const std::string& path, double seconds, int sampleRate, int channels, const std::string& codecOptions = "") {
+void makeTone(const std::string& path, double seconds, int sampleRate, int channels,
+              const std::string& codecOptions = "") {
     const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"sine=frequency=440:sample_rate=" +
-                                std::to_string(sampleRate) + ":duration=" + std::to_string(seconds) + "\" -ac " +
-                                std::to_string(channels) + " " + codecOptions + " \"" + path + "\"";
+                                std::to_string(sampleRate) + ":duration=" + std::to_string(seconds) +
+                                "\" -ac " + std::to_string(channels) + " " + codecOptions + " \"" + path +
+                                "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-std::size_t decodeAll(MediaDecoder& decoder) {
-    std::vector<std::int16_t> block(1024 * static_cast<std::size_t>(decoder.format().channels));
-    std::size_t frames = 0;
+// Every sample to the end, channels interleaved.
+std::vector<std::int16_t> decodeSamples(MediaDecoder& decoder) {
+    const auto channels = static_cast<std::size_t>(decoder.format().channels);
+    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> block(1024 * channels);
     while (true) {
         auto read = decoder.read(block.data(), 1024);
         EXPECT_TRUE(read) << read.error().localizedDescription;
-        if (!read || *read == 0) return frames;
-        frames += *read;
+        if (!read || *read == 0) return samples;
+        samples.insert(samples.end(), block.begin(), block.begin() + static_cast<long>(*read * channels));
     }
+}
+
+std::size_t decodeAll(MediaDecoder& decoder) {
+    return decodeSamples(decoder).size() / static_cast<std::size_t>(decoder.format().channels);
+}
+
+void joinFiles(const std::string& joined, const std::string& first, const std::string& second) {
+    std::ofstream output(joined, std::ios::binary | std::ios::trunc);
+    output << std::ifstream(first, std::ios::binary).rdbuf()
+           << std::ifstream(second, std::ios::binary).rdbuf();
+}
+
+// The level in dB below full scale of the first channel over the frames from..to.
+double levelOfFirstChannel(const std::vector<std::int16_t>& samples, int channels, double fromSeconds,
+                           double toSeconds, int sampleRate) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (auto frame = static_cast<std::size_t>(fromSeconds * sampleRate);
+         frame < static_cast<std::size_t>(toSeconds * sampleRate); ++frame, ++count) {
+        const double sample = samples.at(frame * static_cast<std::size_t>(channels)) / 32768.0;
+        sum += sample * sample;
+    }
+    return 10 * std::log10(sum / static_cast<double>(count));
 }
 
 TEST(MediaDecoderTest, ConvertsToTheAskedFormatInBlocks) {
@@ -47,11 +76,7 @@ TEST(MediaDecoderTest, ConcatenatedMp3StreamsDecodeAndMeasureWhole) {
     TemporaryFolder folder;
     makeTone(folder.file("one.mp3"), 2.0, 16000, 1, "-b:a 64k -write_xing 0");
     makeTone(folder.file("two.mp3"), 3.0, 16000, 1, "-b:a 128k -write_xing 0");
-    {
-        std::ofstream joined(folder.file("joined.mp3"), std::ios::binary);
-        joined << std::ifstream(folder.file("one.mp3"), std::ios::binary).rdbuf()
-               << std::ifstream(folder.file("two.mp3"), std::ios::binary).rdbuf();
-    }
+    joinFiles(folder.file("joined.mp3"), folder.file("one.mp3"), folder.file("two.mp3"));
     auto duration = MediaDecoder::measureDuration(folder.file("joined.mp3"));
     ASSERT_TRUE(duration);
     EXPECT_NEAR(*duration, 5.0, 0.2);
@@ -61,26 +86,74 @@ TEST(MediaDecoderTest, ConcatenatedMp3StreamsDecodeAndMeasureWhole) {
 }
 
 // A recording continued with other settings can hold a two-channel stream followed by a one-channel one,
-// or a stream at a lower rate (LAME lowers it for a low bit rate); every frame is converted to the format
-// of the first stream.
-TEST(MediaDecoderTest, Mp3StreamsOfDifferentFormatsDecodeWhole) {
+// or a stream at another rate; every frame is converted to the format of the first stream, even when a
+// longer later stream is what FFmpeg's probe sees.
+TEST(MediaDecoderTest, Mp3StreamsOfDifferentFormatsDecodeWholeInTheFirstStreamsFormat) {
     TemporaryFolder folder;
     makeTone(folder.file("stereo.mp3"), 2.0, 16000, 2, "-b:a 64k -write_xing 0");
     makeTone(folder.file("mono.mp3"), 2.0, 16000, 1, "-b:a 64k -write_xing 0");
     makeTone(folder.file("low.mp3"), 2.0, 8000, 1, "-b:a 16k -write_xing 0");
-    const std::pair<const char*, const char*> cases[] = {
-        {"stereo.mp3", "mono.mp3"}, {"mono.mp3", "stereo.mp3"}, {"mono.mp3", "low.mp3"}};
-    for (const auto& [first, second] : cases) {
-        {
-            std::ofstream joined(folder.file("joined.mp3"), std::ios::binary | std::ios::trunc);
-            joined << std::ifstream(folder.file(first), std::ios::binary).rdbuf()
-                   << std::ifstream(folder.file(second), std::ios::binary).rdbuf();
-        }
+    makeTone(folder.file("short.mp3"), 0.3, 16000, 2, "-b:a 64k -write_xing 0");
+    makeTone(folder.file("long-low.mp3"), 5.0, 8000, 1, "-b:a 8k -write_xing 0");
+    struct Case {
+        const char *first, *second;
+        int channels;
+        double seconds;
+    };
+    const Case cases[] = {{"stereo.mp3", "mono.mp3", 2, 4.0},
+                          {"mono.mp3", "stereo.mp3", 1, 4.0},
+                          {"mono.mp3", "low.mp3", 1, 4.0},
+                          {"short.mp3", "long-low.mp3", 2, 5.45}};
+    for (const Case& test : cases) {
+        joinFiles(folder.file("joined.mp3"), folder.file(test.first), folder.file(test.second));
+        auto decoder = MediaDecoder::open(folder.file("joined.mp3"));
+        ASSERT_TRUE(decoder) << test.first;
+        EXPECT_EQ((*decoder)->format().sampleRate, 16000) << test.first << " then " << test.second;
+        EXPECT_EQ((*decoder)->format().channels, test.channels) << test.first << " then " << test.second;
+        EXPECT_NEAR(static_cast<double>(decodeAll(**decoder)) / 16000.0, test.seconds, 0.2)
+            << test.first << " then " << test.second;
+    }
+}
+
+// The same tone recorded in one channel and in two reaches the reader at the same level.
+TEST(MediaDecoderTest, StreamsOfEveryChannelCountDecodeAtTheSameLevel) {
+    TemporaryFolder folder;
+    // Both channels carry the tone at full strength (ffmpeg's own mono-to-stereo would lower them).
+    const std::string tone = "0.5*sin(2*PI*440*t)";
+    makeAudioFile(folder.file("stereo.mp3"), tone + "|" + tone, 2.0, 16000, 2, "-b:a 128k -write_xing 0");
+    makeAudioFile(folder.file("mono.mp3"), tone, 2.0, 16000, 1, "-b:a 64k -write_xing 0");
+    const std::pair<const char*, const char*> orders[] = {{"stereo.mp3", "mono.mp3"},
+                                                          {"mono.mp3", "stereo.mp3"}};
+    for (const auto& [first, second] : orders) {
+        joinFiles(folder.file("joined.mp3"), folder.file(first), folder.file(second));
         auto decoder = MediaDecoder::open(folder.file("joined.mp3"));
         ASSERT_TRUE(decoder) << first;
-        EXPECT_EQ((*decoder)->format().sampleRate, 16000);
-        EXPECT_NEAR(static_cast<double>(decodeAll(**decoder)) / 16000.0, 4.0, 0.2) << first << " then " << second;
+        const int channels = (*decoder)->format().channels;
+        const auto samples = decodeSamples(**decoder);
+        // The middle of each stream, away from the codec's ramps.
+        EXPECT_NEAR(levelOfFirstChannel(samples, channels, 0.5, 1.5, 16000),
+                    levelOfFirstChannel(samples, channels, 2.5, 3.5, 16000), 0.3)
+            << first << " then " << second;
     }
+}
+
+// Damaged packets are skipped wherever the decoder reports them, as FFmpeg's command line skips them, with
+// one console line for the file.
+TEST(MediaDecoderTest, DamagedPacketsAreSkippedWithOneLineForTheFile) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("damaged.m4a");
+    makeTone(path, 3.0, 16000, 1, "-c:a aac -b:a 64k");
+    flipMediaDataBytes(path, 700);
+    const std::string command = "ffmpeg -nostdin -v quiet -i '" + path + "' -f s16le -";
+    const std::size_t commandLineFrames = commandOutput(command).size() / 2;
+    ASSERT_GT(commandLineFrames, 16000u);
+
+    ConsoleCapture console;
+    auto decoder = MediaDecoder::open(path);
+    ASSERT_TRUE(decoder) << decoder.error().localizedDescription;
+    EXPECT_EQ(decodeAll(**decoder), commandLineFrames);
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.contains(path));
 }
 
 TEST(MediaDecoderTest, MissingEmptyAndGarbageFilesAreErrors) {

@@ -1,0 +1,83 @@
+#include "recording/Mp3Encoder.h"
+#include "recording/Mp3Probe.h"
+#include "recording/TestCaptureSources.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int rate = 16000;
+
+// The whole stream, the samples fed in blocks of the given sizes in turn.
+Data encodeInBlocks(const Mp3EncoderSettings& settings, const std::vector<std::int16_t>& samples,
+                    const std::vector<std::size_t>& blockSizes) {
+    auto encoder = Mp3Encoder::make(settings);
+    EXPECT_TRUE(encoder);
+    if (!encoder) return {};
+    Data stream;
+    std::span<const std::int16_t> rest(samples);
+    for (std::size_t turn = 0; !rest.empty(); ++turn) {
+        const auto block = rest.first(std::min(rest.size(), blockSizes[turn % blockSizes.size()]));
+        rest = rest.subspan(block.size());
+        auto encoded = (*encoder)->encode(block);
+        EXPECT_TRUE(encoded);
+        if (encoded) stream.insert(stream.end(), encoded->begin(), encoded->end());
+    }
+    auto flushed = (*encoder)->flush();
+    EXPECT_TRUE(flushed);
+    if (flushed) stream.insert(stream.end(), flushed->begin(), flushed->end());
+    return stream;
+}
+
+void writeFile(const std::string& path, const Data& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(Mp3EncoderTest, StreamIsWhatTheLameCommandLineMakesWithTheSameSettings) {
+    struct Case {
+        Mp3EncoderSettings settings;
+        const char* lameOptions; // the same settings for the command line, on raw PCM of as many channels
+    };
+    const Case cases[] = {
+        {{.numChannels = 1, .mode = MONO, .quality = 7, .bitRate = 64}, "-m m -q 7 -b 64"},
+        {{.numChannels = 2, .mode = JOINT_STEREO, .quality = 5, .bitRate = 160}, "-m j -q 5 -b 160"},
+        {{.numChannels = 2, .mode = STEREO, .quality = 2, .bitRate = 128}, "-m s -q 2 -b 128"},
+        {{.numChannels = 2, .mode = JOINT_STEREO, .quality = 5, .bitRate = 8}, "-m j -q 5 -b 8"},
+    };
+    TemporaryFolder folder;
+    const auto samples = toneFrames(rate * 3 / 2);
+    for (const Case& testCase : cases) {
+        const Data ours = encodeInBlocks(testCase.settings, samples, {1, 577, 3200, 7});
+
+        // Two input channels carry the one captured channel on both sides.
+        std::vector<std::int16_t> raw;
+        for (std::int16_t sample : samples)
+            raw.insert(raw.end(), static_cast<std::size_t>(testCase.settings.numChannels), sample);
+        const std::string pcm = folder.file("input.pcm"), theirs = folder.file("theirs.mp3");
+        std::ofstream(pcm, std::ios::binary)
+            .write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size() * 2));
+        commandOutput(std::string("lame --quiet -r -s 16 --resample 16 --bitwidth 16 --signed "
+                                  "--little-endian -t ") +
+                      testCase.lameOptions + " '" + pcm + "' '" + theirs + "' 2>/dev/null");
+        EXPECT_TRUE(ours == fileBytes(theirs)) << testCase.lameOptions;
+    }
+}
+
+// LAME lowers the output rate for low bit rates unless told otherwise; a recording keeps its rate.
+TEST(Mp3EncoderTest, EveryBitRateKeepsTheCaptureRate) {
+    TemporaryFolder folder;
+    const auto samples = toneFrames(rate);
+    for (int bitRate : {0, 1, 8, 16, 160}) {
+        const std::string path = folder.file("rate.mp3");
+        writeFile(path, encodeInBlocks({.bitRate = bitRate}, samples, {3200}));
+        const auto decoded = decodeWithFFmpeg(path);
+        EXPECT_EQ(decoded.sampleRate, rate) << bitRate << " kbit/s";
+        EXPECT_GE(decoded.monoFrames.size(), samples.size()) << bitRate << " kbit/s";
+    }
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The files our code has asked the kernel to put on the disk with fsync. The test program is linked with
+// --wrap=fsync, so every fsync of our code passes through here on its way to the real one; each call is
+// kept with the file's path and its size at that moment.
+struct SyncedFile {
+    std::string path;
+    std::uintmax_t size = 0;
+};
+
+// The calls since the last forgetSyncedFiles() that named the file at this path.
+std::vector<SyncedFile> syncsOf(const std::string& path);
+void forgetSyncedFiles();
