@@ -111,6 +111,9 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
     }
     record.queryItems = request.params;
     record.headers = request.headers;
+    // httplib adds the connection's addresses as header fields; the record keeps what the client sent.
+    for (const char* added : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+        record.headers.erase(added);
     if (const auto hidden = record.headers.find(hiddenMultipartType); hidden != record.headers.end()) {
         record.headers.emplace("Content-Type", hidden->second);
         record.headers.erase(hidden);
