@@ -24,16 +24,17 @@ struct HTTPTransferResult {
 // What the HTTP core tells about one exchange. Every call comes on the exchange's worker thread, one at a
 // time, in this order: didSendBodyData while the body goes out; didReceiveResponse once, when the header
 // fields of the final response are in (redirects followed, interim 1xx answers skipped); didReceiveData /
-// didWriteData as the body comes in; then didFinish exactly once. Progress is rate-limited: at most one
-// call of each kind per exchange every HTTPTransferEngine::progressInterval, and the last figures always
-// come before didFinish. Calls must return quickly: they hold up every exchange of the worker.
+// didWriteData as the body comes in; then didFinish exactly once. Progress is rate-limited: one call of
+// each kind per exchange every HTTPTransferEngine::progressInterval at most, besides the figures handed on
+// just before the response and just before the end, so the last figures always come. Calls must return
+// quickly: they hold up every exchange of the worker.
 class HTTPTransferObserver {
   public:
     virtual ~HTTPTransferObserver() = default;
     virtual void transferDidSendBodyData(std::int64_t /*bytesSent*/, std::int64_t /*totalBytesSent*/,
                                          std::int64_t /*totalBytesExpectedToSend*/) {}
     virtual void transferDidReceiveResponse(const HTTPURLResponse&) {}
-    // ResponseBodyDelivery::toObserver: the body in the order it came, in blocks of up to 256 KB.
+    // ResponseBodyDelivery::toObserver: the body in the order it came, in blocks under 512 KB.
     virtual void transferDidReceiveData(Data /*bytes*/) {}
     // ResponseBodyDelivery::toTemporaryFile: totalBytesExpectedToWrite is HTTPURLResponse::unknownLength
     // when the server did not announce the length.

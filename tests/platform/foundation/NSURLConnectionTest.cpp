@@ -66,9 +66,12 @@ class NSURLConnectionTest : public testing::Test {
   protected:
     void SetUp() override {
         addTestRoutes(server);
+        // The process keeps its cookies; the path keeps this one away from every other test's requests.
         server.route("GET", "/cookie/set", [](const RecordedRequest& request, httplib::Response& response) {
-            response.set_header("Set-Cookie", request.queryItems.find("name")->second + "=baked; Path=/");
+            response.set_header("Set-Cookie",
+                                request.queryItems.find("name")->second + "=baked; Path=/cookie");
         });
+        server.route("GET", "/cookie/check", [](const RecordedRequest&, httplib::Response&) {});
         server.start();
     }
 
@@ -138,10 +141,10 @@ TEST_F(NSURLConnectionTest, ABodyCutShortFailsAfterTheResponse) {
 
 TEST_F(NSURLConnectionTest, CookiesSetByOneAnswerGoWithTheNextRequest) {
     load(requestFor(address("/cookie/set?name=connectionCookie")));
-    load(requestFor(address("/echo/with")));
+    load(requestFor(address("/cookie/check")));
     EXPECT_EQ(server.requests().back().header("Cookie"), "connectionCookie=baked");
 
-    URLRequest withoutCookies = requestFor(address("/echo/without"));
+    URLRequest withoutCookies = requestFor(address("/cookie/check"));
     withoutCookies.httpShouldHandleCookies = false;
     load(withoutCookies);
     EXPECT_FALSE(server.requests().back().hasHeader("Cookie"));

@@ -293,9 +293,9 @@ TEST_F(URLSessionTest, TheTimeOutEndsOnlyAnExchangeWhereNothingMoves) {
 
     // A slow answer that keeps moving outlasts the time-out.
     server.setResponseDelay(0);
-    server.setResponsePace(1000, 0.1);
+    server.setResponsePace(1000, 0.06);
     URLRequest slow = requestFor(address("/bytes/8000"));
-    slow.timeoutInterval = 0.5;
+    slow.timeoutInterval = 0.3;
     const auto arrived = runDataTask(slow);
     ASSERT_FALSE(arrived.error) << arrived.error->localizedDescription;
     EXPECT_TRUE(*arrived.data == patternBytes(8000));

@@ -16,6 +16,14 @@ std::chrono::duration<double> seconds(double value) {
 
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// httplib comes built without ThreadSanitizer: the checker sees the copies it makes but not the ordering
+// its own atomics give, and reports races inside it that are not ours to find.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
+
 std::string RecordedRequest::header(const std::string& name) const {
     const auto found = headers.find(name);
     return found == headers.end() ? "" : found->second;
