@@ -29,10 +29,6 @@ void HTTPHeaderFields::addValue(const std::string& value, const std::string& nam
     setValue(existing ? *existing + "," + value : value, name);
 }
 
-void HTTPHeaderFields::removeValue(const std::string& name) {
-    std::erase_if(fields_, [&](const Field& field) { return headerNamesEqual(field.first, name); });
-}
-
 std::optional<std::string> HTTPHeaderFields::valueForName(std::string_view name) const {
     std::optional<std::string> value;
     for (const auto& [fieldName, fieldValue] : fields_) {

@@ -19,7 +19,6 @@ class HTTPHeaderFields {
     void setValue(const std::string& value, const std::string& name);
     // Appends to the field of that name, joined with ",", or adds it.
     void addValue(const std::string& value, const std::string& name);
-    void removeValue(const std::string& name);
     // The value of that name; several fields of one name read as their values joined with ", ".
     std::optional<std::string> valueForName(std::string_view name) const;
 

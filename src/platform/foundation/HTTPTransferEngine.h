@@ -55,8 +55,8 @@ class HTTPTransferEngine {
 
     static HTTPTransferEngine& shared();
 
-    explicit HTTPTransferEngine(int workerCount);
-    // Ends the workers; exchanges still running are dropped without a word to their observers.
+    // Ends the workers (at the end of the process); exchanges still running are dropped without a word to
+    // their observers.
     ~HTTPTransferEngine();
     HTTPTransferEngine(const HTTPTransferEngine&) = delete;
     HTTPTransferEngine& operator=(const HTTPTransferEngine&) = delete;
@@ -71,6 +71,8 @@ class HTTPTransferEngine {
     void cancel(std::uint64_t transferIdentifier);
 
   private:
+    explicit HTTPTransferEngine(int workerCount);
+
     struct CookieJar;
     std::unique_ptr<CookieJar> cookies_;
     std::vector<std::unique_ptr<HTTPTransferWorker>> workers_;

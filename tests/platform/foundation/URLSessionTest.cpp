@@ -301,7 +301,7 @@ TEST_F(URLSessionTest, TheTimeOutEndsOnlyAnExchangeWhereNothingMoves) {
     EXPECT_TRUE(*arrived.data == patternBytes(8000));
 }
 
-TEST_F(URLSessionTest, AuthorizationFollowsARedirectOnlyWithinItsOrigin) {
+TEST_F(URLSessionTest, CredentialsFollowARedirectOnlyWithinTheirOrigin) {
     LocalHTTPServer other;
     addTestRoutes(other);
     other.start();
@@ -322,6 +322,7 @@ TEST_F(URLSessionTest, AuthorizationFollowsARedirectOnlyWithinItsOrigin) {
         other.clearRequests();
         URLRequest request = requestFor(address("/redirect?to=" + percentEncoded(testCase.target)));
         request.setValue("Bearer secret", "Authorization");
+        request.setValue("session=secret", "Cookie");
         request.setValue("kept", "X-Other");
         const auto outcome = runDataTask(request);
         ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
@@ -329,6 +330,7 @@ TEST_F(URLSessionTest, AuthorizationFollowsARedirectOnlyWithinItsOrigin) {
         const auto received = testCase.receiver->requests().back();
         EXPECT_EQ(received.path, "/echo/next");
         EXPECT_EQ(received.hasHeader("Authorization"), testCase.keepsAuthorization);
+        EXPECT_EQ(received.hasHeader("Cookie"), testCase.keepsAuthorization);
         EXPECT_EQ(received.header("X-Other"), "kept");
     }
 }
