@@ -16,7 +16,7 @@ namespace {
 std::vector<std::int16_t> tone(std::size_t frames) {
     ToneCaptureSource source(440, 16000, CapturePace::asFastAsPossible);
     std::vector<std::int16_t> samples(frames);
-    source.read(samples.data(), frames);
+    (void)source.read(samples.data(), frames); // a tone always reads
     return samples;
 }
 
