@@ -7,7 +7,7 @@
 #include "foundation/TextFieldExtensions.h"
 #include "foundation/UIColorExtensions.h"
 #include "foundation/ViewControllerExtensions.h"
-#include "library/CaseFolding.h"
+#include "platform/foundation/CaseFolding.h"
 #include "library/FileRowTexts.h"
 #include "library/FileSearch.h"
 #include "platform/foundation/Console.h"

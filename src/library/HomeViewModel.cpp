@@ -2,7 +2,7 @@
 
 #include "foundation/FileListing.h"
 #include "foundation/Globals.h"
-#include "library/CaseFolding.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"

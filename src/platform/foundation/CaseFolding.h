@@ -3,9 +3,16 @@
 #include <string>
 #include <string_view>
 
-// Case-insensitive text for names of recordings. Letters A-Z fold to a-z; other bytes, UTF-8 sequences
-// included, are kept as they are.
+// Case-insensitive text as names of recordings need it, over the whole of Unicode (text that is not
+// UTF-8 reads as replacement characters). Safe from any thread.
+
+// Lower case by the root locale's rules: "Ü.MP3" becomes "ü.mp3".
 std::string lowercased(std::string_view text);
 
-// Negative, zero or positive as a comes before, equals or comes after b when case is ignored.
+// Full case folding in composed form, for matching: "Straße" and "STRASSE" fold alike, and a name
+// written with combining accents folds as one written with precomposed letters.
+std::string caseFolded(std::string_view text);
+
+// The order of names in the user's locale, case ignored, accents not (CaseInsensitiveCollator).
+// Negative, zero or positive as a comes before, equals or comes after b.
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
