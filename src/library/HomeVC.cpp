@@ -1,6 +1,7 @@
 #include "library/HomeVC.h"
 
 #include "foundation/FileIcons.h"
+#include "foundation/DocumentsLayout.h"
 #include "foundation/Globals.h"
 #include "foundation/SharedUtility.h"
 #include "foundation/TableEmptyState.h"
@@ -628,7 +629,8 @@ void HomeVC::deleteSelectedFiles() {
     const auto file = fileAtIndexPath(*selectedIndexPath);
     if (!file) return;
     if (iCloudSyncOn() && selectedIndexPath->section == 1) {
-        (void)NSFileManager::defaultManager().removeItemAtPath(file->path());
+        if (auto removed = NSFileManager::defaultManager().removeItemAtPath(file->path()); !removed)
+            consoleLog("Remove failed: " + removed.error().localizedDescription);
         eraseFirst(arrIcloudFiles, [&file](const auto& listed) { return listed == file; });
         viewModel->loadICloudFiles();
     } else {

@@ -1,8 +1,9 @@
 #include "library/HomeViewModel.h"
 
 #include "foundation/FileListing.h"
-#include "foundation/Globals.h"
+#include "foundation/DocumentsLayout.h"
 #include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -14,29 +15,23 @@
 
 namespace {
 
-std::string iCloudFolderPath() { return documentsPath() + "/ICloud"; }
-
-// The documents folder leaves out, by the name without extension, hidden entries and the special
-// folders (so a recording named Deleted.mp3 is not listed either); sub-folders stay.
+// Sub-folders of the documents folder are listed like recordings.
 std::vector<SortableFile> listLocalFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
     for (auto& file : filesInDirectory(folder)) {
-        const std::string name = stringByDeletingPathExtension(file->nameWithExtension());
-        if (name.starts_with(".") || name == "ICloud" || name == "Deleted" || name == ".DS_Store") continue;
+        if (!isListedInDocuments(file->nameWithExtension())) continue;
         if (auto entry = sortableFileIfExists(std::move(file))) entries.push_back(std::move(*entry));
     }
     return entries;
 }
 
-// The mirror leaves out the special names as whole names, and hidden entries.
 std::vector<SortableFile> listICloudFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
     auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(folder);
     if (!names) return entries;
     for (const auto& name : *names) {
-        if (name == "ICloud" || name == ".DS_Store" || name == "Deleted") continue;
-        auto file = std::make_shared<File>(URL::fileURLWithPath(folder + "/" + name));
-        if (stringByDeletingPathExtension(name).starts_with(".")) continue;
+        if (!isListedInICloudFolder(name)) continue;
+        auto file = std::make_shared<File>(URL::fileURLWithPath(stringByAppendingPathComponent(folder, name)));
         if (auto entry = sortableFileIfExists(std::move(file))) entries.push_back(std::move(*entry));
     }
     return entries;
@@ -85,8 +80,14 @@ void HomeViewModel::publishICloudFiles(std::vector<SortableFile> entries) {
 void HomeViewModel::moveToDeleted(const std::vector<std::shared_ptr<File>>& files) {
     const auto& fileManager = NSFileManager::defaultManager();
     for (const auto& file : files) {
-        // The move never replaces: a name the trash already holds leaves the file where it is.
-        (void)fileManager.moveItemAtPath(file->path(), deletedFolderPath() + "/" + file->nameWithExtension());
+        // A name the trash already holds is kept: this file goes in beside it, numbered.
+        auto destination = freePathInFolder(deletedFolderPath(), file->nameWithExtension());
+        if (!destination) {
+            consoleLog("Move failed: no free name in the trash for " + file->path());
+            continue;
+        }
+        if (auto moved = fileManager.moveItemAtPath(file->path(), *destination); !moved)
+            consoleLog("Move failed: " + moved.error().localizedDescription);
     }
     loadLocalFiles();
 }

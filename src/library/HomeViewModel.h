@@ -42,8 +42,9 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
     // Lists the mirror folder on the calling thread; sorts, stores and calls onICloudFilesChanged later,
     // on the main queue.
     void loadICloudFiles();
-    // Moves each file into the trash under its name; a file whose name the trash already holds stays
-    // where it is. Then lists the documents folder once.
+    // Moves each file into the trash under its name, or beside one of the same name under a numbered
+    // name (freePathInFolder); a move that fails writes "Move failed: " and why. Then lists the
+    // documents folder once.
     void moveToDeleted(const std::vector<std::shared_ptr<File>>& files);
     // Stores the order, re-sorts both lists without listing again (by the attributes read when they were
     // listed), reports the local list, and the iCloud list too while "iCloudSync" is on.

@@ -1,6 +1,6 @@
 #include "library/HomeScreenTestSupport.h"
 
-#include "foundation/Globals.h"
+#include "foundation/DocumentsLayout.h"
 #include "library/HomeScene.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStoryboard.h"

@@ -1,4 +1,4 @@
-#include "foundation/Globals.h"
+#include "foundation/DocumentsLayout.h"
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/NSBundle.h"
