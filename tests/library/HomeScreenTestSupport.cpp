@@ -29,7 +29,7 @@ std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {
 }
 
 std::string HomeScreenTest::titleOfRow(int row, int section) {
-    auto cell = home->tblViewMp3Files->cellForRowAtIndexPath(IndexPath{row, section});
+    auto cell = driver.readRow(*home->tblViewMp3Files, IndexPath{row, section});
     return cell ? cell->textLabel()->text : "";
 }
 
@@ -49,7 +49,7 @@ std::string HomeScreenTest::headerText(int section) {
 }
 
 std::shared_ptr<UIButton> HomeScreenTest::moreButtonOfRow(int row, int section) {
-    auto cell = home->tblViewMp3Files->cellForRowAtIndexPath(IndexPath{row, section});
+    auto cell = driver.readRow(*home->tblViewMp3Files, IndexPath{row, section});
     return cell ? std::dynamic_pointer_cast<UIButton>(cell->accessoryView) : nullptr;
 }
 
