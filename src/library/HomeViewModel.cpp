@@ -1,7 +1,8 @@
 #include "library/HomeViewModel.h"
 
-#include "foundation/FileListing.h"
 #include "foundation/DocumentsLayout.h"
+#include "foundation/FileListing.h"
+#include "library/FileSearch.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -39,7 +40,7 @@ std::vector<SortableFile> listICloudFolder(const std::string& folder) {
 
 } // namespace
 
-HomeViewModel::HomeViewModel() {
+HomeViewModel::HomeViewModel() : durations_(std::make_shared<RecordingDurations>()) {
     auto& defaults = NSUserDefaults::standardUserDefaults();
     if (auto stored = defaults.stringForKey(SettingsKey::selectedSortCriteria)) {
         lastSortCriteria = sortCriteriaFromRawValue(*stored).value_or(SortCriteria::date);
@@ -47,37 +48,61 @@ HomeViewModel::HomeViewModel() {
     if (defaults.objectForKey(SettingsKey::isAscending)) {
         lastSortAscending = defaults.boolForKey(SettingsKey::isAscending);
     }
+    // The cache lives only as long as this model (measurements hold it weakly), so it may call back here.
+    durations_->onDurationMeasured = [this](const std::string& path) {
+        if (onDurationMeasured) onDurationMeasured(path);
+    };
+}
+
+void HomeViewModel::setSearchText(const std::string& text) {
+    ASSERT_MAIN_THREAD();
+    searchText = text;
+    filter();
+    if (onSearchResultsChanged) onSearchResultsChanged();
+}
+
+void HomeViewModel::filter() {
+    filteredLocalFiles = filesMatchingSearch(localFiles, searchText);
+    filteredICloudFiles = filesMatchingSearch(iCloudFiles, searchText);
 }
 
 void HomeViewModel::loadLocalFiles() {
+    ASSERT_MAIN_THREAD();
     const std::string& folder = documentsPath();
     if (folder.empty()) return;
     localEntries_ = listLocalFolder(folder);
     sortFiles(localEntries_, lastSortCriteria, lastSortAscending);
     localFiles = filesOf(localEntries_);
+    filter();
     if (onLocalFilesChanged) onLocalFilesChanged(localFiles);
 }
 
 void HomeViewModel::loadICloudFiles() {
     std::weak_ptr<HomeViewModel> weakSelf = weak_from_this();
     assert(!weakSelf.expired() && "HomeViewModel must be held in a shared_ptr");
+    // The generation is taken before the folder is read: a listing started later saw the folder later.
+    const std::uint64_t generation = ++iCloudListingsStarted_;
     // Listing and attribute reads happen here, on the caller's thread; the list becomes visible only
     // on the main thread, sorted by the order in force there.
     auto entries = listICloudFolder(iCloudFolderPath());
-    DispatchQueue::main().async([weakSelf, entries = std::move(entries)]() mutable {
-        if (auto self = weakSelf.lock()) self->publishICloudFiles(std::move(entries));
+    DispatchQueue::main().async([weakSelf, generation, entries = std::move(entries)]() mutable {
+        if (auto self = weakSelf.lock()) self->publishICloudFiles(generation, std::move(entries));
     });
 }
 
-void HomeViewModel::publishICloudFiles(std::vector<SortableFile> entries) {
+void HomeViewModel::publishICloudFiles(std::uint64_t generation, std::vector<SortableFile> entries) {
     ASSERT_MAIN_THREAD();
+    if (generation < newestICloudListingPublished_) return;
+    newestICloudListingPublished_ = generation;
     iCloudEntries_ = std::move(entries);
     sortFiles(iCloudEntries_, lastSortCriteria, lastSortAscending);
     iCloudFiles = filesOf(iCloudEntries_);
+    filter();
     if (onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
 }
 
-void HomeViewModel::moveToDeleted(const std::vector<std::shared_ptr<File>>& files) {
+void HomeViewModel::moveToDeleted(const Files& files) {
+    ASSERT_MAIN_THREAD();
     const auto& fileManager = NSFileManager::defaultManager();
     for (const auto& file : files) {
         // A name the trash already holds is kept: this file goes in beside it, numbered.
@@ -92,7 +117,19 @@ void HomeViewModel::moveToDeleted(const std::vector<std::shared_ptr<File>>& file
     loadLocalFiles();
 }
 
+void HomeViewModel::removeICloudFile(const File& file) {
+    ASSERT_MAIN_THREAD();
+    if (auto removed = NSFileManager::defaultManager().removeItemAtPath(file.path()); !removed)
+        consoleLog("Remove failed: " + removed.error().localizedDescription);
+    std::erase_if(iCloudEntries_, [&file](const SortableFile& entry) { return entry.file->path() == file.path(); });
+    iCloudFiles = filesOf(iCloudEntries_);
+    filter();
+    if (onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
+    loadICloudFiles();
+}
+
 void HomeViewModel::setSort(SortCriteria criteria, bool ascending) {
+    ASSERT_MAIN_THREAD();
     lastSortCriteria = criteria;
     lastSortAscending = ascending;
     auto& defaults = NSUserDefaults::standardUserDefaults();
@@ -102,24 +139,27 @@ void HomeViewModel::setSort(SortCriteria criteria, bool ascending) {
     sortFiles(iCloudEntries_, criteria, ascending);
     localFiles = filesOf(localEntries_);
     iCloudFiles = filesOf(iCloudEntries_);
+    filter();
     if (onLocalFilesChanged) onLocalFilesChanged(localFiles);
     if (defaults.boolForKey(SettingsKey::iCloudSync) && onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
 }
 
 RenameOutcome HomeViewModel::renameLocalFile(const std::string& path, const std::string& newName) {
+    ASSERT_MAIN_THREAD();
     auto outcome = rename(localFiles, documentsPath(), path, newName);
     if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed) loadLocalFiles();
     return outcome;
 }
 
 RenameOutcome HomeViewModel::renameICloudFile(const std::string& path, const std::string& newName) {
+    ASSERT_MAIN_THREAD();
     auto outcome = rename(iCloudFiles, iCloudFolderPath(), path, newName);
     if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed) loadICloudFiles();
     return outcome;
 }
 
-RenameOutcome HomeViewModel::rename(const std::vector<std::shared_ptr<File>>& listed, const std::string& folder,
-                                    const std::string& path, const std::string& newName) {
+RenameOutcome HomeViewModel::rename(const Files& listed, const std::string& folder, const std::string& path,
+                                    const std::string& newName) {
     auto found = std::find_if(listed.begin(), listed.end(), [&path](const auto& file) { return file->path() == path; });
     if (found == listed.end()) return {RenameStatus::notListed, {}, {}, {}};
     const std::string formerName = (*found)->nameWithExtension();
@@ -132,4 +172,9 @@ RenameOutcome HomeViewModel::rename(const std::vector<std::shared_ptr<File>>& li
         return {RenameStatus::moveFailed, {}, {}, moved.error().localizedDescription};
     }
     return {RenameStatus::renamed, formerName, *target, {}};
+}
+
+FileRowTexts HomeViewModel::rowTexts(const File& file) {
+    ASSERT_MAIN_THREAD();
+    return fileRowTexts(file, durations_->durationOf(file.path()));
 }

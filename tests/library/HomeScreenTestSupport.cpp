@@ -33,6 +33,11 @@ std::string HomeScreenTest::titleOfRow(int row, int section) {
     return cell ? cell->textLabel()->text : "";
 }
 
+std::string HomeScreenTest::detailOfRow(int row, int section) {
+    auto cell = driver.readRow(*home->tblViewMp3Files, IndexPath{row, section});
+    return cell ? cell->detailTextLabel()->text : "";
+}
+
 std::vector<std::string> HomeScreenTest::titlesOfSection(int section) {
     std::vector<std::string> titles;
     for (int row = 0; row < home->tblViewMp3Files->numberOfRowsInSection(section); ++row) {
