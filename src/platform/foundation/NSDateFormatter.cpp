@@ -131,10 +131,7 @@ std::string NSDateFormatter::stringFromDate(Date date) const {
         case 'a': text += parts.tm_hour < 12 ? "AM" : "PM"; break;
         case 'Z': {
             const long minutes = (offset < 0 ? -offset : offset) / 60;
-            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "-" + std::string.
-            text += offset < 0 ? '-' : '+';
-            text += padded(minutes / 60, 2);
-            text += padded(minutes % 60, 2);
+            text += (offset < 0 ? "-" : "+") + padded(minutes / 60, 2) + padded(minutes % 60, 2);
             break;
         }
         default: text += std::string(static_cast<std::size_t>(count), token.letter); break;
