@@ -35,12 +35,15 @@ UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifie
     return cellPool_.dequeue(reuseIdentifier);
 }
 
+void UITableView::recycle(const std::shared_ptr<UITableViewCell>& cell) {
+    cell->setSelected(false, false);
+    cell->removeFromSuperview();
+    cellPool_.giveBack(cell);
+}
+
 void UITableView::recycle(Section& section) {
-    for (auto& [row, cell] : section.cells) {
-        cell->setSelected(false, false);
-        cell->removeFromSuperview();
-        cellPool_.giveBack(cell);
-    }
+    for (auto& [row, cell] : section.cells)
+        recycle(cell);
     section.cells.clear();
     section.header.reset();
     section.headerMade = false;
@@ -105,9 +108,7 @@ void UITableView::recycleCellsOutsideWindow() {
                 ++cell;
                 continue;
             }
-            cell->second->setSelected(false, false);
-            cell->second->removeFromSuperview();
-            cellPool_.giveBack(cell->second);
+            recycle(cell->second);
             cell = cells.erase(cell);
         }
     }
@@ -149,9 +150,7 @@ void UITableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, UI
         auto& cells = sections_[static_cast<std::size_t>(path.section)].cells;
         auto found = cells.find(path.row);
         if (found == cells.end()) continue;
-        found->second->setSelected(false, false);
-        found->second->removeFromSuperview();
-        cellPool_.giveBack(found->second);
+        recycle(found->second);
         cells.erase(found);
     }
 }

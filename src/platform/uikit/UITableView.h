@@ -137,6 +137,8 @@ class UITableView : public UIScrollView {
     void recycleCellsOutsideWindow();
     bool isVisible(const IndexPath& indexPath) const;
     bool contains(const IndexPath& indexPath);
+    // Gives a cell back to the reuse pool, deselected and out of the table.
+    void recycle(const std::shared_ptr<UITableViewCell>& cell);
     void recycle(Section& section);
     // After rows were inserted or deleted: every cell is made anew and each section asks its row count.
     void recycleAndRecountRows();
