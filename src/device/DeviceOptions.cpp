@@ -9,7 +9,8 @@ bool isMicrophoneChoice(const std::string& value) {
 
 std::string deviceUsage() {
     return "Usage: quorvane [options]\n"
-           "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane)\n"
+           "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane,\n"
+           "                    else ~/.local/share/quorvane)\n"
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
            "  --speaker SINK    alsa | null (default: alsa)\n"
            "  --script FILE     read commands from FILE instead of the terminal\n"

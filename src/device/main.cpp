@@ -27,7 +27,12 @@ int main(int argc, char** argv) {
         std::cout << deviceUsage();
         return 0;
     }
-    const std::string home = resolveDataFolder(options->home);
+    const auto resolved = resolveDataFolder(options->home);
+    if (!resolved) {
+        std::cerr << "quorvane: " << resolved.error().localizedDescription << "\n";
+        return 2;
+    }
+    const std::string& home = *resolved;
     if (auto prepared = prepareDataFolder(home); !prepared) {
         std::cerr << "quorvane: " << prepared.error().localizedDescription << "\n";
         return 2;
