@@ -49,9 +49,8 @@ std::optional<TimeInterval> RunLoop::nextTimerFireDate() {
     return earliest;
 }
 
-bool RunLoop::fireOneDueTimer() {
+bool RunLoop::fireOneDueTimer(TimeInterval time) {
     std::erase_if(timers_, [](const auto& timer) { return !timer->isValid(); });
-    const TimeInterval time = now();
     // Earliest first; among equal dates, the one added first (stable order of timers_).
     auto due = std::min_element(timers_.begin(), timers_.end(), [](const auto& left, const auto& right) {
         return left->fireDate() < right->fireDate();
@@ -69,8 +68,10 @@ void RunLoop::runPending() {
         batch.swap(tasks_);
     }
     for (auto& task : batch) task();
-    // A repeating timer reschedules past the current time, so this ends.
-    while (fireOneDueTimer()) {
+    // Only what is due at this turn's time: a repeating timer reschedules past it, so this ends even when
+    // the timers' own work takes longer than their period.
+    const TimeInterval time = now();
+    while (fireOneDueTimer(time)) {
     }
 }
 

@@ -47,7 +47,7 @@ class RunLoop {
 
   private:
     RunLoop();
-    bool fireOneDueTimer();
+    bool fireOneDueTimer(TimeInterval time);
     void waitForWork(double maximumSeconds);
 
     std::thread::id owner_;
