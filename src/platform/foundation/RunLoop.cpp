@@ -73,6 +73,26 @@ void RunLoop::runPending() {
     const TimeInterval time = now();
     while (fireOneDueTimer(time)) {
     }
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        observers = endOfTurnObservers_;
+    }
+    for (const auto& observer : observers) observer();
+}
+
+void RunLoop::addEndOfTurnObserver(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    endOfTurnObservers_.push_back(std::move(observer));
+}
+
+bool RunLoop::hasWorkDueNow() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!tasks_.empty()) return true;
+    }
+    auto next = nextTimerFireDate();
+    return next && *next <= now();
 }
 
 void RunLoop::waitForWork(double maximumSeconds) {
