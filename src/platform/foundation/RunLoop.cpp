@@ -1,10 +1,19 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSTimer.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <utility>
+
+void requireMainThread(const char* function) {
+    if (RunLoop::main().isMainThread()) return;
+    consoleLog(std::string("Fatal error: ") + function + " must run on the main thread");
+    std::abort();
+}
 
 RunLoop& RunLoop::main() {
     static RunLoop* loop = new RunLoop(); // never destroyed: other threads may post during exit

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Clock.h"
 
-#include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -67,5 +66,7 @@ class RunLoop {
     bool stopRequested_ = false;
 };
 
-// Asserts, in debug builds, that UI code runs on the main thread instead of re-posting silently.
-#define ASSERT_MAIN_THREAD() assert(RunLoop::main().isMainThread())
+// UI code checks, in every build, that it runs on the main thread instead of re-posting silently: off it,
+// the process stops with a "Fatal error:" console line naming the function.
+void requireMainThread(const char* function);
+#define ASSERT_MAIN_THREAD() requireMainThread(__func__)

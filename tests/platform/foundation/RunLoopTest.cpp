@@ -82,6 +82,12 @@ TEST(RunLoopTest, ATurnFiresWhatWasDueWhenItBeganEvenWhenTimersAreSlowerThanThei
     RunLoop::main().setClock(std::make_shared<SystemClock>());
 }
 
+TEST(RunLoopDeathTest, InterfaceWorkOffTheMainThreadStopsTheProcessInEveryBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { NSTimer::scheduledTimerWithTimeInterval(1, false, [](NSTimer&) {}); }).join(),
+                 "Fatal error: .* must run on the main thread");
+}
+
 struct Ticker {
     int ticks = 0;
     void tick(NSTimer&) { ++ticks; }
