@@ -61,6 +61,5 @@ int main(int argc, char** argv) {
             UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));
         homeWindow->makeKeyAndVisible();
     }
-    device.printScreen();
     return device.run();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Drives screens in a test the way the device does: shows a controller in a fresh key window, finds views
@@ -42,6 +43,12 @@ class ScreenDriver {
     testing::AssertionResult tapAlertButton(const std::string& title);
     testing::AssertionResult chooseMenuItem(const std::string& title);
     testing::AssertionResult back();
+    testing::AssertionResult pressReturn(const std::string& key);
+    testing::AssertionResult slide(const std::string& key, const std::string& value);
+    testing::AssertionResult pullToRefresh(const std::optional<std::string>& key = std::nullopt);
+    testing::AssertionResult cancelSearch();
+    testing::AssertionResult page(TouchInput::PageStep step, int number = 0,
+                                  const std::optional<std::string>& key = std::nullopt);
 
     // The alert controller on top of the key window's screens; none when there is none.
     std::shared_ptr<UIAlertController> alert() const;
