@@ -49,8 +49,10 @@ void checkPreferences(const std::filesystem::path& folder, const std::uint8_t* d
     NSUserDefaults defaults(path);
     std::vector<std::string> keys = {"AudioBitRate", "playbackSpeed", "iCloudSync", "selectedSortCriteria"};
     const auto stored = defaults.dictionaryRepresentation();
-    for (const auto& [key, value] : stored.items()) keys.push_back(key);
-    for (const auto& key : keys) readEveryWay(defaults, key);
+    for (const auto& [key, value] : stored.items())
+        keys.push_back(key);
+    for (const auto& key : keys)
+        readEveryWay(defaults, key);
     defaults.setInteger(160, "fuzz.saved");
     if (defaults.synchronize() && NSUserDefaults(path).integerForKey("fuzz.saved") != 160) std::abort();
 }
@@ -63,7 +65,8 @@ void checkKeychain(const std::filesystem::path& folder, const std::uint8_t* data
     Keychain keychain(directory.string());
     for (const char* account : {"PasscodeKey", "sugarSyncRefreshToken", "WDPassword"})
         (void)keychain.stringForAccount(account);
-    if (keychain.setString("1234", "fuzz.saved") && Keychain(directory.string()).stringForAccount("fuzz.saved") != "1234")
+    if (keychain.setString("1234", "fuzz.saved") &&
+        Keychain(directory.string()).stringForAccount("fuzz.saved") != "1234")
         std::abort();
 }
 

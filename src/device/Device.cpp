@@ -7,9 +7,9 @@
 #include "platform/uikit/UIApplication.h"
 
 #include <condition_variable>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -70,7 +70,8 @@ void Device::finishTouch(const Result<void>& outcome, CommandInterpreter::Finish
 void Device::registerTouchCommands() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
-    const auto needs = [this](const Arguments& arguments, std::size_t count, const char* usage, Finish& finish) {
+    const auto needs = [this](const Arguments& arguments, std::size_t count, const char* usage,
+                              Finish& finish) {
         if (arguments.size() == count) return true;
         output_ << "usage: " << usage << "\n";
         finish(CommandInterpreter::Outcome::carryOn);
@@ -108,37 +109,45 @@ void Device::registerTouchCommands() {
     interpreter_.registerCommand("back", "back", [this](const Arguments&, Finish finish) {
         finishTouch(touches_.back(), finish);
     });
-    interpreter_.registerCommand("return", "return ID", [this, needs](const Arguments& arguments, Finish finish) {
-        if (needs(arguments, 1, "return ID", finish)) finishTouch(touches_.pressReturn(arguments[0]), finish);
-    });
-    interpreter_.registerCommand("slide", "slide ID VALUE", [this, needs](const Arguments& arguments, Finish finish) {
-        if (needs(arguments, 2, "slide ID VALUE", finish)) finishTouch(touches_.slide(arguments[0], arguments[1]), finish);
-    });
+    interpreter_.registerCommand("return", "return ID",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 1, "return ID", finish))
+                                         finishTouch(touches_.pressReturn(arguments[0]), finish);
+                                 });
+    interpreter_.registerCommand("slide", "slide ID VALUE",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 2, "slide ID VALUE", finish))
+                                         finishTouch(touches_.slide(arguments[0], arguments[1]), finish);
+                                 });
     interpreter_.registerCommand("pull", "pull [ID]", [this](const Arguments& arguments, Finish finish) {
         if (arguments.size() > 1) {
             output_ << "usage: pull [ID]\n";
             finish(CommandInterpreter::Outcome::carryOn);
             return;
         }
-        finishTouch(touches_.pullToRefresh(arguments.empty() ? std::nullopt : std::optional(arguments[0])), finish);
+        finishTouch(touches_.pullToRefresh(arguments.empty() ? std::nullopt : std::optional(arguments[0])),
+                    finish);
     });
     interpreter_.registerCommand("cancel", "cancel", [this](const Arguments&, Finish finish) {
         finishTouch(touches_.cancelSearch(), finish);
     });
-    interpreter_.registerCommand("page", "page next|previous|N [ID]", [this](const Arguments& arguments, Finish finish) {
-        const auto number = arguments.empty() ? std::nullopt : parseWholeNumber(arguments[0]);
-        const bool known = !arguments.empty() && (arguments[0] == "next" || arguments[0] == "previous" || number);
-        if (!known || arguments.size() > 2) {
-            output_ << "usage: page next|previous|N [ID]\n";
-            finish(CommandInterpreter::Outcome::carryOn);
-            return;
-        }
-        const auto step = arguments[0] == "next"       ? TouchInput::PageStep::next
-                          : arguments[0] == "previous" ? TouchInput::PageStep::previous
-                                                       : TouchInput::PageStep::number;
-        finishTouch(touches_.page(step, number.value_or(0), arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt),
-                    finish);
-    });
+    interpreter_.registerCommand(
+        "page", "page next|previous|N [ID]", [this](const Arguments& arguments, Finish finish) {
+            const auto number = arguments.empty() ? std::nullopt : parseWholeNumber(arguments[0]);
+            const bool known =
+                !arguments.empty() && (arguments[0] == "next" || arguments[0] == "previous" || number);
+            if (!known || arguments.size() > 2) {
+                output_ << "usage: page next|previous|N [ID]\n";
+                finish(CommandInterpreter::Outcome::carryOn);
+                return;
+            }
+            const auto step = arguments[0] == "next"       ? TouchInput::PageStep::next
+                              : arguments[0] == "previous" ? TouchInput::PageStep::previous
+                                                           : TouchInput::PageStep::number;
+            finishTouch(touches_.page(step, number.value_or(0),
+                                      arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt),
+                        finish);
+        });
     interpreter_.registerCommand("background", "background", [this](const Arguments&, Finish finish) {
         UIApplication::sharedApplication().enterBackground();
         finishTouch({}, finish);
@@ -166,20 +175,22 @@ void Device::registerBuiltInCommands() {
         output_ << interpreter_.helpText();
         finish(CommandInterpreter::Outcome::carryOn);
     });
-    interpreter_.registerCommand("wait", "wait SECONDS", [this](const auto& arguments, CommandInterpreter::Finish finish) {
-        // Nothing is read while a wait runs, not even quit: an endless one would hang the device for good.
-        constexpr double day = 24 * 60 * 60;
-        const auto seconds = arguments.size() == 1 ? parseFiniteNumber(arguments[0]) : std::nullopt;
-        if (!seconds || *seconds < 0 || *seconds > day) {
-            output_ << "! wait takes a number of seconds from 0 to 86400 (a day)\n";
-            finish(CommandInterpreter::Outcome::carryOn);
-            return;
-        }
-        DispatchQueue::main().asyncAfter(*seconds, [this, finish] {
-            printScreen();
-            finish(CommandInterpreter::Outcome::carryOn);
+    interpreter_.registerCommand(
+        "wait", "wait SECONDS", [this](const auto& arguments, CommandInterpreter::Finish finish) {
+            // Nothing is read while a wait runs, not even quit: an endless one would hang the device for
+            // good.
+            constexpr double day = 24 * 60 * 60;
+            const auto seconds = arguments.size() == 1 ? parseFiniteNumber(arguments[0]) : std::nullopt;
+            if (!seconds || *seconds < 0 || *seconds > day) {
+                output_ << "! wait takes a number of seconds from 0 to 86400 (a day)\n";
+                finish(CommandInterpreter::Outcome::carryOn);
+                return;
+            }
+            DispatchQueue::main().asyncAfter(*seconds, [this, finish] {
+                printScreen();
+                finish(CommandInterpreter::Outcome::carryOn);
+            });
         });
-    });
 }
 
 int Device::run() {

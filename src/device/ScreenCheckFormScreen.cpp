@@ -13,7 +13,8 @@
 namespace {
 const std::array<const char*, 3> pageNames = {"one", "two", "three"};
 
-std::shared_ptr<UIButton> titledButton(const std::string& title, const std::string& identifier, CGRect frame) {
+std::shared_ptr<UIButton> titledButton(const std::string& title, const std::string& identifier,
+                                       CGRect frame) {
     auto button = UIButton::buttonWithType(UIButtonType::system);
     button->setFrame(frame);
     button->setTitle(title, UIControlStateNormal);
@@ -85,8 +86,8 @@ int ScreenCheckFormScreen::numberOfItemsInSection(UICollectionView&, int) {
     return static_cast<int>(pageNames.size());
 }
 
-std::shared_ptr<UICollectionViewCell> ScreenCheckFormScreen::cellForItemAtIndexPath(UICollectionView& view,
-                                                                                   const IndexPath& indexPath) {
+std::shared_ptr<UICollectionViewCell>
+ScreenCheckFormScreen::cellForItemAtIndexPath(UICollectionView& view, const IndexPath& indexPath) {
     auto cell = view.dequeueReusableCellWithReuseIdentifier("Page", indexPath);
     auto label = std::dynamic_pointer_cast<UILabel>(cell->contentView()->viewWithTag(1));
     if (!label) {
@@ -108,15 +109,17 @@ void ScreenCheckFormScreen::scrollViewDidEndDecelerating(UIScrollView& view) {
 }
 
 void ScreenCheckFormScreen::upload() {
-    auto alert = UIAlertController::alertControllerWithTitle("Uploading", "1 of 2 files", UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle("Uploading", "1 of 2 files",
+                                                             UIAlertControllerStyle::alert);
     auto bar = std::make_shared<UIProgressView>(CGRectMake(10, 80, 250, 2));
     bar->setProgress(0.4f);
     bar->accessibilityIdentifier = "check.uploadProgress";
     alert->view()->addSubview(bar);
     std::weak_ptr<ScreenCheckFormScreen> weakSelf = sharedAs<ScreenCheckFormScreen>();
-    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel, [weakSelf](UIAlertAction&) {
-        if (auto self = weakSelf.lock()) self->cancelUpload();
-    }));
+    alert->addAction(
+        UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel, [weakSelf](UIAlertAction&) {
+            if (auto self = weakSelf.lock()) self->cancelUpload();
+        }));
     presentViewController(alert, true);
 
     progressDisplay_ = std::make_shared<UIView>(CGRectMake(95, 372, 200, 100));
@@ -143,8 +146,8 @@ void ScreenCheckFormScreen::lock(const NSNotification&) {
     auto lockScreen = std::make_shared<UIViewController>();
     lockScreen->setTitle("Locked");
     auto unlockButton = titledButton("Unlock", "check.unlock", CGRectMake(20, 100, 150, 44));
-    unlockButton->addTarget(sharedAs<ScreenCheckFormScreen>(), &ScreenCheckFormScreen::unlock, "unlock:",
-                            UIControlEventTouchUpInside);
+    unlockButton->addTarget(sharedAs<ScreenCheckFormScreen>(), &ScreenCheckFormScreen::unlock,
+                            "unlock:", UIControlEventTouchUpInside);
     lockScreen->view()->addSubview(unlockButton);
     lockWindow_->setRootViewController(lockScreen);
     lockWindow_->makeKeyAndVisible();

@@ -26,7 +26,8 @@ class ScreenCheckFormScreen : public UIViewController,
     int numberOfItemsInSection(UICollectionView&, int section) override;
     std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView& view,
                                                                  const IndexPath& indexPath) override;
-    CGSize sizeForItemAtIndexPath(UICollectionView& view, UICollectionViewFlowLayout&, const IndexPath&) override;
+    CGSize sizeForItemAtIndexPath(UICollectionView& view, UICollectionViewFlowLayout&,
+                                  const IndexPath&) override;
     void scrollViewDidEndDecelerating(UIScrollView& view) override;
 
   private:

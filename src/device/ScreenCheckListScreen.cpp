@@ -8,8 +8,8 @@ void ScreenCheckListScreen::viewDidLoad() {
     table_->accessibilityIdentifier = "check.list";
     table_->dataSource = sharedAs<ScreenCheckListScreen>();
     table_->refreshControl = std::make_shared<UIRefreshControl>();
-    table_->refreshControl->addTarget(sharedAs<ScreenCheckListScreen>(), &ScreenCheckListScreen::refresh, "refresh",
-                                      UIControlEventValueChanged);
+    table_->refreshControl->addTarget(sharedAs<ScreenCheckListScreen>(), &ScreenCheckListScreen::refresh,
+                                      "refresh", UIControlEventValueChanged);
     view()->addSubview(table_);
 
     auto search = UISearchController::initWithSearchResultsController(nullptr);
@@ -32,7 +32,7 @@ int ScreenCheckListScreen::numberOfRowsInSection(UITableView&, int) {
 }
 
 std::shared_ptr<UITableViewCell> ScreenCheckListScreen::cellForRowAtIndexPath(UITableView& table,
-                                                                             const IndexPath& indexPath) {
+                                                                              const IndexPath& indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier("Name");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "Name");
     cell->textLabel()->text = shownNames()[static_cast<std::size_t>(indexPath.row)];

@@ -10,7 +10,9 @@
 
 // A screen of the screen check: a list of names with a search that filters it and a pull that refreshes
 // it (the fetched row arrives a second later, as a server's answer would).
-class ScreenCheckListScreen : public UIViewController, public UITableViewDataSource, public UISearchResultsUpdating {
+class ScreenCheckListScreen : public UIViewController,
+                              public UITableViewDataSource,
+                              public UISearchResultsUpdating {
   public:
     void viewDidLoad() override;
     int numberOfRowsInSection(UITableView&, int section) override;

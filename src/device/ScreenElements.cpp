@@ -174,6 +174,7 @@ std::shared_ptr<UICollectionView> ScreenElements::firstCollection() {
     return firstVisible<UICollectionView>([](UICollectionView&) { return true; });
 }
 
-std::shared_ptr<UIScrollView> ScreenElements::firstScrollView(const std::function<bool(UIScrollView&)>& test) {
+std::shared_ptr<UIScrollView>
+ScreenElements::firstScrollView(const std::function<bool(UIScrollView&)>& test) {
     return firstVisible<UIScrollView>(test);
 }

@@ -34,12 +34,15 @@ class ScreenElements {
   public:
     static std::shared_ptr<UIWindow> keyWindow();
     // The last controller of the presented chain from the window's root.
-    static std::shared_ptr<UIViewController> topPresented(const std::shared_ptr<UIWindow>& window = keyWindow());
+    static std::shared_ptr<UIViewController>
+    topPresented(const std::shared_ptr<UIWindow>& window = keyWindow());
     // The controller whose content is visible: the last of the chain that is not an alert, or the top of
     // it when it is a navigation controller.
-    static std::shared_ptr<UIViewController> screenController(const std::shared_ptr<UIWindow>& window = keyWindow());
+    static std::shared_ptr<UIViewController>
+    screenController(const std::shared_ptr<UIWindow>& window = keyWindow());
     // The alert controller on top, when the chain ends in one.
-    static std::shared_ptr<UIAlertController> alertController(const std::shared_ptr<UIWindow>& window = keyWindow());
+    static std::shared_ptr<UIAlertController>
+    alertController(const std::shared_ptr<UIWindow>& window = keyWindow());
     // Views added to the window itself, above its screens (a progress display, say), back to front.
     static std::vector<std::shared_ptr<UIView>> overlays(const std::shared_ptr<UIWindow>& window);
     // The newest older alert view on show (above every window).

@@ -78,7 +78,8 @@ std::string describe(const std::shared_ptr<UIView>& view) {
         std::string text = "segments";
         for (int index = 0; index < segments->numberOfSegments(); ++index) {
             const std::string title = segments->titleForSegmentAtIndex(index);
-            text += index == segments->selectedSegmentIndex() ? " [*" + shown(title) + "*]" : " [" + shown(title) + "]";
+            text += index == segments->selectedSegmentIndex() ? " [*" + shown(title) + "*]"
+                                                              : " [" + shown(title) + "]";
         }
         return text + idSuffix(*segments);
     }
@@ -311,7 +312,8 @@ void ScreenPrinter::print(std::ostream& out) {
     if (windows.empty()) out << "(no screen)\n";
     for (std::size_t index = 0; index < windows.size(); ++index) {
         // The first (lowest) window reads as the screen; every window above it says where it starts.
-        if (index > 0) out << "-- window level " << windows[index]->windowLevel << idSuffix(*windows[index]) << " --\n";
+        if (index > 0)
+            out << "-- window level " << windows[index]->windowLevel << idSuffix(*windows[index]) << " --\n";
         printWindow(out, windows[index]);
     }
 

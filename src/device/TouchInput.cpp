@@ -181,7 +181,8 @@ Result<void> TouchInput::slideTo(UISlider& slider, const std::string& value) {
     if (!number) return nothing("a slider takes a finite number, not " + value);
     if (!slider.enabled) return nothing("it is disabled");
     const double highest = std::max(slider.minimumValue, slider.maximumValue);
-    slider.setValue(static_cast<float>(std::clamp(*number, static_cast<double>(slider.minimumValue), highest)));
+    slider.setValue(
+        static_cast<float>(std::clamp(*number, static_cast<double>(slider.minimumValue), highest)));
     slider.sendActionsForControlEvents(UIControlEventValueChanged);
     return {};
 }
@@ -202,12 +203,14 @@ Result<std::shared_ptr<UIScrollView>> TouchInput::scrollView(const std::optional
 Result<void> TouchInput::pullToRefresh(const std::optional<std::string>& key) {
     closeOverlays();
     if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
-    auto view = scrollView(key, [](UIScrollView& candidate) { return candidate.refreshControl != nullptr; },
-                           "nothing on screen can be pulled to refresh");
+    auto view = scrollView(
+        key, [](UIScrollView& candidate) { return candidate.refreshControl != nullptr; },
+        "nothing on screen can be pulled to refresh");
     if (!view) return view.error();
     auto control = (*view)->refreshControl;
     if (!control) return nothing("it has nothing to refresh");
-    if (!control->enabled || control->hidden || !(*view)->scrollEnabled) return nothing("it cannot be pulled");
+    if (!control->enabled || control->hidden || !(*view)->scrollEnabled)
+        return nothing("it cannot be pulled");
     if (control->isRefreshing()) return nothing("it is refreshing already");
     control->beginRefreshing();
     control->sendActionsForControlEvents(UIControlEventValueChanged);
@@ -228,13 +231,15 @@ Result<void> TouchInput::cancelSearch() {
 Result<void> TouchInput::page(PageStep step, int number, const std::optional<std::string>& key) {
     closeOverlays();
     if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
-    auto view = scrollView(key, [](UIScrollView& candidate) { return candidate.pagingEnabled; },
-                           "nothing on screen pages");
+    auto view = scrollView(
+        key, [](UIScrollView& candidate) { return candidate.pagingEnabled; }, "nothing on screen pages");
     if (!view) return view.error();
     if (!(*view)->pagingEnabled || !(*view)->scrollEnabled) return nothing("it does not page");
     const int pages = (*view)->numberOfPages();
     const int current = (*view)->currentPage();
-    const int target = step == PageStep::next ? current + 1 : step == PageStep::previous ? current - 1 : number - 1;
+    const int target = step == PageStep::next       ? current + 1
+                       : step == PageStep::previous ? current - 1
+                                                    : number - 1;
     if (target < 0 || target >= pages) {
         if (step == PageStep::next) return nothing("it shows its last page");
         if (step == PageStep::previous) return nothing("it shows its first page");

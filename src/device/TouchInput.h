@@ -61,8 +61,8 @@ class TouchInput {
     Result<void> slideTo(UISlider& slider, const std::string& value);
     // The scroll view called key, else the screen's first visible one that passes test.
     Result<std::shared_ptr<UIScrollView>> scrollView(const std::optional<std::string>& key,
-                                                      const std::function<bool(UIScrollView&)>& test,
-                                                      const std::string& noneText);
+                                                     const std::function<bool(UIScrollView&)>& test,
+                                                     const std::string& noneText);
     Result<void> touchView(const std::shared_ptr<UIView>& view);
     bool alertOnTop() const;
     void closeOverlays();

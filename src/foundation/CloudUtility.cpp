@@ -25,7 +25,8 @@ float hexPair(const std::string& hex, std::size_t position) {
     for (std::size_t index = position; index < std::min(position + 2, hex.size()); ++index) {
         const auto symbol = static_cast<unsigned char>(hex[index]);
         if (!std::isxdigit(symbol)) break;
-        value = value * 16 + static_cast<unsigned>(std::isdigit(symbol) ? symbol - '0' : std::tolower(symbol) - 'a' + 10);
+        value = value * 16 +
+                static_cast<unsigned>(std::isdigit(symbol) ? symbol - '0' : std::tolower(symbol) - 'a' + 10);
     }
     return static_cast<float>(value) / 255.0f;
 }

@@ -33,7 +33,8 @@ void registerHomeScene() {
         // The record bar at the bottom; its button, drawn with the image "record", is wired to the
         // recording road.
         auto recordingView = std::make_shared<UIView>(CGRectMake(0, height - barHeight, width, barHeight));
-        auto recordButton = std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(width / 2 - 30, 5, 60, 60));
+        auto recordButton =
+            std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(width / 2 - 30, 5, 60, 60));
         recordButton->setImage(UIImage::imageNamed("record"), UIControlStateNormal);
         recordingView->addSubview(recordButton);
         view->addSubview(recordingView);

@@ -60,9 +60,11 @@ TEST(CheckScreensTest, ProgressShowsInTheAlertAndOverTheWindowAndTheLockWindowLi
     UIApplication::sharedApplication().enterBackground();
     driver.settle();
     const std::string screen = driver.screenText();
-    const auto alert = screen.find("alert \"Uploading\"\n  1 of 2 files\n  progress 40% (check.uploadProgress)\n"
-                                   "  [Cancel] cancel\n");
-    const auto overlay = screen.find("overlay: view (check.progressDisplay)\n  busy\n  label \"Uploading...\"\n");
+    const auto alert =
+        screen.find("alert \"Uploading\"\n  1 of 2 files\n  progress 40% (check.uploadProgress)\n"
+                    "  [Cancel] cancel\n");
+    const auto overlay =
+        screen.find("overlay: view (check.progressDisplay)\n  busy\n  label \"Uploading...\"\n");
     const auto lock = screen.find("-- window level 2001 (check.lockWindow) --\n== Locked ==\n");
     ASSERT_NE(alert, std::string::npos) << screen;
     ASSERT_NE(overlay, std::string::npos) << screen;
@@ -83,8 +85,9 @@ TEST(CheckScreensTest, SearchCancelsAndAPullRefreshesUntilTheAnswerComes) {
     driver.show(std::make_shared<ScreenCheckListScreen>(), ScreenDriver::Wrapping::navigationController);
     EXPECT_FALSE(driver.cancelSearch()) << "nothing to cancel yet";
     ASSERT_TRUE(driver.type("check.search", "ure"));
-    EXPECT_TRUE(shows(driver.screenText(), "search \"ure\" placeholder \"Search names\" (check.search) active\n"
-                                           "table (check.list)\n   row 0 0: Lecture\n"));
+    EXPECT_TRUE(shows(driver.screenText(),
+                      "search \"ure\" placeholder \"Search names\" (check.search) active\n"
+                      "table (check.list)\n   row 0 0: Lecture\n"));
     ASSERT_TRUE(driver.cancelSearch());
     EXPECT_TRUE(shows(driver.screenText(), "search \"\" placeholder \"Search names\" (check.search)\n"
                                            "table (check.list)\n   row 0 0: Interview\n"));

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <pwd.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +33,16 @@ class EnvironmentVariable {
   public:
     EnvironmentVariable(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-        else ::unsetenv(name_.c_str());
+        if (value)
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
     ~EnvironmentVariable() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
+        if (old_)
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
 
   private:
@@ -69,8 +73,9 @@ TEST(DeviceDataFolderTest, EveryAnswerIsAnAbsolutePath) {
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_TRUE(user && user->pw_dir && user->pw_dir[0] == '/');
     const std::string passwordHome = std::filesystem::path(user->pw_dir).lexically_normal().string();
-    for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                   std::optional<std::string>("somewhere")}) {
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("somewhere")}) {
         EnvironmentVariable unusableHome("HOME", value);
         auto resolved = resolveDataFolder(std::nullopt);
         ASSERT_TRUE(resolved);

@@ -1,12 +1,9 @@
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
+#include "device/DeviceTestSupport.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
-#include "support/DataFolderTest.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -51,25 +48,13 @@ class LateListScreen : public UIViewController, public UITableViewDataSource, pu
     std::vector<IndexPath> tapped;
 };
 
-class DeviceRunTest : public DataFolderTest {
+class DeviceRunTest : public DeviceTest {
   protected:
     void SetUp() override {
-        DataFolderTest::SetUp();
-        UIApplication::sharedApplication().reset();
-        window->setRootViewController(UINavigationController::initWithRootViewController(screen));
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override { UIApplication::sharedApplication().reset(); }
-    std::string run(const std::string& script) {
-        std::istringstream input(script);
-        std::ostringstream output;
-        Device device(input, output);
-        device.setEchoCommands(true);
-        device.run();
-        return output.str();
+        DeviceTest::SetUp();
+        show(screen);
     }
     std::shared_ptr<LateListScreen> screen = std::make_shared<LateListScreen>();
-    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
 };
 
 TEST_F(DeviceRunTest, FirstScreenShowsWhatTheQueuedWorkMadeBeforeAnyCommand) {
@@ -78,26 +63,29 @@ TEST_F(DeviceRunTest, FirstScreenShowsWhatTheQueuedWorkMadeBeforeAnyCommand) {
 }
 
 TEST_F(DeviceRunTest, WaitsThatNeverEndOrLastMoreThanADayAreRefusedAtOnce) {
-    const std::string output = run("wait inf\nwait 1e300\nwait nan\nwait -1\nwait 86401\nwait 0\nquit\n");
+    const std::string output =
+        run("wait inf\nwait 1e300\nwait nan\nwait -1\nwait 86401\nwait 0\nquit\n", Echo::on);
     std::size_t refusals = 0;
-    for (auto at = output.find("! wait takes"); at != std::string::npos; at = output.find("! wait takes", at + 1))
+    for (auto at = output.find("! wait takes"); at != std::string::npos;
+         at = output.find("! wait takes", at + 1))
         ++refusals;
     EXPECT_EQ(refusals, 5u) << output;
     EXPECT_NE(output.find("> wait 0\n== Late list =="), std::string::npos) << "a wait of 0 prints the screen";
 }
 
 TEST_F(DeviceRunTest, RowNumbersThatDoNotFitAreRefusedNotWrapped) {
-    const std::string output = run("row 4294967296 4294967297\nrow 0 1x\nrow -0 1\nquit\n");
+    const std::string output = run("row 4294967296 4294967297\nrow 0 1x\nrow -0 1\nquit\n", Echo::on);
     EXPECT_NE(output.find("> row 4294967296 4294967297\n! rows are numbered"), std::string::npos) << output;
     EXPECT_NE(output.find("> row 0 1x\n! rows are numbered"), std::string::npos);
     EXPECT_EQ(screen->tapped, (std::vector<IndexPath>{{1, 0}})) << "only row 0 1 was tapped";
 }
 
 TEST_F(DeviceRunTest, ShownTextsErrorsAndEchoedLinesCannotSteerTheTerminal) {
-    const std::string output = run("tap \x1b[2J\x1b[H\nquit\n");
+    const std::string output = run("tap \x1b[2J\x1b[H\nquit\n", Echo::on);
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << "no raw escape character";
     EXPECT_NE(output.find("label \"title \\e]0;pwned\\x07 and\\nmore\""), std::string::npos) << output;
-    EXPECT_NE(output.find("> tap \\e[2J\\e[H\n! nothing on screen is called \\e[2J\\e[H\n"), std::string::npos);
+    EXPECT_NE(output.find("> tap \\e[2J\\e[H\n! nothing on screen is called \\e[2J\\e[H\n"),
+              std::string::npos);
 }
 
 TEST_F(DeviceRunTest, EveryCommandIsNamedInTheHelp) {
@@ -112,7 +100,8 @@ TEST_F(DeviceRunTest, EveryCommandIsNamedInTheHelp) {
         std::istringstream words(line);
         std::string name;
         words >> name;
-        EXPECT_NE(deviceUsage().find("  " + name + " "), std::string::npos) << name << " is missing from --help";
+        EXPECT_NE(deviceUsage().find("  " + name + " "), std::string::npos)
+            << name << " is missing from --help";
         ++count;
     }
     EXPECT_GE(count, 17);

@@ -14,12 +14,15 @@ class UnprivilegedUser {
 };
 
 // First statement of such a test: returns when the child has run it, skips when no child can run it.
-#define RUN_AS_UNPRIVILEGED_USER()                                                                             \
-    do {                                                                                                       \
-        std::string whyNotUnprivileged;                                                                        \
-        switch (UnprivilegedUser::runCurrentTest(whyNotUnprivileged)) {                                        \
-        case UnprivilegedUser::Run::here: break;                                                               \
-        case UnprivilegedUser::Run::inChild: return;                                                           \
-        case UnprivilegedUser::Run::impossible: GTEST_SKIP() << whyNotUnprivileged;                            \
-        }                                                                                                      \
+#define RUN_AS_UNPRIVILEGED_USER()                                                                           \
+    do {                                                                                                     \
+        std::string whyNotUnprivileged;                                                                      \
+        switch (UnprivilegedUser::runCurrentTest(whyNotUnprivileged)) {                                      \
+        case UnprivilegedUser::Run::here:                                                                    \
+            break;                                                                                           \
+        case UnprivilegedUser::Run::inChild:                                                                 \
+            return;                                                                                          \
+        case UnprivilegedUser::Run::impossible:                                                              \
+            GTEST_SKIP() << whyNotUnprivileged;                                                              \
+        }                                                                                                    \
     } while (false)

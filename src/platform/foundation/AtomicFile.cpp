@@ -18,9 +18,10 @@ std::pair<FileDescriptor, std::string> createTemporaryIn(int directory, const st
     std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = name + ".";
-        for (int index = 0; index < 6; ++index) temporary.push_back(letters[pick(random)]);
-        FileDescriptor file(
-            ::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        for (int index = 0; index < 6; ++index)
+            temporary.push_back(letters[pick(random)]);
+        FileDescriptor file(::openat(directory, temporary.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.isOpen() || errno != EEXIST) return {std::move(file), temporary};
     }
     errno = EEXIST;

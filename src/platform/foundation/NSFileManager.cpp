@@ -192,7 +192,9 @@ Result<void> NSFileManager::createDirectoryAtPath(const std::string& path, bool 
 }
 
 Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std::string& destination) const {
-    const auto failure = [&](int error) { return errorFromErrno("Cannot move " + source + " to " + destination, error); };
+    const auto failure = [&](int error) {
+        return errorFromErrno("Cannot move " + source + " to " + destination, error);
+    };
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
     const int renameError = errno;
     struct stat status {};
@@ -216,7 +218,8 @@ Result<void> NSFileManager::copyItemAtPath(const std::string& source, const std:
     struct stat status {};
     if (::lstat(destination.c_str(), &status) == 0)
         return errorFromErrno("Cannot copy " + source + " to " + destination, EEXIST);
-    if (liesInside(destination, source)) return errorFromErrno("Cannot copy " + source + " to " + destination, EINVAL);
+    if (liesInside(destination, source))
+        return errorFromErrno("Cannot copy " + source + " to " + destination, EINVAL);
     return copyItem(source, destination);
 }
 

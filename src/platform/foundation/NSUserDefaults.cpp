@@ -64,8 +64,10 @@ void NSUserDefaults::load() {
         if (contents.error().code == ENOENT) return; // a new installation has no file yet
         // Permissions, an I/O error, something that is not a file: what it holds must survive this session.
         savesToFile_ = false;
-        consoleLog("Preferences could not be read and are left as they are; changes last until the application "
-                   "ends: " + contents.error().localizedDescription);
+        consoleLog(
+            "Preferences could not be read and are left as they are; changes last until the application "
+            "ends: " +
+            contents.error().localizedDescription);
         return;
     }
     if (auto object = parseStoredObject(*contents)) {
@@ -88,7 +90,8 @@ void NSUserDefaults::save() {
         lastSaveSucceeded_ = false;
         return;
     }
-    auto written = writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
+    auto written =
+        writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
     lastSaveSucceeded_ = written.ok();
     if (!written) consoleLog("Preferences could not be saved: " + written.error().localizedDescription);
 }
@@ -187,7 +190,8 @@ void NSUserDefaults::setObject(const Value& value, const std::string& key) {
     // JSON has no infinity or NaN (they would be saved as null), and a value nested deeper than a file may
     // be would make the next start refuse the whole file: such a value is not stored.
     if (!isStorable(value, 0)) {
-        consoleLog("Preferences: the value for " + key + " is not stored: it holds a number that is not finite or "
+        consoleLog("Preferences: the value for " + key +
+                   " is not stored: it holds a number that is not finite or "
                    "is nested too deeply");
         return;
     }

@@ -87,7 +87,8 @@ void RunLoop::runPending() {
         std::lock_guard lock(mutex_);
         observers = endOfTurnObservers_;
     }
-    for (const auto& observer : observers) observer();
+    for (const auto& observer : observers)
+        observer();
 }
 
 void RunLoop::addEndOfTurnObserver(std::function<void()> observer) {

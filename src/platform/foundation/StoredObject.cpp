@@ -9,8 +9,10 @@ int bracketNesting(std::string_view text) {
     for (std::size_t index = 0; index < text.size(); ++index) {
         const char symbol = text[index];
         if (inString) {
-            if (symbol == '\\') ++index;
-            else if (symbol == '"') inString = false;
+            if (symbol == '\\')
+                ++index;
+            else if (symbol == '"')
+                inString = false;
         } else if (symbol == '"') {
             inString = true;
         } else if (symbol == '[' || symbol == '{') {

@@ -67,11 +67,21 @@ std::string escapeControlCharacters(std::string_view text) {
             continue;
         }
         switch (byte) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case 0x1B: out += "\\e"; break;
-        default: appendHex(out, "\\x%02x", byte); break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case 0x1B:
+            out += "\\e";
+            break;
+        default:
+            appendHex(out, "\\x%02x", byte);
+            break;
         }
         ++index;
     }

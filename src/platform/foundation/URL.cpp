@@ -69,7 +69,8 @@ std::string URL::host() const {
         const auto close = authority.find(']');
         return close == std::string::npos ? "" : authority.substr(1, close - 1);
     }
-    if (const auto colon = authority.rfind(':'); colon != std::string::npos) authority = authority.substr(0, colon);
+    if (const auto colon = authority.rfind(':'); colon != std::string::npos)
+        authority = authority.substr(0, colon);
     return authority;
 }
 

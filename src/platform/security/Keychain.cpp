@@ -53,7 +53,8 @@ void Keychain::resetShared() {
 
 void Keychain::refuse(const std::string& reason) {
     savesToFile_ = false;
-    consoleLog("Keychain refused: " + reason + "; it is left as it is and secrets set now last until the "
+    consoleLog("Keychain refused: " + reason +
+               "; it is left as it is and secrets set now last until the "
                "application ends");
 }
 
@@ -66,7 +67,8 @@ void Keychain::load() {
         if (errno != ENOENT) refuse(openingFailure(directory_, errno));
         return;
     }
-    if (auto problem = checkOwnedAndPrivate(folder.get(), directory_, 0700); !problem.empty()) return refuse(problem);
+    if (auto problem = checkOwnedAndPrivate(folder.get(), directory_, 0700); !problem.empty())
+        return refuse(problem);
     FileDescriptor file(::openat(folder.get(), fileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen()) {
         if (errno != ENOENT) refuse(openingFailure(path, errno));

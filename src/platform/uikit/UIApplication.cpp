@@ -117,7 +117,8 @@ void UIApplication::windowDidHide(const UIWindow& window) {
 }
 
 void UIApplication::layoutWindows() {
-    for (const auto& window : windows()) window->layoutIfNeeded();
+    for (const auto& window : windows())
+        window->layoutIfNeeded();
 }
 
 void UIApplication::showAlertView(const std::shared_ptr<UIAlertView>& alertView) {

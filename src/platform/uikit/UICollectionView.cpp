@@ -12,7 +12,8 @@ CGSize UICollectionViewDelegateFlowLayout::sizeForItemAtIndexPath(UICollectionVi
 }
 
 UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewFlowLayout> layout)
-    : UIScrollView(frame), layout_(layout ? std::move(layout) : std::make_shared<UICollectionViewFlowLayout>()) {}
+    : UIScrollView(frame),
+      layout_(layout ? std::move(layout) : std::make_shared<UICollectionViewFlowLayout>()) {}
 
 void UICollectionView::registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier) {
     cellPool_.registerNib(std::move(nib), reuseIdentifier);
@@ -81,8 +82,9 @@ std::vector<std::vector<CGRect>> UICollectionView::layoutItems(CGSize& content) 
         bool lineEmpty = true;
         auto& sectionFrames = frames.emplace_back();
         for (int item = 0; item < numberOfItemsInSection(section); ++item) {
-            const CGSize size =
-                sizer ? sizer->sizeForItemAtIndexPath(*this, *layout_, IndexPath{item, section}) : layout_->itemSize;
+            const CGSize size = sizer
+                                    ? sizer->sizeForItemAtIndexPath(*this, *layout_, IndexPath{item, section})
+                                    : layout_->itemSize;
             const CGFloat length = horizontal ? size.height : size.width;
             const CGFloat thickness = horizontal ? size.width : size.height;
             if (!lineEmpty && along + length > room + 1e-9) {
@@ -90,7 +92,8 @@ std::vector<std::vector<CGRect>> UICollectionView::layoutItems(CGSize& content) 
                 along = lineStart;
                 lineThickness = 0;
             }
-            sectionFrames.push_back(horizontal ? CGRect{{across, along}, size} : CGRect{{along, across}, size});
+            sectionFrames.push_back(horizontal ? CGRect{{across, along}, size}
+                                               : CGRect{{along, across}, size});
             along += length + layout_->minimumInteritemSpacing;
             lineThickness = std::max(lineThickness, thickness);
             lineEmpty = false;
@@ -151,8 +154,8 @@ std::vector<IndexPath> UICollectionView::indexPathsForVisibleItems() {
     return paths;
 }
 
-void UICollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, UICollectionViewScrollPosition position,
-                                               bool animated) {
+void UICollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath,
+                                               UICollectionViewScrollPosition position, bool animated) {
     updateContentSize();
     const CGRect item = frameForItemAtIndexPath(indexPath);
     if (item.isEmpty()) return;

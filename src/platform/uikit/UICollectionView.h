@@ -24,9 +24,8 @@ enum class UICollectionViewScrollPosition { centeredVertically, centeredHorizont
 // a paging collection view is swiped like any paging scroll view.
 class UICollectionView : public UIScrollView {
   public:
-    explicit UICollectionView(CGRect frame = CGRectZero,
-                              std::shared_ptr<UICollectionViewFlowLayout> layout =
-                                  std::make_shared<UICollectionViewFlowLayout>());
+    explicit UICollectionView(CGRect frame = CGRectZero, std::shared_ptr<UICollectionViewFlowLayout> layout =
+                                                             std::make_shared<UICollectionViewFlowLayout>());
 
     std::weak_ptr<UICollectionViewDataSource> dataSource;
     std::weak_ptr<UICollectionViewDelegate> delegate;

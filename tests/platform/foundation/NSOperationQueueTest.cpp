@@ -60,7 +60,8 @@ TEST(NSOperationQueueConcurrencyTest, AnOperationMayDestroyItsOwnQueue) {
     std::atomic<bool> destroyed{false};
     std::atomic<bool> laterRan{false};
     queue->addOperationWithBlock([&] {
-        while (!bothAdded) std::this_thread::yield();
+        while (!bothAdded)
+            std::this_thread::yield();
         delete queue;
         destroyed = true;
     });

@@ -137,8 +137,8 @@ TEST(NSUserDefaultsTest, SomethingOtherThanAFileInItsPlaceIsRefusedWithoutWaitin
 TEST(NSUserDefaultsTest, DeeplyNestedFileIsMovedAsideAndSavesAreCompact) {
     TemporaryFolder folder;
     const std::string path = folder.file("Preferences.json");
-    const std::string nested = R"({"selectedSortCriteria":"name","deep":)" + std::string(3000, '[') +
-                               std::string(3000, ']') + "}";
+    const std::string nested =
+        R"({"selectedSortCriteria":"name","deep":)" + std::string(3000, '[') + std::string(3000, ']') + "}";
     writeTextFile(path, nested);
     ConsoleCapture console;
     NSUserDefaults defaults(path);

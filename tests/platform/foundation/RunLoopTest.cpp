@@ -6,8 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -84,8 +84,9 @@ TEST(RunLoopTest, ATurnFiresWhatWasDueWhenItBeganEvenWhenTimersAreSlowerThanThei
 
 TEST(RunLoopDeathTest, InterfaceWorkOffTheMainThreadStopsTheProcessInEveryBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(std::thread([] { NSTimer::scheduledTimerWithTimeInterval(1, false, [](NSTimer&) {}); }).join(),
-                 "Fatal error: .* must run on the main thread");
+    EXPECT_DEATH(
+        std::thread([] { NSTimer::scheduledTimerWithTimeInterval(1, false, [](NSTimer&) {}); }).join(),
+        "Fatal error: .* must run on the main thread");
 }
 
 struct Ticker {

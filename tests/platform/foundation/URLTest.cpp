@@ -18,7 +18,8 @@ TEST(URLTest, HostLeavesOutUserAndPort) {
         {"myboxapp://callback?code=1", "callback"},
         {"no scheme here", ""},
     };
-    for (const auto& [address, host] : cases) EXPECT_EQ(URL::URLWithString(address).host(), host) << address;
+    for (const auto& [address, host] : cases)
+        EXPECT_EQ(URL::URLWithString(address).host(), host) << address;
     EXPECT_EQ(URL::fileURLWithPath("/tmp/a.mp3").host(), "");
 }
 

@@ -80,7 +80,10 @@ TEST(KeychainTest, SymbolicLinksAreRefusedNotFollowed) {
         std::function<void(const std::string& directory)> make;
     };
     const std::vector<Case> cases = {
-        {"folder", [&](const std::string& directory) { std::filesystem::create_directory_symlink(elsewhere, directory); }},
+        {"folder",
+         [&](const std::string& directory) {
+             std::filesystem::create_directory_symlink(elsewhere, directory);
+         }},
         {"file",
          [&](const std::string& directory) {
              std::filesystem::create_directory(directory);
@@ -97,8 +100,8 @@ TEST(KeychainTest, SymbolicLinksAreRefusedNotFollowed) {
         EXPECT_EQ(keychain.stringForAccount("PasscodeKey"), "9999") << link.name << ": kept in memory";
         EXPECT_TRUE(console.contains("symbolic link")) << link.name;
         EXPECT_EQ(readTextFile(elsewhere + "/keychain.json"), R"({"PasscodeKey":"1234"})") << link.name;
-        EXPECT_TRUE(std::filesystem::is_symlink(link.name == std::string("folder") ? directory
-                                                                                 : directory + "/keychain.json"));
+        EXPECT_TRUE(std::filesystem::is_symlink(
+            link.name == std::string("folder") ? directory : directory + "/keychain.json"));
     }
 }
 

@@ -20,7 +20,9 @@ class Pages : public UICollectionViewDataSource, public UICollectionViewDelegate
     }
     CGSize sizeForItemAtIndexPath(UICollectionView& view, UICollectionViewFlowLayout& layout,
                                   const IndexPath& path) override {
-        return size.width > 0 ? size : UICollectionViewDelegateFlowLayout::sizeForItemAtIndexPath(view, layout, path);
+        return size.width > 0
+                   ? size
+                   : UICollectionViewDelegateFlowLayout::sizeForItemAtIndexPath(view, layout, path);
     }
     void scrollViewWillBeginDragging(UIScrollView&) override { heard.push_back("willBeginDragging"); }
     void scrollViewDidScroll(UIScrollView&) override { heard.push_back("didScroll"); }
@@ -44,7 +46,8 @@ std::shared_ptr<UICollectionView> collectionOver(const std::shared_ptr<Pages>& p
 TEST(UICollectionViewTest, PagingSwipesSettleOnAPageAndTellTheDelegate) {
     auto pages = std::make_shared<Pages>();
     pages->size = {390, 600};
-    auto view = collectionOver(pages, CGRectMake(0, 0, 390, 600), UICollectionViewScrollDirection::horizontal);
+    auto view =
+        collectionOver(pages, CGRectMake(0, 0, 390, 600), UICollectionViewScrollDirection::horizontal);
     view->collectionViewLayout()->minimumLineSpacing = 0;
     view->pagingEnabled = true;
     EXPECT_EQ(view->numberOfPages(), 4);

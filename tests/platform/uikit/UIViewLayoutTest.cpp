@@ -67,7 +67,8 @@ TEST_F(UIViewLayoutTest, ABoundsChangeIsLaidOutAtTheEndOfTheTurnAroundItsControl
 
 TEST_F(UIViewLayoutTest, NavigationSpansItsBarAndFillsItsContainerWithTheTopScreen) {
     auto top = std::make_shared<LayoutController>(journal);
-    auto navigation = UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
+    auto navigation =
+        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 390, 844));
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
