@@ -187,8 +187,10 @@ void Device::registerBuiltInCommands() {
                 return;
             }
             DispatchQueue::main().asyncAfter(*seconds, [this, finish] {
-                printScreen();
-                finish(CommandInterpreter::Outcome::carryOn);
+                whenIdle([this, finish] {
+                    printScreen();
+                    finish(CommandInterpreter::Outcome::carryOn);
+                });
             });
         });
 }

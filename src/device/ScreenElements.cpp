@@ -153,6 +153,13 @@ std::vector<ScreenElement> ScreenElements::elements() {
         }
         return true;
     });
+    // Views laid over the screens (a progress display with its Cancel button) are within reach too.
+    for (const auto& overlay : overlays(keyWindow())) {
+        walkVisible(overlay, [&](const std::shared_ptr<UIView>& view) {
+            addView(view);
+            return true;
+        });
+    }
     return found;
 }
 

@@ -49,7 +49,8 @@ class ScreenElements {
     static std::shared_ptr<UIAlertView> alertView();
 
     // Bar items (left, back, right), the search bar, then the visible views depth first (the cells of a
-    // table or collection view with their accessory views, not the views behind an alert's buttons).
+    // table or collection view with their accessory views, not the views behind an alert's buttons), then
+    // the visible views laid over the key window's screens.
     static std::vector<ScreenElement> elements();
     // By accessibility identifier, else accessibility label, else shown text; the first one wins.
     static std::optional<ScreenElement> find(const std::string& key);

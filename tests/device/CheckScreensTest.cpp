@@ -57,6 +57,7 @@ TEST(CheckScreensTest, ProgressShowsInTheAlertAndOverTheWindowAndTheLockWindowLi
     ScreenDriver driver;
     driver.show(std::make_shared<ScreenCheckFormScreen>(), ScreenDriver::Wrapping::navigationController);
     ASSERT_TRUE(driver.tap("Upload"));
+    EXPECT_TRUE(driver.find("check.progressDisplay")) << "a view over the window is within reach";
     UIApplication::sharedApplication().enterBackground();
     driver.settle();
     const std::string screen = driver.screenText();
