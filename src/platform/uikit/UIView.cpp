@@ -103,7 +103,7 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
 void UIView::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
-        auto keep = shared_from_this();
+        auto keep = weak_from_this().lock(); // the controller may let go of its view while it lays out
         auto controller = viewController_.lock();
         if (controller) controller->viewWillLayoutSubviews();
         layoutSubviews();
