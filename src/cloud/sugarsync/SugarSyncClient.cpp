@@ -269,17 +269,19 @@ void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepe
     auto request = exchange->method == Method::get ? fetcher(exchange->url) : fetcherForPost(exchange->url);
     for (const auto& [name, value] : exchange->userHeaders)
         request->setHeaderValue(value, name);
-    const bool carriedToken = accessToken_.has_value();
+    const std::optional<URL> carriedToken = accessToken_;
     auto self = shared_from_this();
     auto exchangeEnded = [self, request, exchange, isRepeat, carriedToken, ended] {
         const bool tokenRejected =
             !request->error() && request->response() && request->response()->statusCode() == 401;
         if (tokenRejected && carriedToken && !isRepeat && exchange->renewal == Renewal::afterRejectedToken) {
-            self->renewAccessToken([self, exchange, ended](std::optional<SugarSyncError> error) {
+            const auto repeat = [self, exchange, ended](std::optional<SugarSyncError> error) {
                 if (error) return ended(nullptr, error);
                 self->send(exchange, true, ended);
-            });
-            return;
+            };
+            // Another request may have renewed the token meanwhile; then the new one serves.
+            if (self->accessToken_ != carriedToken) return repeat(std::nullopt);
+            return self->renewAccessToken(repeat);
         }
         ended(request, exchange->method == Method::post
                            ? parseErrorForCreateResource(*request, exchange->resourceKey)

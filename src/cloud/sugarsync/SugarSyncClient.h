@@ -38,9 +38,10 @@ enum class SugarSyncImageShape { asIs, square };
 //   token, no usable access token) → authorized (access token not expired by the 60-second rule). A request
 //   that needs a new access token while no refresh token is held sends nothing and ends with error 401.
 //   While a token request is out, other requests go out at once with the token held at that moment.
-//   A request that carried an access token and was answered 401 renews the token once and is sent once
-//   more; a second 401 is its error. An expiry that cannot be trusted makes every later request refresh
-//   first, for the client's whole life.
+//   A request that carried an access token and was answered 401 is sent once more with a renewed token
+//   (renewed by it, by a renewal already out, or by another request meanwhile); a second 401 is its error.
+//   Sign-in and token requests are never repeated. An expiry that cannot be trusted makes every later
+//   request refresh first, for the client's whole life.
 // Errors: domain "SugarSyncClientDomain" with the HTTP status (300 or more) or 699 (an answer without the
 // "Location" or the element the operation needs), or the transport's own error, unchanged.
 class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
@@ -87,7 +88,9 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
 
     // -- sign-in and state --
     // Result loginSucceeded with no error, or loginFailed with the error. A client that holds a refresh
-    // token first refreshes an expired access token; that refresh failing fails the sign-in unsent.
+    // token first refreshes an expired access token; that refresh failing fails the sign-in unsent. A later
+    // sign-in replaces the refresh token only: the access token, user resource and cached user stay (the
+    // client has no sign-out).
     void loginWithUserName(const std::string& userName, const std::string& password,
                            LoginHandler completionHandler);
     // Yes when a refresh token is held or the keychain has one (which is then loaded).

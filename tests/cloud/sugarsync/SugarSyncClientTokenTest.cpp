@@ -152,6 +152,25 @@ TEST_F(SugarSyncClientTokenTest, ARejectedTokenIsRenewedOnceAndTheRequestRepeate
     }
 }
 
+TEST_F(SugarSyncClientTokenTest, RequestsRejectedTogetherShareOneRenewal) {
+    authorize();
+    service.expireIssuedAccessTokens();
+    service.server().clearRequests();
+    std::vector<std::shared_ptr<EntriesOutcome>> listings;
+    for (int index = 0; index < 3; ++index) {
+        listings.push_back(expect<std::vector<SugarSyncFolderEntry>, std::optional<SugarSyncError>>());
+        client->getFolderContentsWithURL(url(service.magicBriefcaseURL() + "/contents"),
+                                         into(listings.back()));
+    }
+    for (const auto& listed : listings) {
+        wait(listed);
+        EXPECT_FALSE(listed->error());
+    }
+    const auto lines = sent();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "POST /authorization"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), listing()), 6);
+}
+
 TEST_F(SugarSyncClientTokenTest, ARequestWithoutATokenIsNotRepeatedAfterA401) {
     service.server().answerNextRequestsWith(1, 401);
     auto created = expect<std::optional<URL>, std::optional<SugarSyncError>>();
