@@ -34,6 +34,8 @@ class SugarSyncFakeService {
 
     explicit SugarSyncFakeService(std::string dataFolder, std::string userName = defaultUserName,
                                   std::string password = defaultPassword);
+    // Stops serving before the service's state goes.
+    ~SugarSyncFakeService() { server_.stop(); }
     SugarSyncFakeService(const SugarSyncFakeService&) = delete;
     SugarSyncFakeService& operator=(const SugarSyncFakeService&) = delete;
 
