@@ -173,11 +173,13 @@ bool SugarSyncClient::isAccessTokenExpired() const {
 void SugarSyncClient::refreshAccessToken(ErrorHandler handler) {
     ASSERT_MAIN_THREAD();
     if (!isAccessTokenExpired()) return handler(std::nullopt);
-    if (tokenRequestOut_) {
-        // Only after getUserWithCompletionHandler cleared the flag: wait for the answer already coming.
-        tokenWaiters_.push_back(std::move(handler));
-        return;
-    }
+    renewAccessToken(std::move(handler));
+}
+
+void SugarSyncClient::renewAccessToken(ErrorHandler handler) {
+    // A token request already out serves every request waiting for one (a refresh meets one only after
+    // getUserWithCompletionHandler cleared the flag).
+    if (tokenRequestOut_) return tokenWaiters_.push_back(std::move(handler));
     if (!refreshToken_) {
         auto error = operationFailed(401, accessTokenKey);
         logError(error);
@@ -185,16 +187,6 @@ void SugarSyncClient::refreshAccessToken(ErrorHandler handler) {
     }
     tokenWaiters_.push_back(std::move(handler));
     startTokenRequest();
-}
-
-void SugarSyncClient::renewAccessToken(ErrorHandler handler) {
-    if (!refreshToken_) {
-        auto error = operationFailed(401, accessTokenKey);
-        logError(error);
-        return handler(error);
-    }
-    tokenWaiters_.push_back(std::move(handler));
-    if (!tokenRequestOut_) startTokenRequest();
 }
 
 void SugarSyncClient::startTokenRequest() {
