@@ -58,14 +58,15 @@ void WebDAVRecordingServer::writeScript() const {
         script["answers"].push_back(entry);
     }
     if (login_) {
-        nlohmann::json login = {
+        const nlohmann::json login = {
             {"scheme", login_->scheme == WebDAVServerLogin::Scheme::basic ? "basic" : "digest"},
             {"user", login_->user},
             {"password", login_->password},
             {"realm", login_->realm},
             {"algorithm", login_->algorithm},
-            {"qop", login_->qop}};
-        if (login_->challenges) login["challenges"] = *login_->challenges;
+            {"qop", login_->qop},
+            {"extraChallenges", login_->extraChallenges},
+            {"offerUsualChallenge", login_->offerUsualChallenge}};
         script["login"] = login;
     }
     // Replaced whole, so the server never reads half a script.

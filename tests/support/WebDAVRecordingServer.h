@@ -41,6 +41,21 @@ struct WebDAVScriptedAnswer {
 // Credentials the server asks for: a request without them gets 401 and the challenge.
 struct WebDAVServerLogin {
     enum class Scheme { basic, digest };
+    static WebDAVServerLogin basic(std::string user, std::string password) {
+        WebDAVServerLogin login;
+        login.user = std::move(user);
+        login.password = std::move(password);
+        return login;
+    }
+    static WebDAVServerLogin digest(std::string user, std::string password, std::string algorithm = "MD5",
+                                    std::string qop = "auth") {
+        WebDAVServerLogin login = basic(std::move(user), std::move(password));
+        login.scheme = Scheme::digest;
+        login.algorithm = std::move(algorithm);
+        login.qop = std::move(qop);
+        return login;
+    }
+
     Scheme scheme = Scheme::basic;
     std::string user;
     std::string password;
@@ -48,8 +63,9 @@ struct WebDAVServerLogin {
     // Digest: "MD5", "SHA-256", "SHA-512-256", each also with "-sess"; qop "auth" or "" (none).
     std::string algorithm = "MD5";
     std::string qop = "auth";
-    // WWW-Authenticate values sent instead of the usual challenge.
-    std::optional<std::vector<std::string>> challenges;
+    // WWW-Authenticate values sent before the usual challenge, which can be left out.
+    std::vector<std::string> extraChallenges;
+    bool offerUsualChallenge = true;
 };
 
 // A small HTTP server that takes any method (Python's http.server, tests/support/webdav_recording_server.py)

@@ -6,7 +6,8 @@ Usage: webdav_recording_server.py FOLDER
 
 FOLDER/answers.json, read at each request (the test replaces it whole), holds
   "login": {"scheme": "basic" or "digest", "user", "password", "realm", "algorithm", "qop",
-            "challenges": [WWW-Authenticate values sent instead of the usual one]}   (optional)
+            "extraChallenges": [WWW-Authenticate values sent before the usual one],
+            "offerUsualChallenge": true or false}   (optional)
   "answers": [{"method", "target", "status", "headers": {}, "body" or "bodyFile", "delay"}]
 A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
 whose method and target (path and query as sent) match, "*" matching anything, is sent after "delay"
@@ -89,15 +90,18 @@ def login_accepts(login, method, target, authorization):
     return False
 
 
-def challenges_of(login):
-    if "challenges" in login:
-        return login["challenges"]
+def usual_challenge(login):
     if login["scheme"] == "basic":
-        return [f'Basic realm="{login["realm"]}"']
+        return f'Basic realm="{login["realm"]}"'
     qop = login.get("qop", "auth")
     challenge = (f'Digest realm="{login["realm"]}", nonce="{NONCE}", opaque="{OPAQUE}", '
                  f'algorithm={login.get("algorithm", "MD5")}')
-    return [challenge + (f', qop="{qop}"' if qop else "")]
+    return challenge + (f', qop="{qop}"' if qop else "")
+
+
+def challenges_of(login):
+    usual = [usual_challenge(login)] if login.get("offerUsualChallenge", True) else []
+    return login.get("extraChallenges", []) + usual
 
 
 def folder_listing(target):

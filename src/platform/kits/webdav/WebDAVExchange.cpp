@@ -55,12 +55,19 @@ void WebDAVExchange::transferDidReceiveData(Data bytes) {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDataReport_ < std::chrono::duration<double>(HTTPTransferEngine::progressInterval)) return;
     lastDataReport_ = now;
+    reportBytesReceived();
+}
+
+void WebDAVExchange::reportBytesReceived() {
+    if (bytesReceived_ == reportedBytesReceived_) return;
+    reportedBytesReceived_ = bytesReceived_;
     RunLoop::main().post([handlers = handlers_, total = bytesReceived_, expected = expectedLength_] {
         handlers->didReceiveData(total, expected);
     });
 }
 
 void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
+    reportBytesReceived(); // the last figure always comes
     Outcome outcome;
     outcome.response = std::move(result.response);
     outcome.error = result.error ? std::move(result.error) : std::move(downloadError_);

@@ -55,6 +55,7 @@ class WebDAVExchange final : public HTTPTransferObserver {
     void createDownloadFile();
     void writeDownload(const Data& bytes);
     void removeDownloadFile();
+    void reportBytesReceived();
 
     const WebDAVRequestKind kind_;
     const std::string destinationFolder_;
@@ -65,6 +66,7 @@ class WebDAVExchange final : public HTTPTransferObserver {
     bool bodyIsWanted_ = false;
     std::int64_t expectedLength_ = HTTPURLResponse::unknownLength;
     std::int64_t bytesReceived_ = 0;
+    std::int64_t reportedBytesReceived_ = 0;
     std::chrono::steady_clock::time_point lastDataReport_;
     std::optional<FileDescriptor> downloadFile_;
     std::string downloadFilePath_;
