@@ -58,9 +58,10 @@ class Transfer : public WebDAVRequestDelegate {
     std::string keepAs_;
 };
 
-bool runThroughKit(WebDAVClient& client, const std::function<std::shared_ptr<WebDAVRequest>(
-                                             std::weak_ptr<WebDAVRequestDelegate>)>& makeRequest,
-                   const std::string& keepAs = "") {
+bool runThroughKit(
+    WebDAVClient& client,
+    const std::function<std::shared_ptr<WebDAVRequest>(std::weak_ptr<WebDAVRequestDelegate>)>& makeRequest,
+    const std::string& keepAs = "") {
     const auto transfer = std::make_shared<Transfer>(keepAs);
     client.enqueueRequest(makeRequest(transfer));
     RunLoop::main().runUntil([&] { return transfer->succeeded.has_value(); }, 600);
@@ -88,32 +89,38 @@ int main() {
         std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), fileBytes);
     }
     const std::string netrc = local.file("netrc");
-    std::ofstream(netrc) << "machine 127.0.0.1 login " << login.user << " password " << login.password << "\n";
+    std::ofstream(netrc) << "machine 127.0.0.1 login " << login.user << " password " << login.password
+                         << "\n";
     ::chmod(netrc.c_str(), 0600);
     const std::string curl = "curl --silent --show-error --fail --netrc-file '" + netrc + "' ";
 
-    auto client = WebDAVClient::clientWithRootURL(URL::URLWithString(server.rootURL()), login.user, login.password);
+    auto client =
+        WebDAVClient::clientWithRootURL(URL::URLWithString(server.rootURL()), login.user, login.password);
     // The browser lists a folder before it sends anything, which answers the server's challenge.
     runThroughKit(*client, [](auto delegate) { return WebDAVRequest::propfindRequest("/", delegate); });
 
     std::vector<double> kitUploads, curlUploads, kitDownloads, curlDownloads;
     for (int round = 0; round < rounds; ++round) {
         kitUploads.push_back(seconds([&] {
-            return runThroughKit(*client,
-                                 [&](auto delegate) { return WebDAVRequest::putRequest("/kit/recording.bin", source, delegate); });
+            return runThroughKit(*client, [&](auto delegate) {
+                return WebDAVRequest::putRequest("/kit/recording.bin", source, delegate);
+            });
         }));
-        curlUploads.push_back(
-            seconds([&] { return run(curl + "-o /dev/null -T '" + source + "' " + server.rootURL() + "curl/recording.bin");
+        curlUploads.push_back(seconds([&] {
+            return run(curl + "-o /dev/null -T '" + source + "' " + server.rootURL() + "curl/recording.bin");
         }));
         std::filesystem::remove(local.file("kit.bin"));
         kitDownloads.push_back(seconds([&] {
             return runThroughKit(
                 *client,
-                [&](auto delegate) { return WebDAVRequest::getRequest("/kit/recording.bin", local.path(), delegate); },
+                [&](auto delegate) {
+                    return WebDAVRequest::getRequest("/kit/recording.bin", local.path(), delegate);
+                },
                 local.file("kit.bin"));
         }));
         curlDownloads.push_back(seconds([&] {
-            return run(curl + "-o '" + local.file("curl.bin") + "' " + server.rootURL() + "curl/recording.bin");
+            return run(curl + "-o '" + local.file("curl.bin") + "' " + server.rootURL() +
+                       "curl/recording.bin");
         }));
     }
     if (std::filesystem::file_size(local.file("kit.bin")) != fileBytes ||
@@ -126,7 +133,8 @@ int main() {
     const auto line = [&](const char* name, double time) {
         std::printf("  %-28s %7.3f s  %8.1f MB/s\n", name, time, megabytes / time);
     };
-    std::printf("webdav: 100 MB each way on rclone serve webdav at 127.0.0.1 (median of %d rounds)\n", rounds);
+    std::printf("webdav: 100 MB each way on rclone serve webdav at 127.0.0.1 (median of %d rounds)\n",
+                rounds);
     line("upload, WebDAV kit PUT", median(kitUploads));
     line("upload, curl -T", median(curlUploads));
     std::printf("  upload ratio (ours/curl)     %7.2f (goal: at least 0.9)\n",

@@ -22,15 +22,9 @@ void writeKey(EVP_PKEY* key, const std::string& path) {
 } // namespace
 
 RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options) : options_(std::move(options)) {
-    std::vector<std::string> arguments = {"/usr/bin/rclone",
-                                          "serve",
-                                          "webdav",
-                                          "--config",
-                                          "/dev/null",
-                                          "--addr",
-                                          "127.0.0.1:0",
-                                          "--dir-cache-time",
-                                          "0s"};
+    std::vector<std::string> arguments = {
+        "/usr/bin/rclone", "serve",       "webdav",           "--config", "/dev/null",
+        "--addr",          "127.0.0.1:0", "--dir-cache-time", "0s"};
     if (options_.login) {
         arguments.insert(arguments.end(),
                          {"--user", options_.login->user, "--pass", options_.login->password});
@@ -44,7 +38,8 @@ RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options) : opti
     if (!options_.basePath.empty()) arguments.insert(arguments.end(), {"--baseurl", options_.basePath});
     arguments.push_back(root());
     process_ = std::make_unique<ServerProcess>(arguments, control_.file("server.log"));
-    port_ = std::atoi(process_->waitForOutput(std::regex("Server started on https?://127\\.0\\.0\\.1:([0-9]+)")).c_str());
+    port_ = std::atoi(
+        process_->waitForOutput(std::regex("Server started on https?://127\\.0\\.0\\.1:([0-9]+)")).c_str());
 }
 
 std::string RcloneWebDAVServer::rootURL() const {

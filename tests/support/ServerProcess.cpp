@@ -50,7 +50,8 @@ std::string ServerProcess::waitForOutput(const std::regex& pattern) const {
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string output = readTextFile(outputPath_);
         std::smatch match;
-        if (std::regex_search(output, match, pattern)) return match.size() > 1 ? match[1].str() : match[0].str();
+        if (std::regex_search(output, match, pattern))
+            return match.size() > 1 ? match[1].str() : match[0].str();
         int status = 0;
         if (::waitpid(process_, &status, WNOHANG) == process_) break;
         // Waiting for another program to start up; there is no clock of ours to advance.

@@ -30,7 +30,8 @@ bool WebDAVRecordedRequest::hasHeader(const std::string& name) const {
 WebDAVRecordingServer::WebDAVRecordingServer() {
     writeScript();
     process_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"/usr/bin/python3", QUORVANE_WEBDAV_RECORDING_SERVER_SCRIPT, control_.path()},
+        std::vector<std::string>{"/usr/bin/python3", QUORVANE_WEBDAV_RECORDING_SERVER_SCRIPT,
+                                 control_.path()},
         control_.file("server.log"));
     port_ = std::stoi(process_->waitForOutput(std::regex("^([0-9]+)\n")));
 }
@@ -52,8 +53,9 @@ void WebDAVRecordingServer::requireLogin(std::optional<WebDAVServerLogin> login)
 void WebDAVRecordingServer::writeScript() const {
     nlohmann::json script = {{"answers", nlohmann::json::array()}};
     for (const auto& answer : answers_) {
-        nlohmann::json entry = {{"method", answer.method}, {"target", answer.target}, {"status", answer.status},
-                                {"headers", answer.headers}, {"body", answer.body}, {"delay", answer.delay}};
+        nlohmann::json entry = {{"method", answer.method}, {"target", answer.target},
+                                {"status", answer.status}, {"headers", answer.headers},
+                                {"body", answer.body},     {"delay", answer.delay}};
         if (!answer.bodyFile.empty()) entry["bodyFile"] = answer.bodyFile;
         script["answers"].push_back(entry);
     }

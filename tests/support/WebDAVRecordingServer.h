@@ -13,7 +13,7 @@
 // One request as the recording server answered it.
 struct WebDAVRecordedRequest {
     std::string method;
-    std::string target; // path (and query) as sent, still escaped
+    std::string target;                         // path (and query) as sent, still escaped
     std::map<std::string, std::string> headers; // names in lower case
     std::size_t bodyLength = 0;
     std::string body; // "" when 64 KB or longer

@@ -72,10 +72,11 @@ std::optional<std::string> digestAuthorization(const HTTPAuthenticationChallenge
     if (algorithm.empty()) algorithm = "MD5";
     const std::string upperAlgorithm = uppercased(algorithm);
     const bool session = upperAlgorithm.ends_with("-SESS");
-    const EVP_MD* hash = hashNamed(session ? upperAlgorithm.substr(0, upperAlgorithm.size() - 5) : upperAlgorithm);
+    const EVP_MD* hash =
+        hashNamed(session ? upperAlgorithm.substr(0, upperAlgorithm.size() - 5) : upperAlgorithm);
     const bool withQop = !qopList.empty();
-    if (!hash || nonce.empty() || (withQop && !offersAuth(qopList)) || holdsControlCharacter(input.userName) ||
-        holdsControlCharacter(input.uri)) {
+    if (!hash || nonce.empty() || (withQop && !offersAuth(qopList)) ||
+        holdsControlCharacter(input.userName) || holdsControlCharacter(input.uri)) {
         return std::nullopt;
     }
     const auto H = [hash](const std::string& text) { return hexHash(hash, text); };
@@ -90,7 +91,8 @@ std::optional<std::string> digestAuthorization(const HTTPAuthenticationChallenge
                 : H(secret + ":" + nonce + ":" + request);
 
     const bool hashedUser = challenge.parameter("userhash") == "true";
-    std::string value = "Digest username=" + quoted(hashedUser ? H(input.userName + ":" + realm) : input.userName);
+    std::string value =
+        "Digest username=" + quoted(hashedUser ? H(input.userName + ":" + realm) : input.userName);
     value += ", realm=" + quoted(realm) + ", nonce=" + quoted(nonce) + ", uri=" + quoted(input.uri);
     value += ", algorithm=" + algorithm + ", response=" + quoted(response);
     if (!challenge.parameter("opaque").empty()) value += ", opaque=" + quoted(challenge.parameter("opaque"));

@@ -16,5 +16,6 @@ struct HTTPAuthenticationChallenge {
 
     // Every challenge of the given field values, in order (one field may hold several, separated by
     // commas). Parts that do not read as a challenge or a parameter are skipped.
-    static std::vector<HTTPAuthenticationChallenge> challengesFromFields(const std::vector<std::string>& values);
+    static std::vector<HTTPAuthenticationChallenge>
+    challengesFromFields(const std::vector<std::string>& values);
 };

@@ -10,7 +10,7 @@
 // text over 64 KB are refused.
 //
 // Decided in one pass, each character looked at once: the time grows with the length of the text and
-// nothing else.
+// nothing else. Any thread.
 struct WebDAVAddressVerdict {
     bool accepted = false;
     // How many characters were looked at (at most the text's length in characters).

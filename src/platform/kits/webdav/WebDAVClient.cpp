@@ -53,10 +53,10 @@ WebDAVClient::~WebDAVClient() {
 void WebDAVClient::enqueueRequest(std::shared_ptr<WebDAVRequest> request) {
     ASSERT_MAIN_THREAD();
     if (!request) return;
-    const bool queued =
-        std::find(waiting_.begin(), waiting_.end(), request) != waiting_.end() ||
-        std::any_of(running_.begin(), running_.end(),
-                    [&](const RunningRequest& running) { return running.request == request; });
+    const bool queued = std::find(waiting_.begin(), waiting_.end(), request) != waiting_.end() ||
+                        std::any_of(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+                            return running.request == request;
+                        });
     if (queued) return;
     waiting_.push_back(std::move(request));
     startWaitingRequests();
@@ -65,8 +65,9 @@ void WebDAVClient::enqueueRequest(std::shared_ptr<WebDAVRequest> request) {
 void WebDAVClient::cancelRequest(const std::shared_ptr<WebDAVRequest>& request) {
     ASSERT_MAIN_THREAD();
     std::erase(waiting_, request);
-    const auto found = std::find_if(running_.begin(), running_.end(),
-                                    [&](const RunningRequest& running) { return running.request == request; });
+    const auto found = std::find_if(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+        return running.request == request;
+    });
     if (found == running_.end()) return;
     HTTPTransferEngine::shared().cancel(found->transferIdentifier);
     running_.erase(found);
@@ -96,7 +97,9 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     Result<URL> url = address_ ? address_->requestURL(request.path()) : Result<URL>(address_.error());
     if (!url) {
         // Reported later, like every other end.
-        RunLoop::main().post([handlers, error = url.error()] { handlers.didEnd({std::nullopt, error, {}, ""}); });
+        RunLoop::main().post([handlers, error = url.error()] {
+            handlers.didEnd({std::nullopt, error, {}, ""});
+        });
         return;
     }
     running.target = url->absoluteString().substr(address_->origin().size());
@@ -126,26 +129,22 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     HTTPTransferOptions options;
     options.bodyDelivery = exchange->bodyDelivery();
     options.certificateAuthorityFile = certificateAuthorityFile_;
-    running.transferIdentifier =
-        HTTPTransferEngine::shared().start(std::move(urlRequest), std::move(body), options, std::move(exchange));
+    running.transferIdentifier = HTTPTransferEngine::shared().start(std::move(urlRequest), std::move(body),
+                                                                    options, std::move(exchange));
 }
 
 WebDAVExchange::Handlers WebDAVClient::handlersForAttempt(std::uint64_t attempt) {
     std::weak_ptr<WebDAVClient> weakClient = weak_from_this();
     WebDAVExchange::Handlers handlers;
     handlers.didSendBodyData = [weakClient, attempt](std::int64_t total, std::int64_t expected) {
-        auto client = weakClient.lock();
-        RunningRequest* running = client ? client->runningAttempt(attempt) : nullptr;
-        if (!running) return;
-        const auto request = running->request;
-        if (auto delegate = request->delegate()) delegate->requestDidSendBodyData(*request, total, expected);
+        tellDelegate(weakClient, attempt, [&](WebDAVRequestDelegate& delegate, const WebDAVRequest& request) {
+            delegate.requestDidSendBodyData(request, total, expected);
+        });
     };
     handlers.didReceiveData = [weakClient, attempt](std::int64_t total, std::int64_t expected) {
-        auto client = weakClient.lock();
-        RunningRequest* running = client ? client->runningAttempt(attempt) : nullptr;
-        if (!running) return;
-        const auto request = running->request;
-        if (auto delegate = request->delegate()) delegate->requestDidReceiveData(*request, total, expected);
+        tellDelegate(weakClient, attempt, [&](WebDAVRequestDelegate& delegate, const WebDAVRequest& request) {
+            delegate.requestDidReceiveData(request, total, expected);
+        });
     };
     handlers.didEnd = [weakClient, attempt](WebDAVExchange::Outcome outcome) {
         if (auto client = weakClient.lock()) {
@@ -157,9 +156,19 @@ WebDAVExchange::Handlers WebDAVClient::handlersForAttempt(std::uint64_t attempt)
     return handlers;
 }
 
+void WebDAVClient::tellDelegate(const std::weak_ptr<WebDAVClient>& weakClient, std::uint64_t attempt,
+                                const std::function<void(WebDAVRequestDelegate&, const WebDAVRequest&)>& call) {
+    const auto client = weakClient.lock();
+    const RunningRequest* running = client ? client->runningAttempt(attempt) : nullptr;
+    if (!running) return;
+    const auto request = running->request;
+    if (auto delegate = request->delegate()) call(*delegate, *request);
+}
+
 WebDAVClient::RunningRequest* WebDAVClient::runningAttempt(std::uint64_t attempt) {
-    const auto found = std::find_if(running_.begin(), running_.end(),
-                                    [&](const RunningRequest& running) { return running.attempt == attempt; });
+    const auto found = std::find_if(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+        return running.attempt == attempt;
+    });
     return found == running_.end() ? nullptr : &*found;
 }
 
@@ -183,7 +192,8 @@ bool WebDAVClient::answerChallenge(RunningRequest& running, const HTTPURLRespons
     // Credentials go back only to the server they were meant for, never to where a redirect led.
     if (!address_->isSameOrigin(response.url())) return false;
     const auto challenges = HTTPAuthenticationChallenge::challengesFromFields(authenticateFields(response));
-    auto authorization = authenticator_.answerChallenges(challenges, running.request->method(), running.target);
+    auto authorization =
+        authenticator_.answerChallenges(challenges, running.request->method(), running.target);
     if (!authorization) return false;
     running.answeredChallenge = true;
     startAttempt(running, std::move(authorization));
@@ -191,8 +201,9 @@ bool WebDAVClient::answerChallenge(RunningRequest& running, const HTTPURLRespons
 }
 
 void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome) {
-    const auto found = std::find_if(running_.begin(), running_.end(),
-                                    [&](const RunningRequest& running) { return running.attempt == attempt; });
+    const auto found = std::find_if(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+        return running.attempt == attempt;
+    });
     const std::shared_ptr<WebDAVRequest> request = std::move(found->request);
     running_.erase(found);
     // The delegate may enqueue, cancel or let go of this client while it is told.

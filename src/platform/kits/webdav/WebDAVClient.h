@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@
 // time-out, 60 s unless set); an authentication challenge (Basic or Digest) answered once with the user
 // name and password, given up with webDAVAuthenticationFailedCode when the server challenges again; a
 // status of 400 or more as a failure whose code is that status. Once a challenge has been answered, later
-// requests carry the same credentials from the start. The credentials go into header fields only, never
+// requests carry the same credentials from the start; until then a challenged request is sent again whole
+// (a PUT's file too), so a first listing settles it cheaply. The credentials go into header fields only, never
 // into an address or a console line; the client writes no console line.
 //
 // Protocol: main thread only. Make a client, enqueueRequest() any number of requests; each is reported to
@@ -70,6 +72,9 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     void startWaitingRequests();
     void startAttempt(RunningRequest& running, std::optional<std::string> authorization);
     WebDAVExchange::Handlers handlersForAttempt(std::uint64_t attempt);
+    // Calls the delegate of that attempt's request, while the client and the attempt are still there.
+    static void tellDelegate(const std::weak_ptr<WebDAVClient>& weakClient, std::uint64_t attempt,
+                             const std::function<void(WebDAVRequestDelegate&, const WebDAVRequest&)>& call);
     RunningRequest* runningAttempt(std::uint64_t attempt);
     void attemptDidEnd(std::uint64_t attempt, WebDAVExchange::Outcome outcome);
     bool answerChallenge(RunningRequest& running, const HTTPURLResponse& response);

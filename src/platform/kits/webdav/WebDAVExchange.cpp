@@ -32,7 +32,8 @@ WebDAVExchange::~WebDAVExchange() {
 
 ResponseBodyDelivery WebDAVExchange::bodyDelivery() const {
     // A listing is read whole; any other body is streamed (a GET's into its file, the rest dropped).
-    return kind_ == WebDAVRequestKind::propfind ? ResponseBodyDelivery::inMemory : ResponseBodyDelivery::toObserver;
+    return kind_ == WebDAVRequestKind::propfind ? ResponseBodyDelivery::inMemory
+                                                : ResponseBodyDelivery::toObserver;
 }
 
 void WebDAVExchange::transferDidSendBodyData(std::int64_t, std::int64_t totalBytesSent,
@@ -93,9 +94,8 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
             } else {
                 outcome.error = entries.error();
             }
-            RunLoop::main().post([handlers, outcome = std::move(outcome)]() mutable {
-                handlers->didEnd(std::move(outcome));
-            });
+            RunLoop::main().post(
+                [handlers, outcome = std::move(outcome)]() mutable { handlers->didEnd(std::move(outcome)); });
         });
 }
 
@@ -103,9 +103,9 @@ void WebDAVExchange::createDownloadFile() {
     std::string pattern = destinationFolder_ + "/.webdav-download-XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
-        downloadError_ = urlError(URLErrorCode::cannotCreateFile, "Cannot create a file for the download in " +
-                                                                      destinationFolder_ + ": " +
-                                                                      std::strerror(errno));
+        downloadError_ =
+            urlError(URLErrorCode::cannotCreateFile, "Cannot create a file for the download in " +
+                                                         destinationFolder_ + ": " + std::strerror(errno));
         bodyIsWanted_ = false;
         return;
     }
@@ -120,9 +120,9 @@ void WebDAVExchange::writeDownload(const Data& bytes) {
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             const int cause = wrote < 0 ? errno : ENOSPC;
-            downloadError_ = urlError(URLErrorCode::cannotWriteToFile,
-                                      "Cannot write the download to " + downloadFilePath_ + ": " +
-                                          std::strerror(cause));
+            downloadError_ =
+                urlError(URLErrorCode::cannotWriteToFile,
+                         "Cannot write the download to " + downloadFilePath_ + ": " + std::strerror(cause));
             return;
         }
         written += static_cast<std::size_t>(wrote);

@@ -67,7 +67,8 @@ std::optional<std::string> pathOfHref(std::string_view href) {
     if (startsWithCaseInsensitive(href, "http://") || startsWithCaseInsensitive(href, "https://")) {
         const auto authority = href.find("://") + 3;
         const auto slash = href.find_first_of("/?#", authority);
-        href = slash == std::string_view::npos || href[slash] != '/' ? std::string_view("/") : href.substr(slash);
+        href = slash == std::string_view::npos || href[slash] != '/' ? std::string_view("/")
+                                                                     : href.substr(slash);
     }
     href = href.substr(0, href.find_first_of("?#"));
     return percentDecoded(href);
@@ -230,7 +231,8 @@ class MultistatusGatherer {
                                 ? *properties.displayName
                                 : lastPathComponent(entry.path);
         if (properties.lastModified) entry.modificationDate = dateFromHTTPDate(*properties.lastModified);
-        if (properties.contentLength) entry.contentLength = lengthFromText(*properties.contentLength).value_or(0);
+        if (properties.contentLength)
+            entry.contentLength = lengthFromText(*properties.contentLength).value_or(0);
         entries_.push_back(std::move(entry));
     }
 

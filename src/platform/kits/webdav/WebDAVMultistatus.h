@@ -16,7 +16,8 @@
 // Safe on hostile input: libxml2 reads the bytes as a stream, without network access, DTD or entity
 // substitution; a document with a DOCTYPE, a malformed or cut-off document, one whose root is not a
 // multistatus, and a value over 64 KB are refused (URLErrorCode::badServerResponse) rather than read in
-// part. Memory grows with the entries; libxml2's own limits bound names, text and depth.
+// part. Memory grows with the entries; libxml2's own limits bound names, text and depth. Any thread
+// (libxml2 set up first, as WebDAVClient does).
 Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document);
 
 // What a listing of a folder shows of those entries, in their order: neither the folder itself (its

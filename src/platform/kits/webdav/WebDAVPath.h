@@ -5,7 +5,8 @@
 #include <string_view>
 
 // Paths on a WebDAV server as listings give them and screens join them: decoded texts such as
-// "/Recordings/100% #1?.mp3". These helpers are the one place such a path becomes URL text.
+// "/Recordings/100% #1?.mp3". These helpers are the one place such a path becomes URL text. Pure
+// functions: any thread.
 
 // The path with each segment escaped on its own (everything but A-Z a-z 0-9 - . _ ~, so "%", "#", "?",
 // blanks and "+" too), with a leading "/", doubled "/" made single and a trailing "/" kept. None when a

@@ -8,8 +8,8 @@ std::shared_ptr<WebDAVRequest> WebDAVRequest::propfindRequest(std::string path,
 
 std::shared_ptr<WebDAVRequest> WebDAVRequest::getRequest(std::string path, std::string destinationFolder,
                                                          std::weak_ptr<WebDAVRequestDelegate> delegate) {
-    return std::shared_ptr<WebDAVRequest>(new WebDAVRequest(WebDAVRequestKind::get, std::move(path),
-                                                            std::move(destinationFolder), std::move(delegate)));
+    return std::shared_ptr<WebDAVRequest>(new WebDAVRequest(
+        WebDAVRequestKind::get, std::move(path), std::move(destinationFolder), std::move(delegate)));
 }
 
 std::shared_ptr<WebDAVRequest> WebDAVRequest::putRequest(std::string path, std::string localFilePath,

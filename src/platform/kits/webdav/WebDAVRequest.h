@@ -43,7 +43,8 @@ class WebDAVRequest {
   private:
     WebDAVRequest(WebDAVRequestKind kind, std::string path, std::string localPath,
                   std::weak_ptr<WebDAVRequestDelegate> delegate)
-        : kind_(kind), path_(std::move(path)), localPath_(std::move(localPath)), delegate_(std::move(delegate)) {}
+        : kind_(kind), path_(std::move(path)), localPath_(std::move(localPath)),
+          delegate_(std::move(delegate)) {}
 
     const WebDAVRequestKind kind_;
     const std::string path_;

@@ -35,9 +35,9 @@ std::optional<AddressParts> partsOf(const std::string& address) {
     parts.scheme = lowercased(std::string_view(address).substr(0, separator));
     const auto authorityStart = separator + 3;
     const auto authorityEnd = address.find_first_of("/?#", authorityStart);
-    parts.authority = address.substr(authorityStart, authorityEnd == std::string::npos
-                                                         ? std::string::npos
-                                                         : authorityEnd - authorityStart);
+    parts.authority =
+        address.substr(authorityStart,
+                       authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authorityStart);
     parts.hasUserInformation = parts.authority.find('@') != std::string::npos;
     std::string_view hostAndPort = parts.authority;
     const auto bracket = hostAndPort.rfind(']');
@@ -46,9 +46,8 @@ std::optional<AddressParts> partsOf(const std::string& address) {
     if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
         const std::string_view digits = hostAndPort.substr(colon + 1);
         if (!digits.empty()) {
-            if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](unsigned char digit) {
-                    return std::isdigit(digit);
-                }))
+            if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(),
+                                                  [](unsigned char digit) { return std::isdigit(digit); }))
                 return std::nullopt;
             parts.port = std::stoi(std::string(digits));
         }
@@ -57,8 +56,8 @@ std::optional<AddressParts> partsOf(const std::string& address) {
     parts.host = lowercased(hostAndPort);
     if (authorityEnd != std::string::npos) {
         const auto pathEnd = address.find_first_of("?#", authorityEnd);
-        parts.path = address.substr(authorityEnd,
-                                    pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
+        parts.path = address.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos
+                                                                               : pathEnd - authorityEnd);
         parts.hasQueryOrFragment = pathEnd != std::string::npos;
     }
     return parts;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 // The root address of a WebDAV account ("https://host:8443/dav/") taken apart, and the addresses of the
-// paths beneath it. Value type.
+// paths beneath it. Value type; any thread.
 class WebDAVServerAddress {
   public:
     // Refuses (URLErrorCode::badURL or unsupportedURL) an address that is not http or https, has no host,

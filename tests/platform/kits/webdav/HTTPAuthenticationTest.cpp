@@ -50,22 +50,26 @@ TEST(HTTPAuthenticationChallengeTest, SkipsWhatDoesNotRead) {
 
 // The worked examples of RFC 2617 (3.5) and RFC 7616 (3.9.1).
 TEST(DigestAuthorizationTest, ComputesThePublishedExamples) {
-    const HTTPAuthenticationChallenge rfc2617{
-        "digest",
-        {{"realm", "testrealm@host.com"}, {"qop", "auth,auth-int"}, {"nonce", "dcd98b7102dd2f0e8b11d0f600bfb0c093"},
-         {"opaque", "5ccc069c403ebaf9f0171e9517f40e41"}}};
-    const auto md5 = digestAuthorization(rfc2617, {"Mufasa", "Circle Of Life", "GET", "/dir/index.html", 1, "0a4f113b"});
+    const HTTPAuthenticationChallenge rfc2617{"digest",
+                                              {{"realm", "testrealm@host.com"},
+                                               {"qop", "auth,auth-int"},
+                                               {"nonce", "dcd98b7102dd2f0e8b11d0f600bfb0c093"},
+                                               {"opaque", "5ccc069c403ebaf9f0171e9517f40e41"}}};
+    const auto md5 =
+        digestAuthorization(rfc2617, {"Mufasa", "Circle Of Life", "GET", "/dir/index.html", 1, "0a4f113b"});
     ASSERT_TRUE(md5);
     EXPECT_EQ(parameterOf(*md5, "response"), "6629fae49393a05397450978507c4ef1");
     EXPECT_EQ(parameterOf(*md5, "nc"), "00000001");
     EXPECT_EQ(parameterOf(*md5, "opaque"), "5ccc069c403ebaf9f0171e9517f40e41");
 
     const std::map<std::string, std::string> rfc7616 = {
-        {"realm", "http-auth@example.org"}, {"qop", "auth, auth-int"},
+        {"realm", "http-auth@example.org"},
+        {"qop", "auth, auth-int"},
         {"nonce", "7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v"},
         {"opaque", "FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS"}};
-    const DigestAnswerInput input{"Mufasa", "Circle of Life", "GET", "/dir/index.html", 1,
-                                  "f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ"};
+    const DigestAnswerInput input{"Mufasa", "Circle of Life",
+                                  "GET",    "/dir/index.html",
+                                  1,        "f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ"};
     auto sha256 = rfc7616;
     sha256["algorithm"] = "SHA-256";
     EXPECT_EQ(parameterOf(*digestAuthorization({"digest", sha256}, input), "response"),
@@ -85,7 +89,8 @@ TEST(DigestAuthorizationTest, DeclinesWhatItDoesNotOffer) {
     };
     for (const auto& parameters : refused)
         EXPECT_FALSE(digestAuthorization({"digest", parameters}, input));
-    EXPECT_FALSE(digestAuthorization({"digest", {{"nonce", "n"}}}, {"us\r\ner", "secret", "GET", "/", 1, "abc"}));
+    EXPECT_FALSE(
+        digestAuthorization({"digest", {{"nonce", "n"}}}, {"us\r\ner", "secret", "GET", "/", 1, "abc"}));
     const auto withoutQop = digestAuthorization({"digest", {{"realm", "r"}, {"nonce", "n"}}}, input);
     ASSERT_TRUE(withoutQop);
     EXPECT_EQ(withoutQop->find("qop"), std::string::npos);
@@ -105,12 +110,14 @@ TEST(WebDAVAuthenticatorTest, AnswersTheStrongestChallengeAndKeepsUsingIt) {
     EXPECT_FALSE(authenticator.authorizationForRequest("GET", "/"));
     EXPECT_FALSE(authenticator.answerChallenges({{"bearer", {}}, {"negotiate", {}}}, "GET", "/"));
 
-    const auto basic = authenticator.answerChallenges({{"bearer", {}}, {"basic", {{"realm", "r"}}}}, "GET", "/");
+    const auto basic =
+        authenticator.answerChallenges({{"bearer", {}}, {"basic", {{"realm", "r"}}}}, "GET", "/");
     ASSERT_TRUE(basic);
     EXPECT_EQ(*basic, "Basic " + base64Encode(dataFromString("user:p@ss:word")));
     EXPECT_EQ(authenticator.authorizationForRequest("PUT", "/a"), basic);
 
-    const Challenges both = {{"basic", {{"realm", "r"}}}, {"digest", {{"realm", "r"}, {"nonce", "n"}, {"qop", "auth"}}}};
+    const Challenges both = {{"basic", {{"realm", "r"}}},
+                             {"digest", {{"realm", "r"}, {"nonce", "n"}, {"qop", "auth"}}}};
     const auto digest = authenticator.answerChallenges(both, "PROPFIND", "/a%20b/");
     ASSERT_TRUE(digest);
     EXPECT_TRUE(digest->starts_with("Digest ")) << *digest;

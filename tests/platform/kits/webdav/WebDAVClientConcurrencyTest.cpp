@@ -23,7 +23,8 @@ TEST(WebDAVClientConcurrencyTest, RunsFiveRequestsAtOnceAndReportsEachOnceOnTheM
     auto recorder = std::make_shared<WebDAVReportRecorder>();
     std::vector<std::shared_ptr<WebDAVRequest>> requests;
     for (int index = 0; index < 8; ++index) {
-        requests.push_back(WebDAVRequest::getRequest("/take" + std::to_string(index), local.path(), recorder));
+        requests.push_back(
+            WebDAVRequest::getRequest("/take" + std::to_string(index), local.path(), recorder));
         client->enqueueRequest(requests.back());
     }
     client->enqueueRequest(requests.front()); // already queued: not again
@@ -55,7 +56,8 @@ TEST(WebDAVClientConcurrencyTest, CancelledRequestsAndAGoneClientReportNothingAn
     auto client = clientFor(server);
     std::vector<std::shared_ptr<WebDAVRequest>> requests;
     for (int index = 0; index < 7; ++index) {
-        requests.push_back(WebDAVRequest::getRequest("/take" + std::to_string(index), local.path(), recorder));
+        requests.push_back(
+            WebDAVRequest::getRequest("/take" + std::to_string(index), local.path(), recorder));
         client->enqueueRequest(requests.back());
     }
     client->cancelRequest(requests[0]); // running
@@ -86,8 +88,8 @@ TEST(WebDAVClientConcurrencyTest, ListingsDownloadsAndUploadsRunTogether) {
     for (int index = 0; index < 4; ++index) {
         requests.push_back(WebDAVRequest::propfindRequest("/", recorder));
         requests.push_back(WebDAVRequest::getRequest("/file299.mp3", local.path(), recorder));
-        requests.push_back(
-            WebDAVRequest::putRequest("/up" + std::to_string(index) + ".mp3", local.file("up.mp3"), recorder));
+        requests.push_back(WebDAVRequest::putRequest("/up" + std::to_string(index) + ".mp3",
+                                                     local.file("up.mp3"), recorder));
     }
     for (const auto& request : requests)
         client->enqueueRequest(request);
@@ -102,7 +104,8 @@ TEST(WebDAVClientConcurrencyTest, ListingsDownloadsAndUploadsRunTogether) {
         }
     }
     for (int index = 0; index < 4; ++index)
-        EXPECT_EQ(readTextFile(server.root() + "/up" + std::to_string(index) + ".mp3"), std::string(500000, 'u'));
+        EXPECT_EQ(readTextFile(server.root() + "/up" + std::to_string(index) + ".mp3"),
+                  std::string(500000, 'u'));
 }
 
 } // namespace

@@ -25,9 +25,12 @@ class WebDAVClientTest : public testing::Test {
   protected:
     std::shared_ptr<WebDAVClient> makeClient(const std::string& userName = "user",
                                              const std::string& secret = password) {
-        return WebDAVClient::clientWithRootURL(URL::URLWithString(server.baseURL() + "/dav/"), userName, secret);
+        return WebDAVClient::clientWithRootURL(URL::URLWithString(server.baseURL() + "/dav/"), userName,
+                                               secret);
     }
-    WebDAVReport run(const std::shared_ptr<WebDAVRequest>& request) { return runRequest(*client, request, recorder); }
+    WebDAVReport run(const std::shared_ptr<WebDAVRequest>& request) {
+        return runRequest(*client, request, recorder);
+    }
 
     WebDAVRecordingServer server;
     TemporaryFolder local;
@@ -92,7 +95,8 @@ TEST_F(WebDAVClientTest, EscapesPathsFromTheirDecodedFormAndCutsTheRootOnlyAtASe
         {"Müller.mp3", "/dav/M%C3%BCller.mp3"},
     };
     for (const auto& example : cases)
-        EXPECT_TRUE(run(WebDAVRequest::getRequest(example.path, local.path(), recorder)).result) << example.path;
+        EXPECT_TRUE(run(WebDAVRequest::getRequest(example.path, local.path(), recorder)).result)
+            << example.path;
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), std::size(cases));
     for (std::size_t index = 0; index < requests.size(); ++index)
@@ -145,15 +149,18 @@ TEST_F(WebDAVClientTest, AnswersDigestChallenges) {
     const struct {
         const char* algorithm;
         const char* qop;
-    } cases[] = {{"MD5", "auth"}, {"SHA-256", "auth"}, {"MD5-sess", "auth"}, {"SHA-512-256", "auth"}, {"MD5", ""}};
+    } cases[] = {
+        {"MD5", "auth"}, {"SHA-256", "auth"}, {"MD5-sess", "auth"}, {"SHA-512-256", "auth"}, {"MD5", ""}};
     for (const auto& example : cases) {
         auto freshClient = makeClient();
         server.forgetRequests();
         server.requireLogin(WebDAVServerLogin::digest("user", password, example.algorithm, example.qop));
-        const auto listing = runRequest(*freshClient, WebDAVRequest::propfindRequest("/100% #1/", recorder), recorder);
+        const auto listing =
+            runRequest(*freshClient, WebDAVRequest::propfindRequest("/100% #1/", recorder), recorder);
         EXPECT_TRUE(listing.result) << example.algorithm << " "
                                     << (listing.error ? listing.error->localizedDescription : "");
-        const auto folder = runRequest(*freshClient, WebDAVRequest::mkcolRequest("/a b/", recorder), recorder);
+        const auto folder =
+            runRequest(*freshClient, WebDAVRequest::mkcolRequest("/a b/", recorder), recorder);
         EXPECT_TRUE(folder.result) << example.algorithm;
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 3u) << example.algorithm;
@@ -224,10 +231,12 @@ TEST_F(WebDAVClientTest, CredentialsGoOnlyToTheRootsOwnServer) {
     // challenge is not answered.
     server.requireLogin(WebDAVServerLogin::basic("user", password));
     run(WebDAVRequest::propfindRequest("/", recorder));
-    const std::string elsewhere = "http://localhost:" + server.baseURL().substr(server.baseURL().rfind(':') + 1);
+    const std::string elsewhere =
+        "http://localhost:" + server.baseURL().substr(server.baseURL().rfind(':') + 1);
     server.requireLogin(std::nullopt);
-    server.setAnswers({{"GET", "/dav/moved.mp3", 302, {{"Location", elsewhere + "/dav/elsewhere.mp3"}}, "", "", 0},
-                       {"GET", "/dav/elsewhere.mp3", 401, {{"WWW-Authenticate", "Basic realm=\"r\""}}, "", "", 0}});
+    server.setAnswers(
+        {{"GET", "/dav/moved.mp3", 302, {{"Location", elsewhere + "/dav/elsewhere.mp3"}}, "", "", 0},
+         {"GET", "/dav/elsewhere.mp3", 401, {{"WWW-Authenticate", "Basic realm=\"r\""}}, "", "", 0}});
     server.forgetRequests();
     const auto report = run(WebDAVRequest::getRequest("/moved.mp3", local.path(), recorder));
     ASSERT_TRUE(report.error);
@@ -296,7 +305,8 @@ TEST_F(WebDAVClientTest, ADownloadThatCannotBeWrittenFailsAndLeavesNothing) {
 }
 
 TEST_F(WebDAVClientTest, ARootThatCannotBeUsedFailsEveryRequest) {
-    auto withPassword = WebDAVClient::clientWithRootURL(URL::URLWithString("http://user:secret@127.0.0.1:1/"), "", "");
+    auto withPassword =
+        WebDAVClient::clientWithRootURL(URL::URLWithString("http://user:secret@127.0.0.1:1/"), "", "");
     const auto report = runRequest(*withPassword, WebDAVRequest::propfindRequest("/", recorder), recorder);
     ASSERT_TRUE(report.error);
     EXPECT_TRUE(hasURLErrorCode(*report.error, URLErrorCode::badURL));
@@ -304,7 +314,8 @@ TEST_F(WebDAVClientTest, ARootThatCannotBeUsedFailsEveryRequest) {
 }
 
 TEST_F(WebDAVClientTest, PlainHttpGoesOnlyToThisMachine) {
-    auto remote = WebDAVClient::clientWithRootURL(URL::URLWithString("http://192.0.2.1/dav/"), "user", password);
+    auto remote =
+        WebDAVClient::clientWithRootURL(URL::URLWithString("http://192.0.2.1/dav/"), "user", password);
     const auto report = runRequest(*remote, WebDAVRequest::propfindRequest("/", recorder), recorder);
     ASSERT_TRUE(report.error);
     EXPECT_TRUE(hasURLErrorCode(*report.error, URLErrorCode::appTransportSecurityRequiresSecureConnection));

@@ -1,5 +1,5 @@
-#include "platform/foundation/URLError.h"
 #include "platform/kits/webdav/WebDAVMultistatus.h"
+#include "platform/foundation/URLError.h"
 
 #include <ctime>
 #include <gtest/gtest.h>
@@ -26,11 +26,14 @@ Result<std::vector<WebDAVEntry>> read(const std::string& document) {
 TEST(WebDAVMultistatusTest, ReadsEntriesAsAServerSendsThem) {
     const auto entries = read(multistatus(
         response("/dav/", folder + "<D:displayname></D:displayname>") +
-        response("/dav/Sub%20Folder/", folder + "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</D:getlastmodified>") +
+        response("/dav/Sub%20Folder/",
+                 folder + "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</D:getlastmodified>") +
         response("http://127.0.0.1:8080/dav/100%25%20%231%3F.mp3",
-                 "<D:resourcetype/><D:displayname>Hundred</D:displayname><D:getcontentlength>1536</D:getcontentlength>"
+                 "<D:resourcetype/><D:displayname>Hundred</D:displayname><D:getcontentlength>1536</"
+                 "D:getcontentlength>"
                  "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</D:getlastmodified>"
-                 "<D:getcontenttype>audio/mpeg</D:getcontenttype><D:supportedlock><D:lockentry/></D:supportedlock>")));
+                 "<D:getcontenttype>audio/mpeg</D:getcontenttype><D:supportedlock><D:lockentry/></"
+                 "D:supportedlock>")));
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 3u);
     EXPECT_TRUE((*entries)[0].isCollection);
@@ -88,13 +91,13 @@ TEST(WebDAVMultistatusTest, TakesOnlyTheSuccessfulPropstat) {
 
 TEST(WebDAVMultistatusTest, HostileHrefsAndNamesComeThroughAsTextOnly) {
     const std::string longName(300, 'n');
-    const auto entries = read(multistatus(
-        response("/../x", "") + response("/a%2Fb", "") + response("%2e%2e", "") + response("/bad%zz", "") +
-        response("/a%1B%5B31mred", "") +
-        response("/newline", "<D:displayname>two&#10;lines</D:displayname>") +
-        response("/long", "<D:displayname>" + longName + "</D:displayname>") +
-        response("/length", "<D:getcontentlength>-5</D:getcontentlength>") +
-        response("/huge", "<D:getcontentlength>99999999999999999999999</D:getcontentlength>")));
+    const auto entries = read(
+        multistatus(response("/../x", "") + response("/a%2Fb", "") + response("%2e%2e", "") +
+                    response("/bad%zz", "") + response("/a%1B%5B31mred", "") +
+                    response("/newline", "<D:displayname>two&#10;lines</D:displayname>") +
+                    response("/long", "<D:displayname>" + longName + "</D:displayname>") +
+                    response("/length", "<D:getcontentlength>-5</D:getcontentlength>") +
+                    response("/huge", "<D:getcontentlength>99999999999999999999999</D:getcontentlength>")));
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 8u); // the undecodable href is left out
     EXPECT_EQ((*entries)[0].path, "/../x");
@@ -110,8 +113,9 @@ TEST(WebDAVMultistatusTest, HostileHrefsAndNamesComeThroughAsTextOnly) {
 
 TEST(WebDAVMultistatusTest, RefusesDocumentsThatAreNotSoundMultistatus) {
     const std::string sound = multistatus(response("/a", ""));
-    const std::string bomb = R"(<?xml version="1.0"?><!DOCTYPE m [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;">]>)"
-                             R"(<D:multistatus xmlns:D="DAV:"><D:response><D:href>&b;</D:href></D:response></D:multistatus>)";
+    const std::string bomb =
+        R"(<?xml version="1.0"?><!DOCTYPE m [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;">]>)"
+        R"(<D:multistatus xmlns:D="DAV:"><D:response><D:href>&b;</D:href></D:response></D:multistatus>)";
     const std::string external = R"(<?xml version="1.0"?><!DOCTYPE m SYSTEM "http://127.0.0.1:1/x.dtd">)"
                                  R"(<D:multistatus xmlns:D="DAV:"/>)";
     for (const std::string& document : {
@@ -127,7 +131,8 @@ TEST(WebDAVMultistatusTest, RefusesDocumentsThatAreNotSoundMultistatus) {
              // XML 1.0 has no place for control characters but tab and line ends, raw or as references.
              multistatus(response("/a", "<D:displayname>a\x1b[31mred</D:displayname>")),
              multistatus(response("/a", "<D:displayname>a&#27;red</D:displayname>")),
-             multistatus(response("/a", "<D:displayname>" + std::string(70 * 1024, 'x') + "</D:displayname>")),
+             multistatus(
+                 response("/a", "<D:displayname>" + std::string(70 * 1024, 'x') + "</D:displayname>")),
          }) {
         const auto entries = read(document);
         ASSERT_FALSE(entries) << document.substr(0, 80);
@@ -155,9 +160,10 @@ TEST(WebDAVMultistatusTest, ListingLeavesOutTheFolderAndHiddenNames) {
         made.displayName = std::move(name);
         return made;
     };
-    const std::vector<WebDAVEntry> entries = {entry("/dav/sub", "sub"), entry("/dav/sub/.hidden", ".hidden"),
-                                              entry("/dav/sub/a.mp3", "a.mp3"), entry("/dav/sub/x", ".x"),
-                                              entry("/dav/sub/b/", "b"), entry("..", "..")};
+    const std::vector<WebDAVEntry> entries = {
+        entry("/dav/sub", "sub"),         entry("/dav/sub/.hidden", ".hidden"),
+        entry("/dav/sub/a.mp3", "a.mp3"), entry("/dav/sub/x", ".x"),
+        entry("/dav/sub/b/", "b"),        entry("..", "..")};
     const auto listing = listingEntries(entries, "/dav/sub/");
     ASSERT_EQ(listing.size(), 2u);
     EXPECT_EQ(listing[0].displayName, "a.mp3");
@@ -170,9 +176,15 @@ TEST(WebDAVEntryTest, SizeTexts) {
         std::int64_t length;
         const char* text;
     } cases[] = {
-        {0, "Empty"},           {1, "1 bytes"},         {1023, "1023 bytes"},
-        {1024, "1.0 KB"},       {1536, "1.5 KB"},       {1048576, "1.00 MB"},
-        {1073741823, "1024.00 MB"}, {1073741824, "1.000 GB"}, {5LL * 1073741824 / 2, "2.500 GB"},
+        {0, "Empty"},
+        {1, "1 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1048576, "1.00 MB"},
+        {1073741823, "1024.00 MB"},
+        {1073741824, "1.000 GB"},
+        {5LL * 1073741824 / 2, "2.500 GB"},
     };
     for (const auto& example : cases) {
         WebDAVEntry entry;

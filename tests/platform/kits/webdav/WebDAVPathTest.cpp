@@ -1,5 +1,5 @@
-#include "platform/foundation/URLError.h"
 #include "platform/kits/webdav/WebDAVPath.h"
+#include "platform/foundation/URLError.h"
 #include "platform/kits/webdav/WebDAVServerAddress.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +41,15 @@ TEST(WebDAVPathTest, CutsTheRootsOwnPathOnlyWhereASegmentEnds) {
         const char* root;
         const char* within;
     } cases[] = {
-        {"/dav/a", "/dav", "/a"},       {"/dav/a", "/dav/", "/a"},    {"/dav", "/dav", "/"},
-        {"/dav/", "/dav", "/"},         {"/davx/a", "/dav", "/davx/a"}, {"/da", "/dav", "/da"},
-        {"/a/dav/b", "/dav", "/a/dav/b"}, {"/a", "", "/a"},             {"/a", "/", "/a"},
+        {"/dav/a", "/dav", "/a"},
+        {"/dav/a", "/dav/", "/a"},
+        {"/dav", "/dav", "/"},
+        {"/dav/", "/dav", "/"},
+        {"/davx/a", "/dav", "/davx/a"},
+        {"/da", "/dav", "/da"},
+        {"/a/dav/b", "/dav", "/a/dav/b"},
+        {"/a", "", "/a"},
+        {"/a", "/", "/a"},
         {"/dav/dav/b", "/dav", "/dav/b"},
     };
     for (const auto& example : cases)
@@ -96,7 +102,8 @@ TEST(WebDAVServerAddressTest, RefusesAddressesItCannotUseSafely) {
 }
 
 TEST(WebDAVServerAddressTest, KnowsTheServerPathOfAPathAndItsOrigin) {
-    const auto address = WebDAVServerAddress::addressWithRootURL(URL::URLWithString("https://Example.org/dav/"));
+    const auto address =
+        WebDAVServerAddress::addressWithRootURL(URL::URLWithString("https://Example.org/dav/"));
     ASSERT_TRUE(address);
     EXPECT_EQ(address->rootPath(), "/dav");
     EXPECT_EQ(address->serverPath("/"), "/dav/");

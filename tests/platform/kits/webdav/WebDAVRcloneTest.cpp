@@ -89,11 +89,13 @@ TEST_F(WebDAVRcloneTest, SendsRecordingsOneAfterTheOtherByteForByte) {
     auto client = clientFor(server);
     for (const char* name : {"first.mp3", "second take.mp3"}) {
         const auto report = runRequest(
-            *client, WebDAVRequest::putRequest(std::string("/sub/") + name, local.file(name), recorder), recorder);
+            *client, WebDAVRequest::putRequest(std::string("/sub/") + name, local.file(name), recorder),
+            recorder);
         ASSERT_TRUE(report.result) << name;
     }
     EXPECT_EQ(readTextFile(server.root() + "/sub/first.mp3"), readTextFile(local.file("first.mp3")));
-    EXPECT_EQ(readTextFile(server.root() + "/sub/second take.mp3"), readTextFile(local.file("second take.mp3")));
+    EXPECT_EQ(readTextFile(server.root() + "/sub/second take.mp3"),
+              readTextFile(local.file("second take.mp3")));
 }
 
 TEST_F(WebDAVRcloneTest, FetchesFilesIntoTheDestinationFolder) {
@@ -101,7 +103,8 @@ TEST_F(WebDAVRcloneTest, FetchesFilesIntoTheDestinationFolder) {
     writeFixtureTree(server.root());
     auto client = clientFor(server);
     for (const char* path : {"/100% #1?.mp3", "/sub/deep.mp3"}) {
-        const auto report = runRequest(*client, WebDAVRequest::getRequest(path, local.path(), recorder), recorder);
+        const auto report =
+            runRequest(*client, WebDAVRequest::getRequest(path, local.path(), recorder), recorder);
         ASSERT_TRUE(report.result) << path;
         EXPECT_TRUE(report.downloadedFileWasHidden);
         EXPECT_EQ(report.downloadedBytes, readTextFile(server.root() + path)) << path;
@@ -141,13 +144,15 @@ TEST_F(WebDAVRcloneTest, WorksBeneathARootWithAPathOfItsOwn) {
 }
 
 TEST_F(WebDAVRcloneTest, SignsInWithTheLoginOnly) {
-    RcloneWebDAVServer server({RcloneWebDAVLogin{"recorder", "s3cret:word"}, RcloneWebDAVTransport::http, ""});
+    RcloneWebDAVServer server(
+        {RcloneWebDAVLogin{"recorder", "s3cret:word"}, RcloneWebDAVTransport::http, ""});
     writeFixtureTree(server.root());
     auto right = clientFor(server, "recorder", "s3cret:word");
     const auto listing = runRequest(*right, WebDAVRequest::propfindRequest("/", recorder), recorder);
     ASSERT_TRUE(listing.result);
     EXPECT_EQ(listing.result->entries.size(), 4u);
-    EXPECT_TRUE(runRequest(*right, WebDAVRequest::getRequest("/a.mp3", local.path(), recorder), recorder).result);
+    EXPECT_TRUE(
+        runRequest(*right, WebDAVRequest::getRequest("/a.mp3", local.path(), recorder), recorder).result);
 
     auto wrong = clientFor(server, "recorder", "guess");
     const auto refused = runRequest(*wrong, WebDAVRequest::propfindRequest("/", recorder), recorder);
@@ -161,14 +166,15 @@ TEST_F(WebDAVRcloneTest, AnUploadThatMeetsTheChallengeIsSentAgainWithTheLogin) {
     RcloneWebDAVServer server({RcloneWebDAVLogin{"recorder", "s3cret"}, RcloneWebDAVTransport::http, ""});
     writeTextFile(local.file("take.mp3"), randomBytes(3 * 1024 * 1024, 6));
     auto client = clientFor(server, "recorder", "s3cret");
-    const auto report =
-        runRequest(*client, WebDAVRequest::putRequest("/take.mp3", local.file("take.mp3"), recorder), recorder);
+    const auto report = runRequest(
+        *client, WebDAVRequest::putRequest("/take.mp3", local.file("take.mp3"), recorder), recorder);
     ASSERT_TRUE(report.result) << report.error->localizedDescription;
     EXPECT_EQ(readTextFile(server.root() + "/take.mp3"), readTextFile(local.file("take.mp3")));
 }
 
 TEST_F(WebDAVRcloneTest, TrustsOnlyCertificatesItCanVerify) {
-    RcloneWebDAVServer server({RcloneWebDAVLogin{"recorder", "s3cret"}, RcloneWebDAVTransport::httpsSelfSigned, ""});
+    RcloneWebDAVServer server(
+        {RcloneWebDAVLogin{"recorder", "s3cret"}, RcloneWebDAVTransport::httpsSelfSigned, ""});
     writeFixtureTree(server.root());
     auto untrusting = clientFor(server, "recorder", "s3cret");
     const auto refused = runRequest(*untrusting, WebDAVRequest::propfindRequest("/", recorder), recorder);

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-void WebDAVReportRecorder::requestDidSucceedWithResult(const WebDAVRequest& request, const WebDAVResult& result) {
+void WebDAVReportRecorder::requestDidSucceedWithResult(const WebDAVRequest& request,
+                                                       const WebDAVResult& result) {
     WebDAVReport report{&request, result, std::nullopt, RunLoop::main().isMainThread(), "", false};
     if (!result.downloadedFilePath.empty()) {
         report.downloadedBytes = readTextFile(result.downloadedFilePath);
@@ -26,7 +27,8 @@ void WebDAVReportRecorder::requestDidReceiveData(const WebDAVRequest&, std::int6
     lastBytesReceived = totalBytesReceived;
 }
 
-void WebDAVReportRecorder::requestDidSendBodyData(const WebDAVRequest&, std::int64_t totalBytesSent, std::int64_t) {
+void WebDAVReportRecorder::requestDidSendBodyData(const WebDAVRequest&, std::int64_t totalBytesSent,
+                                                  std::int64_t) {
     EXPECT_TRUE(RunLoop::main().isMainThread());
     lastBytesSent = totalBytesSent;
 }

@@ -39,7 +39,7 @@ class WebDAVReportRecorder : public WebDAVRequestDelegate {
     std::int64_t lastBytesSent = 0;
 };
 
-// Forgets what the recorder heard, enqueues the request and runs the main run loop until it is reported (at most 30 s); the test fails
-// when no report or more than one comes.
+// Forgets what the recorder heard, enqueues the request and runs the main run loop until it is reported (at
+// most 30 s); the test fails when no report or more than one comes.
 WebDAVReport runRequest(WebDAVClient& client, const std::shared_ptr<WebDAVRequest>& request,
                         const std::shared_ptr<WebDAVReportRecorder>& recorder);
