@@ -29,13 +29,16 @@ double medianMilliseconds(const std::function<void()>& work) {
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string quoted(const std::string& path) {
+    return "'" + path + "'";
+}
 
 } // namespace
 
@@ -65,7 +68,8 @@ int main() {
     });
     setConsoleSink({});
 
-    std::printf("library: %d recordings listed, sorted by date and filtered (%zu matches)\n", recordingCount, matches);
+    std::printf("library: %d recordings listed, sorted by date and filtered (%zu matches)\n", recordingCount,
+                matches);
     std::printf("  list+sort+filter   %8.2f ms\n", libraryTime);
     std::printf("  ls -l --sort=time  %8.2f ms\n", lsTime);
     std::printf("  ratio              %8.2f (goal: at most 2)\n", libraryTime / lsTime);

@@ -7,39 +7,21 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
 #include "support/RcloneWebDAVServer.h"
+#include "support/Timing.h"
+#include "support/TransferBenchmark.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
-#include <sys/stat.h>
-#include <vector>
 
 namespace {
 
 constexpr std::size_t fileBytes = 100 * 1024 * 1024;
 constexpr int rounds = 3;
 const RcloneWebDAVLogin login{"bench", "bench-secret"};
-
-double seconds(const std::function<bool()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!work()) {
-        std::fprintf(stderr, "a transfer failed\n");
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Waits for one request and, for a download, moves the file into place as the browser does.
 class Transfer : public WebDAVRequestDelegate {
@@ -81,36 +63,26 @@ int main() {
     std::filesystem::create_directory(server.root() + "/kit");
     std::filesystem::create_directory(server.root() + "/curl");
     const std::string source = local.file("recording.bin");
-    {
-        std::mt19937_64 generator(1);
-        std::vector<std::uint64_t> block(fileBytes / sizeof(std::uint64_t));
-        for (auto& word : block)
-            word = generator();
-        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), fileBytes);
-    }
-    const std::string netrc = local.file("netrc");
-    std::ofstream(netrc) << "machine 127.0.0.1 login " << login.user << " password " << login.password
-                         << "\n";
-    ::chmod(netrc.c_str(), 0600);
-    const std::string curl = "curl --silent --show-error --fail --netrc-file '" + netrc + "' ";
+    writeBenchmarkFile(source, fileBytes);
+    const std::string curl = curlCommandWithLogin(local.path(), login.user, login.password);
 
     auto client =
         WebDAVClient::clientWithRootURL(URL::URLWithString(server.rootURL()), login.user, login.password);
     // The browser lists a folder before it sends anything, which answers the server's challenge.
     runThroughKit(*client, [](auto delegate) { return WebDAVRequest::propfindRequest("/", delegate); });
 
-    std::vector<double> kitUploads, curlUploads, kitDownloads, curlDownloads;
+    TransferTimes times;
     for (int round = 0; round < rounds; ++round) {
-        kitUploads.push_back(seconds([&] {
+        times.ourUploads.push_back(secondsTakenBy([&] {
             return runThroughKit(*client, [&](auto delegate) {
                 return WebDAVRequest::putRequest("/kit/recording.bin", source, delegate);
             });
         }));
-        curlUploads.push_back(seconds([&] {
+        times.curlUploads.push_back(secondsTakenBy([&] {
             return run(curl + "-o /dev/null -T '" + source + "' " + server.rootURL() + "curl/recording.bin");
         }));
         std::filesystem::remove(local.file("kit.bin"));
-        kitDownloads.push_back(seconds([&] {
+        times.ourDownloads.push_back(secondsTakenBy([&] {
             return runThroughKit(
                 *client,
                 [&](auto delegate) {
@@ -118,7 +90,7 @@ int main() {
                 },
                 local.file("kit.bin"));
         }));
-        curlDownloads.push_back(seconds([&] {
+        times.curlDownloads.push_back(secondsTakenBy([&] {
             return run(curl + "-o '" + local.file("curl.bin") + "' " + server.rootURL() +
                        "curl/recording.bin");
         }));
@@ -129,19 +101,7 @@ int main() {
         return 1;
     }
 
-    const double megabytes = static_cast<double>(fileBytes) / (1024 * 1024);
-    const auto line = [&](const char* name, double time) {
-        std::printf("  %-28s %7.3f s  %8.1f MB/s\n", name, time, megabytes / time);
-    };
-    std::printf("webdav: 100 MB each way on rclone serve webdav at 127.0.0.1 (median of %d rounds)\n",
-                rounds);
-    line("upload, WebDAV kit PUT", median(kitUploads));
-    line("upload, curl -T", median(curlUploads));
-    std::printf("  upload ratio (ours/curl)     %7.2f (goal: at least 0.9)\n",
-                median(curlUploads) / median(kitUploads));
-    line("download, WebDAV kit GET", median(kitDownloads));
-    line("download, curl -o", median(curlDownloads));
-    std::printf("  download ratio (ours/curl)   %7.2f (goal: at least 0.9)\n",
-                median(curlDownloads) / median(kitDownloads));
+    printTransferReport("webdav: 100 MB each way on rclone serve webdav at 127.0.0.1", fileBytes,
+                        "WebDAV kit PUT", "WebDAV kit GET", times);
     return 0;
 }

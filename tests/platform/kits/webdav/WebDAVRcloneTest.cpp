@@ -1,5 +1,6 @@
 #include "WebDAVReportRecorder.h"
 
+#include "platform/foundation/HTTPCoreTestSupport.h"
 #include "platform/foundation/URLError.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "support/RcloneWebDAVServer.h"
@@ -8,29 +9,24 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 
-std::string randomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (auto& byte : bytes)
-        byte = static_cast<char>(generator());
-    return bytes;
+std::string patternText(std::size_t count, unsigned seed) {
+    return stringFromData(patternBytes(count, seed));
 }
 
 // The tree the browser tests list: files of the sizes the size texts name, a hidden file, a sub-folder
 // and a name that needs escaping.
 void writeFixtureTree(const std::string& root) {
     std::filesystem::create_directories(root + "/sub");
-    writeTextFile(root + "/a.mp3", randomBytes(1536, 1));
+    writeTextFile(root + "/a.mp3", patternText(1536, 1));
     writeTextFile(root + "/Empty.mp3", "");
     writeTextFile(root + "/.hidden", "secret");
-    writeTextFile(root + "/100% #1?.mp3", randomBytes(4000, 2));
-    writeTextFile(root + "/sub/deep.mp3", randomBytes(1048576, 3));
+    writeTextFile(root + "/100% #1?.mp3", patternText(4000, 2));
+    writeTextFile(root + "/sub/deep.mp3", patternText(1048576, 3));
 }
 
 const WebDAVEntry* entryNamed(const std::vector<WebDAVEntry>& entries, const std::string& name) {
@@ -84,8 +80,8 @@ TEST_F(WebDAVRcloneTest, ListsAFolderAsTheBrowserShowsIt) {
 TEST_F(WebDAVRcloneTest, SendsRecordingsOneAfterTheOtherByteForByte) {
     RcloneWebDAVServer server;
     writeFixtureTree(server.root());
-    writeTextFile(local.file("first.mp3"), randomBytes(300000, 4));
-    writeTextFile(local.file("second take.mp3"), randomBytes(200001, 5));
+    writeTextFile(local.file("first.mp3"), patternText(300000, 4));
+    writeTextFile(local.file("second take.mp3"), patternText(200001, 5));
     auto client = clientFor(server);
     for (const char* name : {"first.mp3", "second take.mp3"}) {
         const auto report = runRequest(
@@ -164,7 +160,7 @@ TEST_F(WebDAVRcloneTest, SignsInWithTheLoginOnly) {
 
 TEST_F(WebDAVRcloneTest, AnUploadThatMeetsTheChallengeIsSentAgainWithTheLogin) {
     RcloneWebDAVServer server({RcloneWebDAVLogin{"recorder", "s3cret"}, RcloneWebDAVTransport::http, ""});
-    writeTextFile(local.file("take.mp3"), randomBytes(3 * 1024 * 1024, 6));
+    writeTextFile(local.file("take.mp3"), patternText(3 * 1024 * 1024, 6));
     auto client = clientFor(server, "recorder", "s3cret");
     const auto report = runRequest(
         *client, WebDAVRequest::putRequest("/take.mp3", local.file("take.mp3"), recorder), recorder);
