@@ -156,8 +156,9 @@ WebDAVExchange::Handlers WebDAVClient::handlersForAttempt(std::uint64_t attempt)
     return handlers;
 }
 
-void WebDAVClient::tellDelegate(const std::weak_ptr<WebDAVClient>& weakClient, std::uint64_t attempt,
-                                const std::function<void(WebDAVRequestDelegate&, const WebDAVRequest&)>& call) {
+void WebDAVClient::tellDelegate(
+    const std::weak_ptr<WebDAVClient>& weakClient, std::uint64_t attempt,
+    const std::function<void(WebDAVRequestDelegate&, const WebDAVRequest&)>& call) {
     const auto client = weakClient.lock();
     const RunningRequest* running = client ? client->runningAttempt(attempt) : nullptr;
     if (!running) return;

@@ -24,8 +24,8 @@
 // name and password, given up with webDAVAuthenticationFailedCode when the server challenges again; a
 // status of 400 or more as a failure whose code is that status. Once a challenge has been answered, later
 // requests carry the same credentials from the start; until then a challenged request is sent again whole
-// (a PUT's file too), so a first listing settles it cheaply. The credentials go into header fields only, never
-// into an address or a console line; the client writes no console line.
+// (a PUT's file too), so a first listing settles it cheaply. The credentials go into header fields only,
+// never into an address or a console line; the client writes no console line.
 //
 // Protocol: main thread only. Make a client, enqueueRequest() any number of requests; each is reported to
 // its delegate on the main thread (see WebDAVRequestDelegate), never from within enqueueRequest().

@@ -18,7 +18,7 @@ std::shared_ptr<WebDAVClient> clientFor(const WebDAVRecordingServer& server) {
 TEST(WebDAVClientConcurrencyTest, RunsFiveRequestsAtOnceAndReportsEachOnceOnTheMainThread) {
     WebDAVRecordingServer server;
     TemporaryFolder local;
-    server.setAnswers({{"GET", "*", 200, {}, "slow", "", 0.6}});
+    server.setAnswers({{"GET", "*", 200, {}, "slow", "", 1.0}});
     auto client = clientFor(server);
     auto recorder = std::make_shared<WebDAVReportRecorder>();
     std::vector<std::shared_ptr<WebDAVRequest>> requests;
