@@ -15,9 +15,10 @@
 // runs in order.
 //
 // The touch commands (tap, type, return, slide, row, swipe, scroll, pull, cancel, page, alert, menu,
-// back) act on
-// the key window's top screen (TouchInput) and then print every window, once the work they queued on the
-// main queue has run. A permission request prints its question; the next line (y or n) answers it.
+// back) act on the front window's top screen (TouchInput) and then print every window, once the work they
+// queued on the main queue has run; so do "open URL" (an address handed to the application from outside,
+// a waiting sign-in sheet first) and "onboarding" (the onboarding screens in the main window). A
+// permission request prints its question; the next line (y or n) answers it.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -38,6 +39,8 @@ class Device {
   private:
     void registerBuiltInCommands();
     void registerTouchCommands();
+    void registerOpenURLCommands();
+    void registerScreenCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
     // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/uikit/CAKeyframeAnimation.h"
 #include "platform/uikit/CGGeometry.h"
 #include "platform/uikit/UIColor.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-// The layer behind a view: the look properties screens set on it (corners, border, shadow, mask).
-// Nothing is drawn here; subclasses that draw themselves live with the graphics.
+// The layer behind a view: the look properties screens set on it (corners, border, shadow, mask) and
+// the animations added to it, by key (a new one replaces the one under its key). Nothing is drawn or
+// moved here; subclasses that draw themselves live with the graphics.
 class CALayer {
   public:
     virtual ~CALayer() = default;
@@ -30,6 +34,16 @@ class CALayer {
     void addSublayer(std::shared_ptr<CALayer> layer) { sublayers_.push_back(std::move(layer)); }
     void removeAllSublayers() { sublayers_.clear(); }
 
+    void addAnimation(CAKeyframeAnimation animation, const std::string& key) {
+        animations_[key] = std::move(animation);
+    }
+    const CAKeyframeAnimation* animationForKey(const std::string& key) const {
+        auto found = animations_.find(key);
+        return found == animations_.end() ? nullptr : &found->second;
+    }
+    void removeAllAnimations() { animations_.clear(); }
+
   private:
     std::vector<std::shared_ptr<CALayer>> sublayers_;
+    std::map<std::string, CAKeyframeAnimation> animations_;
 };
