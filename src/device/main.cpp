@@ -5,6 +5,7 @@
 #include "device/ScreenCheckApplication.h"
 
 #include "library/HomeScene.h"
+#include "recording/RecordingScene.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     } else {
         // Until the application delegate starts it, the device opens on the home screen.
         registerHomeScene();
+        registerRecordingScene();
         homeWindow = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
         homeWindow->setRootViewController(UINavigationController::initWithRootViewController(
             UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));
