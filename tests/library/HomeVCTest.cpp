@@ -4,6 +4,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/MicrophonePermission.h"
 #include "player/PlayerViewController.h"
 #include "settings/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
@@ -286,6 +287,8 @@ TEST_F(HomeScreenTest, DeleteFromTheRowMenuMovesToTheTrashForGood) {
 }
 
 TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
+    // The menu's file is what counts here; the recording screen stays shut.
+    MicrophonePermission::setRecordPermission(AVAudioSessionRecordPermission::denied);
     for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.mp3"}) writeTextFile(local(name), name);
     show();
     home->sortOptionSelected(SortCriteria::name);
@@ -294,6 +297,7 @@ TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
     ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
     EXPECT_TRUE(home->isContRec);
     EXPECT_EQ(home->contRecfileName, local("gamma beta.mp3"));
+    ASSERT_TRUE(driver.tapAlertButton("Cancel"));
 
     ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
     ASSERT_TRUE(driver.chooseMenuItem("Delete"));
