@@ -203,7 +203,7 @@ TEST_F(RecordingScreenConcurrencyTest, TheRulerScrollsWithTheRecordingAndIsDrawn
     EXPECT_EQ(ruler.labelLayers[3]->string, "00:03");
     EXPECT_EQ(ruler.pixelsPerSecond, 100);
     // The recorded time sits in the middle of the strip, as of the last 0.1 s tick.
-    EXPECT_NEAR(recording->rulerScrollView->contentOffset.x, 3 * 100 - recording->rulerScrollView->frame().width() / 2,
+    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x, 3 * 100 - recording->rulerScrollView->frame().width() / 2,
                 oneTick);
 }
 
@@ -217,7 +217,7 @@ TEST_F(RecordingScreenConcurrencyTest, PausingTwiceDoesNotMoveTheRulerAhead) {
     EXPECT_NEAR(recording->elapsedTime, 4, 1e-6);
     ASSERT_TRUE(driver.tap("recording.recordButton"));
     record(1);
-    EXPECT_NEAR(recording->rulerScrollView->contentOffset.x, 5 * 100 - recording->rulerScrollView->frame().width() / 2,
+    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x, 5 * 100 - recording->rulerScrollView->frame().width() / 2,
                 oneTick);
 }
 
