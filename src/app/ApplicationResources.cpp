@@ -3,9 +3,11 @@
 #include "foundation/SharedCellNibs.h"
 #include "library/HomeScene.h"
 #include "onboarding/IntroNibs.h"
+#include "recording/RecordingScene.h"
 
 void registerApplicationResources() {
     registerHomeScene();
     registerSharedCellNibs();
     registerIntroNibs();
+    registerRecordingScene();
 }

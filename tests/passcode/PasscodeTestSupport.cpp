@@ -56,7 +56,7 @@ bool PasscodeTest::shook() const {
     auto screen = lockScreen();
     if (!screen) return false;
     auto& layer = screen->passcodeEntryViewsContainerView->layer();
-    const bool shaken = layer.animationForKey("position") != nullptr;
+    const bool shaken = layer.animationForKey<CAKeyframeAnimation>("position") != nullptr;
     layer.removeAllAnimations();
     return shaken;
 }
