@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/PCMFormat.h"
 #include "platform/foundation/Result.h"
 
 #include <cstddef>
@@ -14,12 +15,6 @@ struct SwrContext;
 struct AVPacket;
 struct AVFrame;
 struct AVChannelLayout;
-
-// Interleaved signed 16-bit PCM at a sample rate and channel count.
-struct PCMFormat {
-    int sampleRate = 0;
-    int channels = 0;
-};
 
 // Decodes the first audio stream of any file FFmpeg reads (m4a, wav, mp3, mp4, caf, aac, ...) into
 // interleaved signed 16-bit PCM, in fixed blocks, so memory does not grow with the file's length. Used by
