@@ -14,7 +14,9 @@
 // one is read, so a script runs in order.
 //
 // The touch commands (tap, type, row, swipe, alert, menu, back) act on the key window's top screen and
-// then print it, after the work they queued on the main queue has run. A permission request prints its
+// then print it, after the work they queued on the main queue has run; so do the audio session's events
+// (interrupt begin|end: a call takes the sound and gives it back, to be resumed; route unplug|plug:
+// headphones go or come). A permission request prints its
 // question; the next line (y or n) answers it.
 class Device {
   public:
@@ -36,6 +38,7 @@ class Device {
   private:
     void registerBuiltInCommands();
     void registerTouchCommands();
+    void registerAudioSessionCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);

@@ -11,12 +11,13 @@ std::string deviceUsage() {
     return "Usage: quorvane [options]\n"
            "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane)\n"
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
-           "  --speaker SINK    alsa | null (default: alsa)\n"
+           "  --speaker SINK    alsa[:DEVICE] | null (default: alsa; null without a sound card)\n"
            "  --script FILE     read commands from FILE instead of the terminal\n"
            "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
            "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, alert BUTTON, menu ITEM, back,\n"
-           "          background, foreground, screen, wait SECONDS, quit\n";
+           "          background, foreground, interrupt begin|end, route unplug|plug, screen, wait SECONDS,\n"
+           "          quit\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {
@@ -44,7 +45,9 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
             if (!isMicrophoneChoice(value)) return Error{"--mic takes alsa[:DEVICE], file:PATH, tone[:HZ] or silence, not " + value};
             options.microphone = value;
         } else {
-            if (value != "alsa" && value != "null") return Error{"--speaker takes alsa or null, not " + value};
+            const bool alsaDevice = value.rfind("alsa:", 0) == 0 && value.size() > 5;
+            if (value != "alsa" && !alsaDevice && value != "null")
+                return Error{"--speaker takes alsa[:DEVICE] or null, not " + value};
             options.speaker = value;
         }
     }

@@ -2,6 +2,7 @@
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
 #include "device/MicrophoneChoice.h"
+#include "device/SpeakerChoice.h"
 #include "device/ScreenCheckApplication.h"
 
 #include "library/HomeScene.h"
@@ -12,6 +13,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
+#include "player/PlayerScene.h"
 
 #include <fstream>
 #include <iostream>
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     }
     ApplicationHome::setPath(home);
     applyMicrophoneChoice(options->microphone);
+    applySpeakerChoice(options->speaker);
 
     std::ifstream script;
     if (options->script) {
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
     } else {
         // Until the application delegate starts it, the device opens on the home screen.
         registerHomeScene();
+        registerPlayerScene();
         homeWindow = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
         homeWindow->setRootViewController(UINavigationController::initWithRootViewController(
             UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));
