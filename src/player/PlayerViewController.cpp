@@ -171,8 +171,9 @@ void PlayerViewController::prepareAudioPlayer() {
     if (!file) return;
     consoleLog(file->url.absoluteString());
     UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
-    if (auto opened = AVAudioPlayer::initWithContentsOfURL(file->url)) {
-        audioPlayer = *opened;
+    auto opened = AVAudioPlayer::initWithContentsOfURL(file->url);
+    audioPlayer = opened ? *opened : nullptr;
+    if (audioPlayer) {
         audioPlayer->delegate = weakAs<PlayerViewController>();
         audioPlayer->enableRate = true;
     } else {

@@ -31,8 +31,9 @@ void PlayerWaveformView::prepareAudios() {
     const auto record = currentRecord();
     if (!record) return;
     UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
-    if (auto opened = AVAudioPlayer::initWithContentsOfURL(record->url)) {
-        audioPlayer = *opened;
+    auto opened = AVAudioPlayer::initWithContentsOfURL(record->url);
+    audioPlayer = opened ? *opened : nullptr;
+    if (audioPlayer) {
         audioPlayer->delegate = std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>());
         audioPlayer->enableRate = true;
     } else {
