@@ -1,0 +1,66 @@
+// Opening a one-hour recording in the player screen until its first waveform image shows, against decoding
+// the same recording alone with FFmpeg. The screen is the storyboard's own, loaded as the home list opens
+// it: the player is made (the file opened, its length measured) and starts playing on the null output
+// while the waveform is analysed off the main thread, one value per pixel column; the clock stops when the
+// image lands on the main queue. The recording is made by the recorder's own encoder with the first-launch
+// settings. Each run is a child process; every side runs five times and the best time counts.
+
+#include "common/ChildMeasurement.h"
+#include "common/OneHourRecording.h"
+#include "platform/audio/AudioOutputFactories.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "player/PlayerScene.h"
+#include "player/PlayerViewController.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int rounds = 5;
+
+int openUntilTheWaveformShows(const std::string& path) {
+    auto player = std::dynamic_pointer_cast<PlayerViewController>(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
+    if (!player) return 1;
+    player->setRecords({std::make_shared<File>(URL::fileURLWithPath(path))});
+    player->setCurrentIndex(0);
+    player->loadViewIfNeeded();
+    const bool shown = RunLoop::main().runUntil([&] { return player->waveformImageView->image != nullptr; }, 600);
+    return shown && player->audioPlayer && player->audioPlayer->isPlaying() ? 0 : 1;
+}
+
+} // namespace
+
+int main() {
+    RunLoop::main(); // the screen lives on this thread
+    const std::string folder = "/tmp/quorvane-bench-player-" + std::to_string(getpid());
+    const std::string recording = folder + "/one-hour.mp3";
+    if (std::system(("mkdir -p " + folder).c_str()) != 0) return 1;
+    ApplicationHome::setPath(folder);
+    if (!writeOneHourRecording(recording)) {
+        std::fprintf(stderr, "cannot write the recording\n");
+        return 1;
+    }
+    registerPlayerScene();
+    AudioSession::sharedInstance().setOutputFactory(nullOutputFactory());
+
+    const Measurement ours = bestOfRounds(rounds, [&] { return openUntilTheWaveformShows(recording); });
+    const Measurement decodeOnly = bestOfRounds(rounds, [&] {
+        return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording + " -f null -");
+    });
+    std::system(("rm -rf " + folder).c_str());
+
+    std::printf("One hour recorded with the first-launch settings, opened in the player screen until its first "
+                "waveform image shows, best of %d\n",
+                rounds);
+    std::printf("%-44s %7.2f s %7.1f MB%s\n", "player screen: open to first waveform", ours.seconds,
+                ours.peakMegabytes, ours.ok ? "" : "   (failed)");
+    reportAgainst("ffmpeg decode only (-f null)", ours, decodeOnly);
+    return ours.ok ? 0 : 1;
+}
