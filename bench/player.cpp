@@ -9,7 +9,6 @@
 #include "common/OneHourRecording.h"
 #include "platform/audio/AudioOutputFactories.h"
 #include "platform/audio/AudioSession.h"
-#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerScene.h"
@@ -40,13 +39,8 @@ int openUntilTheWaveformShows(const std::string& path) {
 int main() {
     RunLoop::main(); // the screen lives on this thread
     const std::string folder = "/tmp/quorvane-bench-player-" + std::to_string(getpid());
-    const std::string recording = folder + "/one-hour.mp3";
-    if (std::system(("mkdir -p " + folder).c_str()) != 0) return 1;
-    ApplicationHome::setPath(folder);
-    if (!writeOneHourRecording(recording)) {
-        std::fprintf(stderr, "cannot write the recording\n");
-        return 1;
-    }
+    const std::string recording = makeOneHourRecordingIn(folder);
+    if (recording.empty()) return 1;
     registerPlayerScene();
     AudioSession::sharedInstance().setOutputFactory(nullOutputFactory());
 

@@ -4,7 +4,6 @@
 // chunks. Each run is a child process, so its time and peak memory are its own; every side runs five
 // times and the best time counts (peak memory: the highest of the five).
 
-#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/URL.h"
 #include "common/ChildMeasurement.h"
 #include "common/OneHourRecording.h"
@@ -45,13 +44,8 @@ int analyse(const std::string& path) {
 
 int main() {
     const std::string folder = "/tmp/quorvane-bench-waveform-" + std::to_string(getpid());
-    const std::string recording = folder + "/one-hour.mp3";
-    if (std::system(("mkdir -p " + folder).c_str()) != 0) return 1;
-    ApplicationHome::setPath(folder);
-    if (!writeOneHourRecording(recording)) {
-        std::fprintf(stderr, "cannot write the recording\n");
-        return 1;
-    }
+    const std::string recording = makeOneHourRecordingIn(folder);
+    if (recording.empty()) return 1;
     const Measurement ours = bestOfRounds(rounds, [&] { return analyse(recording); });
     const Measurement decodeOnly = bestOfRounds(rounds, [&] {
         return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording + " -f null -");

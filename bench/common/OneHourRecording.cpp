@@ -1,10 +1,13 @@
 #include "common/OneHourRecording.h"
 
+#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "recording/Mp3Encoder.h"
 #include "settings/FirstLaunchDefaults.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <vector>
@@ -13,7 +16,6 @@ namespace {
 constexpr int seconds = 3600;
 // What the recorder hands the encoder at a time: 3,200 bytes.
 constexpr std::size_t chunkSamples = 1600;
-} // namespace
 
 bool writeOneHourRecording(const std::string& path) {
     setUserDefaults();
@@ -37,4 +39,17 @@ bool writeOneHourRecording(const std::string& path) {
         if (!write((*encoder)->encode(chunk))) return false;
     }
     return write((*encoder)->flush()) && file.flush();
+}
+} // namespace
+
+std::string makeOneHourRecordingIn(const std::string& folder) {
+    const std::string recording = folder + "/one-hour.mp3";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ApplicationHome::setPath(folder);
+    if (error || !writeOneHourRecording(recording)) {
+        std::fprintf(stderr, "cannot write the recording %s\n", recording.c_str());
+        return "";
+    }
+    return recording;
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "player/PlayerAudio.h"
 #include "player/PlayerWaveformImage.h"
 #include "settings/AudioSettingsManager.h"
 #include "settings/SettingsKeys.h"
@@ -171,18 +172,7 @@ void PlayerViewController::prepareAudioPlayer() {
     if (!file) return;
     consoleLog(file->url.absoluteString());
     UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
-    auto opened = AVAudioPlayer::initWithContentsOfURL(file->url);
-    audioPlayer = opened ? *opened : nullptr;
-    if (audioPlayer) {
-        audioPlayer->delegate = weakAs<PlayerViewController>();
-        audioPlayer->enableRate = true;
-    } else {
-        consoleLog("Cannot open " + file->path() + ": " + opened.error().localizedDescription);
-    }
-    auto& session = AudioSession::sharedInstance();
-    session.setCategory(AudioSessionCategory::playback);
-    session.setActive(true);
-    if (audioPlayer) audioPlayer->setRate(AudioSettingsManager::shared().playbackSpeed());
+    audioPlayer = openPlayerAtStoredSpeed(*file, weakAs<PlayerViewController>());
     timeSliderView->maximumValue = audioPlayer ? static_cast<float>(audioPlayer->duration()) : 0.0f;
     timeSliderView->minimumValue = 0;
     if (audioPlayer) audioPlayer->prepareToPlay();
@@ -271,13 +261,7 @@ void PlayerViewController::playPauseButtonPressed() {
 
 void PlayerViewController::speedButtonPressed(std::shared_ptr<UIControl> button) {
     const float speed = button == slowSpeedButton ? slowSpeed : button == fastSpeedButton ? fastSpeed : normalSpeed;
-    if (audioPlayer) {
-        audioPlayer->enableRate = true;
-        audioPlayer->setRate(speed);
-    }
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    defaults.setFloat(speed, AudioSettingsManager::shared().playbackSpeedKey);
-    defaults.synchronize();
+    playAndStoreSpeed(audioPlayer.get(), speed);
     if (viewModel->onSpeedChanged) viewModel->onSpeedChanged(speed);
 }
 

@@ -1,13 +1,11 @@
 #include "player/PlayerWaveformView.h"
 
 #include "foundation/Globals.h"
-#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
+#include "player/PlayerAudio.h"
 #include "player/PlayerWaveformImage.h"
-#include "settings/AudioSettingsManager.h"
 
 namespace {
 constexpr TimeInterval positionInterval = 0.1;
@@ -31,18 +29,7 @@ void PlayerWaveformView::prepareAudios() {
     const auto record = currentRecord();
     if (!record) return;
     UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
-    auto opened = AVAudioPlayer::initWithContentsOfURL(record->url);
-    audioPlayer = opened ? *opened : nullptr;
-    if (audioPlayer) {
-        audioPlayer->delegate = std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>());
-        audioPlayer->enableRate = true;
-    } else {
-        consoleLog("Cannot open " + record->path() + ": " + opened.error().localizedDescription);
-    }
-    auto& session = AudioSession::sharedInstance();
-    session.setCategory(AudioSessionCategory::playback);
-    session.setActive(true);
-    if (audioPlayer) audioPlayer->setRate(AudioSettingsManager::shared().playbackSpeed());
+    audioPlayer = openPlayerAtStoredSpeed(*record, std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>()));
     auto slider = timeSliderView.lock();
     slider->maximumValue = audioPlayer ? static_cast<float>(audioPlayer->duration()) : 0.0f;
     slider->minimumValue = 0;
@@ -85,13 +72,7 @@ void PlayerWaveformView::stop() {
 }
 
 void PlayerWaveformView::setPlaybackSpeedWithSpeed(float speed) {
-    if (audioPlayer) {
-        audioPlayer->enableRate = true;
-        audioPlayer->setRate(speed);
-    }
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    defaults.setFloat(speed, AudioSettingsManager::shared().playbackSpeedKey);
-    defaults.synchronize();
+    playAndStoreSpeed(audioPlayer.get(), speed);
 }
 
 void PlayerWaveformView::backSkipWithTime(double seconds) {
