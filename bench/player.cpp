@@ -5,8 +5,8 @@
 // image lands on the main queue. The recording is made by the recorder's own encoder with the first-launch
 // settings. Each run is a child process; every side runs five times and the best time counts.
 
-#include "common/ChildMeasurement.h"
-#include "common/OneHourRecording.h"
+#include "support/ChildProcessRun.h"
+#include "support/OneHourRecording.h"
 #include "platform/audio/AudioOutputFactories.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/RunLoop.h"
@@ -44,9 +44,11 @@ int main() {
     registerPlayerScene();
     AudioSession::sharedInstance().setOutputFactory(nullOutputFactory());
 
-    const Measurement ours = bestOfRounds(rounds, [&] { return openUntilTheWaveformShows(recording); });
-    const Measurement decodeOnly = bestOfRounds(rounds, [&] {
-        return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording + " -f null -");
+    const CommandRun ours =
+        bestOfRounds(rounds, [&] { return runInChildProcess([&] { return openUntilTheWaveformShows(recording); }); });
+    const CommandRun decodeOnly = bestOfRounds(rounds, [&] {
+        return runCommand({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", recording, "-f", "null", "-"},
+                          "/dev/null");
     });
     std::system(("rm -rf " + folder).c_str());
 
@@ -54,7 +56,7 @@ int main() {
                 "waveform image shows, best of %d\n",
                 rounds);
     std::printf("%-44s %7.2f s %7.1f MB%s\n", "player screen: open to first waveform", ours.seconds,
-                ours.peakMegabytes, ours.ok ? "" : "   (failed)");
+                ours.peakMegabytes, ours.succeeded ? "" : "   (failed)");
     reportAgainst("ffmpeg decode only (-f null)", ours, decodeOnly);
-    return ours.ok ? 0 : 1;
+    return ours.succeeded ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 // times and the best time counts (peak memory: the highest of the five).
 
 #include "platform/foundation/URL.h"
-#include "common/ChildMeasurement.h"
-#include "common/OneHourRecording.h"
+#include "support/ChildProcessRun.h"
+#include "support/OneHourRecording.h"
 #include "waveform/WaveformAnalyzer.h"
 
 #include <condition_variable>
@@ -46,13 +46,15 @@ int main() {
     const std::string folder = "/tmp/quorvane-bench-waveform-" + std::to_string(getpid());
     const std::string recording = makeOneHourRecordingIn(folder);
     if (recording.empty()) return 1;
-    const Measurement ours = bestOfRounds(rounds, [&] { return analyse(recording); });
-    const Measurement decodeOnly = bestOfRounds(rounds, [&] {
-        return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording + " -f null -");
+    const CommandRun ours = bestOfRounds(rounds, [&] { return runInChildProcess([&] { return analyse(recording); }); });
+    const CommandRun decodeOnly = bestOfRounds(rounds, [&] {
+        return runCommand({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", recording, "-f", "null", "-"},
+                          "/dev/null");
     });
-    const Measurement picture = bestOfRounds(rounds, [&] {
-        return runCommand("ffmpeg -nostdin -loglevel error -threads 1 -i " + recording +
-                          " -filter_complex showwavespic=s=1000x200 -frames:v 1 -y " + folder + "/waves.png");
+    const CommandRun picture = bestOfRounds(rounds, [&] {
+        return runCommand({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", recording,
+                           "-filter_complex", "showwavespic=s=1000x200", "-frames:v", "1", "-y", folder + "/waves.png"},
+                          "/dev/null");
     });
     std::system(("rm -rf " + folder).c_str());
 
@@ -61,12 +63,12 @@ int main() {
         "into %d columns, best of %d\n",
         columns, rounds);
     std::printf("%-44s %7.2f s %7.1f MB%s\n", "WaveformAnalyzer", ours.seconds, ours.peakMegabytes,
-                ours.ok ? "" : "   (failed)");
+                ours.succeeded ? "" : "   (failed)");
     reportAgainst("ffmpeg decode only (-f null)", ours, decodeOnly);
     reportAgainst("ffmpeg showwavespic", ours, picture);
     const bool fastEnough = ours.seconds <= 1.2 * decodeOnly.seconds;
     const bool smallEnough = ours.peakMegabytes < 64;
     std::printf("goal: at most 1.2 x decode-only time: %s; peak memory under 64 MB: %s\n",
                 fastEnough ? "met" : "missed", smallEnough ? "met" : "missed");
-    return ours.ok ? 0 : 1;
+    return ours.succeeded ? 0 : 1;
 }

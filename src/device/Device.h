@@ -13,11 +13,11 @@
 // loop, and runs the loop until "quit" or the end of the input. Each command finishes before the next
 // one is read, so a script runs in order.
 //
-// The touch commands (tap, type, row, swipe, alert, menu, back) act on the key window's top screen and
-// then print it, after the work they queued on the main queue has run; so do the audio session's events
-// (interrupt begin|end: a call takes the sound and gives it back, to be resumed; route unplug|plug:
-// headphones go or come). A permission request prints its
-// question; the next line (y or n) answers it.
+// The touch commands (tap, type, row, swipe, scroll, alert, menu, back) act on the key window's top screen
+// and then print it, after the work they queued on the main queue has run; so do the audio session's
+// events (interrupt begin|end: a call takes the sound and gives it back, to be resumed; route
+// unplug|plug: headphones go or come). A permission request prints its question; the next line (y or n)
+// answers it.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);

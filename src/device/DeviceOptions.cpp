@@ -15,9 +15,9 @@ std::string deviceUsage() {
            "  --script FILE     read commands from FILE instead of the terminal\n"
            "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
-           "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, alert BUTTON, menu ITEM, back,\n"
-           "          background, foreground, interrupt begin|end, route unplug|plug, screen, wait SECONDS,\n"
-           "          quit\n";
+           "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, scroll up|down, alert BUTTON, menu ITEM,\n"
+           "          back, background, foreground, interrupt begin|end, route unplug|plug, screen,\n"
+           "          wait SECONDS, quit\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {

@@ -1,15 +1,14 @@
-#include "common/ChildMeasurement.h"
+#include "ChildProcessRun.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-Measurement measureInChild(const std::function<int()>& work) {
+CommandRun runInChildProcess(const std::function<int()>& work) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) _exit(work());
@@ -21,23 +20,19 @@ Measurement measureInChild(const std::function<int()>& work) {
             WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-Measurement bestOfRounds(int rounds, const std::function<int()>& work) {
-    Measurement best{INFINITY, 0, true};
+CommandRun bestOfRounds(int rounds, const std::function<CommandRun()>& run) {
+    CommandRun best{INFINITY, 0, true};
     for (int round = 0; round < rounds; ++round) {
-        const Measurement run = measureInChild(work);
-        best.seconds = std::min(best.seconds, run.seconds);
-        best.peakMegabytes = std::max(best.peakMegabytes, run.peakMegabytes);
-        best.ok = best.ok && run.ok;
+        const CommandRun one = run();
+        best.seconds = std::min(best.seconds, one.seconds);
+        best.peakMegabytes = std::max(best.peakMegabytes, one.peakMegabytes);
+        best.succeeded = best.succeeded && one.succeeded;
     }
     return best;
 }
 
-int runCommand(const std::string& command) {
-    return std::system(command.c_str()) == 0 ? 0 : 1;
-}
-
-void reportAgainst(const char* peerName, const Measurement& ours, const Measurement& peer) {
+void reportAgainst(const char* peerName, const CommandRun& ours, const CommandRun& peer) {
     std::printf("%-44s %7.2f s %7.1f MB   time x%.2f   memory x%.2f%s\n", peerName, peer.seconds,
                 peer.peakMegabytes, ours.seconds / peer.seconds, ours.peakMegabytes / peer.peakMegabytes,
-                peer.ok ? "" : "   (peer failed)");
+                peer.succeeded ? "" : "   (peer failed)");
 }

@@ -1,4 +1,4 @@
-#include "common/OneHourRecording.h"
+#include "OneHourRecording.h"
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/URL.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What an authorization callback address carries (the first item of each name, decoded).
+struct OAuthCallback {
+    std::optional<std::string> code;
+    std::optional<std::string> state;
+    std::optional<std::string> error;
+    std::optional<std::string> errorDescription;
+};
+
+// The tokens a token endpoint grants.
+struct OAuthTokens {
+    std::string accessToken;
+    std::string tokenType; // "" when the answer names none
+    std::optional<std::string> refreshToken;
+    std::optional<std::int64_t> expiresIn; // seconds
+    std::optional<std::string> scope;
+};
+
+// How a token endpoint answered.
+struct OAuthTokenAnswer {
+    enum class Kind { granted, refused, malformed };
+
+    Kind kind = Kind::malformed;
+    OAuthTokens tokens;           // granted
+    std::string error;            // refused: the service's code, such as "invalid_grant"
+    std::string errorDescription; // refused: the service's text, or ""; malformed: what was wrong
+};
+
+// The parts of an OAuth 2 sign-in with the authorization-code grant and PKCE that every kit shares. A kit
+// makes a state and a code verifier, opens authorizationAddress(...) in the sign-in sheet with the state and
+// codeChallengeForVerifier(verifier), reads the callback with parseCallback and refuses it unless its state
+// is the one sent, posts formBody(...) to the token endpoint and reads the answer with parseTokenAnswer.
+// Every value that goes into an address or a form is escaped. No function logs; none keeps anything.
+class OAuthHelper {
+  public:
+    // 32 random bytes from OpenSSL as base64url without padding (43 characters); an Error only when the
+    // random generator fails.
+    static Result<std::string> makeState();
+    static Result<std::string> makeCodeVerifier();
+    // The S256 challenge: base64url (no padding) of the verifier's SHA-256.
+    static std::string codeChallengeForVerifier(std::string_view verifier);
+    static constexpr std::string_view codeChallengeMethod = "S256";
+
+    // The endpoint followed by "?" (or "&" when it has a query already) and the parameters, escaped.
+    static std::string authorizationAddress(const std::string& endpoint,
+                                            const std::vector<URLQueryItem>& parameters);
+    // The items of the callback address's query; none when the address has no query.
+    static std::optional<OAuthCallback> parseCallback(const URL& callbackURL);
+    // An application/x-www-form-urlencoded body.
+    static std::string formBody(const std::vector<URLQueryItem>& fields);
+    // Reads a token endpoint's JSON answer: "error" (a string) means refused; otherwise "access_token" must
+    // be a non-empty string and "token_type", "refresh_token", "scope" strings and "expires_in" a whole
+    // number of seconds (or such a number as text) when present.
+    static OAuthTokenAnswer parseTokenAnswer(std::string_view body);
+};

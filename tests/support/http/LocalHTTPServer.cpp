@@ -1,0 +1,265 @@
+#include "support/http/LocalHTTPServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// httplib parses a multipart body itself and keeps none of its bytes; hiding the type keeps them whole.
+const std::string hiddenMultipartType = "X-Local-Server-Multipart-Content-Type";
+
+std::chrono::duration<double> seconds(double value) {
+    return std::chrono::duration<double>(value);
+}
+
+} // namespace
+
+#if defined(__SANITIZE_THREAD__)
+// httplib comes built without ThreadSanitizer: the checker sees the copies it makes but not the ordering
+// its own atomics give, and reports races inside it that are not ours to find.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif
+
+std::string RecordedRequest::header(const std::string& name) const {
+    const auto found = headers.find(name);
+    return found == headers.end() ? "" : found->second;
+}
+
+LocalHTTPServer::LocalHTTPServer() : LocalHTTPServer(std::make_unique<httplib::Server>(), "http") {}
+
+LocalHTTPServer::LocalHTTPServer(std::unique_ptr<httplib::Server> server, std::string scheme)
+    : server_(std::move(server)), scheme_(std::move(scheme)) {
+    installHandlers();
+}
+
+LocalHTTPServer::~LocalHTTPServer() {
+    stop();
+}
+
+void LocalHTTPServer::route(const std::string& method, const std::string& pathPattern, Route route) {
+    routes_.push_back({method, std::regex(pathPattern), std::move(route)});
+}
+
+void LocalHTTPServer::installHandlers() {
+    server_->set_keep_alive_max_count(1);
+    server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        // The request is the server's own object, passed read-only; the body has not been read yet.
+        auto& editable = const_cast<httplib::Request&>(request);
+        const std::string type = editable.get_header_value("Content-Type");
+        if (type.rfind("multipart/form-data", 0) == 0) {
+            editable.headers.erase("Content-Type");
+            editable.headers.emplace(hiddenMultipartType, type);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const auto whole = [this](const httplib::Request& request, httplib::Response& response) {
+        serve(request, response, nullptr);
+    };
+    const auto streamed = [this](const httplib::Request& request, httplib::Response& response,
+                                 const httplib::ContentReader& reader) { serve(request, response, &reader); };
+    server_->Get(".*", whole);
+    server_->Options(".*", whole);
+    server_->Post(".*", streamed);
+    server_->Post(".*", whole);
+    server_->Put(".*", streamed);
+    server_->Put(".*", whole);
+    server_->Patch(".*", streamed);
+    server_->Patch(".*", whole);
+    server_->Delete(".*", streamed);
+    server_->Delete(".*", whole);
+}
+
+void LocalHTTPServer::start(const std::string& address) {
+    address_ = address;
+    port_ = server_->bind_to_any_port(address);
+    if (port_ <= 0) {
+        std::fprintf(stderr, "The local test server cannot listen on %s\n", address.c_str());
+        std::abort();
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only reaches a server that has begun accepting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "The local test server did not start\n");
+            std::abort();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void LocalHTTPServer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (!thread_.joinable()) return;
+    server_->stop();
+    thread_.join();
+}
+
+std::string LocalHTTPServer::baseURLWithHost(const std::string& host) const {
+    return scheme_ + "://" + host + ":" + std::to_string(port_);
+}
+
+void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& response,
+                            const httplib::ContentReader* reader) {
+    const Knobs current = knobs();
+    RecordedRequest record;
+    record.method = request.method;
+    record.target = request.target;
+    record.path = request.path;
+    if (const auto mark = request.target.find('?'); mark != std::string::npos) {
+        record.query = request.target.substr(mark + 1);
+    }
+    record.queryItems = request.params;
+    record.headers = request.headers;
+    // httplib adds the connection's addresses as header fields; the record keeps what the client sent.
+    for (const char* added : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+        record.headers.erase(added);
+    if (const auto hidden = record.headers.find(hiddenMultipartType); hidden != record.headers.end()) {
+        record.headers.emplace("Content-Type", hidden->second);
+        record.headers.erase(hidden);
+    }
+    record.remoteAddress = request.remote_addr;
+    const bool keep = current.bodies == RequestBodies::kept;
+    if (reader) {
+        (*reader)([&](const char* bytes, std::size_t length) {
+            record.bodyLength += length;
+            if (keep) record.body.append(bytes, length);
+            return current.requestBodyPause <= 0 || pause(current.requestBodyPause);
+        });
+    } else {
+        record.bodyLength = request.body.size();
+        if (keep) record.body = request.body;
+    }
+    answer(record, response);
+    applyDeliveryKnobs(response, current);
+}
+
+void LocalHTTPServer::answer(RecordedRequest& request, httplib::Response& response) {
+    const std::string method = request.method == "HEAD" ? "GET" : request.method;
+    const RegisteredRoute* chosen = nullptr;
+    for (const auto& candidate : routes_) {
+        std::smatch match;
+        if (candidate.method != method || !std::regex_match(request.path, match, candidate.pattern)) continue;
+        for (std::size_t group = 1; group < match.size(); ++group)
+            request.matches.push_back(match[group].str());
+        chosen = &candidate;
+        break;
+    }
+    std::optional<std::pair<int, std::string>> forced;
+    double delay = 0;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        if (knobs_.forcedCount > 0) {
+            --knobs_.forcedCount;
+            forced.emplace(knobs_.forcedStatus, knobs_.forcedBody);
+        }
+        delay = knobs_.responseDelay;
+    }
+    changed_.notify_all();
+    if (delay > 0 && !pause(delay)) {
+        response.status = 503;
+        return;
+    }
+    if (forced) {
+        response.status = forced->first;
+        response.set_content(forced->second, "text/plain");
+    } else if (chosen) {
+        chosen->route(request, response);
+    } else {
+        response.status = 404;
+        response.set_content("No route for " + request.method + " " + request.path, "text/plain");
+    }
+}
+
+void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
+    if (!knobs.dropAfterBodyBytes && knobs.paceChunkBytes == 0) return;
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    const std::string type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    const std::size_t sent = std::min(knobs.dropAfterBodyBytes.value_or(body->size()), body->size());
+    const std::size_t chunk = knobs.paceChunkBytes;
+    const double pauseSeconds = knobs.pacePause;
+    response.set_content_provider(body->size(), type,
+                                  [this, body, sent, chunk, pauseSeconds](
+                                      std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      if (offset >= sent)
+                                          return false; // closes the connection short of the promised length
+                                      std::size_t count = std::min(length, sent - offset);
+                                      if (chunk > 0) count = std::min(count, chunk);
+                                      if (!sink.write(body->data() + offset, count)) return false;
+                                      return pauseSeconds <= 0 || pause(pauseSeconds);
+                                  });
+}
+
+LocalHTTPServer::Knobs LocalHTTPServer::knobs() const {
+    std::lock_guard lock(mutex_);
+    return knobs_;
+}
+
+bool LocalHTTPServer::pause(double seconds) const {
+    std::unique_lock lock(mutex_);
+    return !changed_.wait_for(lock, ::seconds(seconds), [this] { return stopping_; });
+}
+
+std::vector<RecordedRequest> LocalHTTPServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t LocalHTTPServer::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+bool LocalHTTPServer::waitForRequestCount(std::size_t count, double timeoutSeconds) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, ::seconds(timeoutSeconds), [&] { return requests_.size() >= count; });
+}
+
+void LocalHTTPServer::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+void LocalHTTPServer::setRequestBodies(RequestBodies bodies) {
+    std::lock_guard lock(mutex_);
+    knobs_.bodies = bodies;
+}
+
+void LocalHTTPServer::answerNextRequestsWith(int count, int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    knobs_.forcedCount = count;
+    knobs_.forcedStatus = status;
+    knobs_.forcedBody = std::move(body);
+}
+
+void LocalHTTPServer::setResponseDelay(double seconds) {
+    std::lock_guard lock(mutex_);
+    knobs_.responseDelay = seconds;
+}
+
+void LocalHTTPServer::setDropAfterBodyBytes(std::optional<std::size_t> bytes) {
+    std::lock_guard lock(mutex_);
+    knobs_.dropAfterBodyBytes = bytes;
+}
+
+void LocalHTTPServer::setResponsePace(std::size_t chunkBytes, double pauseSeconds) {
+    std::lock_guard lock(mutex_);
+    knobs_.paceChunkBytes = chunkBytes;
+    knobs_.pacePause = pauseSeconds;
+}
+
+void LocalHTTPServer::setRequestBodyPause(double seconds) {
+    std::lock_guard lock(mutex_);
+    knobs_.requestBodyPause = seconds;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <httplib.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One request as the server received it.
+struct RecordedRequest {
+    std::string method;
+    std::string target;         // path and query as sent, still escaped
+    std::string path;           // the path, decoded
+    std::string query;          // as sent, without "?"
+    httplib::Params queryItems; // decoded
+    httplib::Headers headers;   // names compare without case
+    std::string body;           // every byte, unless the server only counts them
+    std::size_t bodyLength = 0;
+    std::string remoteAddress;
+    // The capture groups of the route that answered.
+    std::vector<std::string> matches;
+
+    // The first value of that name, or "".
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const { return headers.find(name) != headers.end(); }
+};
+
+enum class RequestBodies { kept, countedOnly };
+
+// A real HTTP server for tests and benchmarks, on 127.0.0.1 at a port the system picks, serving on threads
+// of its own. It records every request, answers through the routes a fake service registers, and has knobs
+// a test turns to make it misbehave. Each connection carries one request ("Connection: close"), so stopping
+// never waits for a client's idle connection.
+//
+// Protocol: register routes, start(), talk to baseURL(), read requests(); the destructor stops it. Routes
+// are registered before start(); knobs and the record may be used from any thread at any time.
+class LocalHTTPServer {
+  public:
+    using Route = std::function<void(const RecordedRequest& request, httplib::Response& response)>;
+
+    LocalHTTPServer();
+    virtual ~LocalHTTPServer();
+    LocalHTTPServer(const LocalHTTPServer&) = delete;
+    LocalHTTPServer& operator=(const LocalHTTPServer&) = delete;
+
+    // Answers requests of that method (HEAD goes to GET routes) whose whole decoded path matches the pattern;
+    // the first route registered wins; a request no route takes gets 404.
+    void route(const std::string& method, const std::string& pathPattern, Route route);
+
+    // Listens on that loopback address (127.0.0.1 unless a test needs a second loopback address, such as
+    // 127.0.0.2) and returns once the server accepts connections; aborts the test program when it cannot.
+    void start(const std::string& address = "127.0.0.1");
+    // Stops listening and ends every wait of the knobs below; returns when the serving threads are done.
+    void stop();
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT" (https for the HTTPS server; the address it listens on); another host name
+    // for the same server.
+    std::string baseURL() const { return baseURLWithHost(address_); }
+    std::string baseURLWithHost(const std::string& host) const;
+
+    std::vector<RecordedRequest> requests() const;
+    std::size_t requestCount() const;
+    // Waits (bounded) until at least count requests have arrived.
+    bool waitForRequestCount(std::size_t count, double timeoutSeconds) const;
+    void clearRequests();
+
+    // -- knobs --
+    void setRequestBodies(RequestBodies bodies);
+    // The next count requests are answered with this status and body instead of their routes.
+    void answerNextRequestsWith(int count, int status, std::string body = "");
+    // Waits this long after reading a request before answering it.
+    void setResponseDelay(double seconds);
+    // Sends the header fields promising the whole body, then only this many bytes of it, then closes.
+    void setDropAfterBodyBytes(std::optional<std::size_t> bytes);
+    // Sends answer bodies in chunks of chunkBytes with a pause after each.
+    void setResponsePace(std::size_t chunkBytes, double pauseSeconds);
+    // Pauses after each block (4 KB) of a request body it reads.
+    void setRequestBodyPause(double seconds);
+
+  protected:
+    // For the HTTPS variant: serves with that server instead, under that scheme.
+    LocalHTTPServer(std::unique_ptr<httplib::Server> server, std::string scheme);
+
+  private:
+    struct Knobs {
+        RequestBodies bodies = RequestBodies::kept;
+        int forcedCount = 0;
+        int forcedStatus = 0;
+        std::string forcedBody;
+        double responseDelay = 0;
+        std::optional<std::size_t> dropAfterBodyBytes;
+        std::size_t paceChunkBytes = 0;
+        double pacePause = 0;
+        double requestBodyPause = 0;
+    };
+    struct RegisteredRoute {
+        std::string method;
+        std::regex pattern;
+        Route route;
+    };
+
+    void installHandlers();
+    void serve(const httplib::Request& request, httplib::Response& response,
+               const httplib::ContentReader* reader);
+    void answer(RecordedRequest& request, httplib::Response& response);
+    void applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs);
+    Knobs knobs() const;
+    // Sleeps, but wakes when the server stops; false when it stopped.
+    bool pause(double seconds) const;
+
+    std::unique_ptr<httplib::Server> server_;
+    const std::string scheme_;
+    std::vector<RegisteredRoute> routes_;
+    std::string address_;
+    int port_ = 0;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
+    Knobs knobs_;
+    std::vector<RecordedRequest> requests_;
+};
