@@ -9,15 +9,36 @@ bool isMicrophoneChoice(const std::string& value) {
 
 std::string deviceUsage() {
     return "Usage: quorvane [options]\n"
-           "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane)\n"
+           "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane,\n"
+           "                    else ~/.local/share/quorvane)\n"
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
            "  --speaker SINK    alsa[:DEVICE] | null (default: alsa; null without a sound card)\n"
            "  --script FILE     read commands from FILE instead of the terminal\n"
            "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
-           "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, scroll up|down, alert BUTTON, menu ITEM,\n"
-           "          back, background, foreground, interrupt begin|end, route unplug|plug, screen,\n"
-           "          wait SECONDS, quit\n";
+           "Commands (ID: an accessibility identifier, else a label or shown text):\n"
+           "  tap ID|LABEL         tap a control, bar item or part of a row\n"
+           "  type ID TEXT         type into a text field or search bar (\"TEXT\" keeps blanks)\n"
+           "  return ID            press the Return key in a text field\n"
+           "  slide ID VALUE       drag a slider to a value\n"
+           "  row S R              tap row R of section S (both from 0)\n"
+           "  swipe S R            swipe a row for its actions\n"
+           "  scroll up|down       move the list on screen by one frame\n"
+           "  pull [ID]            pull a list down to refresh it\n"
+           "  cancel               tap the search bar's Cancel button\n"
+           "  page next|previous|N [ID]\n"
+           "                       swipe a paging view (a collection view) to a page (1 is the first)\n"
+           "  alert BUTTON         answer the alert on top\n"
+           "  menu ITEM            choose from the open menu or swipe actions\n"
+           "  back                 go back one screen\n"
+           "  background           send the application to the background\n"
+           "  foreground           bring it back\n"
+           "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"
+           "  route unplug|plug    headphones are pulled out, or plugged in\n"
+           "  screen               print the screen again\n"
+           "  wait SECONDS         let time pass (up to a day), then print the screen\n"
+           "  help                 list the commands\n"
+           "  quit                 end\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {
