@@ -11,7 +11,7 @@ std::shared_ptr<AVAudioPlayer> openPlayerAtStoredSpeed(const File& file, std::we
         (*opened)->delegate = std::move(delegate);
         (*opened)->enableRate = true;
     } else {
-        consoleLog("Cannot open " + file.path() + ": " + opened.error().localizedDescription);
+        consoleLog(opened.error().localizedDescription); // it names the file
     }
     auto& session = AudioSession::sharedInstance();
     session.setCategory(AudioSessionCategory::playback);
