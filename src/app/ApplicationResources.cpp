@@ -3,6 +3,7 @@
 #include "foundation/SharedCellNibs.h"
 #include "library/HomeScene.h"
 #include "onboarding/IntroNibs.h"
+#include "player/PlayerScene.h"
 #include "recording/RecordingScene.h"
 
 void registerApplicationResources() {
@@ -10,4 +11,5 @@ void registerApplicationResources() {
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();
+    registerPlayerScene();
 }

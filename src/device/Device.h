@@ -17,8 +17,10 @@
 // The touch commands (tap, type, return, slide, row, swipe, scroll, pull, cancel, page, alert, menu,
 // back) act on the front window's top screen (TouchInput) and then print every window, once the work they
 // queued on the main queue has run; so do "open URL" (an address handed to the application from outside,
-// a waiting sign-in sheet first) and "onboarding" (the onboarding screens in the main window). A
-// permission request prints its question; the next line (y or n) answers it.
+// a waiting sign-in sheet first), "onboarding" (the onboarding screens in the main window) and the audio
+// session's events (interrupt begin|end: a call takes the sound and gives it back, to be resumed; route
+// unplug|plug: headphones go or come). A permission request prints its question; the next line (y or n)
+// answers it.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -41,6 +43,7 @@ class Device {
     void registerTouchCommands();
     void registerOpenURLCommands();
     void registerScreenCommands();
+    void registerAudioSessionCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
     // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.

@@ -2,6 +2,7 @@
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
 #include "device/MicrophoneChoice.h"
+#include "device/SpeakerChoice.h"
 #include "device/ScreenCheckApplication.h"
 
 #include "app/AppDelegate.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     }
     ApplicationHome::setPath(home);
     applyMicrophoneChoice(options->microphone);
+    applySpeakerChoice(options->speaker);
 
     std::ifstream script;
     if (options->script) {

@@ -498,8 +498,8 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
         auto player = std::dynamic_pointer_cast<PlayerViewController>(
             UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
         if (!player) return;
-        player->records = records;
-        player->currentIndex = indexPath.row;
+        player->setRecords(records);
+        player->setCurrentIndex(indexPath.row);
         if (isPhone()) {
             if (auto navigation = navigationController()) navigation->pushViewController(player, true);
         } else {

@@ -4,13 +4,13 @@
 #include "library/HomeScene.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "player/PlayerViewController.h"
+#include "player/PlayerScene.h"
 
 void HomeScreenTest::SetUp() {
     DataFolderTest::SetUp();
     static const bool registered = [] {
         registerHomeScene();
-        UIStoryboard::registerScene("Files", "PlayerViewController", [] { return std::make_shared<PlayerViewController>(); });
+        registerPlayerScene();
         return true;
     }();
     (void)registered;
