@@ -229,6 +229,8 @@ void Device::registerScreenCommands() {
             UINavigationController::initWithRootViewController(std::make_shared<IntroVC>()));
         finishTouch({}, finish);
     });
+}
+
 void Device::registerAudioSessionCommands() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
