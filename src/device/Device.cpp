@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -18,6 +19,7 @@ Device::Device(std::istream& input, std::ostream& output)
       screenPrinter_([this](std::ostream& out) { printer_.print(out); }) {
     registerBuiltInCommands();
     registerTouchCommands();
+    registerOpenURLCommands();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });
@@ -112,6 +114,28 @@ void Device::registerTouchCommands() {
     interpreter_.registerCommand("foreground", "foreground", [this](const Arguments&, Finish finish) {
         UIApplication::sharedApplication().enterForeground();
         finishTouch({}, finish);
+    });
+}
+
+void Device::registerOpenURLCommands() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    interpreter_.registerCommand("open", "open URL", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.size() != 1) {
+            output_ << "usage: open URL\n";
+            finish(CommandInterpreter::Outcome::carryOn);
+            return;
+        }
+        const URL url = URL::URLWithString(arguments[0]);
+        const bool taken = ASWebAuthenticationSession::handleOpenedURL(url) ||
+                           UIApplication::sharedApplication().deliverOpenURL(url);
+        finishTouch(taken ? Result<void>() : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+                    finish);
+    });
+    interpreter_.registerCommand("cancel-sign-in", "cancel-sign-in", [this](const Arguments&, Finish finish) {
+        finishTouch(ASWebAuthenticationSession::cancelWaitingSession() ? Result<void>()
+                                                                       : Result<void>(Error{"no sign-in is waiting"}),
+                    finish);
     });
 }
 

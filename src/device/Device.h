@@ -15,7 +15,9 @@
 //
 // The touch commands (tap, type, row, swipe, alert, menu, back) act on the key window's top screen and
 // then print it, after the work they queued on the main queue has run. A permission request prints its
-// question; the next line (y or n) answers it.
+// question; the next line (y or n) answers it. "open URL" hands an address to the application as the system
+// does when a browser returns from a sign-in page (a waiting sign-in sheet of its scheme takes it first);
+// "cancel-sign-in" is the waiting sheet's Cancel button.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -36,6 +38,7 @@ class Device {
   private:
     void registerBuiltInCommands();
     void registerTouchCommands();
+    void registerOpenURLCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);

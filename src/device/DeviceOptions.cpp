@@ -16,7 +16,9 @@ std::string deviceUsage() {
            "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
            "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, alert BUTTON, menu ITEM, back,\n"
-           "          background, foreground, screen, wait SECONDS, quit\n";
+           "          background, foreground, screen, wait SECONDS, quit,\n"
+           "          open URL (an address coming back from a browser, such as a sign-in callback),\n"
+           "          cancel-sign-in (the Cancel button of a waiting sign-in sheet)\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {
