@@ -57,7 +57,7 @@ void hideTokens(nlohmann::json& value) {
     }
     if (!value.is_object()) return;
     for (auto& [name, member] : value.items()) {
-        if (name.find("token") != std::string::npos && member.is_string()) {
+        if (name.ends_with("token") && member.is_string()) {
             member = std::string(OAuthHelper::hiddenSecret);
         } else {
             hideTokens(member);

@@ -67,6 +67,7 @@ class OAuthHelper {
     // What a console line shows in place of a secret (a code, a token).
     static constexpr std::string_view hiddenSecret = "[hidden]";
     // A token endpoint's answer fit for a console line: the JSON with the text of every member whose name
-    // holds "token" replaced by hiddenSecret, compact; none when the body is not a JSON object.
+    // ends in "token" (access_token, refresh_token, id_token) replaced by hiddenSecret, compact; none when
+    // the body is not a JSON object.
     static std::optional<std::string> tokenAnswerForConsole(std::string_view body);
 };

@@ -201,7 +201,7 @@ std::optional<FakeBoxTokenPair> FakeBoxStore::redeemCode(const std::string& code
 FakeBoxTokenPair FakeBoxStore::issueTokens() {
     std::lock_guard lock(mutex_);
     FakeBoxTokenPair pair{randomText(), randomText()};
-    accessTokens_.insert(pair.accessToken);
+    if (issuedAccessTokens_ == IssuedAccessTokens::valid) accessTokens_.insert(pair.accessToken);
     accessTokenOfRefreshToken_[pair.refreshToken] = pair.accessToken;
     return pair;
 }
@@ -230,6 +230,11 @@ void FakeBoxStore::acceptAccessToken(const std::string& accessToken) {
 void FakeBoxStore::expireAccessTokens() {
     std::lock_guard lock(mutex_);
     accessTokens_.clear();
+}
+
+void FakeBoxStore::setIssuedAccessTokens(IssuedAccessTokens issued) {
+    std::lock_guard lock(mutex_);
+    issuedAccessTokens_ = issued;
 }
 
 bool FakeBoxStore::revoke(const std::string& token) {

@@ -36,6 +36,9 @@ struct FakeBoxTokenPair {
     std::string refreshToken;
 };
 
+// Whether the access tokens the store issues work.
+enum class IssuedAccessTokens { valid, alreadyExpired };
+
 // The account behind the fake Box service: a tree of folders and files under folder "0", and the OAuth
 // codes and tokens it has issued. Codes and refresh tokens are taken once, as the service documents; a
 // refresh replaces the whole pair. Safe from any thread.
@@ -66,6 +69,8 @@ class FakeBoxStore {
     void acceptAccessToken(const std::string& accessToken);
     // Every access token stops working; refresh tokens still work.
     void expireAccessTokens();
+    // Whether the access tokens issued from now on work (alreadyExpired: each is answered 401 at once).
+    void setIssuedAccessTokens(IssuedAccessTokens issued);
     // Ends the pair the token (access or refresh) belongs to; false when it is not known.
     bool revoke(const std::string& token);
 
@@ -88,6 +93,7 @@ class FakeBoxStore {
     long long lastID_ = 1000000000;
     std::map<std::string, FakeBoxItem> items_;
     std::set<std::string> codes_;
+    IssuedAccessTokens issuedAccessTokens_ = IssuedAccessTokens::valid;
     std::set<std::string> accessTokens_;
     std::map<std::string, std::string> accessTokenOfRefreshToken_;
     std::map<std::string, std::string> downloadTickets_;
