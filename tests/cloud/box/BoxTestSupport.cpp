@@ -6,8 +6,6 @@
 #include "platform/system/ASWebAuthenticationSession.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 void BoxServiceTest::SetUp() {
     DataFolderTest::SetUp();
@@ -35,14 +33,7 @@ std::string BoxServiceTest::consoleText() const {
 }
 
 std::string BoxServiceTest::preferencesText() const {
-    return fileText(TestDataFolderEnvironment::home() + "/Preferences.json");
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return readTextFile(TestDataFolderEnvironment::home() + "/Preferences.json");
 }
 
 std::string browseSignInAddress(const std::string& address) {

@@ -62,8 +62,6 @@ class BoxServiceTest : public DataFolderTest {
     std::vector<std::unique_ptr<ScopedEnvironmentVariable>> settings_;
 };
 
-// The bytes of a file, "" when it cannot be read.
-std::string fileText(const std::string& path);
 // Answers the sign-in sheet's address as a browser would (the sign-in driver); the callback address.
 std::string browseSignInAddress(const std::string& address);
 // The address of the last "Sign in at ADDRESS" line.
