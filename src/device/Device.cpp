@@ -98,6 +98,16 @@ void Device::registerTouchCommands() {
                                                      finish);
                                      });
     }
+    interpreter_.registerCommand("scroll", "scroll up|down", [this, needs](const Arguments& arguments, Finish finish) {
+        if (!needs(arguments, 1, "scroll up|down", finish)) return;
+        if (arguments[0] != "up" && arguments[0] != "down") {
+            finishTouch(Error{"scroll up or scroll down"}, finish);
+            return;
+        }
+        finishTouch(touches_.scroll(arguments[0] == "up" ? TouchInput::ScrollDirection::up
+                                                         : TouchInput::ScrollDirection::down),
+                    finish);
+    });
     interpreter_.registerCommand("alert", "alert BUTTON", [this, needs](const Arguments& arguments, Finish finish) {
         if (needs(arguments, 1, "alert BUTTON", finish)) finishTouch(touches_.tapAlertButton(arguments[0]), finish);
     });

@@ -13,7 +13,7 @@
 // loop, and runs the loop until "quit" or the end of the input. Each command finishes before the next
 // one is read, so a script runs in order.
 //
-// The touch commands (tap, type, row, swipe, alert, menu, back) act on the key window's top screen and
+// The touch commands (tap, type, row, swipe, scroll, alert, menu, back) act on the key window's top screen and
 // then print it, after the work they queued on the main queue has run. A permission request prints its
 // question; the next line (y or n) answers it. "open URL" hands an address to the application as the system
 // does when a browser returns from a sign-in page (a waiting sign-in sheet of its scheme takes it first);

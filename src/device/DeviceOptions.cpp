@@ -15,8 +15,8 @@ std::string deviceUsage() {
            "  --script FILE     read commands from FILE instead of the terminal\n"
            "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
-           "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, alert BUTTON, menu ITEM, back,\n"
-           "          background, foreground, screen, wait SECONDS, quit,\n"
+           "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, scroll up|down, alert BUTTON, menu ITEM,\n"
+           "          back, background, foreground, screen, wait SECONDS, quit,\n"
            "          open URL (an address coming back from a browser, such as a sign-in callback),\n"
            "          cancel-sign-in (the Cancel button of a waiting sign-in sheet)\n";
 }

@@ -142,12 +142,29 @@ std::vector<ScreenElement> ScreenElements::elements() {
 }
 
 std::optional<ScreenElement> ScreenElements::find(const std::string& key) {
-    const auto all = elements();
-    for (const auto& matches : {&ScreenElement::identifier, &ScreenElement::label, &ScreenElement::text}) {
-        for (const auto& element : all) {
-            if (!key.empty() && element.*matches == key) return element;
+    if (key.empty()) return std::nullopt;
+    const auto findShown = [&key]() -> std::optional<ScreenElement> {
+        const auto all = elements();
+        for (const auto& matches : {&ScreenElement::identifier, &ScreenElement::label, &ScreenElement::text}) {
+            for (const auto& element : all) {
+                if (element.*matches == key) return element;
+            }
         }
+        return std::nullopt;
+    };
+    if (auto found = findShown()) return found;
+    // Something in a row out of view: a person scrolls the table through until it shows.
+    auto table = firstTable();
+    if (!table) return std::nullopt;
+    const CGFloat start = table->contentOffset.y;
+    table->scrollToOffset(-table->contentInset.top);
+    while (true) {
+        if (auto found = findShown()) return found;
+        const CGFloat before = table->contentOffset.y;
+        table->scrollToOffset(before + table->frame().height());
+        if (table->contentOffset.y <= before) break;
     }
+    table->scrollToOffset(start);
     return std::nullopt;
 }
 

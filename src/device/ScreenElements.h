@@ -45,7 +45,9 @@ class ScreenElements {
     // Bar items (left, back, right), the search bar, then the visible views depth first (the cells of a
     // table or collection view with their accessory views, not the views behind an alert's buttons).
     static std::vector<ScreenElement> elements();
-    // By accessibility identifier, else accessibility label, else shown text; the first one wins.
+    // By accessibility identifier, else accessibility label, else shown text; the first one wins. When
+    // nothing in view matches, the first table is scrolled through from its top and left where the
+    // element shows (or where it was, when it never does).
     static std::optional<ScreenElement> find(const std::string& key);
     // The first visible table, or collection view, of the screen.
     static std::shared_ptr<UITableView> firstTable();

@@ -143,19 +143,36 @@ void printTable(std::ostream& out, UITableView& table) {
     out << "table" << idSuffix(table) << (table.isEditing() ? " editing" : "") << "\n";
     if (table.refreshControl && table.refreshControl->isRefreshing()) out << "  refreshing\n";
     const auto selection = table.indexPathsForSelectedRows();
+    const auto visible = table.indexPathsForVisibleRows();
+    int total = 0;
+    int firstShown = 0;
+    int lastShown = 0;
     for (int section = 0; section < table.numberOfSections(); ++section) {
-        if (table.heightForHeaderInSection(section) > 0) {
+        const int rows = table.numberOfRowsInSection(section);
+        std::vector<int> shown;
+        for (const auto& path : visible) {
+            if (path.section == section) shown.push_back(path.row);
+        }
+        // A section's header shows with its rows in view, or alone when it has none.
+        if (table.heightForHeaderInSection(section) > 0 && (!shown.empty() || rows == 0)) {
             const std::string header = headerText(table, section);
             out << "  section " << section << (header.empty() ? "" : ": " + header) << "\n";
         }
-        for (int row = 0; row < table.numberOfRowsInSection(section); ++row) {
+        for (const int row : shown) {
             auto cell = table.cellForRowAtIndexPath(IndexPath{row, section});
             if (!cell) continue;
             const bool selected =
                 std::find(selection.begin(), selection.end(), IndexPath{row, section}) != selection.end();
             out << "  " << (selected ? "*" : " ") << "row " << section << " " << row << ": "
                 << rowText(cell, cell->accessoryView) << "\n";
+            if (firstShown == 0) firstShown = total + row + 1;
+            lastShown = total + row + 1;
         }
+        total += rows;
+    }
+    if (static_cast<int>(visible.size()) < total) {
+        if (visible.empty()) out << "  no row in view of " << total << "\n";
+        else out << "  rows " << firstShown << "\u2013" << lastShown << " of " << total << "\n";
     }
     if (table.backgroundView && !table.backgroundView->hidden) {
         std::vector<std::string> texts;

@@ -6,7 +6,8 @@
 #include <ostream>
 
 // Prints the key window's top screen as text: the title, the bar items, the search bar, the visible
-// controls and texts with their accessibility identifiers, tables by section and row, then an alert, a
+// controls and texts with their accessibility identifiers, tables by section and row (the rows in the
+// table's window, followed by "rows a–b of N" when some are out of view), then an alert, a
 // menu or swipe actions on top, and the addresses opened since the last print. "(no screen)" without a
 // key window.
 class ScreenPrinter {

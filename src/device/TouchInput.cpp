@@ -165,6 +165,7 @@ Result<void> TouchInput::tapRow(int section, int row) {
     if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
     if (auto table = ScreenElements::firstTable()) {
         if (row < 0 || row >= table->numberOfRowsInSection(section)) return nothing("no such row");
+        table->scrollToRowAtIndexPath(IndexPath{row, section}, UITableViewScrollPosition::none, true);
         table->tapRowAtIndexPath(IndexPath{row, section});
         return {};
     }
@@ -182,9 +183,23 @@ Result<void> TouchInput::swipeRow(int section, int row) {
     auto table = ScreenElements::firstTable();
     if (!table) return nothing("no table on screen");
     if (row < 0 || row >= table->numberOfRowsInSection(section)) return nothing("no such row");
+    table->scrollToRowAtIndexPath(IndexPath{row, section}, UITableViewScrollPosition::none, true);
     swipeActions_ = table->trailingSwipeActionsForRowAtIndexPath(IndexPath{row, section});
     if (swipeActions_.empty()) return nothing("the row has no swipe actions");
     swipedCell_ = table->cellForRowAtIndexPath(IndexPath{row, section});
+    return {};
+}
+
+Result<void> TouchInput::scroll(ScrollDirection direction) {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto table = ScreenElements::firstTable();
+    if (!table) return nothing("no table on screen");
+    const CGFloat before = table->contentOffset.y;
+    const CGFloat page = table->frame().height();
+    table->scrollToOffset(direction == ScrollDirection::down ? before + page : before - page);
+    if (table->contentOffset.y == before)
+        return nothing(direction == ScrollDirection::down ? "the table is at its end" : "the table is at its top");
     return {};
 }
 

@@ -21,8 +21,12 @@ class TouchInput {
     Result<void> tap(const std::string& key);
     // Text fields and search bars take the text; sliders a number; segmented controls a segment title.
     Result<void> type(const std::string& key, const std::string& text);
+    // A row out of the table's window is scrolled into view first.
     Result<void> tapRow(int section, int row);
     Result<void> swipeRow(int section, int row);
+    // Moves the first table on screen by the height of its frame.
+    enum class ScrollDirection { up, down };
+    Result<void> scroll(ScrollDirection direction);
     Result<void> tapAlertButton(const std::string& title);
     Result<void> chooseMenuItem(const std::string& title);
     // On a pushed (or presented navigation) screen: the left bar item when there is one, else the system

@@ -2,7 +2,7 @@
 
 #include "foundation/CheckConnection.h"
 #include "foundation/CloudIcons.h"
-#include "foundation/Globals.h"
+#include "foundation/DocumentsLayout.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"

@@ -1,25 +1,7 @@
 #include "foundation/Globals.h"
 
-#include "platform/foundation/NSFileManager.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
-
-const std::string& documentsPath() {
-    static const std::string path = [] {
-        auto urls = NSFileManager::defaultManager().URLsForDirectory(SearchPathDirectory::documentDirectory);
-        return urls.empty() ? std::string() : urls.front().path();
-    }();
-    return path;
-}
-
-const std::string& deletedFolderPath() {
-    static const std::string path = NSFileManager::defaultManager()
-                                        .URLsForDirectory(SearchPathDirectory::documentDirectory)
-                                        .front()
-                                        .URLByAppendingPathComponent("Deleted")
-                                        .path();
-    return path;
-}
 
 bool isPad() {
     static const bool pad = UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;

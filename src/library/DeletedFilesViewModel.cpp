@@ -1,6 +1,7 @@
 #include "library/DeletedFilesViewModel.h"
 
-#include "foundation/Globals.h"
+#include "foundation/DocumentsLayout.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
 
 void DeletedFilesViewModel::loadDeletedFiles() {
@@ -9,7 +10,7 @@ void DeletedFilesViewModel::loadDeletedFiles() {
     auto names = fileManager.contentsOfDirectoryAtPath(deletedFolderPath());
     if (names) {
         for (const auto& name : *names) {
-            if (name == ".DS_Store" || name.starts_with(".")) continue;
+            if (!isListedInTrash(name)) continue;
             const std::string path = stringByAppendingPathComponent(deletedFolderPath(), name);
             if (!fileManager.fileExistsAtPath(path)) continue;
             deletedFiles.push_back(std::make_shared<File>(URL::fileURLWithPath(path)));
@@ -35,7 +36,8 @@ void DeletedFilesViewModel::emptyTrash() {
     auto names = fileManager.contentsOfDirectoryAtPath(deletedFolderPath());
     if (!names) return;
     for (const auto& name : *names) {
-        (void)fileManager.removeItemAtPath(stringByAppendingPathComponent(deletedFolderPath(), name));
+        if (auto removed = fileManager.removeItemAtPath(stringByAppendingPathComponent(deletedFolderPath(), name)); !removed)
+            consoleLog("Remove failed: " + removed.error().localizedDescription);
     }
     loadDeletedFiles();
 }

@@ -1,7 +1,6 @@
 #include "library/FileRowTexts.h"
 
 #include "foundation/FileTexts.h"
-#include "platform/audio/MediaDecoder.h"
 
 #include <cmath>
 
@@ -11,8 +10,7 @@ std::string FileRowTexts::accessibilityLabel() const {
     return title + ", " + duration + ", " + date + ", " + size;
 }
 
-FileRowTexts fileRowTexts(const File& file) {
-    auto seconds = MediaDecoder::measureDuration(file.path());
+FileRowTexts fileRowTexts(const File& file, std::optional<double> seconds) {
     return FileRowTexts{
         stringByDeletingPathExtension(file.nameWithExtension()),
         durationText(seconds ? *seconds : NAN),

@@ -2,10 +2,12 @@
 
 #include "foundation/File.h"
 
+#include <optional>
 #include <string>
 
-// What a row of the home list says about its file. Nothing here blocks a row: a duration that cannot
-// be measured reads as no time, a missing date as "", a missing size as "0.0".
+// What a row of the home list says about its file. Nothing here blocks a row or opens the file: the
+// duration is given (RecordingDurations measures it), and one that is not known reads as no time, a
+// missing date as "", a missing size as "0.0".
 struct FileRowTexts {
     std::string title;    // the name without extension
     std::string duration; // durationText of the measured length
@@ -17,4 +19,4 @@ struct FileRowTexts {
     std::string accessibilityLabel() const;
 };
 
-FileRowTexts fileRowTexts(const File& file);
+FileRowTexts fileRowTexts(const File& file, std::optional<double> seconds);

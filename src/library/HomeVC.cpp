@@ -1,5 +1,6 @@
 #include "library/HomeVC.h"
 
+#include "foundation/DocumentsLayout.h"
 #include "foundation/FileIcons.h"
 #include "foundation/Globals.h"
 #include "foundation/SharedUtility.h"
@@ -7,14 +8,12 @@
 #include "foundation/TextFieldExtensions.h"
 #include "foundation/UIColorExtensions.h"
 #include "foundation/ViewControllerExtensions.h"
-#include "library/CaseFolding.h"
-#include "library/FileRowTexts.h"
-#include "library/FileSearch.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -57,6 +56,10 @@ template <class Predicate> void eraseFirst(std::vector<std::shared_ptr<File>>& f
     if (auto found = std::find_if(files.begin(), files.end(), predicate); found != files.end()) files.erase(found);
 }
 
+bool listsPath(const std::vector<std::shared_ptr<File>>& files, const std::string& path) {
+    return std::any_of(files.begin(), files.end(), [&path](const auto& file) { return file->path() == path; });
+}
+
 } // namespace
 
 HomeVC::HomeVC()
@@ -66,12 +69,9 @@ HomeVC::HomeVC()
 // -- life cycle --
 
 void HomeVC::viewDidLoad() {
+    ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    if (auto stored = defaults.stringForKey(sortCriteriaKey)) {
-        if (auto criteria = sortCriteriaFromRawValue(*stored)) selectedSortCriteria = *criteria;
-    }
-    if (defaults.objectForKey(sortOrderKey)) isAscending = defaults.boolForKey(sortOrderKey);
+    // The stored order was read by viewModel when it was made.
     bindViewModels();
     setupUI();
     setupSearchController();
@@ -79,6 +79,7 @@ void HomeVC::viewDidLoad() {
 }
 
 void HomeVC::viewWillAppear(bool animated) {
+    ASSERT_MAIN_THREAD();
     UIViewController::viewWillAppear(animated);
     isContRec = false;
     if (isDeletedFolder) {
@@ -138,49 +139,42 @@ void HomeVC::setupUI() {
 }
 
 void HomeVC::bindViewModels() {
-    // Reports may come from another thread or turn: each holds the screen weakly and does its work on the
-    // main queue, and nothing once the screen is gone.
+    // The models report on the main thread; each binding holds the screen weakly and renders what the
+    // models now hold.
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    auto onMainQueue = [weakSelf](auto work) {
-        DispatchQueue::main().async([weakSelf, work] {
-            if (auto self = weakSelf.lock()) work(*self);
-        });
+    auto onScreen = [weakSelf](auto work) {
+        return [weakSelf, work](const auto&... arguments) {
+            ASSERT_MAIN_THREAD();
+            if (auto self = weakSelf.lock()) work(*self, arguments...);
+        };
     };
-    using Files = std::vector<std::shared_ptr<File>>;
-    viewModel->onLocalFilesChanged = [onMainQueue](const Files& files) {
-        onMainQueue([files](HomeVC& self) {
-            self.arrMp3Files = files;
-            if (self.isSearching()) {
-                self.filterFiles(self.searchController->searchBar()->text);
-            } else {
-                self.tblViewMp3Files->reloadData();
-            }
-            self.updateEmptyState();
-        });
-    };
-    viewModel->onICloudFilesChanged = [onMainQueue](const Files& files) {
-        onMainQueue([files](HomeVC& self) {
-            self.arrIcloudFiles = files;
-            if (self.isSearching()) {
-                self.filterFiles(self.searchController->searchBar()->text);
-                return;
-            }
-            if (self.iCloudSyncOn()) self.tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
-            self.updateEmptyState();
-        });
-    };
-    deletedViewModel->onDeletedFilesChanged = [onMainQueue](const Files& files) {
-        onMainQueue([files](HomeVC& self) {
-            self.arrDeletedItem = files;
+    auto reloadAll = onScreen([](HomeVC& self, const auto&...) {
+        self.tblViewMp3Files->reloadData();
+        self.updateEmptyState();
+    });
+    viewModel->onLocalFilesChanged = reloadAll;
+    viewModel->onSearchResultsChanged = reloadAll;
+    deletedViewModel->onDeletedFilesChanged = reloadAll;
+    viewModel->onICloudFilesChanged = onScreen([](HomeVC& self, const Files&) {
+        if (self.isSearching()) {
             self.tblViewMp3Files->reloadData();
-            self.updateEmptyState();
-        });
-    };
-    auto showError = [onMainQueue](const std::string& message) {
-        onMainQueue([message](HomeVC&) { showTopMostAlert("Error", message); });
-    };
+        } else if (self.iCloudSyncOn()) {
+            self.tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
+        }
+        self.updateEmptyState();
+    });
+    viewModel->onDurationMeasured = onScreen([](HomeVC& self, const std::string& path) { self.reloadRowsShowing(path); });
+    auto showError = onScreen([](HomeVC&, const std::string& message) { showTopMostAlert("Error", message); });
     viewModel->onError = showError;
     deletedViewModel->onError = showError;
+}
+
+void HomeVC::reloadRowsShowing(const std::string& path) {
+    std::vector<IndexPath> rows;
+    for (const auto& indexPath : tblViewMp3Files->indexPathsForVisibleRows()) {
+        if (auto file = fileAtIndexPath(indexPath); file && file->path() == path) rows.push_back(indexPath);
+    }
+    if (!rows.empty()) tblViewMp3Files->reloadRowsAtIndexPaths(rows, UITableViewRowAnimation::none);
 }
 
 void HomeVC::reloadFiles() { viewModel->loadLocalFiles(); }
@@ -201,6 +195,7 @@ bool HomeVC::iCloudSyncOn() const { return NSUserDefaults::standardUserDefaults(
 // -- sort --
 
 void HomeVC::setupSortButton() {
+    ASSERT_MAIN_THREAD();
     auto item = UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"), makeSortMenu());
     item->tintColor = UIColor::grayColor();
     item->accessibilityIdentifier = "home.sortButton";
@@ -218,9 +213,9 @@ std::shared_ptr<UIMenu> HomeVC::makeSortMenu() {
     std::vector<std::shared_ptr<UIMenuElement>> actions;
     for (const auto& choice : {Choice{"Name", "textformat", SortCriteria::name}, Choice{"Date", "calendar", SortCriteria::date},
                                Choice{"Size", "arrow.up.and.down.text.horizontal", SortCriteria::size}}) {
-        const bool inForce = choice.criteria == selectedSortCriteria;
+        const bool inForce = choice.criteria == selectedSortCriteria();
         std::string title = choice.title;
-        if (inForce) title += std::string("   ") + (isAscending ? "\u2191" : "\u2193") + " ";
+        if (inForce) title += std::string("   ") + (isAscending() ? "\u2191" : "\u2193") + " ";
         const SortCriteria criteria = choice.criteria;
         auto action = UIAction::actionWithTitle(title, UIImage::systemImageNamed(choice.image), "",
                                                 [weakSelf, criteria](UIAction&) {
@@ -234,14 +229,11 @@ std::shared_ptr<UIMenu> HomeVC::makeSortMenu() {
 }
 
 void HomeVC::sortOptionSelected(SortCriteria criteria) {
-    if (criteria == selectedSortCriteria) {
-        isAscending = !isAscending;
-    } else {
-        selectedSortCriteria = criteria;
-        isAscending = true;
-    }
+    ASSERT_MAIN_THREAD();
+    // The same order turns round; another one starts ascending.
+    const bool ascending = criteria == selectedSortCriteria() ? !isAscending() : true;
+    viewModel->setSort(criteria, ascending);
     setupSortButton();
-    viewModel->setSort(selectedSortCriteria, isAscending);
 }
 
 // -- search and empty state --
@@ -255,29 +247,27 @@ void HomeVC::setupSearchController() {
     definesPresentationContext = true;
 }
 
-bool HomeVC::isSearching() const {
-    return searchController && searchController->isActive() && !searchController->searchBar()->text.empty();
-}
+// The model holds the text of the active search: the search bar's text while the controller is active.
+bool HomeVC::isSearching() const { return viewModel->isSearching(); }
 
 void HomeVC::updateSearchResultsForSearchController(UISearchController& controller) {
-    filterFiles(lowercased(controller.searchBar()->text));
+    filterFiles(controller.isActive() ? lowercased(controller.searchBar()->text) : "");
 }
 
 void HomeVC::filterFiles(const std::string& text) {
-    filteredLocalFiles = filesMatchingSearch(viewModel->localFiles, text);
-    filteredICloudFiles = filesMatchingSearch(viewModel->iCloudFiles, text);
-    tblViewMp3Files->reloadData();
-    updateEmptyState();
+    ASSERT_MAIN_THREAD();
+    viewModel->setSearchText(text);
 }
 
 void HomeVC::updateEmptyState() {
+    ASSERT_MAIN_THREAD();
     std::optional<std::pair<std::string, std::string>> emptyState;
     if (isDeletedFolder) {
-        if (arrDeletedItem.empty()) emptyState = {noRecordingsTitle, noRecordingsSubtitle};
+        if (arrDeletedItem().empty()) emptyState = {noRecordingsTitle, noRecordingsSubtitle};
     } else if (isSearching()) {
-        if (filteredLocalFiles.empty() && filteredICloudFiles.empty())
+        if (filteredLocalFiles().empty() && filteredICloudFiles().empty())
             emptyState = {"No files found", "Try a different search term."};
-    } else if (arrMp3Files.empty() && arrIcloudFiles.empty()) {
+    } else if (arrMp3Files().empty() && arrIcloudFiles().empty()) {
         emptyState = {noRecordingsTitle, noRecordingsSubtitle};
     }
     if (emptyState) {
@@ -290,16 +280,30 @@ void HomeVC::updateEmptyState() {
 
 // -- the row rule --
 
-const std::vector<std::shared_ptr<File>>& HomeVC::filesShownInSection(int section) const {
-    if (isDeletedFolder) return arrDeletedItem;
-    if (isSearching()) return section == 0 ? filteredLocalFiles : filteredICloudFiles;
-    return section == 0 ? arrMp3Files : arrIcloudFiles;
+const HomeVC::Files& HomeVC::filesShownInSection(int section) const {
+    if (isDeletedFolder) return arrDeletedItem();
+    if (isSearching()) return section == 0 ? filteredLocalFiles() : filteredICloudFiles();
+    return section == 0 ? arrMp3Files() : arrIcloudFiles();
 }
 
 std::shared_ptr<File> HomeVC::fileAtIndexPath(const IndexPath& indexPath) const {
     const auto& files = filesShownInSection(indexPath.section);
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(files.size())) return nullptr;
     return files[static_cast<std::size_t>(indexPath.row)];
+}
+
+std::optional<HomeVC::RowFile> HomeVC::rowFileAtIndexPath(const IndexPath& indexPath) const {
+    auto file = fileAtIndexPath(indexPath);
+    if (!file) return std::nullopt;
+    const RowList list = isDeletedFolder ? RowList::trash : indexPath.section == 0 ? RowList::local : RowList::iCloud;
+    return RowFile{std::move(file), list};
+}
+
+bool HomeVC::isStillListed(const RowFile& rowFile) const {
+    const auto& listed = rowFile.list == RowList::trash   ? arrDeletedItem()
+                         : rowFile.list == RowList::local ? arrMp3Files()
+                                                          : arrIcloudFiles();
+    return listsPath(listed, rowFile.file->path());
 }
 
 // -- table --
@@ -314,9 +318,9 @@ CGFloat HomeVC::heightForRowAtIndexPath(UITableView&, const IndexPath&) { return
 
 CGFloat HomeVC::heightForHeaderInSection(UITableView&, int section) {
     // The full list decides, so a search that hides every row keeps its header.
-    const auto& fullList = isDeletedFolder                      ? arrDeletedItem
-                           : section != 0 && iCloudSyncOn() ? arrIcloudFiles
-                                                                : arrMp3Files;
+    const auto& fullList = isDeletedFolder                  ? arrDeletedItem()
+                           : section != 0 && iCloudSyncOn() ? arrIcloudFiles()
+                                                            : arrMp3Files();
     return fullList.empty() ? 0 : 45;
 }
 
@@ -337,6 +341,7 @@ std::shared_ptr<UIView> HomeVC::viewForHeaderInSection(UITableView&, int section
 }
 
 std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+    ASSERT_MAIN_THREAD();
     auto cell = tableView.dequeueReusableCellWithIdentifier("DefaultCell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "DefaultCell");
     cell->backgroundColor = UIColor::clearColor();
@@ -346,7 +351,7 @@ std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tabl
 
     const auto file = fileAtIndexPath(indexPath);
     if (!file) return cell;
-    const auto texts = fileRowTexts(*file);
+    const auto texts = viewModel->rowTexts(*file);
     cell->textLabel()->text = texts.title;
     cell->imageView()->image = iconNameForExtension(file->path());
     cell->detailTextLabel()->text = texts.detail();
@@ -373,7 +378,8 @@ std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tabl
             cell->accessoryView = button;
         }
         button->menu = makeMoreOptionsMenu(indexPath, button);
-        button->accessibilityIdentifier = "home.cell.more." + std::to_string(indexPath.row);
+        button->accessibilityIdentifier =
+            "home.cell.more." + std::to_string(indexPath.section) + "." + std::to_string(indexPath.row);
         button->accessibilityLabel = NSLocalizedString("More options");
         button->accessibilityHint = replacingPlaceholder(NSLocalizedString("Options for %@"), texts.title);
         cell->accessibilityElements = {content, button};
@@ -401,22 +407,20 @@ UITableViewCellEditingStyle HomeVC::editingStyleForRowAtIndexPath(UITableView&, 
     return UITableViewCellEditingStyle::deleteStyle;
 }
 
-void HomeVC::commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style, const IndexPath& indexPath) {
+void HomeVC::commitEditingStyle(UITableView&, UITableViewCellEditingStyle style, const IndexPath& indexPath) {
+    ASSERT_MAIN_THREAD();
     if (style != UITableViewCellEditingStyle::deleteStyle) return;
     // Outside edit mode the selection lists stay empty.
     arrTemp.clear();
     arrTempDeleted.clear();
     const auto file = fileAtIndexPath(indexPath);
     if (!file) return;
-    eraseFirst(arrMp3Files, [&file](const auto& listed) { return listed == file; });
-    const bool searching = isSearching();
-    if (searching) filteredLocalFiles.erase(filteredLocalFiles.begin() + indexPath.row);
-    tableView.deleteRowsAtIndexPaths({indexPath}, UITableViewRowAnimation::fade);
+    // The model lists the folder again and filters it by the search in force; the table follows.
     viewModel->moveToDeleted({file});
-    if (searching) filterFiles(searchController->searchBar()->text);
 }
 
 void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+    ASSERT_MAIN_THREAD();
     if (isDeletedFolder) {
         confirmRestore(indexPath);
         return;
@@ -437,8 +441,7 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
     }
 
     const auto records = filesShownInSection(indexPath.section);
-    currentPath = documentsPath();
-    if (indexPath.section == 1) currentPath += "/ICloud";
+    currentPath = indexPath.section == 1 ? iCloudFolderPath() : documentsPath();
     const std::string extension = lowercased(pathExtension(stringByAppendingPathComponent(currentPath, file->nameWithExtension())));
     if (std::find(playableExtensions.begin(), playableExtensions.end(), extension) != playableExtensions.end()) {
         auto player = std::dynamic_pointer_cast<PlayerViewController>(
@@ -471,6 +474,7 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
 }
 
 void HomeVC::didDeselectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+    ASSERT_MAIN_THREAD();
     if (!tableView.isEditing()) return;
     if (iCloudSyncOn() && indexPath.section == 1) return;
     const auto file = fileAtIndexPath(indexPath);
@@ -490,14 +494,20 @@ void HomeVC::setFileOperationButtonsEnabled(bool enabled) {
 }
 
 void HomeVC::confirmRestore(const IndexPath& indexPath) {
+    const auto rowFile = rowFileAtIndexPath(indexPath);
+    if (!rowFile) return;
     auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to Local Recording's?",
                                                              std::nullopt, UIAlertControllerStyle::actionSheet);
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    const int row = indexPath.row;
-    sheet->addAction(UIAlertAction::actionWithTitle("Move File", UIAlertActionStyle::destructive, [weakSelf, row](UIAlertAction&) {
+    sheet->addAction(UIAlertAction::actionWithTitle("Move File", UIAlertActionStyle::destructive, [weakSelf, rowFile](UIAlertAction&) {
         auto self = weakSelf.lock();
-        if (!self || row < 0) return;
-        self->deletedViewModel->restoreFile(static_cast<std::size_t>(row));
+        if (!self) return;
+        // The file the sheet was opened for, wherever the trash list has put it since.
+        const auto& trash = self->arrDeletedItem();
+        const auto found = std::find_if(trash.begin(), trash.end(),
+                                        [&rowFile](const auto& file) { return file->path() == rowFile->file->path(); });
+        if (found != trash.end())
+            self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
     }));
     sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
     if (!isPhone()) {
@@ -513,65 +523,68 @@ void HomeVC::confirmRestore(const IndexPath& indexPath) {
 // -- the row's options --
 
 std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, std::shared_ptr<UIView> sourceView) {
+    ASSERT_MAIN_THREAD();
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     std::weak_ptr<UIView> weakSource = sourceView;
-    // The folder of the row's file: the mirror for iCloud rows.
-    auto pathOfRow = [](HomeVC& self, const IndexPath& path, const File& file) {
-        const bool mirror = self.iCloudSyncOn() && path.section == 1;
-        return documentsPath() + (mirror ? "/ICloud/" : "/") + file.nameWithExtension();
-    };
+    // The menu acts on the file its row stands for now, also once the lists have moved on.
+    const auto rowFile = rowFileAtIndexPath(indexPath);
 
     auto continueRecording = UIAction::actionWithTitle(
-        "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "", [weakSelf, indexPath, pathOfRow](UIAction&) {
+        "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "", [weakSelf, rowFile](UIAction&) {
             auto self = weakSelf.lock();
-            if (!self) return;
-            const auto file = self->fileAtIndexPath(indexPath);
-            if (!file) return;
+            if (!self || !rowFile || !self->isStillListed(*rowFile)) return;
             self->isContRec = true;
-            self->contRecfileName = pathOfRow(*self, indexPath, *file);
+            self->contRecfileName = rowFile->file->path();
         });
     auto openIn = UIAction::actionWithTitle(
-        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, pathOfRow](UIAction&) {
+        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, rowFile](UIAction&) {
             auto self = weakSelf.lock();
-            if (!self || !self->tblViewMp3Files->cellForRowAtIndexPath(indexPath)) return;
-            const auto file = self->fileAtIndexPath(indexPath);
-            if (!file) return;
-            if (!NSFileManager::defaultManager().fileExistsAtPath(pathOfRow(*self, indexPath, *file))) {
-                consoleLog("File does not exist");
-            }
+            if (!self || !rowFile || !self->tblViewMp3Files->cellForRowAtIndexPath(indexPath)) return;
+            if (!NSFileManager::defaultManager().fileExistsAtPath(rowFile->file->path())) consoleLog("File does not exist");
         });
-    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, indexPath](UIAction&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        const auto file = self->fileAtIndexPath(indexPath);
-        if (!file) return;
-        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Rename"), NSLocalizedString("DocName"),
-                                                                 UIAlertControllerStyle::alert);
-        const std::string name = stringByDeletingPathExtension(file->nameWithExtension());
-        alert->addTextFieldWithConfigurationHandler(
-            [&name](UITextField& field) { configure(field, "Name", UIKeyboardType::defaultType, name); });
-        alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
-        std::weak_ptr<UIAlertController> weakAlert = alert;
-        alert->addAction(UIAlertAction::actionWithTitle(
-            "Submit", UIAlertActionStyle::defaultStyle, [weakSelf, weakAlert, indexPath](UIAlertAction&) {
-                auto self = weakSelf.lock();
-                auto shown = weakAlert.lock();
-                if (!self || !shown) return;
-                firstTextFieldText(*shown, [self, indexPath](std::optional<std::string> text) {
-                    if (text) self->renameFile(*text, indexPath);
-                });
-            }));
-        self->presentViewController(alert, true);
+    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, rowFile](UIAction&) {
+        if (auto self = weakSelf.lock(); self && rowFile) self->presentRenameAlert(*rowFile);
     });
-    auto remove = UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "", [weakSelf, indexPath, weakSource](UIAction&) {
-        if (auto self = weakSelf.lock()) self->confirmMoveToDeleted(indexPath, weakSource.lock());
-    });
+    auto remove = UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "",
+                                            [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
+                                                auto self = weakSelf.lock();
+                                                if (!self || !rowFile) return;
+                                                self->presentDeleteSheet(indexPath, rowFile, weakSource.lock());
+                                            });
     remove->attributes = UIMenuElementAttributesDestructive;
     return UIMenu::menuWithTitle("More Options", nullptr, "", 0, {continueRecording, openIn, rename, remove});
 }
 
+void HomeVC::presentRenameAlert(const RowFile& rowFile) {
+    auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Rename"), NSLocalizedString("DocName"),
+                                                             UIAlertControllerStyle::alert);
+    const std::string name = stringByDeletingPathExtension(rowFile.file->nameWithExtension());
+    alert->addTextFieldWithConfigurationHandler(
+        [&name](UITextField& field) { configure(field, "Name", UIKeyboardType::defaultType, name); });
+    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    std::weak_ptr<UIAlertController> weakAlert = alert;
+    alert->addAction(UIAlertAction::actionWithTitle(
+        "Submit", UIAlertActionStyle::defaultStyle, [weakSelf, weakAlert, rowFile](UIAlertAction&) {
+            auto self = weakSelf.lock();
+            auto shown = weakAlert.lock();
+            if (!self || !shown) return;
+            firstTextFieldText(*shown, [self, rowFile](std::optional<std::string> text) {
+                if (text) self->renameFile(*text, rowFile);
+            });
+        }));
+    presentViewController(alert, true);
+}
+
 void HomeVC::confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView) {
+    presentDeleteSheet(indexPath, indexPath ? rowFileAtIndexPath(*indexPath) : std::nullopt, std::move(sourceView));
+}
+
+void HomeVC::presentDeleteSheet(std::optional<IndexPath> indexPath, std::optional<RowFile> rowFile,
+                                std::shared_ptr<UIView> sourceView) {
+    ASSERT_MAIN_THREAD();
     selectedIndexPath = indexPath;
+    selectedFile = std::move(rowFile);
     auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to deleted?",
                                                              std::nullopt, UIAlertControllerStyle::actionSheet);
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
@@ -586,7 +599,8 @@ void HomeVC::confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::share
     presentViewController(sheet, true);
 }
 
-void HomeVC::renameFile(const std::string& newName, const IndexPath& indexPath) {
+void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) {
+    ASSERT_MAIN_THREAD();
     const std::string name = trimmed(newName);
     if (name.empty()) {
         showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("EnterDocument"));
@@ -596,11 +610,10 @@ void HomeVC::renameFile(const std::string& newName, const IndexPath& indexPath) 
         showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("Please enter a valid name"));
         return;
     }
-    if (isDeletedFolder) return;
-    const auto file = fileAtIndexPath(indexPath);
-    if (!file) return;
-    const auto outcome = indexPath.section != 0 ? viewModel->renameICloudFile(file->path(), name)
-                                                : viewModel->renameLocalFile(file->path(), name);
+    if (isDeletedFolder || rowFile.list == RowList::trash) return;
+    const std::string& path = rowFile.file->path();
+    const auto outcome = rowFile.list == RowList::iCloud ? viewModel->renameICloudFile(path, name)
+                                                         : viewModel->renameLocalFile(path, name);
     switch (outcome.status) {
     case RenameStatus::renamed:
         break;
@@ -614,36 +627,30 @@ void HomeVC::renameFile(const std::string& newName, const IndexPath& indexPath) 
     case RenameStatus::invalidName:
         return;
     }
-    if (isSearching()) {
-        filterFiles(searchController->searchBar()->text);
-    } else {
-        tblViewMp3Files->reloadData();
-    }
+    // The model listed the folder again and reported; the table shows the new name.
     updateEmptyState();
 }
 
 void HomeVC::deleteSelectedFiles() {
+    ASSERT_MAIN_THREAD();
     // The row chosen in its options menu; the selections of edit mode are not handled here.
-    if (!arrTemp.empty() || !arrTempDeleted.empty() || !selectedIndexPath) return;
-    const auto file = fileAtIndexPath(*selectedIndexPath);
-    if (!file) return;
-    if (iCloudSyncOn() && selectedIndexPath->section == 1) {
-        (void)NSFileManager::defaultManager().removeItemAtPath(file->path());
-        eraseFirst(arrIcloudFiles, [&file](const auto& listed) { return listed == file; });
-        viewModel->loadICloudFiles();
-    } else {
+    if (!arrTemp.empty() || !arrTempDeleted.empty() || !selectedFile) return;
+    const auto rowFile = *std::exchange(selectedFile, std::nullopt);
+    if (!isStillListed(rowFile)) return;
+    if (rowFile.list == RowList::iCloud) {
+        viewModel->removeICloudFile(*rowFile.file);
+    } else if (rowFile.list == RowList::local) {
         // Listed again at once, so a later sort never brings the row back.
-        viewModel->moveToDeleted({file});
-        eraseFirst(arrMp3Files, [&file](const auto& listed) { return listed == file; });
+        viewModel->moveToDeleted({rowFile.file});
         auto& defaults = NSUserDefaults::standardUserDefaults();
         defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
                             SettingsKey::recordingCount);
     }
-    tblViewMp3Files->reloadData();
     updateEmptyState();
 }
 
 void HomeVC::deleteAllFile() {
+    ASSERT_MAIN_THREAD();
     auto alert = UIAlertController::alertControllerWithTitle("Are you sure you want to permanently delete all files?", "",
                                                              UIAlertControllerStyle::alert);
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();

@@ -23,17 +23,31 @@
 // The root screen and hub: one table of the local recordings (and, while "iCloudSync" is on, of the
 // iCloud mirror), sorted and searched, with an options menu on every row. Made with isDeletedFolder
 // true and currentPath set to the trash, the same class is the trash screen. Storyboard "Files",
-// identifier "HomeVC" (HomeScene.h). Main thread only.
+// identifier "HomeVC" (HomeScene.h).
+//
+// The screen renders what its models hold and keeps no copies: the lists, the order and the search
+// text are viewModel's (the trash list deletedViewModel's), read through the accessors below. The
+// models report on the main thread, and every member asserts that it runs there.
 //
 // The row rule: while a search is active a row stands for the element at its index in the filtered
-// list of its section; on the trash screen in arrDeletedItem; else in arrMp3Files (section 0) or
-// arrIcloudFiles (section 1). Every row handler takes its file through fileAtIndexPath.
+// list of its section; on the trash screen in the trash list; else in the local list (section 0) or the
+// iCloud list (section 1). A row's menu, and every alert or sheet opened from it, keeps the file the row
+// stood for and acts on that file; when it is no longer listed by then, the action does nothing.
 class HomeVC : public UIViewController,
                public UITableViewDataSource,
                public UITableViewDelegate,
                public UISearchResultsUpdating,
                public ReloadData {
   public:
+    using Files = std::vector<std::shared_ptr<File>>;
+    // Which list a row's file was shown in.
+    enum class RowList { local, iCloud, trash };
+    // The file a row stood for when a menu, alert or sheet was opened on it.
+    struct RowFile {
+        std::shared_ptr<File> file;
+        RowList list;
+    };
+
     HomeVC();
 
     // Outlets, wired by the storyboard scene.
@@ -46,15 +60,12 @@ class HomeVC : public UIViewController,
 
     std::shared_ptr<UIBarButtonItem> deleteAllButton;
     bool isDeletedFolder = false;
+    // The row whose options menu asked to delete it, and the file it stood for then.
     std::optional<IndexPath> selectedIndexPath;
+    std::optional<RowFile> selectedFile;
     std::string currentPath;
-    std::vector<std::shared_ptr<File>> arrMp3Files;
-    std::vector<std::shared_ptr<File>> arrTemp;
-    std::vector<std::shared_ptr<File>> arrIcloudFiles;
-    std::vector<std::shared_ptr<File>> arrTempDeleted;
-    std::vector<std::shared_ptr<File>> arrDeletedItem;
-    SortCriteria selectedSortCriteria = SortCriteria::date;
-    bool isAscending = true;
+    Files arrTemp;
+    Files arrTempDeleted;
     const std::string sortCriteriaKey = "selectedSortCriteria";
     const std::string sortOrderKey = "isAscending";
     bool isContRec = false;
@@ -65,9 +76,16 @@ class HomeVC : public UIViewController,
     const std::shared_ptr<HomeViewModel> viewModel;
     const std::shared_ptr<DeletedFilesViewModel> deletedViewModel;
     std::shared_ptr<UISearchController> searchController;
-    std::vector<std::shared_ptr<File>> filteredLocalFiles;
-    std::vector<std::shared_ptr<File>> filteredICloudFiles;
     std::string section;
+
+    // What the models hold, as the screen shows it.
+    const Files& arrMp3Files() const { return viewModel->localFiles; }
+    const Files& arrIcloudFiles() const { return viewModel->iCloudFiles; }
+    const Files& arrDeletedItem() const { return deletedViewModel->deletedFiles; }
+    const Files& filteredLocalFiles() const { return viewModel->filteredLocalFiles; }
+    const Files& filteredICloudFiles() const { return viewModel->filteredICloudFiles; }
+    SortCriteria selectedSortCriteria() const { return viewModel->lastSortCriteria; }
+    bool isAscending() const { return viewModel->lastSortAscending; }
 
     virtual bool isSearching() const;
     virtual void setupUI();
@@ -77,25 +95,28 @@ class HomeVC : public UIViewController,
     virtual void sortOptionSelected(SortCriteria criteria);
     virtual std::shared_ptr<UIMenu> makeMoreOptionsMenu(const IndexPath& indexPath, std::shared_ptr<UIView> sourceView);
 
-    // Reduces both lists of the model to the names (without extension) containing text, case ignored;
-    // an empty text keeps them whole. Reloads the table and the empty state.
+    // Hands the search text to the model, which filters both lists (names without extension containing
+    // it, case ignored; an empty text keeps them whole) and reports; the table then reloads.
     void filterFiles(const std::string& text);
     void updateEmptyState();
-    // The "move to deleted" confirmation; its "Delete" runs deleteSelectedFiles.
+    // The "move to deleted" confirmation for the row (none: the edit-mode selection); its "Delete" runs
+    // deleteSelectedFiles.
     void confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView);
     void openSetting();
     void backButtonpressed();
     void reloadFiles() override;
 
     // The list a section shows and the file a row stands for (none past the end), by the row rule.
-    const std::vector<std::shared_ptr<File>>& filesShownInSection(int section) const;
+    const Files& filesShownInSection(int section) const;
     std::shared_ptr<File> fileAtIndexPath(const IndexPath& indexPath) const;
+    std::optional<RowFile> rowFileAtIndexPath(const IndexPath& indexPath) const;
 
-    // Renames the row's file (trimmed name, its extension kept in lower case); refuses empty and unsafe
-    // names, a taken name ("File Exists") and reports a failed move in the "Error" alert.
-    void renameFile(const std::string& newName, const IndexPath& indexPath);
-    // After the delete confirmation of a row (selectedIndexPath): a local file goes to the trash, an
-    // iCloud file is removed from the mirror; both lists are read from disk again.
+    // Renames the file (trimmed name, its extension kept in lower case); refuses empty and unsafe names,
+    // a taken name ("File Exists") and reports a failed move in the "Error" alert. A file no longer
+    // listed is left alone.
+    void renameFile(const std::string& newName, const RowFile& rowFile);
+    // After the delete confirmation of a row (selectedFile): a local file goes to the trash, an iCloud
+    // file is removed from the mirror; a file no longer listed is left alone.
     void deleteSelectedFiles();
     // The trash screen's "Empty" item: asks, then erases the trash.
     void deleteAllFile();
@@ -125,6 +146,12 @@ class HomeVC : public UIViewController,
   private:
     void bindViewModels();
     void confirmRestore(const IndexPath& indexPath);
+    void presentRenameAlert(const RowFile& rowFile);
+    void presentDeleteSheet(std::optional<IndexPath> indexPath, std::optional<RowFile> rowFile,
+                            std::shared_ptr<UIView> sourceView);
+    void reloadRowsShowing(const std::string& path);
+    // Whether the file is still in the list it was shown in.
+    bool isStillListed(const RowFile& rowFile) const;
     void setFileOperationButtonsEnabled(bool enabled);
     bool iCloudSyncOn() const;
 };

@@ -1,8 +1,10 @@
 #include "library/HomeViewModel.h"
 
+#include "foundation/DocumentsLayout.h"
 #include "foundation/FileListing.h"
-#include "foundation/Globals.h"
-#include "library/CaseFolding.h"
+#include "library/FileSearch.h"
+#include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -14,29 +16,23 @@
 
 namespace {
 
-std::string iCloudFolderPath() { return documentsPath() + "/ICloud"; }
-
-// The documents folder leaves out, by the name without extension, hidden entries and the special
-// folders (so a recording named Deleted.mp3 is not listed either); sub-folders stay.
+// Sub-folders of the documents folder are listed like recordings.
 std::vector<SortableFile> listLocalFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
     for (auto& file : filesInDirectory(folder)) {
-        const std::string name = stringByDeletingPathExtension(file->nameWithExtension());
-        if (name.starts_with(".") || name == "ICloud" || name == "Deleted" || name == ".DS_Store") continue;
+        if (!isListedInDocuments(file->nameWithExtension())) continue;
         if (auto entry = sortableFileIfExists(std::move(file))) entries.push_back(std::move(*entry));
     }
     return entries;
 }
 
-// The mirror leaves out the special names as whole names, and hidden entries.
 std::vector<SortableFile> listICloudFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
     auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(folder);
     if (!names) return entries;
     for (const auto& name : *names) {
-        if (name == "ICloud" || name == ".DS_Store" || name == "Deleted") continue;
-        auto file = std::make_shared<File>(URL::fileURLWithPath(folder + "/" + name));
-        if (stringByDeletingPathExtension(name).starts_with(".")) continue;
+        if (!isListedInICloudFolder(name)) continue;
+        auto file = std::make_shared<File>(URL::fileURLWithPath(stringByAppendingPathComponent(folder, name)));
         if (auto entry = sortableFileIfExists(std::move(file))) entries.push_back(std::move(*entry));
     }
     return entries;
@@ -44,7 +40,7 @@ std::vector<SortableFile> listICloudFolder(const std::string& folder) {
 
 } // namespace
 
-HomeViewModel::HomeViewModel() {
+HomeViewModel::HomeViewModel() : durations_(std::make_shared<RecordingDurations>()) {
     auto& defaults = NSUserDefaults::standardUserDefaults();
     if (auto stored = defaults.stringForKey(SettingsKey::selectedSortCriteria)) {
         lastSortCriteria = sortCriteriaFromRawValue(*stored).value_or(SortCriteria::date);
@@ -52,46 +48,88 @@ HomeViewModel::HomeViewModel() {
     if (defaults.objectForKey(SettingsKey::isAscending)) {
         lastSortAscending = defaults.boolForKey(SettingsKey::isAscending);
     }
+    // The cache lives only as long as this model (measurements hold it weakly), so it may call back here.
+    durations_->onDurationMeasured = [this](const std::string& path) {
+        if (onDurationMeasured) onDurationMeasured(path);
+    };
+}
+
+void HomeViewModel::setSearchText(const std::string& text) {
+    ASSERT_MAIN_THREAD();
+    searchText = text;
+    filter();
+    if (onSearchResultsChanged) onSearchResultsChanged();
+}
+
+void HomeViewModel::filter() {
+    filteredLocalFiles = filesMatchingSearch(localFiles, searchText);
+    filteredICloudFiles = filesMatchingSearch(iCloudFiles, searchText);
 }
 
 void HomeViewModel::loadLocalFiles() {
+    ASSERT_MAIN_THREAD();
     const std::string& folder = documentsPath();
     if (folder.empty()) return;
     localEntries_ = listLocalFolder(folder);
     sortFiles(localEntries_, lastSortCriteria, lastSortAscending);
     localFiles = filesOf(localEntries_);
+    filter();
     if (onLocalFilesChanged) onLocalFilesChanged(localFiles);
 }
 
 void HomeViewModel::loadICloudFiles() {
     std::weak_ptr<HomeViewModel> weakSelf = weak_from_this();
     assert(!weakSelf.expired() && "HomeViewModel must be held in a shared_ptr");
+    // The generation is taken before the folder is read: a listing started later saw the folder later.
+    const std::uint64_t generation = ++iCloudListingsStarted_;
     // Listing and attribute reads happen here, on the caller's thread; the list becomes visible only
     // on the main thread, sorted by the order in force there.
     auto entries = listICloudFolder(iCloudFolderPath());
-    DispatchQueue::main().async([weakSelf, entries = std::move(entries)]() mutable {
-        if (auto self = weakSelf.lock()) self->publishICloudFiles(std::move(entries));
+    DispatchQueue::main().async([weakSelf, generation, entries = std::move(entries)]() mutable {
+        if (auto self = weakSelf.lock()) self->publishICloudFiles(generation, std::move(entries));
     });
 }
 
-void HomeViewModel::publishICloudFiles(std::vector<SortableFile> entries) {
+void HomeViewModel::publishICloudFiles(std::uint64_t generation, std::vector<SortableFile> entries) {
     ASSERT_MAIN_THREAD();
+    if (generation < newestICloudListingPublished_) return;
+    newestICloudListingPublished_ = generation;
     iCloudEntries_ = std::move(entries);
     sortFiles(iCloudEntries_, lastSortCriteria, lastSortAscending);
     iCloudFiles = filesOf(iCloudEntries_);
+    filter();
     if (onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
 }
 
-void HomeViewModel::moveToDeleted(const std::vector<std::shared_ptr<File>>& files) {
+void HomeViewModel::moveToDeleted(const Files& files) {
+    ASSERT_MAIN_THREAD();
     const auto& fileManager = NSFileManager::defaultManager();
     for (const auto& file : files) {
-        // The move never replaces: a name the trash already holds leaves the file where it is.
-        (void)fileManager.moveItemAtPath(file->path(), deletedFolderPath() + "/" + file->nameWithExtension());
+        // A name the trash already holds is kept: this file goes in beside it, numbered.
+        auto destination = freePathInFolder(deletedFolderPath(), file->nameWithExtension());
+        if (!destination) {
+            consoleLog("Move failed: no free name in the trash for " + file->path());
+            continue;
+        }
+        if (auto moved = fileManager.moveItemAtPath(file->path(), *destination); !moved)
+            consoleLog("Move failed: " + moved.error().localizedDescription);
     }
     loadLocalFiles();
 }
 
+void HomeViewModel::removeICloudFile(const File& file) {
+    ASSERT_MAIN_THREAD();
+    if (auto removed = NSFileManager::defaultManager().removeItemAtPath(file.path()); !removed)
+        consoleLog("Remove failed: " + removed.error().localizedDescription);
+    std::erase_if(iCloudEntries_, [&file](const SortableFile& entry) { return entry.file->path() == file.path(); });
+    iCloudFiles = filesOf(iCloudEntries_);
+    filter();
+    if (onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
+    loadICloudFiles();
+}
+
 void HomeViewModel::setSort(SortCriteria criteria, bool ascending) {
+    ASSERT_MAIN_THREAD();
     lastSortCriteria = criteria;
     lastSortAscending = ascending;
     auto& defaults = NSUserDefaults::standardUserDefaults();
@@ -101,24 +139,27 @@ void HomeViewModel::setSort(SortCriteria criteria, bool ascending) {
     sortFiles(iCloudEntries_, criteria, ascending);
     localFiles = filesOf(localEntries_);
     iCloudFiles = filesOf(iCloudEntries_);
+    filter();
     if (onLocalFilesChanged) onLocalFilesChanged(localFiles);
     if (defaults.boolForKey(SettingsKey::iCloudSync) && onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
 }
 
 RenameOutcome HomeViewModel::renameLocalFile(const std::string& path, const std::string& newName) {
+    ASSERT_MAIN_THREAD();
     auto outcome = rename(localFiles, documentsPath(), path, newName);
     if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed) loadLocalFiles();
     return outcome;
 }
 
 RenameOutcome HomeViewModel::renameICloudFile(const std::string& path, const std::string& newName) {
+    ASSERT_MAIN_THREAD();
     auto outcome = rename(iCloudFiles, iCloudFolderPath(), path, newName);
     if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed) loadICloudFiles();
     return outcome;
 }
 
-RenameOutcome HomeViewModel::rename(const std::vector<std::shared_ptr<File>>& listed, const std::string& folder,
-                                    const std::string& path, const std::string& newName) {
+RenameOutcome HomeViewModel::rename(const Files& listed, const std::string& folder, const std::string& path,
+                                    const std::string& newName) {
     auto found = std::find_if(listed.begin(), listed.end(), [&path](const auto& file) { return file->path() == path; });
     if (found == listed.end()) return {RenameStatus::notListed, {}, {}, {}};
     const std::string formerName = (*found)->nameWithExtension();
@@ -131,4 +172,9 @@ RenameOutcome HomeViewModel::rename(const std::vector<std::shared_ptr<File>>& li
         return {RenameStatus::moveFailed, {}, {}, moved.error().localizedDescription};
     }
     return {RenameStatus::renamed, formerName, *target, {}};
+}
+
+FileRowTexts HomeViewModel::rowTexts(const File& file) {
+    ASSERT_MAIN_THREAD();
+    return fileRowTexts(file, durations_->durationOf(file.path()));
 }

@@ -1,27 +1,34 @@
 #pragma once
 
 #include "foundation/File.h"
+#include "library/FileRowTexts.h"
+#include "library/RecordingDurations.h"
 #include "library/RenameOutcome.h"
 #include "library/SortCriteria.h"
 #include "library/SortableFile.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// The model behind the home screen: the local recordings (entries of the documents folder) and the
-// iCloud recordings (entries of its "ICloud" mirror folder), each in the order the user chose, which
-// is kept in the user defaults. It renames entries and moves local ones into the trash. It holds no
-// screen and reports every new list through the closures.
+// The model behind the home screen and the one owner of what it shows: the local recordings (entries of
+// the documents folder) and the iCloud recordings (entries of its "ICloud" mirror folder), each in the
+// order the user chose, which is kept in the user defaults; the text of the active search and the
+// lists it leaves; and each row's texts, durations included. It renames entries, moves local ones into
+// the trash and removes mirror ones. It holds no screen and reports every change through the closures,
+// always on the main thread.
 //
 // Threads: everything runs on the main thread except loadICloudFiles, which may be called from any
-// thread; it lists the mirror there and then publishes iCloudFiles on the main queue, so iCloudFiles
-// is only ever written and read on the main thread. Hold the model in a shared_ptr: that publication
-// reaches it through a weak reference and is dropped when the model is gone.
+// thread; it lists the mirror there and publishes the listing on the main queue, where only the newest
+// listing started so far is taken (an older one that arrives late is dropped). Hold the model in a
+// shared_ptr: publications and measured durations reach it through a weak reference.
 class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
   public:
-    using FilesHandler = std::function<void(const std::vector<std::shared_ptr<File>>&)>;
+    using Files = std::vector<std::shared_ptr<File>>;
+    using FilesHandler = std::function<void(const Files&)>;
 
     // Reads the stored order ("selectedSortCriteria", else date) and direction ("isAscending", else
     // ascending). Lists nothing.
@@ -29,22 +36,40 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
 
     FilesHandler onLocalFilesChanged;
     FilesHandler onICloudFilesChanged;
+    // The filtered lists changed with the search text.
+    std::function<void()> onSearchResultsChanged;
+    // The duration of the file at that path arrived; rows showing it are out of date.
+    std::function<void(const std::string& path)> onDurationMeasured;
     // Set by the home screen; the model never reports through it.
     std::function<void(const std::string&)> onError;
 
-    std::vector<std::shared_ptr<File>> localFiles;
-    std::vector<std::shared_ptr<File>> iCloudFiles;
+    Files localFiles;
+    Files iCloudFiles;
     SortCriteria lastSortCriteria = SortCriteria::date;
     bool lastSortAscending = true;
+    // The text of the active search; "" while no search is active.
+    std::string searchText;
+    // Both lists reduced to the names (without extension) containing searchText, case ignored; kept up
+    // to date as the lists change.
+    Files filteredLocalFiles;
+    Files filteredICloudFiles;
+
+    bool isSearching() const { return !searchText.empty(); }
+    // Filters both lists anew and calls onSearchResultsChanged.
+    void setSearchText(const std::string& text);
 
     // Lists the documents folder, sorts, and calls onLocalFilesChanged at once.
     void loadLocalFiles();
     // Lists the mirror folder on the calling thread; sorts, stores and calls onICloudFilesChanged later,
-    // on the main queue.
+    // on the main queue, unless a listing started after this one has been published by then.
     void loadICloudFiles();
-    // Moves each file into the trash under its name; a file whose name the trash already holds stays
-    // where it is. Then lists the documents folder once.
-    void moveToDeleted(const std::vector<std::shared_ptr<File>>& files);
+    // Moves each file into the trash under its name, or beside one of the same name under a numbered
+    // name (freePathInFolder); a move that fails writes "Move failed: " and why. Then lists the
+    // documents folder once.
+    void moveToDeleted(const Files& files);
+    // Removes an entry of the mirror folder from disk ("Remove failed: " and why when it cannot), takes
+    // it off the iCloud list at once and lists the mirror again.
+    void removeICloudFile(const File& file);
     // Stores the order, re-sorts both lists without listing again (by the attributes read when they were
     // listed), reports the local list, and the iCloud list too while "iCloudSync" is on.
     void setSort(SortCriteria criteria, bool ascending);
@@ -57,11 +82,20 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
     // needs to rename the iCloud document.
     RenameOutcome renameICloudFile(const std::string& path, const std::string& newName);
 
+    // What a row says about the file. The duration comes from what has been measured; one not known yet
+    // is measured off the main thread and announced through onDurationMeasured.
+    FileRowTexts rowTexts(const File& file);
+
   private:
-    RenameOutcome rename(const std::vector<std::shared_ptr<File>>& listed, const std::string& folder,
-                         const std::string& path, const std::string& newName);
-    void publishICloudFiles(std::vector<SortableFile> entries);
+    RenameOutcome rename(const Files& listed, const std::string& folder, const std::string& path,
+                         const std::string& newName);
+    void publishICloudFiles(std::uint64_t generation, std::vector<SortableFile> entries);
+    void filter();
 
     std::vector<SortableFile> localEntries_;
     std::vector<SortableFile> iCloudEntries_;
+    // Mirror listings started (any thread) and the newest one published (main thread).
+    std::atomic<std::uint64_t> iCloudListingsStarted_ = 0;
+    std::uint64_t newestICloudListingPublished_ = 0;
+    std::shared_ptr<RecordingDurations> durations_;
 };

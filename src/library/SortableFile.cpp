@@ -1,6 +1,6 @@
 #include "library/SortableFile.h"
 
-#include "library/CaseFolding.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/NSFileManager.h"
 
 #include <algorithm>

@@ -80,7 +80,8 @@ void VQRecorder::startNewQueue(LevelMetering metering) {
             buffer = audioQueue_->allocateBuffer(bufferByteSize);
             audioQueue_->enqueueBuffer(buffer);
         }
-        audioQueue_->start();
+        // Only a stopped queue refuses to start, and this one was made just now.
+        (void)audioQueue_->start();
     }
 }
 

@@ -77,4 +77,57 @@ TEST(ScreenPrinterTest, TableRowsSwipeActionsAndTheEmptyStateReadAsTheDevicePrin
                                    "  empty: \"No Recordings Yet\" / \"Tap record\"\n");
 }
 
+// The rows a person sees in a table's window: which ones, with the count out of view.
+std::vector<std::string> rowLines(const std::string& screen) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < screen.size()) {
+        const auto end = screen.find('\n', start);
+        const std::string line = screen.substr(start, end - start);
+        if (line.starts_with("   row ") || line.starts_with("  *row ") || line.starts_with("  rows ")) lines.push_back(line);
+        start = end == std::string::npos ? screen.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST(ScreenPrinterTest, LongTableShowsItsWindowAndCommandsScrollToRowsOutOfView) {
+    ScreenDriver driver;
+    auto screen = std::make_shared<ListScreen>();
+    screen->names.clear();
+    for (int index = 0; index < 40; ++index) screen->names.push_back("take " + std::to_string(index));
+    driver.show(screen, ScreenDriver::Wrapping::navigationController);
+
+    // 844 points: the 45-point header, then rows of 44 points.
+    auto lines = rowLines(driver.screenText());
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines.front(), "   row 0 0: take 0 | button [More options] (home.cell.more.0)");
+    EXPECT_EQ(lines[18], "   row 0 18: take 18 | button [More options] (home.cell.more.18)");
+    EXPECT_EQ(lines.back(), "  rows 1\u201319 of 40");
+    EXPECT_LE(screen->table->subviews().size(), 19u) << "only the rows in view have cells";
+
+    ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::down));
+    EXPECT_EQ(rowLines(driver.screenText()).back(), "  rows 19\u201338 of 40");
+    ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::down));
+    EXPECT_EQ(rowLines(driver.screenText()).back(), "  rows 21\u201340 of 40") << "the end of the content stops it";
+    EXPECT_FALSE(driver.scroll(TouchInput::ScrollDirection::down));
+    ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::up));
+    ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::up));
+    EXPECT_EQ(rowLines(driver.screenText()).back(), "  rows 1\u201319 of 40");
+
+    // A row or an identifier out of view is scrolled to first, as a finger would.
+    ASSERT_TRUE(driver.swipeRow(0, 30));
+    EXPECT_NE(driver.screenText().find("   row 0 30: take 30"), std::string::npos);
+    ASSERT_TRUE(driver.chooseMenuItem("Delete"));
+    EXPECT_EQ(screen->names[30], "take 31");
+    EXPECT_TRUE(driver.tap("home.cell.more.2"));
+    EXPECT_NE(driver.screenText().find("   row 0 2: take 2"), std::string::npos);
+    EXPECT_FALSE(driver.tap("home.cell.more.99"));
+    EXPECT_NE(driver.screenText().find("   row 0 2: take 2"), std::string::npos) << "a failed search scrolls back";
+
+    // A test reads a row out of view the same way.
+    auto cell = driver.readRow(*screen->table, IndexPath{38, 0});
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text, "take 39");
+}
+
 } // namespace

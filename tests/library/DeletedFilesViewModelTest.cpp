@@ -1,13 +1,45 @@
 #include "library/DeletedFilesViewModel.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/NSFileManager.h"
+#include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/TemporaryFolder.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
+
+// Marks a folder immutable while it lives, so nothing in it can be removed, not even by root. Where
+// the file system or the user cannot do that, isSet() is false.
+class ImmutableFolder {
+  public:
+    explicit ImmutableFolder(const std::string& path) : descriptor_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+        int flags = 0;
+        if (descriptor_ < 0 || ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) != 0) return;
+        flags |= FS_IMMUTABLE_FL;
+        set_ = ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ImmutableFolder() {
+        int flags = 0;
+        if (set_ && ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool isSet() const { return set_; }
+
+  private:
+    int descriptor_;
+    bool set_ = false;
+};
 
 using Names = std::vector<std::string>;
 
@@ -95,6 +127,18 @@ TEST_F(DeletedFilesViewModelTest, EmptyTrashRemovesEverything) {
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(reported.empty());
     EXPECT_TRUE(std::filesystem::is_empty(documents() + "/Deleted"));
+}
+
+TEST_F(DeletedFilesViewModelTest, EntryThatCannotBeRemovedIsNamedOnTheConsole) {
+    writeTextFile(trash("stuck.mp3"), "x");
+    ConsoleCapture console;
+    ImmutableFolder immutable(documents() + "/Deleted");
+    if (!immutable.isSet()) GTEST_SKIP() << "this file system or user cannot make a folder immutable";
+    auto model = observedModel();
+    model->emptyTrash();
+    EXPECT_TRUE(console.contains("Remove failed: ")) << testing::PrintToString(console.lines());
+    EXPECT_TRUE(console.contains(trash("stuck.mp3")));
+    EXPECT_EQ(reported, (Names{"stuck.mp3"}));
 }
 
 TEST_F(DeletedFilesViewModelTest, MissingTrashListsEmptyAndIsNotEmptied) {

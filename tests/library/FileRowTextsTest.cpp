@@ -11,7 +11,7 @@ namespace {
 TEST(FileRowTextsTest, RecordingShowsDateDurationAndSize) {
     TemporaryFolder folder;
     writeSilentWav(folder.file("Interview.wav"), 3);
-    const auto texts = fileRowTexts(File(URL::fileURLWithPath(folder.file("Interview.wav"))));
+    const auto texts = fileRowTexts(File(URL::fileURLWithPath(folder.file("Interview.wav"))), 3.4);
     EXPECT_EQ(texts.title, "Interview");
     EXPECT_EQ(texts.duration, "00:03 sec");
     EXPECT_EQ(texts.size, "93.00 KB");
@@ -22,7 +22,7 @@ TEST(FileRowTextsTest, RecordingShowsDateDurationAndSize) {
 
 TEST(FileRowTextsTest, UnreadableFileStillMakesARow) {
     ConsoleCapture console;
-    const auto texts = fileRowTexts(File(URL::fileURLWithPath("/no/such/take.mp3")));
+    const auto texts = fileRowTexts(File(URL::fileURLWithPath("/no/such/take.mp3")), std::nullopt);
     EXPECT_EQ(texts.title, "take");
     EXPECT_EQ(texts.duration, "00:00 sec");
     EXPECT_EQ(texts.date, "");

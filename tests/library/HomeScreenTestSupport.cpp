@@ -1,6 +1,6 @@
 #include "library/HomeScreenTestSupport.h"
 
-#include "foundation/Globals.h"
+#include "foundation/DocumentsLayout.h"
 #include "library/HomeScene.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -29,8 +29,13 @@ std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {
 }
 
 std::string HomeScreenTest::titleOfRow(int row, int section) {
-    auto cell = home->tblViewMp3Files->cellForRowAtIndexPath(IndexPath{row, section});
+    auto cell = driver.readRow(*home->tblViewMp3Files, IndexPath{row, section});
     return cell ? cell->textLabel()->text : "";
+}
+
+std::string HomeScreenTest::detailOfRow(int row, int section) {
+    auto cell = driver.readRow(*home->tblViewMp3Files, IndexPath{row, section});
+    return cell ? cell->detailTextLabel()->text : "";
 }
 
 std::vector<std::string> HomeScreenTest::titlesOfSection(int section) {
@@ -49,7 +54,7 @@ std::string HomeScreenTest::headerText(int section) {
 }
 
 std::shared_ptr<UIButton> HomeScreenTest::moreButtonOfRow(int row, int section) {
-    auto cell = home->tblViewMp3Files->cellForRowAtIndexPath(IndexPath{row, section});
+    auto cell = driver.readRow(*home->tblViewMp3Files, IndexPath{row, section});
     return cell ? std::dynamic_pointer_cast<UIButton>(cell->accessoryView) : nullptr;
 }
 

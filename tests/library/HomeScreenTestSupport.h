@@ -28,6 +28,8 @@ class HomeScreenTest : public DataFolderTest {
     // The row's title, or "" for a row that does not exist.
     std::string titleOfRow(int row, int section = 0);
     std::vector<std::string> titlesOfSection(int section = 0);
+    // The row's detail line (date, duration, size), or "" for a row that does not exist.
+    std::string detailOfRow(int row, int section = 0);
     std::string headerText(int section);
     std::shared_ptr<UIButton> moreButtonOfRow(int row, int section = 0);
     // Every label text inside the table's background view (its empty state).

@@ -1,8 +1,9 @@
-#include "foundation/Globals.h"
+#include "foundation/DocumentsLayout.h"
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "player/PlayerViewController.h"
 #include "settings/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
@@ -90,6 +91,10 @@ TEST_F(HomeScreenTest, HomeListShowsLocalRecordingsWithTheirDetails) {
     home->sortOptionSelected(SortCriteria::name);
     driver.settle();
     ASSERT_EQ(titlesOfSection(), (Names{"Interview", "Talks"}));
+    // The duration is measured off the main thread; the row is drawn again when it arrives.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return detailOfRow(0).find("00:03 sec") != std::string::npos; }, 10))
+        << detailOfRow(0);
     auto cell = table.cellForRowAtIndexPath({0, 0});
     const std::string detail = cell->detailTextLabel()->text;
     const std::string date = detail.substr(0, detail.find("  |  "));
@@ -101,7 +106,7 @@ TEST_F(HomeScreenTest, HomeListShowsLocalRecordingsWithTheirDetails) {
     for (int row : {0, 1}) {
         auto more = moreButtonOfRow(row);
         ASSERT_TRUE(more);
-        EXPECT_EQ(more->accessibilityIdentifier, "home.cell.more." + std::to_string(row));
+        EXPECT_EQ(more->accessibilityIdentifier, "home.cell.more.0." + std::to_string(row));
         EXPECT_EQ(more->accessibilityLabel, NSLocalizedString("More options"));
         EXPECT_TRUE(more->showsMenuAsPrimaryAction);
         EXPECT_EQ(more->menu->title, "More Options");
@@ -211,7 +216,7 @@ TEST_F(HomeScreenTest, SwipeDeleteDuringASearchMovesTheSwipedFile) {
     EXPECT_EQ(readTextFile(trash("gamma beta.mp3")), "gamma beta.mp3");
     EXPECT_TRUE(std::filesystem::exists(local("beta.mp3")));
     EXPECT_EQ(titlesOfSection(), (Names{"beta"}));
-    EXPECT_EQ(namesOf(home->filteredLocalFiles), (Names{"beta.mp3"}));
+    EXPECT_EQ(namesOf(home->filteredLocalFiles()), (Names{"beta.mp3"}));
     home->searchController->setActive(false);
     home->sortOptionSelected(SortCriteria::size);
     driver.settle();
@@ -225,7 +230,7 @@ TEST_F(HomeScreenTest, RenameFromTheRowMenu) {
     home->sortOptionSelected(SortCriteria::name);
     driver.settle();
     auto rename = [&](int row, const std::string& newName) {
-        ASSERT_TRUE(driver.tap("home.cell.more." + std::to_string(row)));
+        ASSERT_TRUE(driver.tap("home.cell.more.0." + std::to_string(row)));
         ASSERT_TRUE(driver.chooseMenuItem("Rename"));
         auto alert = driver.alert();
         ASSERT_TRUE(alert);
@@ -266,7 +271,7 @@ TEST_F(HomeScreenTest, DeleteFromTheRowMenuMovesToTheTrashForGood) {
     show();
     home->sortOptionSelected(SortCriteria::name);
     driver.settle();
-    ASSERT_TRUE(driver.tap("home.cell.more.0"));
+    ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
     ASSERT_TRUE(driver.chooseMenuItem("Delete"));
     auto sheet = driver.alert();
     ASSERT_TRUE(sheet);
@@ -285,12 +290,12 @@ TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
     show();
     home->sortOptionSelected(SortCriteria::name);
     search("BETA");
-    ASSERT_TRUE(driver.tap("home.cell.more.1"));
+    ASSERT_TRUE(driver.tap("home.cell.more.0.1"));
     ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
     EXPECT_TRUE(home->isContRec);
     EXPECT_EQ(home->contRecfileName, local("gamma beta.mp3"));
 
-    ASSERT_TRUE(driver.tap("home.cell.more.0"));
+    ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
     ASSERT_TRUE(driver.chooseMenuItem("Delete"));
     ASSERT_TRUE(driver.tapAlertButton(NSLocalizedString("Delete")));
     EXPECT_EQ(readTextFile(trash("beta.mp3")), "beta.mp3");
@@ -307,8 +312,8 @@ TEST_F(HomeScreenTest, EditModeSelectionHoldsTheRowsTwiceAndDrivesTheButtons) {
     EXPECT_TRUE(driver.tapRow(0, 0));
     EXPECT_TRUE(driver.tapRow(0, 1));
     EXPECT_EQ(namesOf(home->arrTemp), (Names{"a.mp3", "b.mp3"}));
-    EXPECT_EQ(home->arrTempDeleted, home->arrMp3Files);
-    EXPECT_NE(home->arrTemp.front(), home->arrMp3Files.front()) << "selection list 1 holds new objects";
+    EXPECT_EQ(home->arrTempDeleted, home->arrMp3Files());
+    EXPECT_NE(home->arrTemp.front(), home->arrMp3Files().front()) << "selection list 1 holds new objects";
     EXPECT_TRUE(home->btn_email->enabled);
     EXPECT_TRUE(driver.tapRow(0, 0));
     EXPECT_EQ(namesOf(home->arrTemp), (Names{"b.mp3"}));
@@ -376,6 +381,58 @@ TEST_F(HomeScreenTest, EmptyItemFollowsWhatTheTrashFolderHolds) {
     show(Screen::trash);
     EXPECT_TRUE(home->deleteAllButton->enabled) << "any entry counts";
     EXPECT_EQ(home->tblViewMp3Files->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(HomeScreenTest, ScreenShowsWhatTheModelReportsAtOnce) {
+    writeTextFile(local("b.mp3"), "x");
+    show();
+    // No turn of the main queue in between: the screen renders the model's report as it comes.
+    writeTextFile(local("a.mp3"), "x");
+    home->reloadFiles();
+    EXPECT_EQ(home->tblViewMp3Files->numberOfRowsInSection(0), 2);
+    home->sortOptionSelected(SortCriteria::name);
+    EXPECT_EQ(titlesOfSection(), (Names{"a", "b"}));
+    EXPECT_EQ(home->selectedSortCriteria(), home->viewModel->lastSortCriteria);
+    home->searchController->setActive(true);
+    home->searchController->searchBar()->typeText("B");
+    EXPECT_EQ(titlesOfSection(), (Names{"b"}));
+    EXPECT_EQ(home->viewModel->searchText, "b");
+    home->searchController->setActive(false);
+    EXPECT_EQ(home->viewModel->searchText, "");
+    EXPECT_EQ(titlesOfSection(), (Names{"a", "b"}));
+}
+
+TEST_F(HomeScreenTest, SearchAndNameOrderCoverAllOfUnicode) {
+    for (auto name : {"b.mp3", "\u00C4rger.mp3", "arm.mp3", "\u00DCn\u00EFc\u00F8d\u00E9.mp3"}) writeTextFile(local(name), "x");
+    show();
+    home->sortOptionSelected(SortCriteria::name);
+    EXPECT_EQ(titlesOfSection(), (Names{"\u00C4rger", "arm", "b", "\u00DCn\u00EFc\u00F8d\u00E9"}));
+    search("\u00FCn\u00EF");
+    EXPECT_EQ(titlesOfSection(), (Names{"\u00DCn\u00EFc\u00F8d\u00E9"}));
+}
+
+TEST_F(HomeScreenTest, NameWithANewlineIsOneRowLikeAnyOther) {
+    writeTextFile(local("two\nlines.mp3"), "x");
+    writeTextFile(local("other.mp3"), "x");
+    show();
+    home->sortOptionSelected(SortCriteria::name);
+    EXPECT_EQ(titlesOfSection(), (Names{"other", "two\nlines"}));
+    search("LINES");
+    EXPECT_EQ(titlesOfSection(), (Names{"two\nlines"}));
+    home->searchController->setActive(false);
+    ASSERT_TRUE(driver.tap("home.cell.more.0.1"));
+    ASSERT_TRUE(driver.chooseMenuItem("Rename"));
+    driver.alert()->textFields().front()->text = "one line";
+    ASSERT_TRUE(driver.tapAlertButton("Submit"));
+    EXPECT_EQ(readTextFile(local("one line.mp3")), "x");
+}
+
+// Passes once the device's printer escapes control characters in shown texts.
+TEST_F(HomeScreenTest, DevicePrintsANameWithANewlineOnOneLine) {
+    writeTextFile(local("two\nlines.mp3"), "x");
+    show();
+    const std::string screen = driver.screenText();
+    EXPECT_EQ(screen.find("\nlines"), std::string::npos) << screen;
 }
 
 } // namespace

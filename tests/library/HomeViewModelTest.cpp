@@ -224,26 +224,35 @@ TEST_F(HomeViewModelTest, ICloudRenameGivesTheFormerNameAndTheNewPath) {
     EXPECT_EQ(model->renameLocalFile(mirror("Interview.m4a"), "x").status, RenameStatus::notListed);
 }
 
-TEST_F(HomeViewModelTest, MoveToDeletedNeverReplacesWhatTheTrashHolds) {
+TEST_F(HomeViewModelTest, MoveToDeletedPutsAFileBesideOneOfTheSameName) {
     writeTextFile(local("a.mp3"), "new recording");
     writeTextFile(trash("a.mp3"), "trashed earlier");
     writeTextFile(local("b.mp3"), "b");
     auto model = observedModel();
     model->loadLocalFiles();
     model->moveToDeleted(model->localFiles);
-    EXPECT_EQ(readTextFile(local("a.mp3")), "new recording");
     EXPECT_EQ(readTextFile(trash("a.mp3")), "trashed earlier");
+    EXPECT_EQ(readTextFile(trash("a 1.mp3")), "new recording");
     EXPECT_EQ(readTextFile(trash("b.mp3")), "b");
-    EXPECT_FALSE(std::filesystem::exists(local("b.mp3")));
-    EXPECT_EQ(reportedLocal, (Names{"a.mp3"}));
+    EXPECT_TRUE(reportedLocal.empty());
 
-    // The list on which a later sort works is the one read after the move: b.mp3 never comes back.
+    // The list on which a later sort works is the one read after the move: nothing comes back.
     model->setSort(SortCriteria::name, false);
-    EXPECT_EQ(reportedLocal, (Names{"a.mp3"}));
+    EXPECT_TRUE(reportedLocal.empty());
 
     const int reportsBefore = localReports;
     model->moveToDeleted({});
     EXPECT_EQ(localReports, reportsBefore + 1);
+}
+
+TEST_F(HomeViewModelTest, FailedMoveToTheTrashSaysSo) {
+    writeTextFile(local("a.mp3"), "a");
+    auto model = observedModel();
+    model->loadLocalFiles();
+    std::filesystem::remove(local("a.mp3")); // gone behind the list's back
+    model->moveToDeleted(model->localFiles);
+    EXPECT_TRUE(console.contains("Move failed: ")) << testing::PrintToString(console.lines());
+    EXPECT_TRUE(console.contains(local("a.mp3")));
 }
 
 } // namespace

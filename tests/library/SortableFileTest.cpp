@@ -1,4 +1,3 @@
-#include "library/CaseFolding.h"
 #include "library/LibraryTestSupport.h"
 #include "library/SortableFile.h"
 #include "support/TemporaryFolder.h"
@@ -59,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{SortCriteria::size, false, {"b.mp3", "C", "A.m4a", "a.mp3", "unreadable.mp3"}}),
     [](const auto& info) { return testing::PrintToString(info.param); });
 
-TEST(CaseFoldingTest, ComparesAndLowersOnlyLetterCase) {
-    EXPECT_EQ(localizedCaseInsensitiveCompare("Talk", "tALK"), 0);
-    EXPECT_LT(localizedCaseInsensitiveCompare("a", "B"), 0);
-    EXPECT_GT(localizedCaseInsensitiveCompare("b", "A"), 0);
-    EXPECT_LT(localizedCaseInsensitiveCompare("talk", "Talks"), 0);
-    EXPECT_EQ(lowercased("Über MEETING_1"), "Über meeting_1");
+TEST(SortFilesTest, NamesCollateCaseBlindButAccentAware) {
+    auto files = entries({{"b.mp3", 1, 0}, {"\u00C9t\u00E9.mp3", 1, 0}, {"\u00C4rger.mp3", 1, 0}, {"arm.mp3", 1, 0},
+                          {"\u00E9t\u00E9.mp3", 1, 0}, {"ete.mp3", 1, 0}});
+    sortFiles(files, SortCriteria::name, true);
+    EXPECT_EQ(namesOf(filesOf(files)), (std::vector<std::string>{"\u00C4rger.mp3", "arm.mp3", "b.mp3", "ete.mp3",
+                                                                 "\u00C9t\u00E9.mp3", "\u00E9t\u00E9.mp3"}));
 }
 
 TEST(SortableFileTest, ReadsWhatTheOrderNeedsOnlyOfExistingEntries) {

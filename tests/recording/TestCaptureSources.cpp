@@ -36,7 +36,7 @@ class FiniteToneSource final : public AudioCaptureSource {
           produced_(std::move(produced)) {}
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(maxFrames, left_));
-        if (count > 0) tone_.read(frames, count);
+        if (count > 0) (void)tone_.read(frames, count); // a tone always reads
         left_ -= count;
         produced_->fetch_add(count);
         return count;
@@ -53,7 +53,7 @@ class FiniteToneSource final : public AudioCaptureSource {
 std::vector<std::int16_t> toneFrames(std::size_t frames) {
     ToneCaptureSource source(440, 16000, CapturePace::asFastAsPossible);
     std::vector<std::int16_t> samples(frames);
-    if (frames > 0) source.read(samples.data(), frames);
+    if (frames > 0) (void)source.read(samples.data(), frames); // a tone always reads
     return samples;
 }
 

@@ -73,6 +73,15 @@ testing::AssertionResult ScreenDriver::back() {
     return settled(touches_.back());
 }
 
+testing::AssertionResult ScreenDriver::scroll(TouchInput::ScrollDirection direction) {
+    return settled(touches_.scroll(direction));
+}
+
+std::shared_ptr<UITableViewCell> ScreenDriver::readRow(UITableView& table, const IndexPath& indexPath) {
+    table.scrollToRowAtIndexPath(indexPath, UITableViewScrollPosition::none, false);
+    return table.cellForRowAtIndexPath(indexPath);
+}
+
 std::shared_ptr<UIAlertController> ScreenDriver::alert() const {
     return ScreenElements::alertController();
 }

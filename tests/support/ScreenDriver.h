@@ -3,6 +3,7 @@
 #include "device/ScreenPrinter.h"
 #include "device/TouchInput.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -42,6 +43,11 @@ class ScreenDriver {
     testing::AssertionResult tapAlertButton(const std::string& title);
     testing::AssertionResult chooseMenuItem(const std::string& title);
     testing::AssertionResult back();
+    testing::AssertionResult scroll(TouchInput::ScrollDirection direction);
+
+    // A row's cell as a person reads it: the table is scrolled to show the row first. None for a row
+    // that does not exist.
+    std::shared_ptr<UITableViewCell> readRow(UITableView& table, const IndexPath& indexPath);
 
     // The alert controller on top of the key window's screens; none when there is none.
     std::shared_ptr<UIAlertController> alert() const;

@@ -6,6 +6,8 @@
 #include "cloud/box/BoxJSONBody.h"
 #include "cloud/box/BoxRecordReader.h"
 #include "cloud/box/BoxUploadForm.h"
+#include "foundation/DocumentsLayout.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
@@ -18,7 +20,6 @@
 #include "platform/foundation/WebAddress.h"
 #include "platform/kits/OAuthHelper.h"
 
-#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -58,35 +59,6 @@ bool isSuccess(const std::optional<HTTPURLResponse>& response) {
 
 std::string statusText(const std::optional<HTTPURLResponse>& response) {
     return response ? std::to_string(response->statusCode()) : "none";
-}
-
-std::string lowercasedASCII(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
-        return static_cast<char>(character >= 'A' && character <= 'Z' ? character - 'A' + 'a' : character);
-    });
-    return text;
-}
-
-std::string documentsPath() {
-    const auto folders = NSFileManager::defaultManager().URLsForDirectory(SearchPathDirectory::documentDirectory);
-    return folders.empty() ? std::string() : folders.front().path();
-}
-
-// Where a file called name can go in folder without replacing anything: folder/name, else the first free
-// "stem N.ext". None for a name safeJoin refuses.
-std::optional<std::string> freePathInFolder(const std::string& folder, const std::string& name) {
-    const auto isTaken = [](const std::string& path) {
-        return NSFileManager::defaultManager().attributesOfItemAtPath(path).ok();
-    };
-    auto path = safeJoin(folder, name);
-    if (!path || !isTaken(*path)) return path;
-    const std::string extension = pathExtension(name);
-    const std::string stem = stringByDeletingPathExtension(name);
-    for (int number = 1; number <= 10000; ++number) {
-        path = safeJoin(folder, stem + " " + std::to_string(number) + (extension.empty() ? "" : "." + extension));
-        if (path && !isTaken(*path)) return path;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -192,7 +164,7 @@ void BoxManager::getEmbedLink(const std::string& fileID, const std::string& acce
 
 std::string BoxManager::nameToSend(const std::string& currentName, const std::string& newName) {
     const std::string extension = pathExtension(currentName);
-    if (extension.empty() || lowercasedASCII(newName).ends_with("." + lowercasedASCII(extension))) return newName;
+    if (extension.empty() || lowercased(newName).ends_with("." + lowercased(extension))) return newName;
     return newName + "." + extension;
 }
 
@@ -437,7 +409,8 @@ void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& 
             }
             if (moved.error().code != EEXIST) break;
         }
-        files.removeItemAtPath(hidden);
+        if (auto removed = files.removeItemAtPath(hidden); !removed)
+            consoleLog("⚠️ " + removed.error().localizedDescription);
     }
     consoleLog("❌ File move error: " + moved.error().localizedDescription);
     finishDownload(std::nullopt);

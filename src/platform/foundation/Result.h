@@ -12,8 +12,9 @@ struct Error {
     int code = 0;
 };
 
-// A value or the Error that prevented it. Errors are values at I/O boundaries, never exceptions.
-template <class T> class Result {
+// A value or the Error that prevented it. Errors are values at I/O boundaries, never exceptions. A
+// Result left unread draws a warning: a failure is handled, or dropped on purpose with (void).
+template <class T> class [[nodiscard]] Result {
   public:
     Result(T value) : content_(std::move(value)) {}
     Result(Error error) : content_(std::move(error)) {}
@@ -43,7 +44,7 @@ template <class T> class Result {
     std::variant<T, Error> content_;
 };
 
-template <> class Result<void> {
+template <> class [[nodiscard]] Result<void> {
   public:
     Result() = default;
     Result(Error error) : error_(std::move(error)) {}

@@ -35,12 +35,15 @@ UITableView::dequeueReusableCellWithIdentifier(const std::string& reuseIdentifie
     return cellPool_.dequeue(reuseIdentifier);
 }
 
+void UITableView::recycle(const std::shared_ptr<UITableViewCell>& cell) {
+    cell->setSelected(false, false);
+    cell->removeFromSuperview();
+    cellPool_.giveBack(cell);
+}
+
 void UITableView::recycle(Section& section) {
-    for (auto& [row, cell] : section.cells) {
-        cell->setSelected(false, false);
-        cell->removeFromSuperview();
-        cellPool_.giveBack(cell);
-    }
+    for (auto& [row, cell] : section.cells)
+        recycle(cell);
     section.cells.clear();
     section.header.reset();
     section.headerMade = false;
@@ -60,11 +63,61 @@ void UITableView::loadIfNeeded() {
     for (int index = 0; index < count; ++index)
         sections_[static_cast<std::size_t>(index)].rows =
             std::max(0, source->numberOfRowsInSection(*this, index));
+    laidOut_ = false;
+}
+
+void UITableView::layOutIfNeeded() {
+    loadIfNeeded();
+    if (laidOut_) return;
+    laidOut_ = true;
+    CGFloat top = tableHeaderView ? tableHeaderView->frame().height() : 0;
+    for (std::size_t index = 0; index < sections_.size(); ++index) {
+        auto& section = sections_[index];
+        const int sectionIndex = static_cast<int>(index);
+        top += std::max<CGFloat>(0, heightForHeaderInSection(sectionIndex));
+        section.rowTops.resize(static_cast<std::size_t>(section.rows) + 1);
+        for (int row = 0; row < section.rows; ++row) {
+            section.rowTops[static_cast<std::size_t>(row)] = top;
+            top += std::max<CGFloat>(0, heightForRowAtIndexPath(IndexPath{row, sectionIndex}));
+        }
+        section.rowTops.back() = top;
+    }
+    if (tableFooterView) top += tableFooterView->frame().height();
+    contentSize = CGSize{frame().width(), top};
+}
+
+CGFloat UITableView::contentHeight() {
+    layOutIfNeeded();
+    return contentSize.height;
+}
+
+bool UITableView::isVisible(const IndexPath& indexPath) const {
+    const auto& tops = sections_[static_cast<std::size_t>(indexPath.section)].rowTops;
+    const CGFloat windowTop = contentOffset.y;
+    const CGFloat windowBottom = windowTop + frame().height();
+    const auto row = static_cast<std::size_t>(indexPath.row);
+    return tops[row] < windowBottom && tops[row + 1] > windowTop;
+}
+
+void UITableView::recycleCellsOutsideWindow() {
+    layOutIfNeeded();
+    for (std::size_t index = 0; index < sections_.size(); ++index) {
+        auto& cells = sections_[index].cells;
+        for (auto cell = cells.begin(); cell != cells.end();) {
+            if (isVisible(IndexPath{cell->first, static_cast<int>(index)})) {
+                ++cell;
+                continue;
+            }
+            recycle(cell->second);
+            cell = cells.erase(cell);
+        }
+    }
 }
 
 void UITableView::reloadData() {
     ASSERT_MAIN_THREAD();
     loaded_ = false;
+    laidOut_ = false;
     selected_.clear();
     for (auto& section : sections_)
         recycle(section);
@@ -85,6 +138,20 @@ void UITableView::reloadSections(const std::set<int>& sections, UITableViewRowAn
         recycle(section);
         section.rows = std::max(0, source->numberOfRowsInSection(*this, index));
         std::erase_if(selected_, [index](const IndexPath& path) { return path.section == index; });
+    }
+    laidOut_ = false;
+}
+
+void UITableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation /*animation*/) {
+    ASSERT_MAIN_THREAD();
+    if (!loaded_) return;
+    for (const auto& path : paths) {
+        if (path.section < 0 || path.section >= static_cast<int>(sections_.size())) continue;
+        auto& cells = sections_[static_cast<std::size_t>(path.section)].cells;
+        auto found = cells.find(path.row);
+        if (found == cells.end()) continue;
+        recycle(found->second);
+        cells.erase(found);
     }
 }
 
@@ -129,6 +196,7 @@ void UITableView::recycleAndRecountRows() {
         recycle(section);
     for (std::size_t index = 0; index < sections_.size(); ++index)
         sections_[index].rows = dataSource.lock()->numberOfRowsInSection(*this, static_cast<int>(index));
+    laidOut_ = false;
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths,
@@ -172,6 +240,8 @@ bool UITableView::contains(const IndexPath& indexPath) {
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const IndexPath& indexPath) {
     if (!contains(indexPath)) return nullptr;
+    recycleCellsOutsideWindow();
+    if (!isVisible(indexPath)) return nullptr;
     auto& section = sections_[static_cast<std::size_t>(indexPath.section)];
     if (auto found = section.cells.find(indexPath.row); found != section.cells.end()) return found->second;
     auto source = dataSource.lock();
@@ -182,7 +252,7 @@ std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const IndexP
                    " of section " + std::to_string(indexPath.section));
         return nullptr;
     }
-    cell->setFrame(CGRectMake(0, 0, frame().width(), heightForRowAtIndexPath(indexPath)));
+    cell->setFrame(rectForRowAtIndexPath(indexPath));
     cell->setEditing(editing_, false);
     cell->setSelected(selected_.count(indexPath) > 0, false);
     addSubview(cell);
@@ -192,12 +262,55 @@ std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const IndexP
 }
 
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() {
+    recycleCellsOutsideWindow();
+    const CGFloat windowTop = contentOffset.y;
+    const CGFloat windowBottom = windowTop + frame().height();
     std::vector<IndexPath> paths;
-    for (int section = 0; section < numberOfSections(); ++section) {
-        for (int row = 0; row < numberOfRowsInSection(section); ++row)
-            paths.push_back(IndexPath{row, section});
+    for (std::size_t index = 0; index < sections_.size(); ++index) {
+        const auto& tops = sections_[index].rowTops;
+        // The first row ending below the window's top, up to the last row starting above its bottom.
+        const auto first = std::upper_bound(tops.begin() + 1, tops.end(), windowTop) - (tops.begin() + 1);
+        const auto end = std::lower_bound(tops.begin(), tops.end() - 1, windowBottom) - tops.begin();
+        for (auto row = first; row < end; ++row)
+            paths.push_back(IndexPath{static_cast<int>(row), static_cast<int>(index)});
     }
     return paths;
+}
+
+CGRect UITableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
+    if (!contains(indexPath)) return CGRectZero;
+    layOutIfNeeded();
+    const auto& tops = sections_[static_cast<std::size_t>(indexPath.section)].rowTops;
+    const auto row = static_cast<std::size_t>(indexPath.row);
+    return CGRectMake(0, tops[row], frame().width(), tops[row + 1] - tops[row]);
+}
+
+void UITableView::scrollToOffset(CGFloat y) {
+    const CGFloat lowest = -contentInset.top;
+    const CGFloat highest = std::max(lowest, contentHeight() + contentInset.bottom - frame().height());
+    setContentOffset(CGPoint{contentOffset.x, std::clamp(y, lowest, highest)});
+}
+
+void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
+                                         bool /*animated*/) {
+    if (!contains(indexPath)) return;
+    const CGRect row = rectForRowAtIndexPath(indexPath);
+    const CGFloat height = frame().height();
+    switch (position) {
+    case UITableViewScrollPosition::top:
+        scrollToOffset(row.minY());
+        break;
+    case UITableViewScrollPosition::middle:
+        scrollToOffset(row.midY() - height / 2);
+        break;
+    case UITableViewScrollPosition::bottom:
+        scrollToOffset(row.maxY() - height);
+        break;
+    case UITableViewScrollPosition::none:
+        if (row.minY() < contentOffset.y) scrollToOffset(row.minY());
+        else if (row.maxY() > contentOffset.y + height) scrollToOffset(row.maxY() - height);
+        break;
+    }
 }
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {

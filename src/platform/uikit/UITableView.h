@@ -22,14 +22,18 @@ enum class UITableViewRowAnimation { fade, right, left, top, bottom, none, middl
 enum class UITableViewScrollPosition { none, top, middle, bottom };
 
 // A table of sections and rows, filled by a data source and steered by a delegate (both held weakly).
-// Headless: the screen has room for every row, so every row is visible; cells are asked for lazily,
-// when something reads them, and kept until the next reload.
+// Headless, but with a real window: the content is laid out from the top (the table header view, then
+// each section's header and rows, at the delegate's heights) and the rows visible are those that
+// overlap the frame's height from contentOffset.y down. Only visible rows have cells: they are asked for
+// lazily, when something reads them, and go back to the reuse pool once the window has moved off them.
+// A table of zero height shows no rows.
 //
-// Protocol: reloadData() forgets counts and cells (cells go to the reuse pool, selection is cleared);
-// they are read again on next use. reloadSections() does the same for some sections. insert/delete of
-// rows must agree with the data source's new counts; when they do not, one console line says so and
-// the table reloads everything (a real table would stop the application there).
-// tapRowAtIndexPath() and trailingSwipeActionsForRowAtIndexPath() are what a finger does.
+// Protocol: reloadData() forgets counts, layout and cells (cells go to the reuse pool, selection is
+// cleared); they are read again on next use. reloadSections() does the same for some sections,
+// reloadRowsAtIndexPaths() for some rows' cells. insert/delete of rows must agree with the data source's
+// new counts; when they do not, one console line says so and the table reloads everything (a real table
+// would stop the application there). tapRowAtIndexPath() and trailingSwipeActionsForRowAtIndexPath()
+// are what a finger does; they reach any row, so a caller that plays a person scrolls to it first.
 class UITableView : public UIScrollView {
   public:
     explicit UITableView(CGRect frame = CGRectZero, UITableViewStyle style = UITableViewStyle::plain);
@@ -72,16 +76,25 @@ class UITableView : public UIScrollView {
     // -- contents --
     void reloadData();
     void reloadSections(const std::set<int>& sections, UITableViewRowAnimation animation);
+    // The rows' cells are made again from the data source the next time they are read.
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation animation);
     void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation animation);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation animation);
     void performBatchUpdates(const std::function<void()>& updates,
                              const std::function<void(bool)>& completion = {});
     int numberOfSections();
     int numberOfRowsInSection(int section);
-    // The cell of a row (made on first use); none for a row that does not exist.
+    // The cell of a visible row (made on first use); none for a row outside the window or that does not
+    // exist.
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const IndexPath& indexPath);
+    // The visible rows, in order, and their cells.
     std::vector<std::shared_ptr<UITableViewCell>> visibleCells();
     std::vector<IndexPath> indexPathsForVisibleRows();
+    // Where a row lies in the content (the table's own coordinates at contentOffset 0); zero for a row
+    // that does not exist.
+    CGRect rectForRowAtIndexPath(const IndexPath& indexPath);
+    // The height of everything the table lays out; also kept in contentSize.
+    CGFloat contentHeight();
     std::optional<IndexPath> indexPathForCell(const UITableViewCell& cell);
     // The delegate's header view (made once per load), the data source's header title, the header height.
     std::shared_ptr<UIView> headerViewForSection(int section);
@@ -95,7 +108,11 @@ class UITableView : public UIScrollView {
     void selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
                               UITableViewScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
-    void scrollToRowAtIndexPath(const IndexPath&, UITableViewScrollPosition, bool /*animated*/) {}
+    // Moves the window so the row shows at that position (none: the least move that shows it whole),
+    // within the content and its insets.
+    void scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position, bool animated);
+    // Sets contentOffset.y, kept within the content and its insets.
+    void scrollToOffset(CGFloat y);
 
     // -- touches --
     void tapRowAtIndexPath(const IndexPath& indexPath);
@@ -107,12 +124,21 @@ class UITableView : public UIScrollView {
   private:
     struct Section {
         int rows = 0;
+        // Where each row starts in the content; one more entry for where the last row ends.
+        std::vector<CGFloat> rowTops;
         std::map<int, std::shared_ptr<UITableViewCell>> cells;
         std::shared_ptr<UIView> header;
         bool headerMade = false;
     };
     void loadIfNeeded();
+    // Lays the content out from the counts, if that has not been done since they changed.
+    void layOutIfNeeded();
+    // Gives back the cells of rows the window has moved off.
+    void recycleCellsOutsideWindow();
+    bool isVisible(const IndexPath& indexPath) const;
     bool contains(const IndexPath& indexPath);
+    // Gives a cell back to the reuse pool, deselected and out of the table.
+    void recycle(const std::shared_ptr<UITableViewCell>& cell);
     void recycle(Section& section);
     // After rows were inserted or deleted: every cell is made anew and each section asks its row count.
     void recycleAndRecountRows();
@@ -122,6 +148,7 @@ class UITableView : public UIScrollView {
     UITableViewStyle style_;
     bool editing_ = false;
     bool loaded_ = false;
+    bool laidOut_ = false;
     std::vector<Section> sections_;
     std::set<IndexPath> selected_;
     CellReusePool<UITableViewCell> cellPool_;

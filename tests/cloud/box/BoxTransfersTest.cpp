@@ -84,6 +84,13 @@ class BoxTransfersTest : public BoxServiceTest {
         ASSERT_TRUE(drained->wait());
     }
 
+    std::size_t createdFolderLines() const {
+        const auto lines = console.lines();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("📁 Folder created:", 0) == 0;
+        }));
+    }
+
     TemporaryFolder local;
     std::shared_ptr<BoxManager> manager = std::make_shared<BoxManager>();
     std::string token;
@@ -279,8 +286,7 @@ TEST_F(BoxTransfersTest, AFolderUploadWaitsTwoSecondsForEachNewFolderAndItsId) {
     localFile("Session/b.mp3", "b");
     localFile("Session/Sub/c.mp3", "c");
     manager->uploadFolder(URL::fileURLWithPath(local.file("Session"), true), "0", token);
-    ASSERT_TRUE(fake.apiServer().waitForRequestCount(1, 10));
-    ASSERT_TRUE(waitUntil([&] { return console.contains("📁 Folder created:"); }));
+    ASSERT_TRUE(waitUntil([&] { return createdFolderLines() == 1; }));
     drainCallbackQueue();
 
     time.advance(1.9);
@@ -293,6 +299,8 @@ TEST_F(BoxTransfersTest, AFolderUploadWaitsTwoSecondsForEachNewFolderAndItsId) {
     const auto session = fake.store().children("0").at(0);
     EXPECT_EQ(session.name, "Session");
     ASSERT_TRUE(waitUntil([&] { return fake.store().children(session.id).size() == 3; }));
+    // The client has the sub-folder's id once its answer has been read (the line) and handed on (the drain).
+    ASSERT_TRUE(waitUntil([&] { return createdFolderLines() == 2; }));
     drainCallbackQueue();
 
     time.advance(2.0);

@@ -96,7 +96,7 @@ AudioCaptureSourceFactory fastToneThen(std::size_t frames, SourceEnd end) {
 std::vector<std::int16_t> expectedTone(std::size_t frames) {
     ToneCaptureSource tone(440, rate, CapturePace::asFastAsPossible);
     std::vector<std::int16_t> expected(frames);
-    if (frames > 0) tone.read(expected.data(), frames);
+    if (frames > 0) (void)tone.read(expected.data(), frames); // a tone always reads
     return expected;
 }
 

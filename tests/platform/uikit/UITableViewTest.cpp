@@ -114,4 +114,36 @@ TEST_F(UITableViewTest, AnUpdateThatDisagreesWithTheDataSourceReloadsAndSaysSo) 
     EXPECT_EQ(text(0, 0), "a");
 }
 
+TEST_F(UITableViewTest, OnlyRowsInTheWindowHaveCellsAndScrollingMovesIt) {
+    rows->sections = {std::vector<std::string>(100, "row"), {"x"}};
+    for (int index = 0; index < 100; ++index) rows->sections[0][static_cast<std::size_t>(index)] = std::to_string(index);
+    // 600 points of 44-point rows: rows 0 to 13 are in view.
+    const auto visible = table->indexPathsForVisibleRows();
+    ASSERT_EQ(visible.size(), 14u);
+    EXPECT_EQ(visible.back(), (IndexPath{13, 0}));
+    EXPECT_EQ(table->visibleCells().size(), 14u);
+    EXPECT_EQ(rows->cellsMade, 14);
+    EXPECT_FALSE(table->cellForRowAtIndexPath({50, 0})) << "no cell for a row out of view";
+    EXPECT_EQ(table->contentHeight(), 101 * 44);
+    EXPECT_EQ(table->rectForRowAtIndexPath({2, 0}), CGRectMake(0, 88, 320, 44));
+
+    // A reloaded row is made again from the data source the next time it is read.
+    rows->sections[0][1] = "changed";
+    EXPECT_EQ(text(0, 1), "1");
+    table->reloadRowsAtIndexPaths({{1, 0}}, UITableViewRowAnimation::none);
+    EXPECT_EQ(text(0, 1), "changed");
+
+    table->scrollToRowAtIndexPath({50, 0}, UITableViewScrollPosition::none, false);
+    EXPECT_EQ(table->contentOffset.y, 51 * 44 - 600) << "the least move that shows it whole";
+    EXPECT_EQ(text(0, 50), "50");
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(rows->cellsMade, 14) << "cells scrolled off went back to the pool and serve again";
+    table->scrollToRowAtIndexPath({0, 1}, UITableViewScrollPosition::top, false);
+    EXPECT_EQ(table->contentOffset.y, 101 * 44 - 600) << "never past the end of the content";
+    EXPECT_EQ(text(1, 0), "x");
+    table->scrollToOffset(-50);
+    EXPECT_EQ(table->contentOffset.y, 0);
+
+}
+
 } // namespace
