@@ -1,6 +1,11 @@
 #include "device/CommandInterpreter.h"
 
+#include "platform/foundation/TerminalText.h"
+
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 std::vector<std::string> splitCommandLine(const std::string& line) {
     std::vector<std::string> words;
@@ -42,10 +47,25 @@ void CommandInterpreter::execute(const std::string& line, Finish finish) {
     }
     auto found = commands_.find(words.front());
     if (found == commands_.end()) {
-        output_ << "unknown command: " << words.front() << "\n" << helpText();
+        output_ << "unknown command: " << escapeControlCharacters(words.front()) << "\n" << helpText();
         finish(Outcome::carryOn);
         return;
     }
     words.erase(words.begin());
     found->second.handler(words, std::move(finish));
+}
+
+std::optional<int> parseWholeNumber(const std::string& word) {
+    int value = 0;
+    const char* end = word.data() + word.size();
+    auto [stop, error] = std::from_chars(word.data(), end, value);
+    if (word.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseFiniteNumber(const std::string& word) {
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
 }

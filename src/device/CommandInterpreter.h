@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,3 +35,8 @@ class CommandInterpreter {
 
 // The words of a line: split at blanks; "double quotes" keep blanks inside one word.
 std::vector<std::string> splitCommandLine(const std::string& line);
+
+// A whole decimal number that fits an int ("4294967296", "1e3", "7x" and "" are none).
+std::optional<int> parseWholeNumber(const std::string& word);
+// A finite decimal number ("nan", "inf", "1e999" and "" are none).
+std::optional<double> parseFiniteNumber(const std::string& word);

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
-// The data folder: --home DIR, else $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane, else
-// ~/.local/share/quorvane.
-std::string resolveDataFolder(const std::optional<std::string>& home);
+// The data folder, always an absolute path: --home DIR, else $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane
+// (only when that is absolute, as the base-directory rules say), else HOME/.local/share/quorvane, where
+// HOME is $HOME when it is absolute, else the home the password database gives the user. An error when
+// none of these names a folder.
+Result<std::string> resolveDataFolder(const std::optional<std::string>& home);
 
 // Creates the data folder and its documents layout (Documents, Documents/ICloud, Documents/Deleted).
 // The error names the path that could not be made.

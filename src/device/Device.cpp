@@ -2,14 +2,15 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TerminalText.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <condition_variable>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,7 +29,7 @@ Device::Device(std::istream& input, std::ostream& output)
 Device::~Device() { PermissionPrompt::setAsker({}); }
 
 void Device::askPerson(const std::string& question, std::function<void(bool)> answer) {
-    output_ << "? " << question << "\n";
+    output_ << "? " << escapeControlCharacters(question) << "\n";
     output_.flush();
     pendingAnswer_ = std::move(answer);
 }
@@ -50,30 +51,41 @@ void Device::executeLine(const std::string& line, CommandInterpreter::Finish fin
     finishTouch({}, std::move(finish));
 }
 
+void Device::whenIdle(std::function<void()> then, int turnsLeft) {
+    DispatchQueue::main().async([this, then = std::move(then), turnsLeft]() mutable {
+        // Laying out makes the cells in view, which may start work of their own (a row's duration).
+        UIApplication::sharedApplication().layoutWindows();
+        if (turnsLeft > 0 && RunLoop::main().hasWorkDueNow()) {
+            whenIdle(std::move(then), turnsLeft - 1);
+            return;
+        }
+        // Background work the screen started (durations, listings) reports through the main queue: a
+        // person sees its result a moment later, so the print waits for it, but not for long.
+        if (turnsLeft > 0 && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(2))) {
+            whenIdle(std::move(then), turnsLeft - 1);
+            return;
+        }
+        then();
+    });
+}
+
 void Device::finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish) {
-    if (!outcome) output_ << "! " << outcome.error().localizedDescription << "\n";
-    // Two turns of the main queue: the work the touch queued, and what that work queued in turn.
-    DispatchQueue::main().async([this, finish] {
-        DispatchQueue::main().async([this, finish] {
-            printScreen();
-            finish(CommandInterpreter::Outcome::carryOn);
-        });
+    if (!outcome) output_ << "! " << escapeControlCharacters(outcome.error().localizedDescription) << "\n";
+    whenIdle([this, finish] {
+        printScreen();
+        finish(CommandInterpreter::Outcome::carryOn);
     });
 }
 
 void Device::registerTouchCommands() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
-    const auto needs = [this](const Arguments& arguments, std::size_t count, const char* usage, Finish& finish) {
+    const auto needs = [this](const Arguments& arguments, std::size_t count, const char* usage,
+                              Finish& finish) {
         if (arguments.size() == count) return true;
         output_ << "usage: " << usage << "\n";
         finish(CommandInterpreter::Outcome::carryOn);
         return false;
-    };
-    const auto number = [](const std::string& text, int& value) {
-        char* end = nullptr;
-        value = static_cast<int>(std::strtol(text.c_str(), &end, 10));
-        return end != text.c_str() && *end == '\0';
     };
     interpreter_.registerCommand("tap", "tap ID|LABEL", [this, needs](const Arguments& arguments, Finish finish) {
         if (needs(arguments, 1, "tap ID|LABEL", finish)) finishTouch(touches_.tap(arguments[0]), finish);
@@ -84,17 +96,17 @@ void Device::registerTouchCommands() {
     for (const char* name : {"row", "swipe"}) {
         const std::string command = name;
         interpreter_.registerCommand(command, command + " SECTION ROW",
-                                     [this, needs, number, command](const Arguments& arguments, Finish finish) {
+                                     [this, needs, command](const Arguments& arguments, Finish finish) {
                                          const std::string usage = command + " SECTION ROW";
                                          if (!needs(arguments, 2, usage.c_str(), finish)) return;
-                                         int section = 0;
-                                         int row = 0;
-                                         if (!number(arguments[0], section) || !number(arguments[1], row)) {
-                                             finishTouch(Error{"rows are numbered"}, finish);
+                                         const auto section = parseWholeNumber(arguments[0]);
+                                         const auto row = parseWholeNumber(arguments[1]);
+                                         if (!section || !row) {
+                                             finishTouch(Error{"rows are numbered 0, 1, 2, ..."}, finish);
                                              return;
                                          }
-                                         finishTouch(command == "row" ? touches_.tapRow(section, row)
-                                                                      : touches_.swipeRow(section, row),
+                                         finishTouch(command == "row" ? touches_.tapRow(*section, *row)
+                                                                      : touches_.swipeRow(*section, *row),
                                                      finish);
                                      });
     }
@@ -117,6 +129,45 @@ void Device::registerTouchCommands() {
     interpreter_.registerCommand("back", "back", [this](const Arguments&, Finish finish) {
         finishTouch(touches_.back(), finish);
     });
+    interpreter_.registerCommand("return", "return ID",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 1, "return ID", finish))
+                                         finishTouch(touches_.pressReturn(arguments[0]), finish);
+                                 });
+    interpreter_.registerCommand("slide", "slide ID VALUE",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 2, "slide ID VALUE", finish))
+                                         finishTouch(touches_.slide(arguments[0], arguments[1]), finish);
+                                 });
+    interpreter_.registerCommand("pull", "pull [ID]", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.size() > 1) {
+            output_ << "usage: pull [ID]\n";
+            finish(CommandInterpreter::Outcome::carryOn);
+            return;
+        }
+        finishTouch(touches_.pullToRefresh(arguments.empty() ? std::nullopt : std::optional(arguments[0])),
+                    finish);
+    });
+    interpreter_.registerCommand("cancel", "cancel", [this](const Arguments&, Finish finish) {
+        finishTouch(touches_.cancelSearch(), finish);
+    });
+    interpreter_.registerCommand(
+        "page", "page next|previous|N [ID]", [this](const Arguments& arguments, Finish finish) {
+            const auto number = arguments.empty() ? std::nullopt : parseWholeNumber(arguments[0]);
+            const bool known =
+                !arguments.empty() && (arguments[0] == "next" || arguments[0] == "previous" || number);
+            if (!known || arguments.size() > 2) {
+                output_ << "usage: page next|previous|N [ID]\n";
+                finish(CommandInterpreter::Outcome::carryOn);
+                return;
+            }
+            const auto step = arguments[0] == "next"       ? TouchInput::PageStep::next
+                              : arguments[0] == "previous" ? TouchInput::PageStep::previous
+                                                           : TouchInput::PageStep::number;
+            finishTouch(touches_.page(step, number.value_or(0),
+                                      arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt),
+                        finish);
+        });
     interpreter_.registerCommand("background", "background", [this](const Arguments&, Finish finish) {
         UIApplication::sharedApplication().enterBackground();
         finishTouch({}, finish);
@@ -166,19 +217,24 @@ void Device::registerBuiltInCommands() {
         output_ << interpreter_.helpText();
         finish(CommandInterpreter::Outcome::carryOn);
     });
-    interpreter_.registerCommand("wait", "wait SECONDS", [this](const auto& arguments, CommandInterpreter::Finish finish) {
-        char* end = nullptr;
-        const double seconds = arguments.size() == 1 ? std::strtod(arguments[0].c_str(), &end) : -1;
-        if (arguments.size() != 1 || *end != '\0' || !(seconds >= 0)) {
-            output_ << "wait takes a number of seconds\n";
-            finish(CommandInterpreter::Outcome::carryOn);
-            return;
-        }
-        DispatchQueue::main().asyncAfter(seconds, [this, finish] {
-            printScreen();
-            finish(CommandInterpreter::Outcome::carryOn);
+    interpreter_.registerCommand(
+        "wait", "wait SECONDS", [this](const auto& arguments, CommandInterpreter::Finish finish) {
+            // Nothing is read while a wait runs, not even quit: an endless one would hang the device for
+            // good.
+            constexpr double day = 24 * 60 * 60;
+            const auto seconds = arguments.size() == 1 ? parseFiniteNumber(arguments[0]) : std::nullopt;
+            if (!seconds || *seconds < 0 || *seconds > day) {
+                output_ << "! wait takes a number of seconds from 0 to 86400 (a day)\n";
+                finish(CommandInterpreter::Outcome::carryOn);
+                return;
+            }
+            DispatchQueue::main().asyncAfter(*seconds, [this, finish] {
+                whenIdle([this, finish] {
+                    printScreen();
+                    finish(CommandInterpreter::Outcome::carryOn);
+                });
+            });
         });
-    });
 }
 
 int Device::run() {
@@ -189,29 +245,33 @@ int Device::run() {
         bool quit = false;
     };
     auto progress = std::make_shared<Progress>();
+    const auto finished = [progress](CommandInterpreter::Outcome outcome) {
+        std::lock_guard lock(progress->mutex);
+        progress->finished = true;
+        progress->quit = outcome == CommandInterpreter::Outcome::quit;
+        progress->done.notify_all();
+    };
+    // The first screen, once the work the application queued as it started has run.
+    whenIdle([this, finished] {
+        printScreen();
+        finished(CommandInterpreter::Outcome::carryOn);
+    });
 
-    // Reads one line at a time and waits for the main loop to finish it before reading on.
-    std::thread reader([this, progress] {
+    // Reads one line at a time, each once the main loop has finished what came before.
+    std::thread reader([this, progress, finished] {
         std::string line;
         while (true) {
-            const bool gotLine = static_cast<bool>(std::getline(input_, line));
-            if (!gotLine) break;
             {
-                std::lock_guard lock(progress->mutex);
+                std::unique_lock lock(progress->mutex);
+                progress->done.wait(lock, [&] { return progress->finished; });
+                if (progress->quit) break;
                 progress->finished = false;
             }
-            RunLoop::main().post([this, line, progress] {
-                if (echoCommands_) output_ << "> " << line << "\n";
-                executeLine(line, [progress](CommandInterpreter::Outcome outcome) {
-                    std::lock_guard lock(progress->mutex);
-                    progress->finished = true;
-                    progress->quit = outcome == CommandInterpreter::Outcome::quit;
-                    progress->done.notify_all();
-                });
+            if (!std::getline(input_, line)) break;
+            RunLoop::main().post([this, line, finished] {
+                if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
+                executeLine(line, finished);
             });
-            std::unique_lock lock(progress->mutex);
-            progress->done.wait(lock, [&] { return progress->finished; });
-            if (progress->quit) break;
         }
         RunLoop::main().stop();
     });

@@ -9,15 +9,17 @@
 #include <istream>
 #include <ostream>
 
-// The terminal device: reads commands from a stream on a thread of its own, hands each to the main run
-// loop, and runs the loop until "quit" or the end of the input. Each command finishes before the next
-// one is read, so a script runs in order.
+// The terminal device: prints the first screen once the work the application queued at start has run,
+// then reads commands from a stream on a thread of its own, hands each to the main run loop, and runs the
+// loop until "quit" or the end of the input. Each command finishes before the next one is read, so a script
+// runs in order.
 //
-// The touch commands (tap, type, row, swipe, scroll, alert, menu, back) act on the key window's top screen and
-// then print it, after the work they queued on the main queue has run. A permission request prints its
-// question; the next line (y or n) answers it. "open URL" hands an address to the application as the system
-// does when a browser returns from a sign-in page (a waiting sign-in sheet of its scheme takes it first);
-// "cancel-sign-in" is the waiting sheet's Cancel button.
+// The touch commands (tap, type, return, slide, row, swipe, scroll, pull, cancel, page, alert, menu,
+// back) act on the key window's top screen (TouchInput) and then print every window, once the work they
+// queued on the main queue has run. A permission request prints its question; the next line (y or n)
+// answers it. "open URL" hands an address to the application as the system does when a browser returns
+// from a sign-in page (a waiting sign-in sheet of its scheme takes it first); "cancel-sign-in" is the
+// waiting sheet's Cancel button.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -40,6 +42,9 @@ class Device {
     void registerTouchCommands();
     void registerOpenURLCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
+    // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
+    // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.
+    void whenIdle(std::function<void()> then, int turnsLeft = 100);
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);
     void executeLine(const std::string& line, CommandInterpreter::Finish finish);

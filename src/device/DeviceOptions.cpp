@@ -9,16 +9,37 @@ bool isMicrophoneChoice(const std::string& value) {
 
 std::string deviceUsage() {
     return "Usage: quorvane [options]\n"
-           "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane)\n"
+           "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane,\n"
+           "                    else ~/.local/share/quorvane)\n"
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
            "  --speaker SINK    alsa | null (default: alsa)\n"
            "  --script FILE     read commands from FILE instead of the terminal\n"
            "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
-           "Commands: tap ID|LABEL, type ID TEXT, row S R, swipe S R, scroll up|down, alert BUTTON, menu ITEM,\n"
-           "          back, background, foreground, screen, wait SECONDS, quit,\n"
-           "          open URL (an address coming back from a browser, such as a sign-in callback),\n"
-           "          cancel-sign-in (the Cancel button of a waiting sign-in sheet)\n";
+           "Commands (ID: an accessibility identifier, else a label or shown text):\n"
+           "  tap ID|LABEL         tap a control, bar item or part of a row\n"
+           "  type ID TEXT         type into a text field or search bar (\"TEXT\" keeps blanks)\n"
+           "  return ID            press the Return key in a text field\n"
+           "  slide ID VALUE       drag a slider to a value\n"
+           "  row S R              tap row R of section S (both from 0)\n"
+           "  swipe S R            swipe a row for its actions\n"
+           "  scroll up|down       move the list on screen by one frame\n"
+           "  pull [ID]            pull a list down to refresh it\n"
+           "  cancel               tap the search bar's Cancel button\n"
+           "  page next|previous|N [ID]\n"
+           "                       swipe a paging view (a collection view) to a page (1 is the first)\n"
+           "  alert BUTTON         answer the alert on top\n"
+           "  menu ITEM            choose from the open menu or swipe actions\n"
+           "  back                 go back one screen\n"
+           "  open URL             hand the application an address coming back from a browser (a sign-in\n"
+           "                       callback); a waiting sign-in sheet of its scheme takes it first\n"
+           "  cancel-sign-in       tap the Cancel button of the waiting sign-in sheet\n"
+           "  background           send the application to the background\n"
+           "  foreground           bring it back\n"
+           "  screen               print the screen again\n"
+           "  wait SECONDS         let time pass (up to a day), then print the screen\n"
+           "  help                 list the commands\n"
+           "  quit                 end\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {

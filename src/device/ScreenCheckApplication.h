@@ -5,8 +5,10 @@
 
 #include <memory>
 
-// The device's own screen check (quorvane --screen-check): two small screens in a navigation controller
-// that exercise what the device prints and touches: a push, a text field, an alert and the way back.
+// The device's own screen check (quorvane --screen-check): small screens in a navigation controller that
+// exercise what the device prints and touches: a push, text fields and their Return key, alerts (one with
+// a progress bar), the way back, a searched list that refreshes when pulled, a slider, pages to swipe, a
+// progress display over the window and a lock window above alerts.
 class ScreenCheckApplication : public UIApplicationDelegate {
   public:
     bool didFinishLaunchingWithOptions(UIApplication& application, const nlohmann::json& options) override;

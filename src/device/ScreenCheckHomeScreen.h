@@ -4,11 +4,8 @@
 
 #include <memory>
 
-// The first screen of the screen check: one button that pushes the detail screen.
+// The first screen of the screen check: buttons that push the detail, list and form screens.
 class ScreenCheckHomeScreen : public UIViewController {
   public:
     void viewDidLoad() override;
-
-  private:
-    void openDetail();
 };

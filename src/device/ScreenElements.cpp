@@ -6,6 +6,8 @@
 #include "platform/uikit/UISearchController.h"
 #include "platform/uikit/UITextField.h"
 
+#include <algorithm>
+
 namespace {
 std::string shownText(const UIView& view) {
     if (auto button = dynamic_cast<const UIButton*>(&view)) return button->currentTitle();
@@ -29,8 +31,7 @@ std::shared_ptr<UIWindow> ScreenElements::keyWindow() {
     return UIApplication::sharedApplication().keyWindow();
 }
 
-std::shared_ptr<UIViewController> ScreenElements::topPresented() {
-    auto window = keyWindow();
+std::shared_ptr<UIViewController> ScreenElements::topPresented(const std::shared_ptr<UIWindow>& window) {
     auto controller = window ? window->rootViewController() : nullptr;
     if (!controller) return nullptr;
     while (auto presented = controller->presentedViewController())
@@ -38,8 +39,22 @@ std::shared_ptr<UIViewController> ScreenElements::topPresented() {
     return controller;
 }
 
-std::shared_ptr<UIAlertController> ScreenElements::alertController() {
-    return std::dynamic_pointer_cast<UIAlertController>(topPresented());
+std::shared_ptr<UIAlertController> ScreenElements::alertController(const std::shared_ptr<UIWindow>& window) {
+    return std::dynamic_pointer_cast<UIAlertController>(topPresented(window));
+}
+
+std::vector<std::shared_ptr<UIView>> ScreenElements::overlays(const std::shared_ptr<UIWindow>& window) {
+    std::vector<std::shared_ptr<UIView>> screens;
+    for (auto controller = window ? window->rootViewController() : nullptr; controller;
+         controller = controller->presentedViewController()) {
+        if (auto view = controller->viewIfLoaded()) screens.push_back(view);
+    }
+    std::vector<std::shared_ptr<UIView>> found;
+    if (!window) return found;
+    for (const auto& view : window->subviews()) {
+        if (std::find(screens.begin(), screens.end(), view) == screens.end()) found.push_back(view);
+    }
+    return found;
 }
 
 std::shared_ptr<UIAlertView> ScreenElements::alertView() {
@@ -47,8 +62,8 @@ std::shared_ptr<UIAlertView> ScreenElements::alertView() {
     return shown.empty() ? nullptr : shown.back();
 }
 
-std::shared_ptr<UIViewController> ScreenElements::screenController() {
-    auto controller = topPresented();
+std::shared_ptr<UIViewController> ScreenElements::screenController(const std::shared_ptr<UIWindow>& window) {
+    auto controller = topPresented(window);
     while (std::dynamic_pointer_cast<UIAlertController>(controller))
         controller = controller->presentingViewController();
     while (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller)) {
@@ -138,6 +153,13 @@ std::vector<ScreenElement> ScreenElements::elements() {
         }
         return true;
     });
+    // Views laid over the screens (a progress display with its Cancel button) are within reach too.
+    for (const auto& overlay : overlays(keyWindow())) {
+        walkVisible(overlay, [&](const std::shared_ptr<UIView>& view) {
+            addView(view);
+            return true;
+        });
+    }
     return found;
 }
 
@@ -156,22 +178,27 @@ std::optional<ScreenElement> ScreenElements::find(const std::string& key) {
     // Something in a row out of view: a person scrolls the table through until it shows.
     auto table = firstTable();
     if (!table) return std::nullopt;
-    const CGFloat start = table->contentOffset.y;
+    const CGFloat start = table->contentOffset().y;
     table->scrollToOffset(-table->contentInset.top);
     while (true) {
         if (auto found = findShown()) return found;
-        const CGFloat before = table->contentOffset.y;
+        const CGFloat before = table->contentOffset().y;
         table->scrollToOffset(before + table->frame().height());
-        if (table->contentOffset.y <= before) break;
+        if (table->contentOffset().y <= before) break;
     }
     table->scrollToOffset(start);
     return std::nullopt;
 }
 
 std::shared_ptr<UITableView> ScreenElements::firstTable() {
-    return firstVisible<UITableView>();
+    return firstVisible<UITableView>([](UITableView&) { return true; });
 }
 
 std::shared_ptr<UICollectionView> ScreenElements::firstCollection() {
-    return firstVisible<UICollectionView>();
+    return firstVisible<UICollectionView>([](UICollectionView&) { return true; });
+}
+
+std::shared_ptr<UIScrollView>
+ScreenElements::firstScrollView(const std::function<bool(UIScrollView&)>& test) {
+    return firstVisible<UIScrollView>(test);
 }

@@ -27,23 +27,30 @@ struct ScreenElement {
     std::string text;       // what it shows: title, text, placeholder
 };
 
-// What the key window shows now: the presented chain from its root, the screen whose content is visible
-// (the top of a navigation controller), an alert on top, and the reachable elements of that screen.
+// What a window shows now (the key window unless another is named): the presented chain from its root, the
+// screen whose content is visible (the top of a navigation controller), an alert on top, views laid over
+// its screens, and the reachable elements of the key window's screen.
 class ScreenElements {
   public:
     static std::shared_ptr<UIWindow> keyWindow();
-    // The last controller of the presented chain from the key window's root.
-    static std::shared_ptr<UIViewController> topPresented();
+    // The last controller of the presented chain from the window's root.
+    static std::shared_ptr<UIViewController>
+    topPresented(const std::shared_ptr<UIWindow>& window = keyWindow());
     // The controller whose content is visible: the last of the chain that is not an alert, or the top of
     // it when it is a navigation controller.
-    static std::shared_ptr<UIViewController> screenController();
+    static std::shared_ptr<UIViewController>
+    screenController(const std::shared_ptr<UIWindow>& window = keyWindow());
     // The alert controller on top, when the chain ends in one.
-    static std::shared_ptr<UIAlertController> alertController();
-    // The newest older alert view on show.
+    static std::shared_ptr<UIAlertController>
+    alertController(const std::shared_ptr<UIWindow>& window = keyWindow());
+    // Views added to the window itself, above its screens (a progress display, say), back to front.
+    static std::vector<std::shared_ptr<UIView>> overlays(const std::shared_ptr<UIWindow>& window);
+    // The newest older alert view on show (above every window).
     static std::shared_ptr<UIAlertView> alertView();
 
     // Bar items (left, back, right), the search bar, then the visible views depth first (the cells of a
-    // table or collection view with their accessory views, not the views behind an alert's buttons).
+    // table or collection view with their accessory views, not the views behind an alert's buttons), then
+    // the visible views laid over the key window's screens.
     static std::vector<ScreenElement> elements();
     // By accessibility identifier, else accessibility label, else shown text; the first one wins. When
     // nothing in view matches, the first table is scrolled through from its top and left where the
@@ -52,6 +59,8 @@ class ScreenElements {
     // The first visible table, or collection view, of the screen.
     static std::shared_ptr<UITableView> firstTable();
     static std::shared_ptr<UICollectionView> firstCollection();
+    // The first visible scroll view of the screen (tables and collection views included) that passes test.
+    static std::shared_ptr<UIScrollView> firstScrollView(const std::function<bool(UIScrollView&)>& test);
 
     // Depth-first walk over visible views below root (root included); visit returns false to skip the
     // view's children.
@@ -59,13 +68,14 @@ class ScreenElements {
                             const std::function<bool(const std::shared_ptr<UIView>&)>& visit);
 
   private:
-    template <class View> static std::shared_ptr<View> firstVisible() {
+    template <class View> static std::shared_ptr<View> firstVisible(const std::function<bool(View&)>& test) {
         std::shared_ptr<View> found;
         auto screen = screenController();
         if (!screen) return nullptr;
         walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {
             if (found) return false;
-            found = std::dynamic_pointer_cast<View>(view);
+            auto candidate = std::dynamic_pointer_cast<View>(view);
+            if (candidate && test(*candidate)) found = candidate;
             return !found;
         });
         return found;

@@ -1,6 +1,7 @@
 #include "device/ScreenPrinter.h"
 
 #include "device/ScreenElements.h"
+#include "platform/foundation/TerminalText.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -19,12 +20,18 @@
 #include <vector>
 
 namespace {
+// The one rule for every text the screen shows: its control characters are escaped, so a file name or a
+// server's answer can neither steer the terminal nor pass for a line of its own.
+std::string shown(const std::string& text) {
+    return escapeControlCharacters(text);
+}
+
 std::string inQuotes(const std::string& text) {
-    return "\"" + text + "\"";
+    return "\"" + shown(text) + "\"";
 }
 
 std::string idSuffix(const UIAccessibility& element) {
-    return element.accessibilityIdentifier.empty() ? "" : " (" + element.accessibilityIdentifier + ")";
+    return element.accessibilityIdentifier.empty() ? "" : " (" + shown(element.accessibilityIdentifier) + ")";
 }
 
 std::string barItemText(const UIBarButtonItem& item) {
@@ -32,16 +39,18 @@ std::string barItemText(const UIBarButtonItem& item) {
                        : !item.accessibilityLabel.empty() ? item.accessibilityLabel
                        : item.image                       ? item.image->description()
                                                           : "item";
-    text = "[" + text + "]" + idSuffix(item);
+    text = "[" + shown(text) + "]" + idSuffix(item);
     if (!item.enabled) text += " disabled";
     return text;
 }
 
 std::string buttonText(UIButton& button) {
+    // A button without a title is known by its label, else its image, else its identifier.
     std::string title = button.currentTitle();
     if (title.empty()) title = button.accessibilityLabel;
     if (title.empty() && button.currentImage()) title = button.currentImage()->description();
-    std::string text = "button [" + title + "]" + idSuffix(button);
+    if (title.empty()) title = button.accessibilityIdentifier;
+    std::string text = "button [" + shown(title) + "]" + idSuffix(button);
     if (!button.enabled) text += " disabled";
     if (button.selected) text += " selected";
     if (button.showsMenuAsPrimaryAction && button.menu) text += " menu";
@@ -69,7 +78,8 @@ std::string describe(const std::shared_ptr<UIView>& view) {
         std::string text = "segments";
         for (int index = 0; index < segments->numberOfSegments(); ++index) {
             const std::string title = segments->titleForSegmentAtIndex(index);
-            text += index == segments->selectedSegmentIndex() ? " [*" + title + "*]" : " [" + title + "]";
+            text += index == segments->selectedSegmentIndex() ? " [*" + shown(title) + "*]"
+                                                              : " [" + shown(title) + "]";
         }
         return text + idSuffix(*segments);
     }
@@ -89,7 +99,7 @@ std::string describe(const std::shared_ptr<UIView>& view) {
     }
     if (auto image = std::dynamic_pointer_cast<UIImageView>(view)) {
         if (image->accessibilityIdentifier.empty() && image->accessibilityLabel.empty()) return "";
-        return "image " + (image->image ? image->image->description() : std::string("none")) +
+        return "image " + (image->image ? shown(image->image->description()) : std::string("none")) +
                idSuffix(*image);
     }
     if (!view->accessibilityIdentifier.empty()) {
@@ -105,7 +115,7 @@ std::string rowText(const std::shared_ptr<UIView>& cell, const std::shared_ptr<U
     std::vector<std::string> parts;
     const auto collect = [&parts](const std::shared_ptr<UIView>& view) {
         if (auto label = std::dynamic_pointer_cast<UILabel>(view)) {
-            if (!label->text.empty()) parts.push_back(label->text);
+            if (!label->text.empty()) parts.push_back(shown(label->text));
             return true;
         }
         if (auto button = std::dynamic_pointer_cast<UIButton>(view)) {
@@ -149,16 +159,16 @@ void printTable(std::ostream& out, UITableView& table) {
     int lastShown = 0;
     for (int section = 0; section < table.numberOfSections(); ++section) {
         const int rows = table.numberOfRowsInSection(section);
-        std::vector<int> shown;
+        std::vector<int> rowsInView;
         for (const auto& path : visible) {
-            if (path.section == section) shown.push_back(path.row);
+            if (path.section == section) rowsInView.push_back(path.row);
         }
         // A section's header shows with its rows in view, or alone when it has none.
-        if (table.heightForHeaderInSection(section) > 0 && (!shown.empty() || rows == 0)) {
+        if (table.heightForHeaderInSection(section) > 0 && (!rowsInView.empty() || rows == 0)) {
             const std::string header = headerText(table, section);
-            out << "  section " << section << (header.empty() ? "" : ": " + header) << "\n";
+            out << "  section " << section << (header.empty() ? "" : ": " + shown(header)) << "\n";
         }
-        for (const int row : shown) {
+        for (const int row : rowsInView) {
             auto cell = table.cellForRowAtIndexPath(IndexPath{row, section});
             if (!cell) continue;
             const bool selected =
@@ -189,22 +199,38 @@ void printTable(std::ostream& out, UITableView& table) {
 }
 
 void printCollection(std::ostream& out, UICollectionView& collection) {
-    out << "collection" << idSuffix(collection) << "\n";
+    out << "collection" << idSuffix(collection);
+    if (collection.pagingEnabled)
+        out << " page " << collection.currentPage() + 1 << " of " << collection.numberOfPages();
+    out << "\n";
+    if (collection.refreshControl && collection.refreshControl->isRefreshing()) out << "  refreshing\n";
     for (const auto& path : collection.indexPathsForVisibleItems()) {
         if (auto cell = collection.cellForItemAtIndexPath(path))
             out << "   item " << path.section << " " << path.row << ": " << rowText(cell, nullptr) << "\n";
     }
 }
 
-void printAlert(std::ostream& out, const UIAlertController& alert) {
+// The views inside a view, one line each, two spaces in; a control's own parts are not listed.
+void printContents(std::ostream& out, const std::shared_ptr<UIView>& view) {
+    for (const auto& child : view->subviews()) {
+        ScreenElements::walkVisible(child, [&out](const std::shared_ptr<UIView>& inner) {
+            if (auto text = describe(inner); !text.empty()) out << "  " << text << "\n";
+            return !std::dynamic_pointer_cast<UIControl>(inner);
+        });
+    }
+}
+
+void printAlert(std::ostream& out, UIAlertController& alert) {
     out << (alert.preferredStyle() == UIAlertControllerStyle::alert ? "alert" : "sheet")
         << (alert.alertTitle ? " " + inQuotes(*alert.alertTitle) : "") << "\n";
-    if (alert.message && !alert.message->empty()) out << "  " << *alert.message << "\n";
+    if (alert.message && !alert.message->empty()) out << "  " << shown(*alert.message) << "\n";
     for (const auto& field : alert.textFields())
         out << "  " << describe(field) << "\n";
+    // Views the application added to the alert (a progress bar under an upload's message, say).
+    if (auto view = alert.viewIfLoaded()) printContents(out, view);
     out << " ";
     for (const auto& action : alert.actions()) {
-        out << " [" << action->title << "]";
+        out << " [" << shown(action->title) << "]";
         if (action->style == UIAlertActionStyle::cancel) out << " cancel";
         if (action->style == UIAlertActionStyle::destructive) out << " destructive";
         if (!action->enabled) out << " disabled";
@@ -214,12 +240,12 @@ void printAlert(std::ostream& out, const UIAlertController& alert) {
 
 void printAlertView(std::ostream& out, const UIAlertView& alert) {
     out << "alert " << inQuotes(alert.title) << "\n";
-    if (!alert.message.empty()) out << "  " << alert.message << "\n";
+    if (!alert.message.empty()) out << "  " << shown(alert.message) << "\n";
     for (int index = 0; auto field = alert.textFieldAtIndex(index); ++index)
         out << "  " << describe(field) << "\n";
     out << " ";
     for (const auto& title : alert.buttonTitles())
-        out << " [" << title << "]";
+        out << " [" << shown(title) << "]";
     out << "\n";
 }
 
@@ -227,14 +253,14 @@ void printMenu(std::ostream& out, const UIMenu& menu) {
     out << "menu" << (menu.title.empty() ? "" : " " + inQuotes(menu.title)) << "\n";
     for (const auto& child : menu.children) {
         if (auto inner = std::dynamic_pointer_cast<UIMenu>(child); inner && !inner->title.empty())
-            out << "  -- " << inner->title << "\n";
+            out << "  -- " << shown(inner->title) << "\n";
         const auto actions =
             std::dynamic_pointer_cast<UIMenu>(child)
                 ? std::dynamic_pointer_cast<UIMenu>(child)->visibleActions()
                 : std::vector<std::shared_ptr<UIAction>>{std::dynamic_pointer_cast<UIAction>(child)};
         for (const auto& action : actions) {
             if (!action || (action->attributes & UIMenuElementAttributesHidden)) continue;
-            out << "  (" << action->title << ")";
+            out << "  (" << shown(action->title) << ")";
             if (action->state == UIMenuElementState::on) out << " on";
             if (action->attributes & UIMenuElementAttributesDestructive) out << " destructive";
             if (action->attributes & UIMenuElementAttributesDisabled) out << " disabled";
@@ -242,20 +268,15 @@ void printMenu(std::ostream& out, const UIMenu& menu) {
         }
     }
 }
-} // namespace
 
-void ScreenPrinter::print(std::ostream& out) {
-    auto screen = ScreenElements::screenController();
-    if (!screen) {
-        out << "(no screen)\n";
-        return;
-    }
+// The screen whose content shows: title, bar, search, then its views.
+void printScreen(std::ostream& out, UIViewController& screen) {
     const std::string title =
-        !screen->navigationItem().title.empty() ? screen->navigationItem().title : screen->title();
-    out << "== " << (title.empty() ? screen->className() : title) << " ==\n";
+        !screen.navigationItem().title.empty() ? screen.navigationItem().title : screen.title();
+    out << "== " << shown(title.empty() ? screen.className() : title) << " ==\n";
 
-    auto navigation = screen->navigationController();
-    auto& item = screen->navigationItem();
+    auto navigation = screen.navigationController();
+    auto& item = screen.navigationItem();
     if (navigation && !navigation->isNavigationBarHidden()) {
         std::string bar;
         for (const auto& left : item.leftBarButtonItems)
@@ -273,7 +294,7 @@ void ScreenPrinter::print(std::ostream& out) {
         out << "search " << inQuotes(bar->text) << " placeholder " << inQuotes(bar->placeholder)
             << idSuffix(*bar) << (item.searchController->isActive() ? " active" : "") << "\n";
     }
-    ScreenElements::walkVisible(screen->view(), [&out](const std::shared_ptr<UIView>& view) {
+    ScreenElements::walkVisible(screen.view(), [&out](const std::shared_ptr<UIView>& view) {
         if (std::dynamic_pointer_cast<UINavigationBar>(view)) return false;
         if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
             printTable(out, *table);
@@ -286,18 +307,43 @@ void ScreenPrinter::print(std::ostream& out) {
         if (auto text = describe(view); !text.empty()) out << text << "\n";
         return !std::dynamic_pointer_cast<UIControl>(view);
     });
+}
 
-    if (auto alert = ScreenElements::alertController()) printAlert(out, *alert);
+// A window: its screen, the alert on top of it, then the views laid over it, back to front.
+void printWindow(std::ostream& out, const std::shared_ptr<UIWindow>& window) {
+    if (auto screen = ScreenElements::screenController(window)) printScreen(out, *screen);
+    if (auto alert = ScreenElements::alertController(window)) printAlert(out, *alert);
+    for (const auto& overlay : ScreenElements::overlays(window)) {
+        if (overlay->isHiddenOrHasHiddenAncestor()) continue;
+        const std::string text = describe(overlay);
+        out << "overlay" << (text.empty() ? idSuffix(*overlay) : ": " + text) << "\n";
+        if (!std::dynamic_pointer_cast<UIControl>(overlay)) printContents(out, overlay);
+    }
+}
+} // namespace
+
+void ScreenPrinter::print(std::ostream& out) {
+    auto& application = UIApplication::sharedApplication();
+    application.layoutWindows();
+    const auto windows = application.windows();
+    if (windows.empty()) out << "(no screen)\n";
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        // The first (lowest) window reads as the screen; every window above it says where it starts.
+        if (index > 0)
+            out << "-- window level " << windows[index]->windowLevel << idSuffix(*windows[index]) << " --\n";
+        printWindow(out, windows[index]);
+    }
+
     if (auto older = ScreenElements::alertView()) printAlertView(out, *older);
     if (touches_.openMenu()) printMenu(out, *touches_.openMenu());
     if (!touches_.openSwipeActions().empty()) {
         out << "swipe:";
         for (const auto& action : touches_.openSwipeActions())
-            out << " (" << action->title << ")"
+            out << " (" << shown(action->title) << ")"
                 << (action->style == UIContextualActionStyle::destructive ? " destructive" : "");
         out << "\n";
     }
-    const auto& opened = UIApplication::sharedApplication().openedURLs();
+    const auto& opened = application.openedURLs();
     for (; openedURLsShown_ < opened.size(); ++openedURLsShown_)
-        out << "opened " << opened[openedURLsShown_].absoluteString() << "\n";
+        out << "opened " << shown(opened[openedURLsShown_].absoluteString()) << "\n";
 }

@@ -5,11 +5,15 @@
 #include <cstddef>
 #include <ostream>
 
-// Prints the key window's top screen as text: the title, the bar items, the search bar, the visible
-// controls and texts with their accessibility identifiers, tables by section and row (the rows in the
-// table's window, followed by "rows a–b of N" when some are out of view), then an alert, a
-// menu or swipe actions on top, and the addresses opened since the last print. "(no screen)" without a
-// key window.
+// Prints what the device shows, after a layout pass: every shown window from the lowest level up (each
+// window above the first starts with "-- window level L (ID) --"). For a window: its top screen (the
+// title, the bar items, the search bar, the visible controls and texts with their accessibility
+// identifiers, tables by section and row (the rows in the table's window, then "rows a–b of N" when some are
+// out of view), collection views by visible item with their page), the alert
+// on top of it (with the views added to it, such as a progress bar), then each view laid over its
+// screens ("overlay", with the views inside it, such as a progress display's label and bar). Then an
+// older alert view, an open menu or swipe actions, and the addresses opened since the last print.
+// "(no screen)" without a shown window. Every shown text has its control characters escaped.
 class ScreenPrinter {
   public:
     explicit ScreenPrinter(const TouchInput& touches) : touches_(touches) {}

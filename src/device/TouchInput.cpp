@@ -1,5 +1,7 @@
 #include "device/TouchInput.h"
 
+#include "device/CommandInterpreter.h"
+
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UISearchController.h"
 #include "platform/uikit/UISegmentedControl.h"
@@ -7,7 +9,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace {
 Error nothing(const std::string& what) {
@@ -107,57 +109,144 @@ Result<void> TouchInput::touchView(const std::shared_ptr<UIView>& view) {
     return nothing("it does nothing when tapped");
 }
 
-Result<void> TouchInput::type(const std::string& key, const std::string& text) {
-    closeOverlays();
+Result<std::shared_ptr<UITextField>> TouchInput::textField(const std::string& key) {
     if (auto alert = ScreenElements::alertController()) {
         for (const auto& field : alert->textFields()) {
-            if (field->accessibilityIdentifier == key || field->placeholder == key) {
-                field->typeText(text);
-                return {};
-            }
+            if (field->accessibilityIdentifier == key || field->placeholder == key) return field;
         }
         return nothing("the alert has no text field " + key);
     }
-    if (ScreenElements::alertView()) {
-        for (int index = 0; auto field = ScreenElements::alertView()->textFieldAtIndex(index); ++index) {
-            if (field->placeholder == key || key == std::to_string(index)) {
-                field->typeText(text);
-                return {};
-            }
+    if (auto older = ScreenElements::alertView()) {
+        for (int index = 0; auto field = older->textFieldAtIndex(index); ++index) {
+            if (field->placeholder == key || key == std::to_string(index)) return field;
         }
         return nothing("the alert has no text field " + key);
     }
     auto element = ScreenElements::find(key);
-    if (!element || !element->view) return nothing("nothing to type into is called " + key);
-    const auto& view = element->view;
-    if (auto search = std::dynamic_pointer_cast<UISearchBar>(view)) {
-        search->typeText(text);
-        return {};
-    }
-    if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
-        if (!field->enabled) return nothing("it is disabled");
-        field->typeText(text);
-        return {};
-    }
-    if (auto slider = std::dynamic_pointer_cast<UISlider>(view)) {
-        char* end = nullptr;
-        const float value = std::strtof(text.c_str(), &end);
-        if (end == text.c_str() || *end != '\0') return nothing("a slider takes a number");
-        slider->setValue(value);
-        slider->sendActionsForControlEvents(UIControlEventValueChanged);
-        return {};
-    }
-    if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(view)) {
-        for (int index = 0; index < segments->numberOfSegments(); ++index) {
-            if (segments->titleForSegmentAtIndex(index) == text) {
-                segments->setSelectedSegmentIndex(index);
-                segments->sendActionsForControlEvents(UIControlEventValueChanged);
-                return {};
-            }
+    auto field = element ? std::dynamic_pointer_cast<UITextField>(element->view) : nullptr;
+    if (!field) return nothing("no text field on screen is called " + key);
+    if (!field->enabled) return nothing("it is disabled");
+    return field;
+}
+
+Result<void> TouchInput::type(const std::string& key, const std::string& text) {
+    closeOverlays();
+    if (!alertOnTop()) {
+        auto element = ScreenElements::find(key);
+        if (!element || !element->view) return nothing("nothing to type into is called " + key);
+        const auto& view = element->view;
+        if (auto search = std::dynamic_pointer_cast<UISearchBar>(view)) {
+            search->typeText(text);
+            return {};
         }
-        return nothing("no segment is called " + text);
+        if (auto slider = std::dynamic_pointer_cast<UISlider>(view)) return slideTo(*slider, text);
+        if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(view)) {
+            for (int index = 0; index < segments->numberOfSegments(); ++index) {
+                if (segments->titleForSegmentAtIndex(index) == text) {
+                    segments->setSelectedSegmentIndex(index);
+                    segments->sendActionsForControlEvents(UIControlEventValueChanged);
+                    return {};
+                }
+            }
+            return nothing("no segment is called " + text);
+        }
+        if (!std::dynamic_pointer_cast<UITextField>(view)) return nothing(key + " takes no typing");
     }
-    return nothing(key + " takes no typing");
+    auto field = textField(key);
+    if (!field) return field.error();
+    (*field)->typeText(text);
+    return {};
+}
+
+Result<void> TouchInput::pressReturn(const std::string& key) {
+    closeOverlays();
+    auto field = textField(key);
+    if (!field) return field.error();
+    (*field)->becomeFirstResponder(); // the Return key belongs to the keyboard of the field being edited
+    (*field)->pressReturn();
+    return {};
+}
+
+Result<void> TouchInput::slide(const std::string& key, const std::string& value) {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto element = ScreenElements::find(key);
+    auto slider = element ? std::dynamic_pointer_cast<UISlider>(element->view) : nullptr;
+    if (!slider) return nothing("no slider on screen is called " + key);
+    return slideTo(*slider, value);
+}
+
+Result<void> TouchInput::slideTo(UISlider& slider, const std::string& value) {
+    const auto number = parseFiniteNumber(value);
+    if (!number) return nothing("a slider takes a finite number, not " + value);
+    if (!slider.enabled) return nothing("it is disabled");
+    const double highest = std::max(slider.minimumValue, slider.maximumValue);
+    slider.setValue(
+        static_cast<float>(std::clamp(*number, static_cast<double>(slider.minimumValue), highest)));
+    slider.sendActionsForControlEvents(UIControlEventValueChanged);
+    return {};
+}
+
+Result<std::shared_ptr<UIScrollView>> TouchInput::scrollView(const std::optional<std::string>& key,
+                                                             const std::function<bool(UIScrollView&)>& test,
+                                                             const std::string& noneText) {
+    if (!key) {
+        if (auto found = ScreenElements::firstScrollView(test)) return found;
+        return nothing(noneText);
+    }
+    auto element = ScreenElements::find(*key);
+    auto view = element ? std::dynamic_pointer_cast<UIScrollView>(element->view) : nullptr;
+    if (!view) return nothing("no scrolling view on screen is called " + *key);
+    return view;
+}
+
+Result<void> TouchInput::pullToRefresh(const std::optional<std::string>& key) {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto view = scrollView(
+        key, [](UIScrollView& candidate) { return candidate.refreshControl != nullptr; },
+        "nothing on screen can be pulled to refresh");
+    if (!view) return view.error();
+    auto control = (*view)->refreshControl;
+    if (!control) return nothing("it has nothing to refresh");
+    if (!control->enabled || control->hidden || !(*view)->scrollEnabled)
+        return nothing("it cannot be pulled");
+    if (control->isRefreshing()) return nothing("it is refreshing already");
+    control->beginRefreshing();
+    control->sendActionsForControlEvents(UIControlEventValueChanged);
+    return {};
+}
+
+Result<void> TouchInput::cancelSearch() {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto screen = ScreenElements::screenController();
+    auto search = screen ? screen->navigationItem().searchController : nullptr;
+    if (!search) return nothing("there is no search on this screen");
+    if (!search->isActive()) return nothing("the search is not active");
+    search->setActive(false);
+    return {};
+}
+
+Result<void> TouchInput::page(PageStep step, int number, const std::optional<std::string>& key) {
+    closeOverlays();
+    if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
+    auto view = scrollView(
+        key, [](UIScrollView& candidate) { return candidate.pagingEnabled; }, "nothing on screen pages");
+    if (!view) return view.error();
+    if (!(*view)->pagingEnabled || !(*view)->scrollEnabled) return nothing("it does not page");
+    const int pages = (*view)->numberOfPages();
+    const int current = (*view)->currentPage();
+    const int target = step == PageStep::next       ? current + 1
+                       : step == PageStep::previous ? current - 1
+                                                    : number - 1;
+    if (target < 0 || target >= pages) {
+        if (step == PageStep::next) return nothing("it shows its last page");
+        if (step == PageStep::previous) return nothing("it shows its first page");
+        return nothing("its pages are 1 to " + std::to_string(pages));
+    }
+    (*view)->swipeToPage(target);
+    return {};
 }
 
 Result<void> TouchInput::tapRow(int section, int row) {
@@ -195,10 +284,10 @@ Result<void> TouchInput::scroll(ScrollDirection direction) {
     if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
     auto table = ScreenElements::firstTable();
     if (!table) return nothing("no table on screen");
-    const CGFloat before = table->contentOffset.y;
+    const CGFloat before = table->contentOffset().y;
     const CGFloat page = table->frame().height();
     table->scrollToOffset(direction == ScrollDirection::down ? before + page : before - page);
-    if (table->contentOffset.y == before)
+    if (table->contentOffset().y == before)
         return nothing(direction == ScrollDirection::down ? "the table is at its end" : "the table is at its top");
     return {};
 }

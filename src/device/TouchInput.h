@@ -4,8 +4,12 @@
 #include "platform/foundation/Result.h"
 #include "platform/uikit/UIContextualAction.h"
 #include "platform/uikit/UIMenu.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UITextField.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +23,25 @@ class TouchInput {
   public:
     // By accessibility identifier, else accessibility label, else shown title or text.
     Result<void> tap(const std::string& key);
-    // Text fields and search bars take the text; sliders a number; segmented controls a segment title.
+    // Text fields and search bars take the text; sliders a number (as slide()); segmented controls a
+    // segment title.
     Result<void> type(const std::string& key, const std::string& text);
+    // The Return key in a text field of the screen or of the alert on top (found by identifier,
+    // label or placeholder): its delegate is asked, then editing ends.
+    Result<void> pressReturn(const std::string& key);
+    // A finger drags a slider to a value (a finite number, clamped to the slider's range); it sends the
+    // value-changed event.
+    Result<void> slide(const std::string& key, const std::string& value);
+    // Pulls the content of a scroll view down until its refresh control starts refreshing and sends the
+    // value-changed event: the named one, else the screen's first visible scroll view with a refresh
+    // control. Refused while it is refreshing already.
+    Result<void> pullToRefresh(const std::optional<std::string>& key);
+    // The search bar's Cancel button: the search ends, its text is emptied, and the updater hears it.
+    Result<void> cancelSearch();
+    // Swipes a paging scroll view (a collection view, say) to the next or previous page, or to page
+    // number N (1 for the first): the named one, else the screen's first visible paging scroll view.
+    enum class PageStep { next, previous, number };
+    Result<void> page(PageStep step, int number, const std::optional<std::string>& key);
     // A row out of the table's window is scrolled into view first.
     Result<void> tapRow(int section, int row);
     Result<void> swipeRow(int section, int row);
@@ -39,6 +60,13 @@ class TouchInput {
 
   private:
     Result<void> touch(const ScreenElement& element);
+    // The text field called key: in the alert on top, else on the screen.
+    Result<std::shared_ptr<UITextField>> textField(const std::string& key);
+    Result<void> slideTo(UISlider& slider, const std::string& value);
+    // The scroll view called key, else the screen's first visible one that passes test.
+    Result<std::shared_ptr<UIScrollView>> scrollView(const std::optional<std::string>& key,
+                                                     const std::function<bool(UIScrollView&)>& test,
+                                                     const std::string& noneText);
     Result<void> touchView(const std::shared_ptr<UIView>& view);
     bool alertOnTop() const;
     void closeOverlays();

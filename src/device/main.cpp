@@ -7,6 +7,7 @@
 #include "library/HomeScene.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TerminalText.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -20,16 +21,22 @@ int main(int argc, char** argv) {
     RunLoop::main(); // the main run loop belongs to this thread
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        std::cerr << "quorvane: " << options.error().localizedDescription << "\n" << deviceUsage();
+        std::cerr << "quorvane: " << escapeControlCharacters(options.error().localizedDescription) << "\n"
+                  << deviceUsage();
         return 2;
     }
     if (options->showHelp) {
         std::cout << deviceUsage();
         return 0;
     }
-    const std::string home = resolveDataFolder(options->home);
+    const auto resolved = resolveDataFolder(options->home);
+    if (!resolved) {
+        std::cerr << "quorvane: " << escapeControlCharacters(resolved.error().localizedDescription) << "\n";
+        return 2;
+    }
+    const std::string& home = *resolved;
     if (auto prepared = prepareDataFolder(home); !prepared) {
-        std::cerr << "quorvane: " << prepared.error().localizedDescription << "\n";
+        std::cerr << "quorvane: " << escapeControlCharacters(prepared.error().localizedDescription) << "\n";
         return 2;
     }
     ApplicationHome::setPath(home);
@@ -39,7 +46,8 @@ int main(int argc, char** argv) {
     if (options->script) {
         script.open(*options->script);
         if (!script) {
-            std::cerr << "quorvane: cannot read the script " << *options->script << "\n";
+            std::cerr << "quorvane: cannot read the script " << escapeControlCharacters(*options->script)
+                      << "\n";
             return 2;
         }
     }
@@ -56,6 +64,5 @@ int main(int argc, char** argv) {
             UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));
         homeWindow->makeKeyAndVisible();
     }
-    device.printScreen();
     return device.run();
 }

@@ -19,10 +19,16 @@
 #include <regex>
 
 namespace {
-// The leading hexadecimal digits of a pair; 0 when there are none.
+// The leading hexadecimal digits of a pair; 0 when there are none (a sign or blank is not a digit).
 float hexPair(const std::string& hex, std::size_t position) {
-    const std::string pair = position < hex.size() ? hex.substr(position, 2) : "";
-    return static_cast<float>(std::strtoul(pair.c_str(), nullptr, 16)) / 255.0f;
+    unsigned value = 0;
+    for (std::size_t index = position; index < std::min(position + 2, hex.size()); ++index) {
+        const auto symbol = static_cast<unsigned char>(hex[index]);
+        if (!std::isxdigit(symbol)) break;
+        value = value * 16 +
+                static_cast<unsigned>(std::isdigit(symbol) ? symbol - '0' : std::tolower(symbol) - 'a' + 10);
+    }
+    return static_cast<float>(value) / 255.0f;
 }
 } // namespace
 

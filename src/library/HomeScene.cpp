@@ -30,9 +30,13 @@ void registerHomeScene() {
         table->allowsMultipleSelectionDuringEditing = true;
         view->addSubview(table);
 
-        // The record bar at the bottom; its button is wired to the recording road.
+        // The record bar at the bottom; its button, drawn with the image "record", is wired to the
+        // recording road.
         auto recordingView = std::make_shared<UIView>(CGRectMake(0, height - barHeight, width, barHeight));
-        recordingView->addSubview(std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(width / 2 - 30, 5, 60, 60)));
+        auto recordButton =
+            std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(width / 2 - 30, 5, 60, 60));
+        recordButton->setImage(UIImage::imageNamed("record"), UIControlStateNormal);
+        recordingView->addSubview(recordButton);
         view->addSubview(recordingView);
 
         // The file-operation bar slides in over the record bar in edit mode; its buttons sit in a group.

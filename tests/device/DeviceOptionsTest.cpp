@@ -3,8 +3,12 @@
 #include "support/TemporaryFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,14 +28,59 @@ TEST(DeviceOptionsTest, RefusesUnknownOrIncompleteOptions) {
     }
 }
 
+// Sets (or, given none, removes) an environment variable for the life of the object.
+class EnvironmentVariable {
+  public:
+    EnvironmentVariable(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        if (value)
+            ::setenv(name_.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ~EnvironmentVariable() {
+        if (old_)
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
 TEST(DeviceDataFolderTest, ResolvesHomeThenEnvironment) {
-    ::setenv("QUORVANE_HOME", "/from/env", 1);
-    EXPECT_EQ(resolveDataFolder(std::string("/from/option")), "/from/option");
-    EXPECT_EQ(resolveDataFolder(std::nullopt), "/from/env");
-    ::unsetenv("QUORVANE_HOME");
-    ::setenv("XDG_DATA_HOME", "/xdg", 1);
-    EXPECT_EQ(resolveDataFolder(std::nullopt), "/xdg/quorvane");
-    ::unsetenv("XDG_DATA_HOME");
+    EnvironmentVariable quorvane("QUORVANE_HOME", "/from/env");
+    EnvironmentVariable xdg("XDG_DATA_HOME", "/xdg");
+    EXPECT_EQ(*resolveDataFolder(std::string("/from/option")), "/from/option");
+    EXPECT_EQ(*resolveDataFolder(std::nullopt), "/from/env");
+    EnvironmentVariable noQuorvane("QUORVANE_HOME", std::nullopt);
+    EXPECT_EQ(*resolveDataFolder(std::nullopt), "/xdg/quorvane");
+}
+
+TEST(DeviceDataFolderTest, EveryAnswerIsAnAbsolutePath) {
+    EnvironmentVariable quorvane("QUORVANE_HOME", std::nullopt);
+    EnvironmentVariable home("HOME", "/home/anna");
+    const std::string workingFolder = std::filesystem::current_path().string();
+    EXPECT_EQ(*resolveDataFolder(std::string("h1")), workingFolder + "/h1") << "a relative --home";
+    {
+        EnvironmentVariable xdg("XDG_DATA_HOME", "relative/data");
+        EXPECT_EQ(*resolveDataFolder(std::nullopt), "/home/anna/.local/share/quorvane")
+            << "a relative XDG_DATA_HOME is ignored";
+    }
+    EnvironmentVariable noXdg("XDG_DATA_HOME", std::nullopt);
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_TRUE(user && user->pw_dir && user->pw_dir[0] == '/');
+    const std::string passwordHome = std::filesystem::path(user->pw_dir).lexically_normal().string();
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("somewhere")}) {
+        EnvironmentVariable unusableHome("HOME", value);
+        auto resolved = resolveDataFolder(std::nullopt);
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(*resolved, passwordHome + "/.local/share/quorvane") << "HOME " << value.value_or("unset");
+    }
 }
 
 TEST(DeviceDataFolderTest, CreatesTheLayoutOrNamesThePathItCannotMake) {

@@ -1,14 +1,10 @@
-#include "device/Device.h"
+#include "device/DeviceTestSupport.h"
 #include "platform/system/MicrophonePermission.h"
-#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
-#include "support/DataFolderTest.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -40,24 +36,12 @@ class MicrophoneScreen : public UIViewController {
     std::shared_ptr<UILabel> answer;
 };
 
-class DeviceTouchTest : public DataFolderTest {
+class DeviceTouchTest : public DeviceTest {
   protected:
     void SetUp() override {
-        DataFolderTest::SetUp();
-        UIApplication::sharedApplication().reset();
-        window->setRootViewController(
-            UINavigationController::initWithRootViewController(std::make_shared<MicrophoneScreen>()));
-        window->makeKeyAndVisible();
+        DeviceTest::SetUp();
+        show(std::make_shared<MicrophoneScreen>());
     }
-    void TearDown() override { UIApplication::sharedApplication().reset(); }
-    std::string run(const std::string& script) {
-        std::istringstream input(script);
-        std::ostringstream output;
-        Device device(input, output);
-        device.run();
-        return output.str();
-    }
-    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
 };
 
 TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAskedAgain) {

@@ -130,4 +130,17 @@ TEST(ScreenPrinterTest, LongTableShowsItsWindowAndCommandsScrollToRowsOutOfView)
     EXPECT_EQ(cell->textLabel()->text, "take 39");
 }
 
+TEST(ScreenPrinterTest, ANameCannotClearTheTerminalOrPassForAnotherRow) {
+    ScreenDriver driver;
+    auto screen = std::make_shared<ListScreen>();
+    screen->names = {"take\x1b[2J\x1b[H\n   row 0 9: fake", "caf\xe9"};
+    driver.show(screen, ScreenDriver::Wrapping::navigationController);
+    EXPECT_EQ(driver.screenText(),
+              "== Recordings ==\n"
+              "table (home.fileTable)\n"
+              "  section 0: Local Recording's\n"
+              "   row 0 0: take\\e[2J\\e[H\\n   row 0 9: fake | button [More options] (home.cell.more.0)\n"
+              "   row 0 1: caf\\xe9 | button [More options] (home.cell.more.1)\n");
+}
+
 } // namespace

@@ -109,6 +109,9 @@ TEST(SharedUtilityTest, ColoursFromHexText) {
     EXPECT_EQ(CloudUtility::getColor("1zffff"), UIColor::colorWithRed(1.0 / 255, 1, 1, 1))
         << "a pair reads its hex digits";
     EXPECT_EQ(CloudUtility::getColor("c8252c"), red);
+    EXPECT_EQ(CloudUtility::getColor("-1ff+1"), UIColor::colorWithRed(0, 1, 0, 1))
+        << "a signed pair is not hex";
+    EXPECT_EQ(CloudUtility::getColor(" 1ff0x"), UIColor::colorWithRed(0, 1, 0, 1));
     ASSERT_TRUE(settingIconBG());
     EXPECT_EQ(UIColor::colorNamed("settingiconBG"), settingIconBG()) << "both spellings name one asset";
 }

@@ -160,6 +160,9 @@ TEST_F(HomeScreenTest, EmptySectionHasNoHeaderWhileAFilteringSearchKeepsIt) {
 TEST_F(HomeScreenTest, EmptyStatesSayWhyTheListIsEmpty) {
     show();
     EXPECT_EQ(emptyStateTexts(), (Names{"No Recordings Yet", "Tap the record button to create your first audio file."}));
+    EXPECT_NE(driver.screenText().find("\nbutton [record]\n"), std::string::npos)
+        << "the record button the empty state speaks of can be found by its image:\n"
+        << driver.screenText();
 
     writeTextFile(local("Talk.mp3"), "x");
     home->reloadFiles();

@@ -82,6 +82,27 @@ std::shared_ptr<UITableViewCell> ScreenDriver::readRow(UITableView& table, const
     return table.cellForRowAtIndexPath(indexPath);
 }
 
+testing::AssertionResult ScreenDriver::pressReturn(const std::string& key) {
+    return settled(touches_.pressReturn(key));
+}
+
+testing::AssertionResult ScreenDriver::slide(const std::string& key, const std::string& value) {
+    return settled(touches_.slide(key, value));
+}
+
+testing::AssertionResult ScreenDriver::pullToRefresh(const std::optional<std::string>& key) {
+    return settled(touches_.pullToRefresh(key));
+}
+
+testing::AssertionResult ScreenDriver::cancelSearch() {
+    return settled(touches_.cancelSearch());
+}
+
+testing::AssertionResult ScreenDriver::page(TouchInput::PageStep step, int number,
+                                            const std::optional<std::string>& key) {
+    return settled(touches_.page(step, number, key));
+}
+
 std::shared_ptr<UIAlertController> ScreenDriver::alert() const {
     return ScreenElements::alertController();
 }

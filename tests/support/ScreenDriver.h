@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Drives screens in a test the way the device does: shows a controller in a fresh key window, finds views
@@ -48,6 +49,12 @@ class ScreenDriver {
     // A row's cell as a person reads it: the table is scrolled to show the row first. None for a row
     // that does not exist.
     std::shared_ptr<UITableViewCell> readRow(UITableView& table, const IndexPath& indexPath);
+    testing::AssertionResult pressReturn(const std::string& key);
+    testing::AssertionResult slide(const std::string& key, const std::string& value);
+    testing::AssertionResult pullToRefresh(const std::optional<std::string>& key = std::nullopt);
+    testing::AssertionResult cancelSearch();
+    testing::AssertionResult page(TouchInput::PageStep step, int number = 0,
+                                  const std::optional<std::string>& key = std::nullopt);
 
     // The alert controller on top of the key window's screens; none when there is none.
     std::shared_ptr<UIAlertController> alert() const;

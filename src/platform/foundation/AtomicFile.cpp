@@ -1,23 +1,44 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/URL.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
-Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
-    std::string temporary = path + ".XXXXXX";
-    FileDescriptor file(::mkstemp(temporary.data()));
-    if (file.get() < 0) return errorFromErrno("Cannot create " + temporary, errno);
-    auto fail = [&](const std::string& action) {
+namespace {
+
+// A name beside `name` that nothing else uses yet, opened for writing; none when none could be made.
+std::pair<FileDescriptor, std::string> createTemporaryIn(int directory, const std::string& name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = name + ".";
+        for (int index = 0; index < 6; ++index)
+            temporary.push_back(letters[pick(random)]);
+        FileDescriptor file(::openat(directory, temporary.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.isOpen() || errno != EEXIST) return {std::move(file), temporary};
+    }
+    errno = EEXIST;
+    return {FileDescriptor(), name};
+}
+
+} // namespace
+
+Result<void> writeFileAtomicallyIn(int directory, const std::string& directoryPath, const std::string& name,
+                                   std::string_view contents, mode_t mode) {
+    auto [file, temporary] = createTemporaryIn(directory, name);
+    const std::string temporaryPath = stringByAppendingPathComponent(directoryPath, temporary);
+    if (!file.isOpen()) return errorFromErrno("Cannot create " + temporaryPath, errno);
+    auto fail = [&, &temporary = temporary](const std::string& action) {
         const int saved = errno;
-        ::unlink(temporary.c_str());
-        return errorFromErrno(action + " " + temporary, saved);
+        ::unlinkat(directory, temporary.c_str(), 0);
+        return errorFromErrno(action + " " + temporaryPath, saved);
     };
     if (::fchmod(file.get(), mode) != 0) return fail("Cannot set the mode of");
     std::size_t written = 0;
@@ -27,20 +48,48 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view conte
             if (errno == EINTR) continue;
             return fail("Cannot write");
         }
+        if (count == 0) {
+            errno = EIO;
+            return fail("Cannot write");
+        }
         written += static_cast<std::size_t>(count);
     }
     if (::fsync(file.get()) != 0) return fail("Cannot flush");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("Cannot rename");
+    if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) return fail("Cannot rename");
+    ::fsync(directory); // the rename itself reaches the disk; a folder that cannot be flushed still holds it
     return {};
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return errorFromErrno("Cannot open " + path, errno);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    if (stream.bad()) return errorFromErrno("Cannot read " + path, errno);
-    return contents.str();
+Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
+    std::string folder = stringByDeletingLastPathComponent(path);
+    if (folder.empty()) folder = ".";
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.isOpen()) return errorFromErrno("Cannot open the folder " + folder, errno);
+    return writeFileAtomicallyIn(directory.get(), folder, lastPathComponent(path), contents, mode);
+}
+
+Result<std::string> readOpenFile(int file, const std::string& path) {
+    struct stat status {};
+    if (::fstat(file, &status) != 0) return errorFromErrno("Cannot read " + path, errno);
+    if (!S_ISREG(status.st_mode)) return Error{"Cannot read " + path + ": it is not a regular file", EINVAL};
+    std::string contents;
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t count = ::read(file, buffer, sizeof buffer);
+        if (count == 0) return contents;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errorFromErrno("Cannot read " + path, errno);
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == SymbolicLinks::refuse ? O_NOFOLLOW : 0);
+    FileDescriptor file(::open(path.c_str(), flags));
+    if (!file.isOpen()) return errorFromErrno("Cannot open " + path, errno);
+    return readOpenFile(file.get(), path);
 }
 
 Result<std::string> moveAsideUnreadable(const std::string& path) {
@@ -49,7 +98,17 @@ Result<std::string> moveAsideUnreadable(const std::string& path) {
     localtime_r(&now, &local);
     char timestamp[32];
     std::strftime(timestamp, sizeof timestamp, "%Y%m%d-%H%M%S", &local);
-    const std::string aside = path + ".unreadable-" + timestamp;
-    if (std::rename(path.c_str(), aside.c_str()) != 0) return errorFromErrno("Cannot move aside " + path, errno);
-    return aside;
+    // An earlier file moved aside in the same second is kept too.
+    for (int copy = 1; copy < 100; ++copy) {
+        const std::string aside =
+            path + ".unreadable-" + timestamp + (copy == 1 ? "" : "-" + std::to_string(copy));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EINVAL) { // a file system without no-replace renames
+            struct stat status {};
+            if (::lstat(aside.c_str(), &status) == 0) continue;
+            if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+        }
+        if (errno != EEXIST) return errorFromErrno("Cannot move aside " + path, errno);
+    }
+    return errorFromErrno("Cannot move aside " + path, EEXIST);
 }

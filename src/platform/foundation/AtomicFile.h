@@ -9,9 +9,19 @@
 // Writes contents to path so that a reader sees either the old file or the whole new one: a temporary
 // file beside it is written, flushed to disk and renamed over it. The file gets the given mode.
 Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644);
+// The same inside an open folder (directory: its descriptor, directoryPath: its path, for messages only),
+// so a folder checked once cannot be swapped for another before the write.
+Result<void> writeFileAtomicallyIn(int directory, const std::string& directoryPath, const std::string& name,
+                                   std::string_view contents, mode_t mode);
 
-// The whole file, or the error that kept it from being read.
-Result<std::string> readWholeFile(const std::string& path);
+enum class SymbolicLinks { follow, refuse };
+
+// The whole of a regular file, or the error that kept it from being read: the error's code is ENOENT
+// when there is no file. Opening never blocks: a FIFO or a device in the file's place is refused (EINVAL),
+// as is a symbolic link when links are refused (ELOOP).
+Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links = SymbolicLinks::follow);
+// The whole of an open file (path for messages only); refuses anything but a regular file.
+Result<std::string> readOpenFile(int file, const std::string& path);
 
 // Renames a file that could not be read to "path.unreadable-TIMESTAMP" beside it, so that the next write
 // does not replace what it held; the new path.

@@ -1,4 +1,5 @@
 #include "platform/foundation/Console.h"
+#include "platform/foundation/TerminalText.h"
 
 #include <cstdio>
 #include <mutex>
@@ -10,12 +11,13 @@ ConsoleSink currentSink;
 } // namespace
 
 void consoleLog(std::string_view line) {
+    // A name or an answer inside the line cannot steer the terminal or start a line of its own.
+    std::string text = escapeControlCharacters(line);
     std::lock_guard lock(consoleMutex);
     if (currentSink) {
-        currentSink(line);
+        currentSink(text);
         return;
     }
-    std::string text(line);
     text.push_back('\n');
     std::fwrite(text.data(), 1, text.size(), stderr);
 }

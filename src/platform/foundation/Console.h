@@ -3,7 +3,8 @@
 #include <functional>
 #include <string_view>
 
-// Every console line of the application goes through consoleLog, one line per call, to stderr.
+// Every console line of the application goes through consoleLog, one line per call, to stderr, with its
+// control characters escaped (escapeControlCharacters), so what it quotes cannot break the line.
 // Tests replace the sink to read the lines the application must print.
 void consoleLog(std::string_view line);
 

@@ -28,8 +28,15 @@ class ThreadPool {
         {
             std::lock_guard lock(mutex_);
             tasks_.push_back(std::move(task));
+            ++unfinished_;
         }
         ready_.notify_one();
+    }
+    bool waitUntilIdle(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        if (unfinished_ == 0) return true;
+        idle_.wait_for(lock, limit, [this] { return unfinished_ == 0; });
+        return false;
     }
 
   private:
@@ -43,11 +50,16 @@ class ThreadPool {
                 tasks_.pop_front();
             }
             task();
+            task = nullptr; // what the task captured goes before it counts as finished
+            std::lock_guard lock(mutex_);
+            if (--unfinished_ == 0) idle_.notify_all();
         }
     }
     std::mutex mutex_;
     std::condition_variable ready_;
+    std::condition_variable idle_;
     std::deque<std::function<void()>> tasks_;
+    std::size_t unfinished_ = 0; // queued or running
 };
 
 class GlobalQueue final : public DispatchQueue {
@@ -66,8 +78,19 @@ DispatchQueue& DispatchQueue::main() {
     return *queue;
 }
 
-DispatchQueue& DispatchQueue::global(QualityOfService quality) {
+namespace {
+ThreadPool& globalPool() {
     static ThreadPool* pool = new ThreadPool();
+    return *pool;
+}
+} // namespace
+
+bool DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds limit) {
+    return globalPool().waitUntilIdle(limit);
+}
+
+DispatchQueue& DispatchQueue::global(QualityOfService quality) {
+    ThreadPool* pool = &globalPool();
     static GlobalQueue* queues[] = {
         new GlobalQueue("global.userInteractive", *pool), new GlobalQueue("global.userInitiated", *pool),
         new GlobalQueue("global.default", *pool),         new GlobalQueue("global.utility", *pool),

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,11 @@ class DispatchQueue {
     virtual void async(std::function<void()> work) = 0;
     // Runs work after the given seconds on the main run loop's clock.
     void asyncAfter(TimeInterval seconds, std::function<void()> work);
+
+    // Blocks until no global queue has work queued or running, or until the wall-clock limit passes.
+    // True when the global queues were idle already (nothing was waited for). For a caller that shows
+    // the results of background work as soon as they are in, such as the device before it prints.
+    static bool waitUntilGlobalQueuesIdle(std::chrono::milliseconds limit);
 
     const std::string& label() const { return label_; }
 

@@ -65,6 +65,19 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
     return {};
 }
 
+// Whether path lies inside folder (a copy of folder there would copy itself without end).
+bool liesInside(const std::string& path, const std::string& folder) {
+    std::error_code error;
+    const auto inner = std::filesystem::weakly_canonical(path, error);
+    if (error) return false;
+    const auto outer = std::filesystem::weakly_canonical(folder, error);
+    if (error) return false;
+    const auto relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Copies a file, link or whole folder to a destination that does not exist yet. A folder copy that fails
+// part of the way removes what it made, so a failed copy leaves nothing behind.
 Result<void> copyItem(const std::string& source, const std::string& destination) {
     struct stat status {};
     if (::lstat(source.c_str(), &status) != 0) return errorFromErrno("Cannot read " + source, errno);
@@ -78,15 +91,25 @@ Result<void> copyItem(const std::string& source, const std::string& destination)
         return {};
     }
     if (!S_ISDIR(status.st_mode)) return copyRegularFile(source, destination, status.st_mode);
-    if (::mkdir(destination.c_str(), status.st_mode & 07777) != 0)
+    if (::mkdir(destination.c_str(), (status.st_mode & 07777) | S_IRWXU) != 0)
         return errorFromErrno("Cannot create " + destination, errno);
-    auto entries = NSFileManager::defaultManager().contentsOfDirectoryAtPath(source);
-    if (!entries) return entries.error();
-    for (const auto& name : *entries) {
-        auto copied = copyItem(source + "/" + name, destination + "/" + name);
-        if (!copied) return copied;
+    auto copyContents = [&]() -> Result<void> {
+        auto entries = NSFileManager::defaultManager().contentsOfDirectoryAtPath(source);
+        if (!entries) return entries.error();
+        for (const auto& name : *entries) {
+            auto copied = copyItem(source + "/" + name, destination + "/" + name);
+            if (!copied) return copied;
+        }
+        if (::chmod(destination.c_str(), status.st_mode & 07777) != 0)
+            return errorFromErrno("Cannot set the mode of " + destination, errno);
+        return {};
+    };
+    auto copied = copyContents();
+    if (!copied) {
+        std::error_code ignored;
+        std::filesystem::remove_all(destination, ignored);
     }
-    return {};
+    return copied;
 }
 
 } // namespace
@@ -169,15 +192,23 @@ Result<void> NSFileManager::createDirectoryAtPath(const std::string& path, bool 
 }
 
 Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std::string& destination) const {
+    const auto failure = [&](int error) {
+        return errorFromErrno("Cannot move " + source + " to " + destination, error);
+    };
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
     const int renameError = errno;
-    if (renameError == EEXIST) return errorFromErrno("Cannot move " + source + " to " + destination, EEXIST);
-    if (renameError != EXDEV && renameError != EINVAL && renameError != ENOSYS)
-        return errorFromErrno("Cannot move " + source + " to " + destination, renameError);
-    // Another file system (or one without no-replace renames): copy without replacing, then remove.
     struct stat status {};
-    if (::lstat(destination.c_str(), &status) == 0)
-        return errorFromErrno("Cannot move " + source + " to " + destination, EEXIST);
+    if (renameError == EINVAL || renameError == ENOSYS) {
+        // Either the move itself is impossible (a folder into itself), or the file system has no
+        // no-replace renames: an ordinary rename after checking the target answers both, without copying.
+        if (::lstat(destination.c_str(), &status) == 0) return failure(EEXIST);
+        if (::rename(source.c_str(), destination.c_str()) == 0) return {};
+        return failure(errno);
+    }
+    if (renameError != EXDEV) return failure(renameError);
+    // Another file system: copy without replacing, then remove the original.
+    if (::lstat(destination.c_str(), &status) == 0) return failure(EEXIST);
+    if (liesInside(destination, source)) return failure(EINVAL);
     auto copied = copyItem(source, destination);
     if (!copied) return copied;
     return removeItemAtPath(source);
@@ -187,6 +218,8 @@ Result<void> NSFileManager::copyItemAtPath(const std::string& source, const std:
     struct stat status {};
     if (::lstat(destination.c_str(), &status) == 0)
         return errorFromErrno("Cannot copy " + source + " to " + destination, EEXIST);
+    if (liesInside(destination, source))
+        return errorFromErrno("Cannot copy " + source + " to " + destination, EINVAL);
     return copyItem(source, destination);
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 struct NSOperationQueue::State {
     bool runsOnMainThread = false;
@@ -15,6 +16,11 @@ struct NSOperationQueue::State {
     int maxConcurrent = defaultMaxConcurrentOperationCount;
 };
 
+namespace {
+// The queue whose operation this thread is running, if any.
+thread_local const void* queueOfRunningOperation = nullptr;
+} // namespace
+
 NSOperationQueue::NSOperationQueue() : NSOperationQueue(false) {}
 
 NSOperationQueue::NSOperationQueue(bool runsOnMainThread) : state_(std::make_shared<State>()) {
@@ -22,7 +28,10 @@ NSOperationQueue::NSOperationQueue(bool runsOnMainThread) : state_(std::make_sha
 }
 
 NSOperationQueue::~NSOperationQueue() {
-    if (!state_->runsOnMainThread) waitUntilAllOperationsAreFinished();
+    // Destroyed from one of its own operations, waiting would wait for that operation itself: the
+    // operations then finish on their own (each holds the queue's state).
+    if (state_->runsOnMainThread || queueOfRunningOperation == state_.get()) return;
+    waitUntilAllOperationsAreFinished();
 }
 
 NSOperationQueue& NSOperationQueue::mainQueue() {
@@ -58,7 +67,9 @@ void NSOperationQueue::startReadyOperations(const std::shared_ptr<State>& state)
         state->waiting.pop_front();
         state->running.push_back(operation);
         auto run = [state, operation] {
+            const void* outer = std::exchange(queueOfRunningOperation, state.get());
             operation->start();
+            queueOfRunningOperation = outer;
             {
                 std::lock_guard finishedLock(state->mutex);
                 std::erase(state->running, operation);

@@ -9,7 +9,8 @@
 
 // Runs operations on threads of their own, at most maxConcurrentOperationCount at a time (unbounded by
 // default), in the order they were added. The main queue runs them on the main run loop instead.
-// Destroying a queue waits for the operations it holds.
+// Destroying a queue waits for the operations it holds, except when one of them destroys it: they then
+// finish on their own.
 class NSOperationQueue {
   public:
     static constexpr int defaultMaxConcurrentOperationCount = -1;

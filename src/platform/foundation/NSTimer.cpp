@@ -11,8 +11,9 @@ NSTimer::NSTimer(TimeInterval interval, bool repeats, Block block, TimeInterval 
 std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(TimeInterval interval, bool repeats,
                                                                  Block block) {
     ASSERT_MAIN_THREAD();
-    // A repeating timer needs a positive period, as on the phone (which uses 0.1 ms for anything smaller).
-    if (interval <= 0) interval = 0.0001;
+    // A period too short for the clock to move (or NaN) would fire for ever; as on the phone, anything
+    // below 0.1 ms is 0.1 ms.
+    if (!(interval >= minimumInterval)) interval = minimumInterval;
     RunLoop& loop = RunLoop::main();
     std::shared_ptr<NSTimer> timer(new NSTimer(interval, repeats, std::move(block), loop.now() + interval));
     loop.addTimer(timer);

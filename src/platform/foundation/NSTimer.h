@@ -10,6 +10,8 @@
 class NSTimer : public std::enable_shared_from_this<NSTimer> {
   public:
     using Block = std::function<void(NSTimer& timer)>;
+    // Shorter intervals, negative ones and NaN are taken as this.
+    static constexpr TimeInterval minimumInterval = 0.0001;
 
     static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(TimeInterval interval, bool repeats,
                                                                     Block block);

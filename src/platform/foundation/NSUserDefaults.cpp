@@ -4,12 +4,13 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/StoredObject.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <limits>
 
 // Data and dates have no JSON form of their own; they are stored as one-member objects.
 namespace {
@@ -18,6 +19,16 @@ constexpr const char* dateTag = "$date";
 
 bool isTagged(const nlohmann::json& value, const char* tag) {
     return value.is_object() && value.size() == 1 && value.contains(tag);
+}
+
+bool isStorable(const nlohmann::json& value, int depth) {
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (!value.is_structured()) return true;
+    if (depth + 2 > maximumStoredNesting) return false; // the file's own object and this one
+    for (const auto& element : value) {
+        if (!isStorable(element, depth + 1)) return false;
+    }
+    return true;
 }
 
 double numberFrom(const nlohmann::json& value) {
@@ -47,45 +58,73 @@ void NSUserDefaults::resetStandardUserDefaults() {
 
 void NSUserDefaults::load() {
     stored_ = Value::object();
+    savesToFile_ = true;
     auto contents = readWholeFile(filePath_);
-    if (!contents) return; // a new installation has no file yet
-    Value parsed = Value::parse(*contents, nullptr, false);
-    if (parsed.is_object()) {
-        stored_ = std::move(parsed);
+    if (!contents) {
+        if (contents.error().code == ENOENT) return; // a new installation has no file yet
+        // Permissions, an I/O error, something that is not a file: what it holds must survive this session.
+        savesToFile_ = false;
+        consoleLog(
+            "Preferences could not be read and are left as they are; changes last until the application "
+            "ends: " +
+            contents.error().localizedDescription);
+        return;
+    }
+    if (auto object = parseStoredObject(*contents)) {
+        stored_ = std::move(*object);
         return;
     }
     if (auto aside = moveAsideUnreadable(filePath_)) {
         consoleLog("Preferences could not be read; moved aside to " + *aside + " and defaults apply");
     } else {
+        // Writing over it would lose what it holds; it stays, and this session keeps its changes in memory.
+        savesToFile_ = false;
         consoleLog("Preferences could not be read and could not be moved aside: " + filePath_);
     }
 }
 
-// Text that is not UTF-8 (a name typed or received in another encoding) is saved with replacement
-// characters rather than failing the whole save.
+// Saved compactly: the file is read back by this store only. Text that is not UTF-8 (a name typed or
+// received in another encoding) is saved with replacement characters rather than failing the whole save.
 void NSUserDefaults::save() {
-    auto written = writeFileAtomically(filePath_, stored_.dump(2, ' ', false, Value::error_handler_t::replace), 0600);
+    if (!savesToFile_) {
+        lastSaveSucceeded_ = false;
+        return;
+    }
+    auto written =
+        writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
     lastSaveSucceeded_ = written.ok();
     if (!written) consoleLog("Preferences could not be saved: " + written.error().localizedDescription);
 }
 
 std::optional<NSUserDefaults::Value> NSUserDefaults::objectForKey(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    if (auto found = stored_.find(key); found != stored_.end()) return *found;
-    if (auto found = registered_.find(key); found != registered_.end()) return *found;
+    // A null in the file (written by hand, or by an older version) is no value.
+    if (auto found = stored_.find(key); found != stored_.end() && !found->is_null()) return *found;
+    if (auto found = registered_.find(key); found != registered_.end() && !found->is_null()) return *found;
     return std::nullopt;
 }
 
 std::int64_t NSUserDefaults::integerForKey(const std::string& key) const {
     auto value = objectForKey(key);
     if (!value) return 0;
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        return number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? static_cast<std::int64_t>(number)
+                   : 0;
+    }
     if (value->is_number_integer()) return value->get<std::int64_t>();
+    // Whole part; a number no 64-bit integer can hold (1e300, infinity, NaN) reads as absent.
     const double number = numberFrom(*value);
-    return std::isfinite(number) ? static_cast<std::int64_t>(number) : 0;
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    return number >= -limit && number < limit ? static_cast<std::int64_t>(number) : 0;
 }
 
 float NSUserDefaults::floatForKey(const std::string& key) const {
-    return static_cast<float>(doubleForKey(key));
+    const double number = doubleForKey(key);
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (std::isfinite(number) && (number > largest || number < -largest)) return 0; // no float holds it
+    return static_cast<float>(number);
 }
 
 double NSUserDefaults::doubleForKey(const std::string& key) const {
@@ -110,6 +149,7 @@ std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) 
     auto value = objectForKey(key);
     if (!value) return std::nullopt;
     if (value->is_string()) return value->get<std::string>();
+    if (value->is_number_unsigned()) return std::to_string(value->get<std::uint64_t>());
     if (value->is_number_integer()) return std::to_string(value->get<std::int64_t>());
     if (value->is_number_float()) {
         char text[64];
@@ -128,7 +168,10 @@ std::optional<Data> NSUserDefaults::dataForKey(const std::string& key) const {
 std::optional<Date> NSUserDefaults::dateForKey(const std::string& key) const {
     auto value = objectForKey(key);
     if (!value || !isTagged(*value, dateTag) || !(*value)[dateTag].is_number()) return std::nullopt;
-    return dateWithTimeIntervalSince1970((*value)[dateTag].get<double>());
+    const double seconds = (*value)[dateTag].get<double>();
+    // A date holds about 292 years either side of 1970; anything beyond reads as absent.
+    if (!(std::abs(seconds) < 9.0e9)) return std::nullopt;
+    return dateWithTimeIntervalSince1970(seconds);
 }
 
 std::optional<NSUserDefaults::Value> NSUserDefaults::arrayForKey(const std::string& key) const {
@@ -144,6 +187,14 @@ std::optional<NSUserDefaults::Value> NSUserDefaults::dictionaryForKey(const std:
 }
 
 void NSUserDefaults::setObject(const Value& value, const std::string& key) {
+    // JSON has no infinity or NaN (they would be saved as null), and a value nested deeper than a file may
+    // be would make the next start refuse the whole file: such a value is not stored.
+    if (!isStorable(value, 0)) {
+        consoleLog("Preferences: the value for " + key +
+                   " is not stored: it holds a number that is not finite or "
+                   "is nested too deeply");
+        return;
+    }
     std::lock_guard lock(mutex_);
     if (value.is_null()) {
         stored_.erase(key);

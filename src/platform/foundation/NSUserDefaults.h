@@ -16,8 +16,14 @@
 // as true; a number reads as its text through stringForKey. Registered values answer reads of keys
 // that hold no stored value and are never written to the file.
 //
-// A file that cannot be parsed is moved aside (renamed with a timestamp), one console line says so, and
-// the store starts empty.
+// Reads never invent values: a number no integer, float or date can hold reads as absent. Infinity, NaN
+// and values nested deeper than a file may be are refused when set (one console line), so the file never
+// holds a null that would later read as present.
+//
+// A file that cannot be parsed, or nests too deeply, is moved aside (renamed with a timestamp), one console
+// line says so, and the store starts empty. A file that is there but cannot be read (permissions, an I/O
+// error, a FIFO or device in its place) is left untouched: one console line, and this session keeps its
+// changes in memory only (synchronize() reports false).
 class NSUserDefaults {
   public:
     using Value = nlohmann::json;
@@ -66,4 +72,5 @@ class NSUserDefaults {
     Value stored_ = Value::object();
     Value registered_ = Value::object();
     bool lastSaveSucceeded_ = true;
+    bool savesToFile_ = true;
 };

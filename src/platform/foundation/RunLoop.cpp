@@ -1,10 +1,19 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSTimer.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <utility>
+
+void requireMainThread(const char* function) {
+    if (RunLoop::main().isMainThread()) return;
+    consoleLog(std::string("Fatal error: ") + function + " must run on the main thread");
+    std::abort();
+}
 
 RunLoop& RunLoop::main() {
     static RunLoop* loop = new RunLoop(); // never destroyed: other threads may post during exit
@@ -49,9 +58,8 @@ std::optional<TimeInterval> RunLoop::nextTimerFireDate() {
     return earliest;
 }
 
-bool RunLoop::fireOneDueTimer() {
+bool RunLoop::fireOneDueTimer(TimeInterval time) {
     std::erase_if(timers_, [](const auto& timer) { return !timer->isValid(); });
-    const TimeInterval time = now();
     // Earliest first; among equal dates, the one added first (stable order of timers_).
     auto due = std::min_element(timers_.begin(), timers_.end(), [](const auto& left, const auto& right) {
         return left->fireDate() < right->fireDate();
@@ -69,9 +77,32 @@ void RunLoop::runPending() {
         batch.swap(tasks_);
     }
     for (auto& task : batch) task();
-    // A repeating timer reschedules past the current time, so this ends.
-    while (fireOneDueTimer()) {
+    // Only what is due at this turn's time: a repeating timer reschedules past it, so this ends even when
+    // the timers' own work takes longer than their period.
+    const TimeInterval time = now();
+    while (fireOneDueTimer(time)) {
     }
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        observers = endOfTurnObservers_;
+    }
+    for (const auto& observer : observers)
+        observer();
+}
+
+void RunLoop::addEndOfTurnObserver(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    endOfTurnObservers_.push_back(std::move(observer));
+}
+
+bool RunLoop::hasWorkDueNow() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!tasks_.empty()) return true;
+    }
+    auto next = nextTimerFireDate();
+    return next && *next <= now();
 }
 
 void RunLoop::waitForWork(double maximumSeconds) {

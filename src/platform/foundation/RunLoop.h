@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Clock.h"
 
-#include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,7 +36,14 @@ class RunLoop {
     // The earliest fire date among valid timers.
     std::optional<TimeInterval> nextTimerFireDate();
 
-    // Runs the tasks posted so far and every timer due at the clock's time, then returns.
+    // Work run on the main thread at the end of every turn, after its tasks and timers (the interface lays
+    // itself out there, before anyone sees it). Added from any thread, kept for the life of the process.
+    void addEndOfTurnObserver(std::function<void()> observer);
+    // True while tasks are posted and not run yet, or a timer is due at the clock's time. Main thread only.
+    bool hasWorkDueNow();
+
+    // Runs the tasks posted so far and every timer due at the clock's time, then the end-of-turn
+    // observers, then returns.
     void runPending();
     // Runs until predicate holds or timeoutSeconds of real time have passed; true when it held.
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
@@ -47,7 +53,7 @@ class RunLoop {
 
   private:
     RunLoop();
-    bool fireOneDueTimer();
+    bool fireOneDueTimer(TimeInterval time);
     void waitForWork(double maximumSeconds);
 
     std::thread::id owner_;
@@ -56,8 +62,11 @@ class RunLoop {
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     std::vector<std::shared_ptr<NSTimer>> timers_;
+    std::vector<std::function<void()>> endOfTurnObservers_;
     bool stopRequested_ = false;
 };
 
-// Asserts, in debug builds, that UI code runs on the main thread instead of re-posting silently.
-#define ASSERT_MAIN_THREAD() assert(RunLoop::main().isMainThread())
+// UI code checks, in every build, that it runs on the main thread instead of re-posting silently: off it,
+// the process stops with a "Fatal error:" console line naming the function.
+void requireMainThread(const char* function);
+#define ASSERT_MAIN_THREAD() requireMainThread(__func__)

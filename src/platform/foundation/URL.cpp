@@ -64,7 +64,12 @@ std::string URL::host() const {
     const auto end = text_.find_first_of("/?#", begin);
     std::string authority = text_.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     if (const auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-    if (const auto colon = authority.rfind(':'); colon != std::string::npos && authority.find(']') == std::string::npos)
+    // An IPv6 address stands in brackets, without them in the answer; the port follows the closing one.
+    if (authority.starts_with('[')) {
+        const auto close = authority.find(']');
+        return close == std::string::npos ? "" : authority.substr(1, close - 1);
+    }
+    if (const auto colon = authority.rfind(':'); colon != std::string::npos)
         authority = authority.substr(0, colon);
     return authority;
 }

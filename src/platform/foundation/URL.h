@@ -14,6 +14,7 @@ class URL {
     std::string path() const;
     std::string absoluteString() const;
     std::string scheme() const;
+    // The host without port or user; an IPv6 address without its brackets ("::1").
     std::string host() const;
     std::string query() const;
 

@@ -3,9 +3,37 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/StoredObject.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr const char* fileName = "keychain.json";
+
+// Why an open keychain folder or file may not be used; "" when it may. Fixes its mode when it is ours.
+std::string checkOwnedAndPrivate(int descriptor, const std::string& path, mode_t mode) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return path + " cannot be read: " + std::strerror(errno);
+    if (status.st_uid != ::geteuid()) return path + " belongs to another user";
+    if ((status.st_mode & 07777) != mode && ::fchmod(descriptor, mode) != 0)
+        return path + " cannot be made private: " + std::strerror(errno);
+    return "";
+}
+
+std::string openingFailure(const std::string& path, int error) {
+    if (error == ELOOP || error == ENOTDIR) return path + " is a symbolic link or not what it should be";
+    return path + " cannot be opened: " + std::strerror(error);
+}
+
+FileDescriptor openFolder(const std::string& directory) {
+    return FileDescriptor(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+} // namespace
 
 Keychain::Keychain(std::string directory) : directory_(std::move(directory)) {
     load();
@@ -23,29 +51,57 @@ void Keychain::resetShared() {
     keychain.load();
 }
 
+void Keychain::refuse(const std::string& reason) {
+    savesToFile_ = false;
+    consoleLog("Keychain refused: " + reason +
+               "; it is left as it is and secrets set now last until the "
+               "application ends");
+}
+
 void Keychain::load() {
     items_ = nlohmann::json::object();
-    auto contents = readWholeFile(directory_ + "/keychain.json");
-    if (!contents) return;
-    auto parsed = nlohmann::json::parse(*contents, nullptr, false);
-    if (parsed.is_object()) {
-        items_ = std::move(parsed);
-    } else if (auto aside = moveAsideUnreadable(directory_ + "/keychain.json")) {
+    savesToFile_ = true;
+    const std::string path = directory_ + "/" + fileName;
+    FileDescriptor folder = openFolder(directory_);
+    if (!folder.isOpen()) {
+        if (errno != ENOENT) refuse(openingFailure(directory_, errno));
+        return;
+    }
+    if (auto problem = checkOwnedAndPrivate(folder.get(), directory_, 0700); !problem.empty())
+        return refuse(problem);
+    FileDescriptor file(::openat(folder.get(), fileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen()) {
+        if (errno != ENOENT) refuse(openingFailure(path, errno));
+        return;
+    }
+    if (auto problem = checkOwnedAndPrivate(file.get(), path, 0600); !problem.empty()) return refuse(problem);
+    auto contents = readOpenFile(file.get(), path);
+    if (!contents) return refuse(contents.error().localizedDescription);
+    if (auto object = parseStoredObject(*contents)) {
+        items_ = std::move(*object);
+    } else if (auto aside = moveAsideUnreadable(path)) {
         consoleLog("Keychain file could not be read; moved aside to " + *aside + " and the keychain starts empty");
     } else {
-        consoleLog("Keychain file could not be read and could not be moved aside; it is treated as empty");
+        refuse(path + " could not be read and could not be moved aside");
     }
 }
 
 bool Keychain::save() {
+    if (!savesToFile_) return false;
     if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
         consoleLog("Keychain folder could not be created: " + directory_);
         return false;
     }
-    ::chmod(directory_.c_str(), 0700);
+    FileDescriptor folder = openFolder(directory_);
+    std::string problem = folder.isOpen() ? checkOwnedAndPrivate(folder.get(), directory_, 0700)
+                                          : openingFailure(directory_, errno);
+    if (!problem.empty()) {
+        consoleLog("Keychain could not be saved: " + problem);
+        return false;
+    }
     // A secret that is not UTF-8 is kept with replacement characters rather than failing every save.
     const auto text = items_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    auto written = writeFileAtomically(directory_ + "/keychain.json", text, 0600);
+    auto written = writeFileAtomicallyIn(folder.get(), directory_, fileName, text, 0600);
     if (!written) consoleLog("Keychain could not be saved: " + written.error().localizedDescription);
     return written.ok();
 }

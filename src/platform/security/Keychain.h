@@ -8,6 +8,11 @@
 // Secrets (passwords, tokens, the passcode) by account name, in one file that only the user can read:
 // the folder is 0700, the file 0600, and every change is written atomically. Safe from any thread.
 // Values never reach the console.
+//
+// At load the folder and the file are brought back to those modes. The keychain refuses (one console line)
+// a folder or file that is a symbolic link (never followed), that belongs to another user, or that cannot
+// be read: it is left untouched, and secrets set in this session live in memory only (the setters answer
+// false). A file that cannot be parsed, or nests too deeply, is moved aside and the keychain starts empty.
 class Keychain {
   public:
     explicit Keychain(std::string directory);
@@ -18,14 +23,17 @@ class Keychain {
     static void resetShared();
 
     std::optional<std::string> stringForAccount(const std::string& account) const;
+    // True when the change is saved.
     bool setString(const std::string& value, const std::string& account);
     bool removeAccount(const std::string& account);
 
   private:
     void load();
     bool save();
+    void refuse(const std::string& reason);
 
     std::string directory_;
     mutable std::mutex mutex_;
     nlohmann::json items_ = nlohmann::json::object();
+    bool savesToFile_ = true;
 };

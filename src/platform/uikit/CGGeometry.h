@@ -32,6 +32,11 @@ struct CGRect {
         return point.x >= minX() && point.x < maxX() && point.y >= minY() && point.y < maxY();
     }
     CGRect offsetBy(CGFloat dx, CGFloat dy) const { return CGRect{{origin.x + dx, origin.y + dy}, size}; }
+    // Whether the two share some area (touching edges do not count).
+    bool intersects(const CGRect& other) const {
+        return !isEmpty() && !other.isEmpty() && minX() < other.maxX() && other.minX() < maxX() &&
+               minY() < other.maxY() && other.minY() < maxY();
+    }
     bool operator==(const CGRect&) const = default;
 };
 

@@ -16,7 +16,9 @@ void post(const std::string& name) {
 } // namespace
 
 UIApplication::UIApplication()
-    : scene_(std::make_shared<UIWindowScene>()), openableSchemes_(defaultOpenableSchemes) {}
+    : scene_(std::make_shared<UIWindowScene>()), openableSchemes_(defaultOpenableSchemes) {
+    RunLoop::main().addEndOfTurnObserver([] { sharedApplication().layoutWindows(); });
+}
 
 UIApplication& UIApplication::sharedApplication() {
     static UIApplication application;
@@ -112,6 +114,11 @@ void UIApplication::windowDidHide(const UIWindow& window) {
     if (keyWindow_.lock().get() != &window) return;
     auto shown = windows();
     keyWindow_ = shown.empty() ? std::weak_ptr<UIWindow>() : shown.back();
+}
+
+void UIApplication::layoutWindows() {
+    for (const auto& window : windows())
+        window->layoutIfNeeded();
 }
 
 void UIApplication::showAlertView(const std::shared_ptr<UIAlertView>& alertView) {

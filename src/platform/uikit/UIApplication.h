@@ -62,6 +62,9 @@ class UIApplication {
     void setKeyWindow(const std::shared_ptr<UIWindow>& window);
     // A hidden window stops being key; the highest shown window becomes key instead.
     void windowDidHide(const UIWindow& window);
+    // The layout pass (see UIView) over every shown window. Runs by itself at the end of each turn of
+    // the main run loop; the device also runs it before it prints.
+    void layoutWindows();
 
     // -- the older alert views on show, oldest first --
     const std::vector<std::shared_ptr<UIAlertView>>& visibleAlertViews() const { return alertViews_; }

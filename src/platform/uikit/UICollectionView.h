@@ -5,24 +5,31 @@
 #include "platform/uikit/UICollectionViewCell.h"
 #include "platform/uikit/UICollectionViewDataSource.h"
 #include "platform/uikit/UICollectionViewDelegate.h"
+#include "platform/uikit/UICollectionViewFlowLayout.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScrollView.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-// A grid of items in sections, filled by a data source (held weakly) like a table. Every item is visible;
-// cells are asked for lazily and kept until the next reloadData(). tapItemAtIndexPath() is a finger's tap.
+enum class UICollectionViewScrollPosition { centeredVertically, centeredHorizontally };
+
+// Items in sections, filled by a data source and steered by a delegate (both held weakly), placed by a
+// flow layout. The items whose frames meet the visible part of the content are the visible ones; their
+// cells are asked for lazily and kept until the next reloadData(). tapItemAtIndexPath() is a finger's tap;
+// a paging collection view is swiped like any paging scroll view.
 class UICollectionView : public UIScrollView {
   public:
-    using UIScrollView::UIScrollView;
+    explicit UICollectionView(CGRect frame = CGRectZero, std::shared_ptr<UICollectionViewFlowLayout> layout =
+                                                             std::make_shared<UICollectionViewFlowLayout>());
 
     std::weak_ptr<UICollectionViewDataSource> dataSource;
     std::weak_ptr<UICollectionViewDelegate> delegate;
-    CGSize itemSize{50, 50};
+    const std::shared_ptr<UICollectionViewFlowLayout>& collectionViewLayout() const { return layout_; }
 
     void registerNib(std::shared_ptr<UINib> nib, const std::string& reuseIdentifier);
     void registerClass(std::function<std::shared_ptr<UICollectionViewCell>()> make,
@@ -39,11 +46,26 @@ class UICollectionView : public UIScrollView {
     int numberOfSections();
     int numberOfItemsInSection(int section);
     std::shared_ptr<UICollectionViewCell> cellForItemAtIndexPath(const IndexPath& indexPath);
+    // Where the layout puts an item, in content coordinates; empty for an item that does not exist.
+    CGRect frameForItemAtIndexPath(const IndexPath& indexPath);
+    // The item whose frame holds the point (content coordinates); none there.
+    std::optional<IndexPath> indexPathForItemAtPoint(CGPoint point);
     std::vector<IndexPath> indexPathsForVisibleItems();
+    // Moves the content (as code does, no swipe) so the item stands centred.
+    void scrollToItemAtIndexPath(const IndexPath& indexPath, UICollectionViewScrollPosition position,
+                                 bool animated);
     void tapItemAtIndexPath(const IndexPath& indexPath);
+
+  protected:
+    std::shared_ptr<UIScrollViewDelegate> scrollViewDelegate() const override { return delegate.lock(); }
+    void updateContentSize() override;
 
   private:
     void loadIfNeeded();
+    // Every item's frame, section by section, and the content size they make.
+    std::vector<std::vector<CGRect>> layoutItems(CGSize& content);
+
+    std::shared_ptr<UICollectionViewFlowLayout> layout_;
     bool loaded_ = false;
     std::vector<int> counts_;
     std::map<IndexPath, std::shared_ptr<UICollectionViewCell>> cells_;

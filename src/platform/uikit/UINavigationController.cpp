@@ -39,6 +39,16 @@ void UINavigationController::loadView() {
     showTopView();
 }
 
+void UINavigationController::viewWillLayoutSubviews() {
+    auto container = viewIfLoaded();
+    if (!container) return;
+    const CGRect bounds = container->bounds();
+    navigationBar_->setFrame(CGRectMake(0, 0, bounds.width(), navigationBar_->frame().height()));
+    if (auto top = topViewController()) {
+        if (auto view = top->viewIfLoaded(); view && view->superview() == container) view->setFrame(bounds);
+    }
+}
+
 void UINavigationController::showTopView() {
     auto container = viewIfLoaded();
     if (!container) return;

@@ -37,6 +37,8 @@ class UINavigationController : public UIViewController {
     void setNavigationBarHidden(bool hidden, bool /*animated*/ = false) { navigationBar_->hidden = hidden; }
 
     void loadView() override;
+    // The bar spans the width at the top; the top controller's view fills the container.
+    void viewWillLayoutSubviews() override;
 
   protected:
     std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const override;

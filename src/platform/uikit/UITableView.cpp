@@ -64,6 +64,7 @@ void UITableView::loadIfNeeded() {
         sections_[static_cast<std::size_t>(index)].rows =
             std::max(0, source->numberOfRowsInSection(*this, index));
     laidOut_ = false;
+    setNeedsLayout();
 }
 
 void UITableView::layOutIfNeeded() {
@@ -93,7 +94,7 @@ CGFloat UITableView::contentHeight() {
 
 bool UITableView::isVisible(const IndexPath& indexPath) const {
     const auto& tops = sections_[static_cast<std::size_t>(indexPath.section)].rowTops;
-    const CGFloat windowTop = contentOffset.y;
+    const CGFloat windowTop = contentOffset().y;
     const CGFloat windowBottom = windowTop + frame().height();
     const auto row = static_cast<std::size_t>(indexPath.row);
     return tops[row] < windowBottom && tops[row + 1] > windowTop;
@@ -118,6 +119,7 @@ void UITableView::reloadData() {
     ASSERT_MAIN_THREAD();
     loaded_ = false;
     laidOut_ = false;
+    setNeedsLayout();
     selected_.clear();
     for (auto& section : sections_)
         recycle(section);
@@ -140,6 +142,7 @@ void UITableView::reloadSections(const std::set<int>& sections, UITableViewRowAn
         std::erase_if(selected_, [index](const IndexPath& path) { return path.section == index; });
     }
     laidOut_ = false;
+    setNeedsLayout();
 }
 
 void UITableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation /*animation*/) {
@@ -197,6 +200,7 @@ void UITableView::recycleAndRecountRows() {
     for (std::size_t index = 0; index < sections_.size(); ++index)
         sections_[index].rows = dataSource.lock()->numberOfRowsInSection(*this, static_cast<int>(index));
     laidOut_ = false;
+    setNeedsLayout();
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths,
@@ -263,7 +267,7 @@ std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const IndexP
 
 std::vector<IndexPath> UITableView::indexPathsForVisibleRows() {
     recycleCellsOutsideWindow();
-    const CGFloat windowTop = contentOffset.y;
+    const CGFloat windowTop = contentOffset().y;
     const CGFloat windowBottom = windowTop + frame().height();
     std::vector<IndexPath> paths;
     for (std::size_t index = 0; index < sections_.size(); ++index) {
@@ -288,7 +292,7 @@ CGRect UITableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
 void UITableView::scrollToOffset(CGFloat y) {
     const CGFloat lowest = -contentInset.top;
     const CGFloat highest = std::max(lowest, contentHeight() + contentInset.bottom - frame().height());
-    setContentOffset(CGPoint{contentOffset.x, std::clamp(y, lowest, highest)});
+    setContentOffset(CGPoint{contentOffset().x, std::clamp(y, lowest, highest)});
 }
 
 void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
@@ -307,11 +311,14 @@ void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableView
         scrollToOffset(row.maxY() - height);
         break;
     case UITableViewScrollPosition::none:
-        if (row.minY() < contentOffset.y) scrollToOffset(row.minY());
-        else if (row.maxY() > contentOffset.y + height) scrollToOffset(row.maxY() - height);
+        if (row.minY() < contentOffset().y) scrollToOffset(row.minY());
+        else if (row.maxY() > contentOffset().y + height) scrollToOffset(row.maxY() - height);
         break;
     }
 }
+
+// As on the phone, the layout pass makes the cells of the rows in view (and gives back the others).
+void UITableView::layoutSubviews() { (void)visibleCells(); }
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {
     std::vector<std::shared_ptr<UITableViewCell>> cells;

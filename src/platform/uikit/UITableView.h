@@ -73,6 +73,8 @@ class UITableView : public UIScrollView {
         return dequeueReusableCellWithIdentifier(reuseIdentifier);
     }
 
+    void layoutSubviews() override;
+
     // -- contents --
     void reloadData();
     void reloadSections(const std::set<int>& sections, UITableViewRowAnimation animation);

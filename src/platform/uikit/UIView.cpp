@@ -1,6 +1,7 @@
 #include "platform/uikit/UIView.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
@@ -13,7 +14,10 @@ UIView::UIView(CGRect frame, std::unique_ptr<CALayer> layer) : frame_(frame), la
 }
 
 void UIView::setFrame(CGRect frame) {
-    if (frame.size != frame_.size) needsLayout_ = true;
+    if (frame.size != frame_.size) {
+        needsLayout_ = true;
+        if (auto parent = superview()) parent->setNeedsLayout();
+    }
     frame_ = frame;
     layer_->frame = frame;
 }
@@ -39,6 +43,7 @@ void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, std::size
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->superview_ = weak_from_this();
     needsLayout_ = true;
+    view->needsLayout_ = true;
     view->didMoveToSuperview();
 }
 
@@ -98,7 +103,11 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
 void UIView::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
+        auto keep = weak_from_this().lock(); // the controller may let go of its view while it lays out
+        auto controller = viewController_.lock();
+        if (controller) controller->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller) controller->viewDidLayoutSubviews();
     }
     if (needsDisplay_) {
         needsDisplay_ = false;

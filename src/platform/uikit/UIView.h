@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class UIViewController;
 class UIWindow;
 
 enum class UIViewContentMode { scaleToFill, scaleAspectFit, scaleAspectFill, center };
@@ -20,8 +21,12 @@ enum class UIViewContentMode { scaleToFill, scaleAspectFit, scaleAspectFill, cen
 // Views are made with std::make_shared and live on the main thread.
 //
 // Protocol: a view has at most one superview; addSubview() moves a view from its old superview.
-// setNeedsLayout()/setNeedsDisplay() only mark; layoutIfNeeded() runs layoutSubviews() and then
-// drawRect() for what was marked, on this view and below it.
+// setNeedsLayout()/setNeedsDisplay() only mark; layoutIfNeeded() runs the layout pass for what was marked,
+// on this view and then below it: for each marked view, its view controller's viewWillLayoutSubviews()
+// (when the view is a controller's main view), layoutSubviews(), then viewDidLayoutSubviews(); then
+// drawRect(). A view is marked when it is made, when its size changes (its superview too), and when a
+// subview is added to it. The application lays out every shown window at the end of each turn of the
+// main run loop, and the device before it prints, so a change of bounds is laid out before anyone sees it.
 class UIView : public UIAccessibility, public std::enable_shared_from_this<UIView> {
   public:
     explicit UIView(CGRect frame = CGRectZero);
@@ -76,6 +81,7 @@ class UIView : public UIAccessibility, public std::enable_shared_from_this<UIVie
     }
 
     void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
     void setNeedsDisplay() { needsDisplay_ = true; }
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
@@ -93,7 +99,9 @@ class UIView : public UIAccessibility, public std::enable_shared_from_this<UIVie
     template <class T> std::shared_ptr<T> sharedAs() { return std::static_pointer_cast<T>(shared_from_this()); }
 
   private:
+    friend class UIViewController;
     CGRect frame_;
+    std::weak_ptr<UIViewController> viewController_; // the controller whose main view this is
     std::unique_ptr<CALayer> layer_;
     std::weak_ptr<UIView> superview_;
     std::vector<std::shared_ptr<UIView>> subviews_;

@@ -18,9 +18,16 @@ std::shared_ptr<UIView> UIViewController::view() {
         viewLoaded_ = true;
         loadView();
         if (!view_) view_ = std::make_shared<UIView>(UIScreen::mainScreen().bounds());
+        view_->viewController_ = weak_from_this();
         viewDidLoad();
     }
     return view_;
+}
+
+void UIViewController::setView(std::shared_ptr<UIView> view) {
+    if (view_ && view_ != view) view_->viewController_.reset();
+    view_ = std::move(view);
+    if (view_) view_->viewController_ = weak_from_this();
 }
 
 void UIViewController::loadView() {

@@ -64,9 +64,12 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     // Default: the scene view, else the nib's first view, else a plain view of the screen's size.
     virtual void loadView();
     // For loadView() overrides.
-    void setView(std::shared_ptr<UIView> view) { view_ = std::move(view); }
+    void setView(std::shared_ptr<UIView> view);
 
     virtual void viewDidLoad() {}
+    // Around the layout of the view (see UIView): before its layoutSubviews() and after it.
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
     virtual void viewWillAppear(bool /*animated*/) {}
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}

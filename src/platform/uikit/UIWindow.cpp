@@ -74,3 +74,8 @@ std::shared_ptr<UIWindowScene> UIWindow::windowScene() const {
     }
     return nullptr;
 }
+
+void UIWindow::layoutSubviews() {
+    if (!root_) return;
+    if (auto view = root_->viewIfLoaded(); view && view->superview().get() == this) view->setFrame(bounds());
+}

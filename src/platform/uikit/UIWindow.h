@@ -35,6 +35,9 @@ class UIWindow : public UIView {
     // The application's window scene once the window has been shown; none before.
     std::shared_ptr<UIWindowScene> windowScene() const;
 
+    // The root controller's view fills the window.
+    void layoutSubviews() override;
+
   private:
     void showRoot(bool animated);
     void hideRoot(bool animated);

@@ -1,6 +1,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/SafeJoin.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnprivilegedUser.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -33,6 +34,34 @@ TEST(NSFileManagerTest, MoveAcrossFileSystemsCopiesWithoutReplacing) {
     EXPECT_TRUE(files.moveItemAtPath(source, folder.file("moved.mp3")));
     EXPECT_EQ(readTextFile(folder.file("moved.mp3")), "recording");
     EXPECT_FALSE(files.fileExistsAtPath(source));
+}
+
+TEST(NSFileManagerTest, FolderCannotMoveOrCopyIntoItself) {
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder.file("Talks/inner"));
+    writeTextFile(folder.file("Talks/take.mp3"), "recording");
+    auto& files = NSFileManager::defaultManager();
+    EXPECT_FALSE(files.moveItemAtPath(folder.file("Talks"), folder.file("Talks/inner/Talks")));
+    EXPECT_FALSE(files.copyItemAtPath(folder.file("Talks"), folder.file("Talks/inner/Talks")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Talks/inner/Talks"))) << "nothing was copied";
+    EXPECT_EQ(readTextFile(folder.file("Talks/take.mp3")), "recording");
+}
+
+TEST(NSFileManagerTest, FolderMoveAcrossFileSystemsThatFailsPartWayLeavesNothingBehind) {
+    RUN_AS_UNPRIVILEGED_USER();
+    if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no second file system to move across";
+    TemporaryFolder destination;
+    const std::string source = "/dev/shm/quorvane-move-folder-" + std::to_string(::getpid());
+    std::filesystem::create_directories(source + "/a");
+    writeTextFile(source + "/a/first.mp3", "first");
+    writeTextFile(source + "/a/second.mp3", "second");
+    std::filesystem::permissions(source + "/a/second.mp3", std::filesystem::perms::none);
+    auto moved = NSFileManager::defaultManager().moveItemAtPath(source, destination.file("Talks"));
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(std::filesystem::exists(destination.file("Talks"))) << "the half-made copy is removed";
+    EXPECT_EQ(readTextFile(source + "/a/first.mp3"), "first") << "the original stays whole";
+    EXPECT_TRUE(std::filesystem::exists(source + "/a/second.mp3"));
+    std::filesystem::remove_all(source);
 }
 
 TEST(NSFileManagerTest, ListingIncludesHiddenEntriesAndAttributesHaveSizeAndCreation) {

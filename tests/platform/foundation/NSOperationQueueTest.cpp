@@ -1,4 +1,5 @@
 #include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -50,6 +51,24 @@ TEST(NSOperationQueueConcurrencyTest, CancelledOperationSkipsMainButFinishes) {
     operation->waitUntilFinished();
     EXPECT_FALSE(ran);
     EXPECT_TRUE(operation->isCancelled());
+}
+
+TEST(NSOperationQueueConcurrencyTest, AnOperationMayDestroyItsOwnQueue) {
+    auto* queue = new NSOperationQueue();
+    queue->setMaxConcurrentOperationCount(1);
+    std::atomic<bool> bothAdded{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> laterRan{false};
+    queue->addOperationWithBlock([&] {
+        while (!bothAdded)
+            std::this_thread::yield();
+        delete queue;
+        destroyed = true;
+    });
+    queue->addOperationWithBlock([&] { laterRan = true; });
+    bothAdded = true;
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return destroyed && laterRan; }, 5))
+        << "destroyed " << destroyed << ", later operation ran " << laterRan;
 }
 
 } // namespace

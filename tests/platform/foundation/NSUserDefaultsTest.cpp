@@ -1,9 +1,14 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "support/ConsoleCapture.h"
+#include "support/NamedPipe.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnprivilegedUser.h"
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -87,6 +92,100 @@ TEST(NSUserDefaultsTest, UnreadableFileIsMovedAsideAndDefaultsApply) {
     EXPECT_EQ(keptCopies, 1);
     defaults.setInteger(1, "Sort");
     EXPECT_EQ(NSUserDefaults(path).integerForKey("Sort"), 1);
+}
+
+int filesMovedAside(const TemporaryFolder& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        count += entry.path().filename().string().rfind("Preferences.json.unreadable-", 0) == 0;
+    return count;
+}
+
+TEST(NSUserDefaultsTest, FileThatCannotBeReadIsLeftAsItIsAndChangesStayInMemory) {
+    RUN_AS_UNPRIVILEGED_USER();
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    writeTextFile(path, R"({"AudioBitRate":128,"WDUserName":"anna"})");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    ConsoleCapture console;
+    NSUserDefaults defaults(path);
+    defaults.setInteger(160, "AudioBitRate");
+    EXPECT_EQ(defaults.integerForKey("AudioBitRate"), 160) << "the session works from memory";
+    EXPECT_FALSE(defaults.synchronize()) << "nothing was saved";
+    EXPECT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.contains("could not be read"));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_EQ(readTextFile(path), R"({"AudioBitRate":128,"WDUserName":"anna"})");
+    EXPECT_EQ(filesMovedAside(folder), 0);
+}
+
+TEST(NSUserDefaultsTest, SomethingOtherThanAFileInItsPlaceIsRefusedWithoutWaiting) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    NamedPipe pipe(path);
+    ConsoleCapture console;
+    const auto start = std::chrono::steady_clock::now();
+    NSUserDefaults defaults(path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "it waited for a writer";
+    defaults.setInteger(1, "Sort");
+    EXPECT_EQ(defaults.integerForKey("Sort"), 1);
+    EXPECT_TRUE(console.contains("not a regular file"));
+    EXPECT_TRUE(std::filesystem::is_fifo(path)) << "left in place";
+    EXPECT_EQ(filesMovedAside(folder), 0);
+}
+
+TEST(NSUserDefaultsTest, DeeplyNestedFileIsMovedAsideAndSavesAreCompact) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    const std::string nested =
+        R"({"selectedSortCriteria":"name","deep":)" + std::string(3000, '[') + std::string(3000, ']') + "}";
+    writeTextFile(path, nested);
+    ConsoleCapture console;
+    NSUserDefaults defaults(path);
+    EXPECT_FALSE(defaults.stringForKey("selectedSortCriteria"));
+    EXPECT_TRUE(console.contains("moved aside"));
+    EXPECT_EQ(filesMovedAside(folder), 1);
+    defaults.setString("size", "selectedSortCriteria");
+    defaults.setObject(nlohmann::json::array({1, nlohmann::json::array({2})}), "list");
+    EXPECT_EQ(readTextFile(path), R"({"list":[1,[2]],"selectedSortCriteria":"size"})");
+}
+
+TEST(NSUserDefaultsTest, NumbersOutOfRangeReadAsAbsent) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    writeTextFile(path, R"({"big": 1e300, "negative": -1e300, "unsigned": 18446744073709551615,)"
+                        R"( "text": "1e300", "when": {"$date": 1e300}, "nothing": null, "fine": 42.9})");
+    NSUserDefaults defaults(path);
+    for (const std::string key : {"big", "negative", "unsigned", "text"}) {
+        EXPECT_EQ(defaults.integerForKey(key), 0) << key;
+    }
+    EXPECT_EQ(defaults.floatForKey("big"), 0.0f);
+    EXPECT_EQ(defaults.floatForKey("negative"), 0.0f);
+    EXPECT_DOUBLE_EQ(defaults.doubleForKey("big"), 1e300);
+    EXPECT_EQ(defaults.stringForKey("unsigned"), "18446744073709551615");
+    EXPECT_FALSE(defaults.dateForKey("when"));
+    EXPECT_FALSE(defaults.objectForKey("nothing"));
+    EXPECT_EQ(defaults.integerForKey("fine"), 42);
+}
+
+TEST(NSUserDefaultsTest, InfinityAndNaNAreNotStored) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("Preferences.json");
+    {
+        ConsoleCapture console;
+        NSUserDefaults defaults(path);
+        defaults.setDouble(0.5, "playbackSpeed");
+        defaults.setDouble(std::numeric_limits<double>::infinity(), "playbackSpeed");
+        defaults.setFloat(std::nanf(""), "RewindSong");
+        defaults.setObject(nlohmann::json::array({1.0, std::numeric_limits<double>::quiet_NaN()}), "list");
+        EXPECT_DOUBLE_EQ(defaults.doubleForKey("playbackSpeed"), 0.5) << "the stored value stays";
+        EXPECT_FALSE(defaults.objectForKey("RewindSong"));
+        EXPECT_EQ(console.lines().size(), 3u);
+    }
+    NSUserDefaults restarted(path);
+    EXPECT_DOUBLE_EQ(restarted.doubleForKey("playbackSpeed"), 0.5);
+    EXPECT_FALSE(restarted.objectForKey("RewindSong"));
+    EXPECT_FALSE(restarted.objectForKey("list"));
 }
 
 TEST(NSUserDefaultsTest, DataAndDatesOfTheWrongKindInTheFileReadAsNone) {

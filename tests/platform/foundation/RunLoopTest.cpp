@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -43,6 +45,48 @@ TEST(RunLoopTest, RepeatingTimerFiresOncePerPeriodUntilInvalidated) {
     clock->invalidate();
     time.advance(5);
     EXPECT_EQ(clockTicks, 3);
+}
+
+TEST(RunLoopTest, IntervalsTooShortForTheClockAreRaisedSoTheLoopReturns) {
+    ManualTime time;
+    for (const double interval : {1e-15, std::numeric_limits<double>::quiet_NaN(), 0.0, -1.0}) {
+        int fired = 0;
+        auto timer = NSTimer::scheduledTimerWithTimeInterval(interval, true, [&](NSTimer&) { ++fired; });
+        ASSERT_EQ(timer->timeInterval(), 0.0001) << interval; // else the loop below would never return
+        time.advance(0.001);
+        EXPECT_NEAR(fired, 10, 1) << interval;
+        timer->invalidate();
+    }
+}
+
+// Time that moves on a millisecond each time it is read, as it does when timers' work is slow.
+class RacingClock final : public Clock {
+  public:
+    TimeInterval now() const override { return now_ += 0.001; }
+    bool advancesByItself() const override { return true; }
+
+  private:
+    mutable std::atomic<TimeInterval> now_{1000.0};
+};
+
+TEST(RunLoopTest, ATurnFiresWhatWasDueWhenItBeganEvenWhenTimersAreSlowerThanTheirPeriod) {
+    RunLoop::main().setClock(std::make_shared<RacingClock>());
+    int fired = 0;
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(0.0001, true, [&](NSTimer& self) {
+        if (++fired == 1000) self.invalidate(); // a loop that never returns stops here
+    });
+    RunLoop::main().runPending();
+    RunLoop::main().runPending();
+    EXPECT_LE(fired, 2);
+    timer->invalidate();
+    RunLoop::main().setClock(std::make_shared<SystemClock>());
+}
+
+TEST(RunLoopDeathTest, InterfaceWorkOffTheMainThreadStopsTheProcessInEveryBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        std::thread([] { NSTimer::scheduledTimerWithTimeInterval(1, false, [](NSTimer&) {}); }).join(),
+        "Fatal error: .* must run on the main thread");
 }
 
 struct Ticker {

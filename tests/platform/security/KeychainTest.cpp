@@ -1,10 +1,15 @@
 #include "platform/security/Keychain.h"
 #include "support/ConsoleCapture.h"
+#include "support/NamedPipe.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnprivilegedUser.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +54,116 @@ TEST(KeychainTest, UnreadableFileIsKeptAsideNotWrittenOver) {
     EXPECT_EQ(keptCopies, 1);
     EXPECT_TRUE(console.contains("moved aside"));
     EXPECT_EQ(Keychain(directory).stringForAccount("FTPPassword"), "secret");
+}
+
+TEST(KeychainTest, LoadMakesTheFolderAndFilePrivateAgain) {
+    TemporaryFolder folder;
+    const std::string directory = folder.file("Keychain");
+    std::filesystem::create_directory(directory);
+    writeTextFile(directory + "/keychain.json", R"({"PasscodeKey":"1234"})");
+    ::chmod(directory.c_str(), 0755);
+    ::chmod((directory + "/keychain.json").c_str(), 0644);
+    Keychain keychain(directory);
+    EXPECT_EQ(keychain.stringForAccount("PasscodeKey"), "1234");
+    EXPECT_EQ(modeOf(directory), 0700u);
+    EXPECT_EQ(modeOf(directory + "/keychain.json"), 0600u);
+}
+
+// The folder or the file as a link to secrets elsewhere: never followed, never written through.
+TEST(KeychainTest, SymbolicLinksAreRefusedNotFollowed) {
+    TemporaryFolder folder;
+    const std::string elsewhere = folder.file("elsewhere");
+    std::filesystem::create_directory(elsewhere);
+    writeTextFile(elsewhere + "/keychain.json", R"({"PasscodeKey":"1234"})");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& directory)> make;
+    };
+    const std::vector<Case> cases = {
+        {"folder",
+         [&](const std::string& directory) {
+             std::filesystem::create_directory_symlink(elsewhere, directory);
+         }},
+        {"file",
+         [&](const std::string& directory) {
+             std::filesystem::create_directory(directory);
+             std::filesystem::create_symlink(elsewhere + "/keychain.json", directory + "/keychain.json");
+         }},
+    };
+    for (const auto& link : cases) {
+        const std::string directory = folder.file(std::string("Keychain-") + link.name);
+        link.make(directory);
+        ConsoleCapture console;
+        Keychain keychain(directory);
+        EXPECT_FALSE(keychain.stringForAccount("PasscodeKey")) << link.name;
+        EXPECT_FALSE(keychain.setString("9999", "PasscodeKey")) << link.name << ": not saved";
+        EXPECT_EQ(keychain.stringForAccount("PasscodeKey"), "9999") << link.name << ": kept in memory";
+        EXPECT_TRUE(console.contains("symbolic link")) << link.name;
+        EXPECT_EQ(readTextFile(elsewhere + "/keychain.json"), R"({"PasscodeKey":"1234"})") << link.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(
+            link.name == std::string("folder") ? directory : directory + "/keychain.json"));
+    }
+}
+
+TEST(KeychainTest, FolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    TemporaryFolder folder;
+    const std::string directory = folder.file("Keychain");
+    std::filesystem::create_directory(directory);
+    writeTextFile(directory + "/keychain.json", R"({"PasscodeKey":"1234"})");
+    ASSERT_EQ(::chown(directory.c_str(), 65534, 65534), 0);
+    ConsoleCapture console;
+    Keychain keychain(directory);
+    EXPECT_FALSE(keychain.stringForAccount("PasscodeKey"));
+    EXPECT_FALSE(keychain.setString("9999", "PasscodeKey"));
+    EXPECT_TRUE(console.contains("belongs to another user"));
+    EXPECT_EQ(readTextFile(directory + "/keychain.json"), R"({"PasscodeKey":"1234"})");
+}
+
+TEST(KeychainTest, FileThatCannotBeReadIsLeftAsItIs) {
+    RUN_AS_UNPRIVILEGED_USER();
+    TemporaryFolder folder;
+    const std::string directory = folder.file("Keychain");
+    {
+        Keychain keychain(directory);
+        ASSERT_TRUE(keychain.setString("1234", "PasscodeKey"));
+    }
+    const std::string file = directory + "/keychain.json";
+    ::chmod(file.c_str(), 0);
+    ConsoleCapture console;
+    Keychain keychain(directory);
+    EXPECT_FALSE(keychain.setString("token", "sugarSyncRefreshToken"));
+    EXPECT_EQ(keychain.stringForAccount("sugarSyncRefreshToken"), "token");
+    EXPECT_EQ(console.lines().size(), 1u);
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(Keychain(directory).stringForAccount("PasscodeKey"), "1234");
+    EXPECT_FALSE(Keychain(directory).stringForAccount("sugarSyncRefreshToken"));
+}
+
+TEST(KeychainTest, FifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    TemporaryFolder folder;
+    const std::string directory = folder.file("Keychain");
+    std::filesystem::create_directory(directory);
+    NamedPipe pipe(directory + "/keychain.json");
+    ConsoleCapture console;
+    const auto start = std::chrono::steady_clock::now();
+    Keychain keychain(directory);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "it waited for a writer";
+    EXPECT_FALSE(keychain.setString("1234", "PasscodeKey"));
+    EXPECT_TRUE(std::filesystem::is_fifo(directory + "/keychain.json"));
+}
+
+TEST(KeychainTest, DeeplyNestedFileIsMovedAsideAndTheNextSaveWorks) {
+    TemporaryFolder folder;
+    const std::string directory = folder.file("Keychain");
+    std::filesystem::create_directory(directory);
+    writeTextFile(directory + "/keychain.json",
+                  R"({"a":)" + std::string(500000, '[') + std::string(500000, ']') + "}");
+    ConsoleCapture console;
+    Keychain keychain(directory);
+    EXPECT_TRUE(console.contains("moved aside"));
+    EXPECT_TRUE(keychain.setString("1234", "PasscodeKey"));
+    EXPECT_EQ(readTextFile(directory + "/keychain.json"), R"({"PasscodeKey":"1234"})");
 }
 
 TEST(KeychainTest, SecretThatIsNotUtf8IsKeptWithOthers) {

@@ -134,15 +134,15 @@ TEST_F(UITableViewTest, OnlyRowsInTheWindowHaveCellsAndScrollingMovesIt) {
     EXPECT_EQ(text(0, 1), "changed");
 
     table->scrollToRowAtIndexPath({50, 0}, UITableViewScrollPosition::none, false);
-    EXPECT_EQ(table->contentOffset.y, 51 * 44 - 600) << "the least move that shows it whole";
+    EXPECT_EQ(table->contentOffset().y, 51 * 44 - 600) << "the least move that shows it whole";
     EXPECT_EQ(text(0, 50), "50");
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0}));
     EXPECT_EQ(rows->cellsMade, 14) << "cells scrolled off went back to the pool and serve again";
     table->scrollToRowAtIndexPath({0, 1}, UITableViewScrollPosition::top, false);
-    EXPECT_EQ(table->contentOffset.y, 101 * 44 - 600) << "never past the end of the content";
+    EXPECT_EQ(table->contentOffset().y, 101 * 44 - 600) << "never past the end of the content";
     EXPECT_EQ(text(1, 0), "x");
     table->scrollToOffset(-50);
-    EXPECT_EQ(table->contentOffset.y, 0);
+    EXPECT_EQ(table->contentOffset().y, 0);
 
 }
 
