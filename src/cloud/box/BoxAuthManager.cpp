@@ -152,18 +152,20 @@ void BoxAuthManager::handleTokenResponse(const std::optional<Data>& data, const 
 }
 
 void BoxAuthManager::refreshAccessToken(TokenCompletion completion) {
-    const auto refreshToken = storedRefreshToken();
-    if (!refreshToken) {
-        consoleLog("⚠️ No refresh token stored. Need login again.");
-        completion(std::nullopt);
-        return;
-    }
     {
         std::lock_guard lock(refreshMutex_);
         refreshWaiters_.push_back(std::move(completion));
         // The service takes each refresh token once: a second request with it would be refused and sign
         // the user out, so later callers wait for the refresh on its way.
         if (refreshWaiters_.size() > 1) return;
+    }
+    // Read only now that this refresh is the one on its way: one that ended a moment ago has stored a new
+    // token and spent the one it sent.
+    const auto refreshToken = storedRefreshToken();
+    if (!refreshToken) {
+        consoleLog("⚠️ No refresh token stored. Need login again.");
+        finishRefresh(std::nullopt);
+        return;
     }
     const URLRequest request = tokenRequest({{"grant_type", "refresh_token"},
                                              {"refresh_token", *refreshToken},
