@@ -207,8 +207,12 @@ void Device::registerOpenURLCommands() {
         const URL url = URL::URLWithString(arguments[0]);
         const bool taken = ASWebAuthenticationSession::handleOpenedURL(url) ||
                            UIApplication::sharedApplication().deliverOpenURL(url);
-        finishTouch(taken ? Result<void>()
-                          : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+        finishTouch(taken ? Result<void>() : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+                    finish);
+    });
+    interpreter_.registerCommand("cancel-sign-in", "cancel-sign-in", [this](const Arguments&, Finish finish) {
+        finishTouch(ASWebAuthenticationSession::cancelWaitingSession() ? Result<void>()
+                                                                       : Result<void>(Error{"no sign-in is waiting"}),
                     finish);
     });
 }

@@ -34,6 +34,7 @@ std::string deviceUsage() {
            "  back                 go back one screen\n"
            "  open URL             hand an address to the application, as a browser does after a\n"
            "                       sign-in (a waiting sign-in sheet takes its own callback first)\n"
+           "  cancel-sign-in       tap the Cancel button of the waiting sign-in sheet\n"
            "  onboarding           show the onboarding pages\n"
            "  background           send the application to the background\n"
            "  foreground           bring it back\n"
