@@ -8,38 +8,20 @@
 #include "platform/kits/ftp/FTPClient.h"
 #include "recording/AppendingFile.h"
 #include "support/FTPTestServer.h"
+#include "support/Timing.h"
+#include "support/TransferBenchmark.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
-#include <random>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t fileBytes = 100 * 1024 * 1024;
 constexpr int rounds = 3;
-
-double seconds(const std::function<bool()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!work()) {
-        std::fprintf(stderr, "a transfer failed\n");
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Writes each read of a read stream to a file until the stream ends.
 class DownloadToFile : public NSStreamDelegate {
@@ -91,48 +73,28 @@ int main() {
     std::filesystem::create_directory(server.root() + "/kit");
     std::filesystem::create_directory(server.root() + "/curl");
     const std::string source = local.file("recording.bin");
-    {
-        std::mt19937_64 generator(1);
-        std::vector<std::uint64_t> block(fileBytes / sizeof(std::uint64_t));
-        for (auto& word : block)
-            word = generator();
-        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), fileBytes);
-    }
-    const std::string netrc = local.file("netrc");
-    std::ofstream(netrc) << "machine 127.0.0.1 login " << FTPTestServer::writer.name << " password "
-                         << FTPTestServer::writer.password << "\n";
-    ::chmod(netrc.c_str(), 0600);
-    const std::string curl = "curl --silent --show-error --fail --netrc-file '" + netrc + "' ";
+    writeBenchmarkFile(source, fileBytes);
+    const std::string curl =
+        curlCommandWithLogin(local.path(), FTPTestServer::writer.name, FTPTestServer::writer.password);
 
     FTPClient client;
     const FTPServer destination = FTPServer::serverWithDestination(
         server.location() + "/kit", FTPTestServer::writer.name, FTPTestServer::writer.password);
-    std::vector<double> kitUploads, curlUploads, streamDownloads, curlDownloads;
+    TransferTimes times;
     for (int round = 0; round < rounds; ++round) {
-        kitUploads.push_back(seconds([&] { return client.uploadFile(source, destination); }));
-        curlUploads.push_back(
-            seconds([&] { return run(curl + "-T '" + source + "' " + server.url("/curl/")); }));
-        streamDownloads.push_back(seconds([&] {
+        times.ourUploads.push_back(secondsTakenBy([&] { return client.uploadFile(source, destination); }));
+        times.curlUploads.push_back(
+            secondsTakenBy([&] { return run(curl + "-T '" + source + "' " + server.url("/curl/")); }));
+        times.ourDownloads.push_back(secondsTakenBy([&] {
             return downloadThroughReadStream(server.url("/kit/recording.bin"), FTPTestServer::writer,
                                              local.file("stream.bin"));
         }));
-        curlDownloads.push_back(seconds([&] {
+        times.curlDownloads.push_back(secondsTakenBy([&] {
             return run(curl + "-o '" + local.file("curl.bin") + "' " + server.url("/curl/recording.bin"));
         }));
     }
 
-    const double megabytes = static_cast<double>(fileBytes) / (1024 * 1024);
-    const auto line = [&](const char* name, double time) {
-        std::printf("  %-28s %7.3f s  %8.1f MB/s\n", name, time, megabytes / time);
-    };
-    std::printf("ftp: 100 MB each way on pyftpdlib at 127.0.0.1 (median of %d rounds)\n", rounds);
-    line("upload, FTP client kit", median(kitUploads));
-    line("upload, curl -T", median(curlUploads));
-    std::printf("  upload ratio (ours/curl)     %7.2f (goal: at least 0.9)\n",
-                median(curlUploads) / median(kitUploads));
-    line("download, FTP read stream", median(streamDownloads));
-    line("download, curl -o", median(curlDownloads));
-    std::printf("  download ratio (ours/curl)   %7.2f (goal: at least 0.9)\n",
-                median(curlDownloads) / median(streamDownloads));
+    printTransferReport("ftp: 100 MB each way on pyftpdlib at 127.0.0.1", fileBytes, "FTP client kit",
+                        "FTP read stream", times);
     return 0;
 }

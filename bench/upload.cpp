@@ -5,6 +5,7 @@
 
 #include "support/LocalServerProcess.h"
 #include "support/ProcessMeasurements.h"
+#include "support/Timing.h"
 
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -61,11 +62,6 @@ double uploadThroughCore(const std::string& address, const std::string& path) {
     RunLoop::main().runUntil([&] { return ended; }, 600);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return answer == "received " + std::to_string(uploadBytes) ? seconds : -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

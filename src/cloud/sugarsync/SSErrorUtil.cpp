@@ -10,3 +10,7 @@ SugarSyncError SSErrorUtil::errorWithDomain(const std::string& domain, std::int6
                                             const std::optional<std::string>& reason) {
     return SugarSyncError{domain, code, description, reason};
 }
+
+SugarSyncError SSErrorUtil::errorWithTransportError(const Error& error) {
+    return errorWithDomain("NSURLErrorDomain", error.code, error.localizedDescription);
+}

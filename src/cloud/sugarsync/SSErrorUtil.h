@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/sugarsync/SugarSyncError.h"
+#include "platform/foundation/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,4 +15,8 @@ class SSErrorUtil {
     static SugarSyncError errorWithDomain(const std::string& domain, std::int64_t code,
                                           const std::optional<std::string>& description,
                                           const std::optional<std::string>& reason);
+
+    // A failed exchange's error as the client passes it on: the transport's own domain ("NSURLErrorDomain")
+    // and code, its text as the description.
+    static SugarSyncError errorWithTransportError(const Error& error);
 };

@@ -20,7 +20,6 @@ enum class URLRequestCachePolicy { useProtocolCachePolicy, reloadIgnoringLocalCa
 struct URLRequest {
     static constexpr TimeInterval defaultTimeoutInterval = 60;
 
-    URLRequest() = default;
     explicit URLRequest(URL url,
                         URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::useProtocolCachePolicy,
                         TimeInterval timeoutInterval = defaultTimeoutInterval)

@@ -1,0 +1,43 @@
+#include "support/TransferBenchmark.h"
+
+#include "support/Timing.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
+
+void writeBenchmarkFile(const std::string& path, std::size_t bytes) {
+    std::mt19937_64 generator(1);
+    std::vector<std::uint64_t> words(bytes / sizeof(std::uint64_t) + 1);
+    for (auto& word : words)
+        word = generator();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(bytes));
+}
+
+std::string curlCommandWithLogin(const std::string& folder, const std::string& user,
+                                 const std::string& password) {
+    const std::string netrc = folder + "/netrc";
+    std::ofstream(netrc) << "machine 127.0.0.1 login " << user << " password " << password << "\n";
+    ::chmod(netrc.c_str(), 0600);
+    return "curl --silent --show-error --fail --netrc-file '" + netrc + "' ";
+}
+
+void printTransferReport(const std::string& title, std::size_t bytes, const std::string& ourUploadName,
+                         const std::string& ourDownloadName, const TransferTimes& times) {
+    const double megabytes = static_cast<double>(bytes) / (1024 * 1024);
+    const auto line = [&](const std::string& name, double time) {
+        std::printf("  %-28s %7.3f s  %8.1f MB/s\n", name.c_str(), time, megabytes / time);
+    };
+    std::printf("%s (median of %zu rounds)\n", title.c_str(), times.ourUploads.size());
+    line("upload, " + ourUploadName, median(times.ourUploads));
+    line("upload, curl -T", median(times.curlUploads));
+    std::printf("  upload ratio (ours/curl)     %7.2f (goal: at least 0.9)\n",
+                median(times.curlUploads) / median(times.ourUploads));
+    line("download, " + ourDownloadName, median(times.ourDownloads));
+    line("download, curl -o", median(times.curlDownloads));
+    std::printf("  download ratio (ours/curl)   %7.2f (goal: at least 0.9)\n",
+                median(times.curlDownloads) / median(times.ourDownloads));
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/HTTPHeaderFields.h"
+#include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/NSURLConnectionDataDelegate.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/URLRequest.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// One HTTP exchange of the SugarSync client over a URL connection on the main run loop.
+//
+// Protocol (main thread only): initWithURL, setHeaderValue as often as needed, then exactly one of post,
+// postBinary, put, putBinary, get and httpDelete. The completion is called once, on the main thread, when
+// the exchange has ended; it reads response(), data() and error(). The connection keeps the fetcher until
+// then. An HTTP status of 300 or more is not an error here: response() and data() hold the server's answer.
+// A transport failure (no connection, time-out, certificate rejected, body cut off) sets error() and leaves
+// data() none, even when part of the body had arrived.
+//
+// Only the header fields set here are sent, besides Host, Accept and Content-Length; cookies are handled,
+// redirects followed, TLS verified. Transfer progress (a fraction, from 0 to 1 as bytes go out or come in;
+// negative while receiving an answer of unknown length) goes to the progress receiver.
+class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_shared_from_this<SSHttpFetcher> {
+  public:
+    using CompletionHandler = std::function<void()>;
+    using ProgressReceiver = std::function<void(float fraction)>;
+
+    static std::shared_ptr<SSHttpFetcher> initWithURL(URL url);
+
+    // Where every fetcher reports its progress: the application's progress display, which takes the value
+    // from any thread. None (the default) drops it. Set once at start-up, before any exchange.
+    static void setProgressReceiver(ProgressReceiver receiver);
+
+    // A later value for the same name replaces the earlier one.
+    void setHeaderValue(const std::string& value, const std::string& forKey);
+
+    void post(const std::string& text, CompletionHandler completionHandler);
+    void postBinary(const Data& bytes, CompletionHandler completionHandler);
+    void put(const std::string& text, CompletionHandler completionHandler);
+    void putBinary(const Data& bytes, CompletionHandler completionHandler);
+    void get(CompletionHandler completionHandler);
+    // delete: (a C++ keyword) — method "DELETE", no body.
+    void httpDelete(CompletionHandler completionHandler);
+
+    // The two steps each operation above runs.
+    void createRequestForMethod(const std::string& method, std::optional<Data> body,
+                                CompletionHandler completionHandler);
+    void execute();
+
+    const URL& url() const { return url_; }
+    // The answer body; none after a transport failure.
+    const std::optional<Data>& data() const { return data_; }
+    const std::optional<Error>& error() const { return error_; }
+    const std::optional<HTTPURLResponse>& response() const { return response_; }
+
+    // The bytes as UTF-8 text; none when they are not valid UTF-8.
+    static std::optional<std::string> resultToString(const Data& bytes);
+
+    // Connection events (main run loop).
+    void didSendBodyData(NSURLConnection&, std::int64_t bytesWritten, std::int64_t totalBytesWritten,
+                         std::int64_t totalBytesExpectedToWrite) override;
+    void didReceiveResponse(NSURLConnection&, const HTTPURLResponse& response) override;
+    void didReceiveData(NSURLConnection&, const Data& bytes) override;
+    void didFailWithError(NSURLConnection&, const Error& error) override;
+    void connectionDidFinishLoading(NSURLConnection&) override;
+
+  private:
+    explicit SSHttpFetcher(URL url) : request_(url), url_(std::move(url)) {}
+    void finish();
+
+    // Expected length of the answer body, from the response; for progress only.
+    double length_ = 0;
+    HTTPHeaderFields userHeaders_;
+    CompletionHandler completionHandler_;
+    URLRequest request_;
+    const URL url_;
+    std::optional<Data> data_;
+    std::optional<Error> error_;
+    std::optional<HTTPURLResponse> response_;
+};

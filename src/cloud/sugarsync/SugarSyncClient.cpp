@@ -1,0 +1,683 @@
+#include "cloud/sugarsync/SugarSyncClient.h"
+
+#include "cloud/sugarsync/SSC9Log.h"
+#include "cloud/sugarsync/SSErrorUtil.h"
+#include "cloud/sugarsync/SSXMLLibUtil.h"
+#include "cloud/sugarsync/SSXMLQueryData.h"
+#include "cloud/sugarsync/SugarSyncFieldReading.h"
+#include "cloud/sugarsync/SugarSyncServerURL.h"
+#include "cloud/sugarsync/SugarSyncTimestamp.h"
+#include "cloud/sugarsync/SugarSyncXMLTemplate.h"
+#include "foundation/ServiceConfiguration.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLError.h"
+#include "platform/security/Keychain.h"
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+const std::string clientDomain = "SugarSyncClientDomain";
+const std::string refreshTokenAccount = "sugarSyncRefreshToken";
+const std::string xmlContentType = "application/xml; charset=UTF-8";
+const std::string accessTokenKey = "accessToken";
+
+std::mutex sharedInstanceLock;
+std::shared_ptr<SugarSyncClient> sharedClient;
+
+SugarSyncError serviceError(std::int64_t code, const std::string& description) {
+    return SSErrorUtil::errorWithDomain(clientDomain, code, description,
+                                        SugarSyncClient::errorMessageForCode(code));
+}
+
+SugarSyncError operationFailed(std::int64_t code, const std::string& resourceKey) {
+    return serviceError(code, "the " + resourceKey + " operation failed");
+}
+
+// 699 for an answer without the element an operation needs: "get user failed", "create accessToken failed".
+SugarSyncError missingElement(const std::string& verb, const std::string& resourceKey) {
+    auto error = serviceError(SugarSyncClient::missingDataCode, verb + " " + resourceKey + " failed");
+    SugarSyncClient::logError(error);
+    return error;
+}
+
+// The nodes the expression selects in the answer; none when it selects nothing or the answer does not parse.
+std::optional<SugarSyncClient::Nodes> requiredNodes(const std::optional<Data>& bytes,
+                                                    const std::string& xpath) {
+    if (!bytes) return std::nullopt;
+    auto nodes = SSXMLQueryData(*bytes, xpath);
+    if (!nodes || nodes->empty()) return std::nullopt;
+    return nodes;
+}
+
+template <class Item>
+std::vector<std::shared_ptr<Item>> itemsFromAnswer(const Data& bytes, const std::string& xpath) {
+    std::vector<std::shared_ptr<Item>> items;
+    const auto nodes = SSXMLQueryData(bytes, xpath);
+    if (!nodes) return items;
+    items.reserve(nodes->size());
+    for (const auto& node : *nodes)
+        items.push_back(Item::initFromXMLContent(node));
+    return items;
+}
+
+// The URL itself when its last path component is already that one, else with it appended: a file's URL and
+// its data URL both reach the bytes.
+URL endingIn(const URL& url, const std::string& component) {
+    return url.lastPathComponent() == component ? url : url.URLByAppendingPathComponent(component);
+}
+
+std::optional<URL> locationOf(const SSHttpFetcher& fetcher) {
+    if (!fetcher.response()) return std::nullopt;
+    const auto location = fetcher.response()->valueForHTTPHeaderField("Location");
+    return location ? serverURLFromText(*location) : std::nullopt;
+}
+
+} // namespace
+
+struct SugarSyncClient::Exchange {
+    Method method;
+    URL url;
+    std::optional<Data> body;
+    std::vector<std::pair<std::string, std::string>> userHeaders;
+    std::string resourceKey;
+    Renewal renewal;
+};
+
+// -- creation --
+
+SugarSyncClient::SugarSyncClient(std::string applicationId, std::string accessKey,
+                                 std::string privateAccessKey, std::string userAgent)
+    : applicationId_(std::move(applicationId)), accessKey_(std::move(accessKey)),
+      privateAccessKey_(std::move(privateAccessKey)), applicationUserAgent_(std::move(userAgent)),
+      serviceAddress_(URL::URLWithString(serviceSetting(ServiceSetting::sugarSyncAPIBaseURL))),
+      dateSource_([] { return std::chrono::system_clock::now(); }) {}
+
+std::shared_ptr<SugarSyncClient> SugarSyncClient::initWithApplicationId(const std::string& applicationId,
+                                                                        const std::string& accessKey,
+                                                                        const std::string& privateAccessKey,
+                                                                        const std::string& userAgent) {
+    return std::shared_ptr<SugarSyncClient>(
+        new SugarSyncClient(applicationId, accessKey, privateAccessKey, userAgent));
+}
+
+std::shared_ptr<SugarSyncClient> SugarSyncClient::createWithApplicationId(const std::string& applicationId,
+                                                                          const std::string& accessKey,
+                                                                          const std::string& privateAccessKey,
+                                                                          const std::string& userAgent) {
+    std::lock_guard lock(sharedInstanceLock);
+    sharedClient = initWithApplicationId(applicationId, accessKey, privateAccessKey, userAgent);
+    return sharedClient;
+}
+
+std::shared_ptr<SugarSyncClient> SugarSyncClient::sharedInstance() {
+    std::lock_guard lock(sharedInstanceLock);
+    return sharedClient;
+}
+
+// -- sign-in and state --
+
+void SugarSyncClient::loginWithUserName(const std::string& userName, const std::string& password,
+                                        LoginHandler completionHandler) {
+    ASSERT_MAIN_THREAD();
+    const std::string body = SugarSyncXMLTemplate::login()->fill(
+        {userName, password, applicationId_, accessKey_, privateAccessKey_});
+    // A client that never held a refresh token has no access token to refresh; the sign-in needs none.
+    const RefreshStep refreshStep = refreshToken_ ? RefreshStep::first : RefreshStep::skipped;
+    auto self = shared_from_this();
+    create(body, serviceAddress_.URLByAppendingPathComponent("app-authorization"), "refresh token",
+           refreshStep, Renewal::never,
+           [self, completionHandler](auto, std::optional<URL> location, std::optional<SugarSyncError> error) {
+               if (error) return completionHandler(loginFailed, error);
+               self->refreshToken_ = location;
+               self->persistRefreshToken();
+               self->refreshingToken_ = false;
+               completionHandler(loginSucceeded, std::nullopt);
+           });
+}
+
+bool SugarSyncClient::isLoggedIn() {
+    if (refreshToken_) return true;
+    getPersistentRefreshToken();
+    if (!refreshToken_) return false;
+    refreshingToken_ = false;
+    return true;
+}
+
+void SugarSyncClient::getUserWithCompletionHandler(ModelHandler<SugarSyncUser> completionHandler) {
+    ASSERT_MAIN_THREAD();
+    if (sugarSyncUser_) return completionHandler(sugarSyncUser_, std::nullopt);
+    refreshingToken_ = false;
+    auto self = shared_from_this();
+    refreshAccessToken([self, completionHandler](std::optional<SugarSyncError> error) {
+        if (error) return completionHandler(nullptr, error);
+        if (!self->userResource_) return completionHandler(nullptr, missingElement("get", "user"));
+        self->getResourceRequiredXMLResponse(
+            *self->userResource_, "user", "/user",
+            [self, completionHandler](auto, std::optional<Nodes> nodes, std::optional<SugarSyncError> error) {
+                if (!error) self->sugarSyncUser_ = SugarSyncUser::initFromXMLContent(nodes->front());
+                completionHandler(error ? nullptr : self->sugarSyncUser_, error);
+            });
+    });
+}
+
+// -- tokens --
+
+bool SugarSyncClient::isAccessTokenExpired() const {
+    if (refreshingToken_) return false;
+    if (ignoreTokenExpiry_) return true;
+    return accessTokenExpiry_ < timeIntervalSince1970(dateSource_()) - 60;
+}
+
+void SugarSyncClient::refreshAccessToken(ErrorHandler handler) {
+    ASSERT_MAIN_THREAD();
+    if (!isAccessTokenExpired()) return handler(std::nullopt);
+    renewAccessToken(std::move(handler));
+}
+
+void SugarSyncClient::renewAccessToken(ErrorHandler handler) {
+    // A token request already out serves every request waiting for one (a refresh meets one only after
+    // getUserWithCompletionHandler cleared the flag).
+    if (tokenRequestOut_) return tokenWaiters_.push_back(std::move(handler));
+    if (!refreshToken_) {
+        auto error = operationFailed(401, accessTokenKey);
+        logError(error);
+        return handler(error);
+    }
+    tokenWaiters_.push_back(std::move(handler));
+    startTokenRequest();
+}
+
+void SugarSyncClient::startTokenRequest() {
+    tokenRequestOut_ = true;
+    refreshingToken_ = true;
+    const std::string body = SugarSyncXMLTemplate::accessToken()->fill(
+        {accessKey_, privateAccessKey_, refreshToken_->absoluteString()});
+    auto self = shared_from_this();
+    createWithXMLResponse(
+        body, serviceAddress_.URLByAppendingPathComponent("authorization"), accessTokenKey, "/authorization",
+        Renewal::never,
+        [self](std::optional<URL> location, std::optional<Nodes> nodes, std::optional<SugarSyncError> error) {
+            self->tokenRequestEnded(location, nodes, error);
+        });
+}
+
+void SugarSyncClient::tokenRequestEnded(const std::optional<URL>& location, const std::optional<Nodes>& nodes,
+                                        const std::optional<SugarSyncError>& error) {
+    tokenRequestOut_ = false;
+    refreshingToken_ = false;
+    if (!error) {
+        accessToken_ = location;
+        const auto answer = SSXMLLibUtil::dictionaryFromNodeArray(nodes->front());
+        if (!ignoreTokenExpiry_) setTokenExpirationWithDateTimeString(answer.text("expiration"));
+        if (!userResource_) userResource_ = urlField(answer, "user");
+    }
+    for (auto& waiter : std::exchange(tokenWaiters_, {}))
+        waiter(error);
+}
+
+void SugarSyncClient::setTokenExpirationWithDateTimeString(const std::optional<std::string>& text) {
+    const auto expiry = text ? dateFromSugarSyncTimestamp(*text) : std::nullopt;
+    if (expiry) {
+        accessTokenExpiry_ = timeIntervalSince1970(*expiry);
+        if (!isAccessTokenExpired()) return;
+        SSC9Log::format(
+            "Cannot trust the token expiry %@ was not valid in the future.  Ignoring token expiry "
+            "for this session",
+            text);
+    } else {
+        SSC9Log::format(
+            "Cannot trust the token expiry %@ could not be parsed.  Ignoring token expiry for this session",
+            text);
+    }
+    ignoreTokenExpiry_ = true;
+}
+
+void SugarSyncClient::getPersistentRefreshToken() {
+    const auto stored = Keychain::shared().stringForAccount(refreshTokenAccount);
+    if (!stored) return;
+    if (auto url = serverURLFromText(*stored)) refreshToken_ = std::move(url);
+}
+
+void SugarSyncClient::persistRefreshToken() {
+    if (refreshToken_) Keychain::shared().setString(refreshToken_->absoluteString(), refreshTokenAccount);
+}
+
+// -- the request pipeline --
+
+void SugarSyncClient::run(std::shared_ptr<const Exchange> exchange, RefreshStep refreshStep,
+                          ExchangeEnded ended) {
+    ASSERT_MAIN_THREAD();
+    if (refreshStep == RefreshStep::skipped) return send(std::move(exchange), false, std::move(ended));
+    auto self = shared_from_this();
+    refreshAccessToken([self, exchange, ended](std::optional<SugarSyncError> error) {
+        if (error) return ended(nullptr, error);
+        self->send(exchange, false, ended);
+    });
+}
+
+void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepeat, ExchangeEnded ended) {
+    auto request = exchange->method == Method::get ? fetcher(exchange->url) : fetcherForPost(exchange->url);
+    for (const auto& [name, value] : exchange->userHeaders)
+        request->setHeaderValue(value, name);
+    const std::optional<URL> carriedToken = accessToken_;
+    auto self = shared_from_this();
+    auto exchangeEnded = [self, request, exchange, isRepeat, carriedToken, ended] {
+        const bool tokenRejected =
+            !request->error() && request->response() && request->response()->statusCode() == 401;
+        if (tokenRejected && carriedToken && !isRepeat && exchange->renewal == Renewal::afterRejectedToken) {
+            const auto repeat = [self, exchange, ended](std::optional<SugarSyncError> error) {
+                if (error) return ended(nullptr, error);
+                self->send(exchange, true, ended);
+            };
+            // Another request may have renewed the token meanwhile; then the new one serves.
+            if (self->accessToken_ != carriedToken) return repeat(std::nullopt);
+            return self->renewAccessToken(repeat);
+        }
+        ended(request, exchange->method == Method::post
+                           ? parseErrorForCreateResource(*request, exchange->resourceKey)
+                           : parseError(*request, exchange->resourceKey));
+    };
+    switch (exchange->method) {
+    case Method::get:
+        request->get(std::move(exchangeEnded));
+        break;
+    case Method::post:
+        request->postBinary(exchange->body.value_or(Data()), std::move(exchangeEnded));
+        break;
+    case Method::put:
+        request->putBinary(exchange->body.value_or(Data()), std::move(exchangeEnded));
+        break;
+    case Method::httpDelete:
+        request->httpDelete(std::move(exchangeEnded));
+        break;
+    }
+}
+
+void SugarSyncClient::request(Method method, const URL& url, std::optional<Data> body,
+                              const std::string& resourceKey, ExchangeEnded ended) {
+    run(std::make_shared<const Exchange>(
+            Exchange{method, url, std::move(body), {}, resourceKey, Renewal::afterRejectedToken}),
+        RefreshStep::first, std::move(ended));
+}
+
+void SugarSyncClient::create(const std::string& xml, const URL& atLocation, const std::string& resourceKey,
+                             RefreshStep refreshStep, Renewal renewal, FetcherURLHandler handler) {
+    auto exchange = std::make_shared<const Exchange>(
+        Exchange{Method::post, atLocation, dataFromString(xml), {}, resourceKey, renewal});
+    run(std::move(exchange), refreshStep,
+        [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
+            if (error) return handler(fetcher, std::nullopt, error);
+            handler(fetcher, locationOf(*fetcher), std::nullopt);
+        });
+}
+
+void SugarSyncClient::createWithXMLResponse(const std::string& xml, const URL& atLocation,
+                                            const std::string& resourceKey, const std::string& xpath,
+                                            Renewal renewal, URLNodesHandler handler) {
+    create(xml, atLocation, resourceKey, RefreshStep::first, renewal,
+           [handler, resourceKey, xpath](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<URL> location,
+                                         std::optional<SugarSyncError> error) {
+               if (error) return handler(std::nullopt, std::nullopt, error);
+               auto nodes = requiredNodes(fetcher->data(), xpath);
+               if (!nodes) return handler(std::nullopt, std::nullopt, missingElement("create", resourceKey));
+               handler(location, std::move(nodes), std::nullopt);
+           });
+}
+
+void SugarSyncClient::createResourceContinuationHandler(const std::string& xml, const URL& atLocation,
+                                                        const std::string& resourceKey,
+                                                        FetcherURLHandler handler) {
+    create(xml, atLocation, resourceKey, RefreshStep::first, Renewal::afterRejectedToken, std::move(handler));
+}
+
+void SugarSyncClient::createResource(const std::string& xml, const URL& atLocation,
+                                     const std::string& resourceKey, URLHandler completionHandler) {
+    createResourceContinuationHandler(
+        xml, atLocation, resourceKey,
+        [completionHandler](auto, std::optional<URL> location, std::optional<SugarSyncError> error) {
+            completionHandler(location, error);
+        });
+}
+
+void SugarSyncClient::createResourceRequiredXMLResponse(const std::string& xml, const URL& atLocation,
+                                                        const std::string& resourceKey,
+                                                        const std::string& xpath,
+                                                        URLNodesHandler completionHandler) {
+    createWithXMLResponse(xml, atLocation, resourceKey, xpath, Renewal::afterRejectedToken,
+                          std::move(completionHandler));
+}
+
+void SugarSyncClient::getResourceContinuationHandler(const URL& url, const std::string& resourceKey,
+                                                     FetcherDataHandler handler) {
+    getResourceWithHeaders(url, resourceKey, {}, std::move(handler));
+}
+
+void SugarSyncClient::getResourceWithHeaders(const URL& url, const std::string& resourceKey,
+                                             std::vector<std::pair<std::string, std::string>> userHeaders,
+                                             FetcherDataHandler handler) {
+    auto exchange = std::make_shared<const Exchange>(Exchange{
+        Method::get, url, std::nullopt, std::move(userHeaders), resourceKey, Renewal::afterRejectedToken});
+    run(std::move(exchange), RefreshStep::first,
+        [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
+            handler(fetcher, fetcher ? fetcher->data() : std::nullopt, error);
+        });
+}
+
+void SugarSyncClient::getResource(const URL& url, const std::string& resourceKey,
+                                  DataHandler completionHandler) {
+    getResourceContinuationHandler(
+        url, resourceKey,
+        [completionHandler](auto, std::optional<Data> bytes, std::optional<SugarSyncError> error) {
+            completionHandler(std::move(bytes), error);
+        });
+}
+
+void SugarSyncClient::getResourceRequiredXMLResponse(const URL& url, const std::string& resourceKey,
+                                                     const std::string& xpath,
+                                                     DataNodesHandler completionHandler) {
+    getResourceContinuationHandler(url, resourceKey,
+                                   [completionHandler, resourceKey, xpath](
+                                       auto, std::optional<Data> bytes, std::optional<SugarSyncError> error) {
+                                       if (error)
+                                           return completionHandler(std::move(bytes), std::nullopt, error);
+                                       auto nodes = requiredNodes(bytes, xpath);
+                                       if (!nodes)
+                                           return completionHandler(std::move(bytes), std::nullopt,
+                                                                    missingElement("get", resourceKey));
+                                       completionHandler(std::move(bytes), std::move(nodes), std::nullopt);
+                                   });
+}
+
+void SugarSyncClient::getResourceUserHeaders(
+    const URL& url, const std::string& resourceKey,
+    const std::vector<std::pair<std::string, std::string>>& userHeaders, DataHandler completionHandler) {
+    getResourceWithHeaders(
+        url, resourceKey, userHeaders,
+        [completionHandler](auto, std::optional<Data> bytes, std::optional<SugarSyncError> error) {
+            completionHandler(std::move(bytes), error);
+        });
+}
+
+void SugarSyncClient::updateResource(const std::string& xml, const URL& atLocation,
+                                     const std::string& resourceKey, ErrorHandler completionHandler) {
+    updateResourceBinary(dataFromString(xml), atLocation, resourceKey, std::move(completionHandler));
+}
+
+void SugarSyncClient::updateResourceRequiredXMLResponse(const std::string& xml, const URL& atLocation,
+                                                        const std::string& resourceKey,
+                                                        const std::string& xpath,
+                                                        DataNodesHandler completionHandler) {
+    request(Method::put, atLocation, dataFromString(xml), resourceKey,
+            [completionHandler, resourceKey, xpath](std::shared_ptr<SSHttpFetcher> fetcher,
+                                                    std::optional<SugarSyncError> error) {
+                auto bytes = fetcher ? fetcher->data() : std::nullopt;
+                if (error) return completionHandler(std::move(bytes), std::nullopt, error);
+                auto nodes = requiredNodes(bytes, xpath);
+                if (!nodes)
+                    return completionHandler(std::move(bytes), std::nullopt,
+                                             missingElement("update", resourceKey));
+                completionHandler(std::move(bytes), std::move(nodes), std::nullopt);
+            });
+}
+
+void SugarSyncClient::updateResourceBinary(const Data& bytes, const URL& atLocation,
+                                           const std::string& resourceKey, ErrorHandler completionHandler) {
+    request(Method::put, atLocation, bytes, resourceKey,
+            [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
+}
+
+void SugarSyncClient::deleteResource(const URL& url, const std::string& resourceKey,
+                                     ErrorHandler completionHandler) {
+    request(Method::httpDelete, url, std::nullopt, resourceKey,
+            [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
+}
+
+// -- headers and errors --
+
+std::shared_ptr<SSHttpFetcher> SugarSyncClient::fetcher(const URL& url) const {
+    auto fetcher = SSHttpFetcher::initWithURL(url);
+    fetcher->setHeaderValue(applicationUserAgent_, "User-Agent");
+    if (accessToken_) fetcher->setHeaderValue(accessToken_->absoluteString(), "Authorization");
+    return fetcher;
+}
+
+std::shared_ptr<SSHttpFetcher> SugarSyncClient::fetcherForPost(const URL& url) const {
+    auto fetcher = this->fetcher(url);
+    fetcher->setHeaderValue(xmlContentType, "Content-Type");
+    return fetcher;
+}
+
+std::optional<SugarSyncError> SugarSyncClient::parseError(const SSHttpFetcher& fetcher,
+                                                          const std::string& resourceKey) {
+    std::optional<SugarSyncError> error;
+    if (fetcher.error()) {
+        error = SSErrorUtil::errorWithTransportError(*fetcher.error());
+    } else if (!fetcher.response()) {
+        error = SSErrorUtil::errorWithTransportError(
+            urlError(URLErrorCode::badServerResponse, "The server sent no answer"));
+    } else if (fetcher.response()->statusCode() >= 300) {
+        error = operationFailed(fetcher.response()->statusCode(), resourceKey);
+    }
+    if (error) logErrorWithHttpResponse(*error, fetcher.data());
+    return error;
+}
+
+std::optional<SugarSyncError> SugarSyncClient::parseErrorForCreateResource(const SSHttpFetcher& fetcher,
+                                                                           const std::string& resourceKey) {
+    if (auto error = parseError(fetcher, resourceKey)) return error;
+    if (locationOf(fetcher)) return std::nullopt;
+    auto error = operationFailed(missingDataCode, resourceKey);
+    logErrorWithHttpResponse(error, fetcher.data());
+    return error;
+}
+
+std::string SugarSyncClient::errorMessageForCode(std::int64_t code) {
+    switch (code) {
+    case 400:
+        return "The request was malformed (error 400)";
+    case 401:
+        return "Authorization required (error 401)";
+    case 403:
+        return "Access denied (error 403)";
+    case 404:
+        return "The resource was not found (error 404)";
+    case 406:
+        return "The parameters were incorrect (error 406)";
+    case 500:
+        return "The server encountered an error (error 500)";
+    case missingDataCode:
+        return "Data was expected but not returned by the server (error 699)";
+    default:
+        return "Unable to complete the operation (error " + std::to_string(code) + ")";
+    }
+}
+
+void SugarSyncClient::logError(const SugarSyncError& error) {
+    SSC9Log::format("Error code %ld, %@, (%@)", error.code, error.localizedDescription,
+                    error.localizedFailureReason);
+}
+
+void SugarSyncClient::logErrorWithHttpResponse(const SugarSyncError& error,
+                                               const std::optional<Data>& responseData) {
+    logError(error);
+    if (responseData) SSC9Log::format("%@", SSHttpFetcher::resultToString(*responseData));
+}
+
+// -- resources --
+
+template <class Model>
+void SugarSyncClient::getModel(const URL& url, const std::string& resourceKey, const std::string& xpath,
+                               ModelHandler<Model> completionHandler) {
+    getResourceRequiredXMLResponse(
+        url, resourceKey, xpath,
+        [completionHandler](auto, std::optional<Nodes> nodes, std::optional<SugarSyncError> error) {
+            if (error) return completionHandler(nullptr, error);
+            completionHandler(Model::initFromXMLContent(nodes->front()), std::nullopt);
+        });
+}
+
+template <class Item>
+void SugarSyncClient::getList(const URL& url, const std::string& resourceKey, const std::string& xpath,
+                              ListHandler<std::shared_ptr<Item>> completionHandler) {
+    getResource(url, resourceKey,
+                [completionHandler, xpath](std::optional<Data> bytes, std::optional<SugarSyncError> error) {
+                    std::vector<std::shared_ptr<Item>> items;
+                    if (!error && bytes) items = itemsFromAnswer<Item>(*bytes, xpath);
+                    completionHandler(std::move(items), error);
+                });
+}
+
+void SugarSyncClient::getWorkspaceWithURL(const URL& url,
+                                          ModelHandler<SugarSyncWorkspace> completionHandler) {
+    getModel<SugarSyncWorkspace>(url, "workspace", "/workspace", std::move(completionHandler));
+}
+
+void SugarSyncClient::getFolderWithURL(const URL& url, ModelHandler<SugarSyncFolder> completionHandler) {
+    getModel<SugarSyncFolder>(url, "folder", "/folder", std::move(completionHandler));
+}
+
+void SugarSyncClient::getAlbumWithURL(const URL& url, ModelHandler<SugarSyncAlbum> completionHandler) {
+    getModel<SugarSyncAlbum>(url, "album", "/album", std::move(completionHandler));
+}
+
+void SugarSyncClient::getFileWithURL(const URL& url, ModelHandler<SugarSyncFile> completionHandler) {
+    getModel<SugarSyncFile>(url, "file", "/file", std::move(completionHandler));
+}
+
+void SugarSyncClient::getFileVersionWithURL(const URL& url,
+                                            ModelHandler<SugarSyncFileVersion> completionHandler) {
+    getModel<SugarSyncFileVersion>(url, "fileVersion", "/fileVersion", std::move(completionHandler));
+}
+
+void SugarSyncClient::getReceivedShareWithURL(const URL& url,
+                                              ModelHandler<SugarSyncReceivedShare> completionHandler) {
+    getModel<SugarSyncReceivedShare>(url, "receivedShare", "/receivedShare", std::move(completionHandler));
+}
+
+void SugarSyncClient::getContactWithURL(const URL& url, ModelHandler<SugarSyncContact> completionHandler) {
+    getModel<SugarSyncContact>(url, "contact", "/contact", std::move(completionHandler));
+}
+
+void SugarSyncClient::getCollectionWithURL(
+    const URL& url, ListHandler<std::shared_ptr<SugarSyncCollection>> completionHandler) {
+    getList<SugarSyncCollection>(url, "collection", "/collectionContents/collection",
+                                 std::move(completionHandler));
+}
+
+void SugarSyncClient::getFolderContentsWithURL(const URL& url,
+                                               ListHandler<SugarSyncFolderEntry> completionHandler) {
+    getResource(url, "folder contents",
+                [completionHandler](std::optional<Data> bytes, std::optional<SugarSyncError> error) {
+                    std::vector<SugarSyncFolderEntry> entries;
+                    if (!error && bytes) {
+                        auto collections =
+                            itemsFromAnswer<SugarSyncCollection>(*bytes, "/collectionContents/collection");
+                        auto files =
+                            itemsFromAnswer<SugarSyncCollectionFile>(*bytes, "/collectionContents/file");
+                        entries.reserve(collections.size() + files.size());
+                        entries.insert(entries.end(), collections.begin(), collections.end());
+                        entries.insert(entries.end(), files.begin(), files.end());
+                    }
+                    completionHandler(std::move(entries), error);
+                });
+}
+
+void SugarSyncClient::getAlbumContentsWithURL(const URL& url,
+                                              ListHandler<SugarSyncFolderEntry> completionHandler) {
+    getFolderContentsWithURL(url, std::move(completionHandler));
+}
+
+void SugarSyncClient::getFileVersionHistoryWithURL(
+    const URL& url, ListHandler<std::shared_ptr<SugarSyncFileVersion>> completionHandler) {
+    getList<SugarSyncFileVersion>(endingIn(url, "version"), "fileVersion", "/fileVersions/fileVersion",
+                                  std::move(completionHandler));
+}
+
+void SugarSyncClient::getReceivedSharesWithURL(
+    const URL& url, ListHandler<std::shared_ptr<SugarSyncReceivedShare>> completionHandler) {
+    getList<SugarSyncReceivedShare>(url, "receivedShare", "/receivedShares/receivedShare",
+                                    std::move(completionHandler));
+}
+
+void SugarSyncClient::createFolderNamed(const std::string& name, const URL& parentFolderURL,
+                                        URLHandler completionHandler) {
+    createResource(SugarSyncXMLTemplate::createFolder()->fill({name}), parentFolderURL, "folder",
+                   std::move(completionHandler));
+}
+
+void SugarSyncClient::createFileNamed(const std::string& name, const std::string& mediaType,
+                                      const URL& parentFolderURL, URLHandler completionHandler) {
+    createResource(SugarSyncXMLTemplate::createFile()->fill({name, mediaType}), parentFolderURL, "file",
+                   std::move(completionHandler));
+}
+
+void SugarSyncClient::copyFileWithURL(const URL& url, const URL& parentFolderURL,
+                                      const std::string& targetFileName, URLHandler completionHandler) {
+    createResource(SugarSyncXMLTemplate::copyFile()->fill({url.absoluteString(), targetFileName}),
+                   parentFolderURL, "file", std::move(completionHandler));
+}
+
+void SugarSyncClient::createFileVersionWithURL(const URL& url, URLHandler completionHandler) {
+    createResource("", url.URLByAppendingPathComponent("version"), "fileVersion",
+                   std::move(completionHandler));
+}
+
+void SugarSyncClient::updateWorkspace(const SugarSyncWorkspace& workspace, ErrorHandler completionHandler) {
+    updateResource(workspace.fillXMLTemplate(*SugarSyncXMLTemplate::updateWorkspace(), serviceAddress_),
+                   workspace.resourceURL(serviceAddress_), "workspace", std::move(completionHandler));
+}
+
+void SugarSyncClient::updateFolder(const SugarSyncFolder& folder, ErrorHandler completionHandler) {
+    updateResource(folder.fillXMLTemplate(*SugarSyncXMLTemplate::updateFolder(), serviceAddress_),
+                   folder.resourceURL(serviceAddress_), "folder", std::move(completionHandler));
+}
+
+void SugarSyncClient::updateFile(const SugarSyncFile& file, ModelHandler<SugarSyncFile> completionHandler) {
+    const auto xmlTemplate =
+        file.image ? SugarSyncXMLTemplate::updateFileImage() : SugarSyncXMLTemplate::updateFile();
+    updateResourceRequiredXMLResponse(
+        file.fillXMLTemplate(*xmlTemplate, serviceAddress_), file.resourceURL(serviceAddress_), "file",
+        "/file", [completionHandler](auto, std::optional<Nodes> nodes, std::optional<SugarSyncError> error) {
+            if (error) return completionHandler(nullptr, error);
+            completionHandler(SugarSyncFile::initFromXMLContent(nodes->front()), std::nullopt);
+        });
+}
+
+void SugarSyncClient::deleteFolderWithURL(const URL& url, ErrorHandler completionHandler) {
+    deleteResource(url, "folder", std::move(completionHandler));
+}
+
+void SugarSyncClient::deleteFileWithURL(const URL& url, ErrorHandler completionHandler) {
+    deleteResource(url, "file", std::move(completionHandler));
+}
+
+void SugarSyncClient::getFileDataWithURL(const URL& url, DataHandler completionHandler) {
+    getResource(endingIn(url, "data"), "fileData", std::move(completionHandler));
+}
+
+void SugarSyncClient::getFileVersionDataWithURL(const URL& url, DataHandler completionHandler) {
+    getFileDataWithURL(url, std::move(completionHandler));
+}
+
+void SugarSyncClient::uploadFileDataWithURL(const URL& url, const Data& fileData,
+                                            ErrorHandler completionHandler) {
+    updateResourceBinary(fileData, endingIn(url, "data"), "fileData", std::move(completionHandler));
+}
+
+void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& fileData,
+                                                   ErrorHandler completionHandler) {
+    uploadFileDataWithURL(url, fileData, std::move(completionHandler));
+}
+
+void SugarSyncClient::getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType,
+                                                    std::int32_t width, std::int32_t height,
+                                                    SugarSyncImageShape square, std::int32_t rotation,
+                                                    DataHandler completionHandler) {
+    const std::string accept =
+        forMediaType + "; pxmax=" + std::to_string(width) + "; pymax=" + std::to_string(height) + "; sq=(" +
+        (square == SugarSyncImageShape::square ? "1" : "0") + "); r=(" + std::to_string(rotation) + ")";
+    getResourceUserHeaders(endingIn(url, "data"), "transcodedImageData", {{"Accept", accept}},
+                           std::move(completionHandler));
+}

@@ -1,0 +1,227 @@
+#include "platform/kits/webdav/WebDAVClient.h"
+
+#include "platform/foundation/HTTPTransferEngine.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
+#include "platform/kits/webdav/WebDAVError.h"
+#include "platform/kits/webdav/WebDAVRequestDelegate.h"
+
+#include <algorithm>
+#include <libxml/parser.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* propfindBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<D:propfind xmlns:D=\"DAV:\"><D:prop>"
+    "<D:resourcetype/><D:creationdate/><D:getlastmodified/><D:displayname/>"
+    "<D:getcontentlength/><D:getcontenttype/><D:lockdiscovery/><D:supportedlock/>"
+    "</D:prop></D:propfind>\n";
+
+std::vector<std::string> authenticateFields(const HTTPURLResponse& response) {
+    std::vector<std::string> values;
+    for (const auto& [name, value] : response.allHeaderFields().fields()) {
+        if (headerNamesEqual(name, "WWW-Authenticate")) values.push_back(value);
+    }
+    return values;
+}
+
+void removeFile(const std::string& path) {
+    if (!path.empty()) ::unlink(path.c_str());
+}
+
+} // namespace
+
+std::shared_ptr<WebDAVClient> WebDAVClient::clientWithRootURL(const URL& rootURL, std::string userName,
+                                                              std::string password) {
+    ASSERT_MAIN_THREAD();
+    // Listings are read on other threads; libxml2 is set up once, here, first.
+    xmlInitParser();
+    return std::shared_ptr<WebDAVClient>(new WebDAVClient(rootURL, std::move(userName), std::move(password)));
+}
+
+WebDAVClient::WebDAVClient(URL rootURL, std::string userName, std::string password)
+    : rootURL_(std::move(rootURL)), address_(WebDAVServerAddress::addressWithRootURL(rootURL_)),
+      authenticator_(std::move(userName), std::move(password)) {}
+
+WebDAVClient::~WebDAVClient() {
+    for (const auto& running : running_)
+        HTTPTransferEngine::shared().cancel(running.transferIdentifier);
+}
+
+void WebDAVClient::enqueueRequest(std::shared_ptr<WebDAVRequest> request) {
+    ASSERT_MAIN_THREAD();
+    if (!request) return;
+    const bool queued = std::find(waiting_.begin(), waiting_.end(), request) != waiting_.end() ||
+                        std::any_of(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+                            return running.request == request;
+                        });
+    if (queued) return;
+    waiting_.push_back(std::move(request));
+    startWaitingRequests();
+}
+
+void WebDAVClient::cancelRequest(const std::shared_ptr<WebDAVRequest>& request) {
+    ASSERT_MAIN_THREAD();
+    std::erase(waiting_, request);
+    const auto found = std::find_if(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+        return running.request == request;
+    });
+    if (found == running_.end()) return;
+    HTTPTransferEngine::shared().cancel(found->transferIdentifier);
+    running_.erase(found);
+    startWaitingRequests();
+}
+
+void WebDAVClient::cancelAllRequests() {
+    ASSERT_MAIN_THREAD();
+    waiting_.clear();
+    for (const auto& running : running_)
+        HTTPTransferEngine::shared().cancel(running.transferIdentifier);
+    running_.clear();
+}
+
+void WebDAVClient::startWaitingRequests() {
+    while (running_.size() < maximumConcurrentRequests && !waiting_.empty()) {
+        running_.push_back({std::move(waiting_.front()), 0, 0, "", false});
+        waiting_.pop_front();
+        startAttempt(running_.back(), std::nullopt);
+    }
+}
+
+void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::string> authorization) {
+    const WebDAVRequest& request = *running.request;
+    running.attempt = nextAttempt_++;
+    auto handlers = handlersForAttempt(running.attempt);
+    Result<URL> url = address_ ? address_->requestURL(request.path()) : Result<URL>(address_.error());
+    if (!url) {
+        // Reported later, like every other end.
+        RunLoop::main().post([handlers, error = url.error()] {
+            handlers.didEnd({std::nullopt, error, {}, ""});
+        });
+        return;
+    }
+    running.target = url->absoluteString().substr(address_->origin().size());
+    const std::string method = request.method();
+
+    URLRequest urlRequest(*url, URLRequestCachePolicy::reloadIgnoringLocalCacheData, timeoutInterval_);
+    urlRequest.httpMethod = method;
+    if (!authorization) authorization = authenticator_.authorizationForRequest(method, running.target);
+    if (authorization) urlRequest.setValue(*authorization, "Authorization");
+    HTTPBody body;
+    std::string listedFolder;
+    switch (request.kind()) {
+    case WebDAVRequestKind::propfind:
+        urlRequest.setValue("1", "Depth");
+        urlRequest.setValue("application/xml; charset=utf-8", "Content-Type");
+        body = HTTPBody::fromData(dataFromString(propfindBody));
+        listedFolder = address_->serverPath(request.path());
+        break;
+    case WebDAVRequestKind::put:
+        body = HTTPBody::fromFile(request.localFilePath());
+        break;
+    case WebDAVRequestKind::get:
+    case WebDAVRequestKind::mkcol:
+        break;
+    }
+    auto exchange = std::make_shared<WebDAVExchange>(request, std::move(listedFolder), std::move(handlers));
+    HTTPTransferOptions options;
+    options.bodyDelivery = exchange->bodyDelivery();
+    options.certificateAuthorityFile = certificateAuthorityFile_;
+    running.transferIdentifier = HTTPTransferEngine::shared().start(std::move(urlRequest), std::move(body),
+                                                                    options, std::move(exchange));
+}
+
+WebDAVExchange::Handlers WebDAVClient::handlersForAttempt(std::uint64_t attempt) {
+    std::weak_ptr<WebDAVClient> weakClient = weak_from_this();
+    WebDAVExchange::Handlers handlers;
+    handlers.didSendBodyData = [weakClient, attempt](std::int64_t total, std::int64_t expected) {
+        tellDelegate(weakClient, attempt, [&](WebDAVRequestDelegate& delegate, const WebDAVRequest& request) {
+            delegate.requestDidSendBodyData(request, total, expected);
+        });
+    };
+    handlers.didReceiveData = [weakClient, attempt](std::int64_t total, std::int64_t expected) {
+        tellDelegate(weakClient, attempt, [&](WebDAVRequestDelegate& delegate, const WebDAVRequest& request) {
+            delegate.requestDidReceiveData(request, total, expected);
+        });
+    };
+    handlers.didEnd = [weakClient, attempt](WebDAVExchange::Outcome outcome) {
+        if (auto client = weakClient.lock()) {
+            client->attemptDidEnd(attempt, std::move(outcome));
+        } else {
+            removeFile(outcome.downloadedFilePath);
+        }
+    };
+    return handlers;
+}
+
+void WebDAVClient::tellDelegate(
+    const std::weak_ptr<WebDAVClient>& weakClient, std::uint64_t attempt,
+    const std::function<void(WebDAVRequestDelegate&, const WebDAVRequest&)>& call) {
+    const auto client = weakClient.lock();
+    const RunningRequest* running = client ? client->runningAttempt(attempt) : nullptr;
+    if (!running) return;
+    const auto request = running->request;
+    if (auto delegate = request->delegate()) call(*delegate, *request);
+}
+
+WebDAVClient::RunningRequest* WebDAVClient::runningAttempt(std::uint64_t attempt) {
+    const auto found = std::find_if(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+        return running.attempt == attempt;
+    });
+    return found == running_.end() ? nullptr : &*found;
+}
+
+void WebDAVClient::attemptDidEnd(std::uint64_t attempt, WebDAVExchange::Outcome outcome) {
+    RunningRequest* running = runningAttempt(attempt);
+    if (!running) { // cancelled meanwhile
+        removeFile(outcome.downloadedFilePath);
+        return;
+    }
+    if (outcome.response && outcome.response->statusCode() == 401) {
+        if (running->answeredChallenge) {
+            outcome.error = webDAVAuthenticationFailedError();
+        } else if (answerChallenge(*running, *outcome.response)) {
+            return;
+        }
+    }
+    finish(attempt, std::move(outcome));
+}
+
+bool WebDAVClient::answerChallenge(RunningRequest& running, const HTTPURLResponse& response) {
+    // Credentials go back only to the server they were meant for, never to where a redirect led.
+    if (!address_->isSameOrigin(response.url())) return false;
+    const auto challenges = HTTPAuthenticationChallenge::challengesFromFields(authenticateFields(response));
+    auto authorization =
+        authenticator_.answerChallenges(challenges, running.request->method(), running.target);
+    if (!authorization) return false;
+    running.answeredChallenge = true;
+    startAttempt(running, std::move(authorization));
+    return true;
+}
+
+void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome) {
+    const auto found = std::find_if(running_.begin(), running_.end(), [&](const RunningRequest& running) {
+        return running.attempt == attempt;
+    });
+    const std::shared_ptr<WebDAVRequest> request = std::move(found->request);
+    running_.erase(found);
+    // The delegate may enqueue, cancel or let go of this client while it is told.
+    const auto keepAlive = shared_from_this();
+
+    std::optional<Error> error = std::move(outcome.error);
+    const int status = outcome.response ? outcome.response->statusCode() : 0;
+    if (!error && status >= 400) error = webDAVStatusError(status);
+    if (error) removeFile(std::exchange(outcome.downloadedFilePath, ""));
+    if (auto delegate = request->delegate()) {
+        if (error) {
+            delegate->requestDidFailWithError(*request, *error);
+        } else {
+            delegate->requestDidSucceedWithResult(
+                *request, WebDAVResult{status, std::move(outcome.entries), outcome.downloadedFilePath});
+        }
+    }
+    removeFile(outcome.downloadedFilePath);
+    startWaitingRequests();
+}

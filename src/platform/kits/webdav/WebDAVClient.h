@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/URL.h"
+#include "platform/kits/webdav/WebDAVAuthenticator.h"
+#include "platform/kits/webdav/WebDAVExchange.h"
+#include "platform/kits/webdav/WebDAVRequest.h"
+#include "platform/kits/webdav/WebDAVServerAddress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A WebDAV client: a queue of requests (WebDAVRequest) for the paths beneath one root address, sent with
+// one user name and password through the HTTP core, up to five at once, off the main thread.
+//
+// What every request gets: the core's rules (TLS peers verified, plain http only to this machine, an idle
+// time-out, 60 s unless set); an authentication challenge (Basic or Digest) answered once with the user
+// name and password, given up with webDAVAuthenticationFailedCode when the server challenges again; a
+// status of 400 or more as a failure whose code is that status. Once a challenge has been answered, later
+// requests carry the same credentials from the start; until then a challenged request is sent again whole
+// (a PUT's file too), so a first listing settles it cheaply. The credentials go into header fields only,
+// never into an address or a console line; the client writes no console line.
+//
+// Protocol: main thread only. Make a client, enqueueRequest() any number of requests; each is reported to
+// its delegate on the main thread (see WebDAVRequestDelegate), never from within enqueueRequest().
+// cancelRequest() and the client's end stop requests without a report; a GET's file is then removed.
+class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
+  public:
+    static constexpr std::size_t maximumConcurrentRequests = 5;
+
+    // A root address that cannot be used (not http or https, with a user name, a query) makes a client
+    // whose every request fails with URLErrorCode::badURL or unsupportedURL.
+    static std::shared_ptr<WebDAVClient> clientWithRootURL(const URL& rootURL, std::string userName,
+                                                           std::string password);
+    ~WebDAVClient();
+    WebDAVClient(const WebDAVClient&) = delete;
+    WebDAVClient& operator=(const WebDAVClient&) = delete;
+
+    const URL& rootURL() const { return rootURL_; }
+    // How long an exchange may stand still before it fails with URLErrorCode::timedOut; for requests
+    // started afterwards.
+    void setTimeoutInterval(TimeInterval seconds) { timeoutInterval_ = seconds; }
+    TimeInterval timeoutInterval() const { return timeoutInterval_; }
+    // A PEM file of certificate authorities to trust instead of the system's ("" for the system's).
+    void setCertificateAuthorityFile(std::string path) { certificateAuthorityFile_ = std::move(path); }
+
+    // Starts the request now when fewer than five run, else when one of them ends. A request already in
+    // the queue is not queued again.
+    void enqueueRequest(std::shared_ptr<WebDAVRequest> request);
+    void cancelRequest(const std::shared_ptr<WebDAVRequest>& request);
+    void cancelAllRequests();
+    // Requests running and waiting.
+    std::size_t requestCount() const { return running_.size() + waiting_.size(); }
+
+  private:
+    struct RunningRequest {
+        std::shared_ptr<WebDAVRequest> request;
+        std::uint64_t attempt = 0;
+        std::uint64_t transferIdentifier = 0;
+        // The request target of the current attempt (escaped path), which a Digest answer names.
+        std::string target;
+        bool answeredChallenge = false;
+    };
+
+    WebDAVClient(URL rootURL, std::string userName, std::string password);
+    void startWaitingRequests();
+    void startAttempt(RunningRequest& running, std::optional<std::string> authorization);
+    WebDAVExchange::Handlers handlersForAttempt(std::uint64_t attempt);
+    // Calls the delegate of that attempt's request, while the client and the attempt are still there.
+    static void tellDelegate(const std::weak_ptr<WebDAVClient>& weakClient, std::uint64_t attempt,
+                             const std::function<void(WebDAVRequestDelegate&, const WebDAVRequest&)>& call);
+    RunningRequest* runningAttempt(std::uint64_t attempt);
+    void attemptDidEnd(std::uint64_t attempt, WebDAVExchange::Outcome outcome);
+    bool answerChallenge(RunningRequest& running, const HTTPURLResponse& response);
+    void finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome);
+
+    const URL rootURL_;
+    const Result<WebDAVServerAddress> address_;
+    WebDAVAuthenticator authenticator_;
+    TimeInterval timeoutInterval_ = 60;
+    std::string certificateAuthorityFile_;
+    std::deque<std::shared_ptr<WebDAVRequest>> waiting_;
+    std::vector<RunningRequest> running_;
+    std::uint64_t nextAttempt_ = 1;
+};

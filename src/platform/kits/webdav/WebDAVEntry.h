@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/foundation/Data.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// One entry of a folder listing, as the WebDAV client gives it. Value type. Texts are as the server sent
+// them (decoded), control characters included: whoever shows them escapes them.
+struct WebDAVEntry {
+    // A collection (folder) or not (file).
+    bool isCollection = false;
+    // Its path on the server, percent escapes decoded ("/dav/Recordings/", "/dav/a b.mp3"); what a
+    // request for it is given.
+    std::string path;
+    // The server's display name when it sent a non-empty one, otherwise the last component of the path.
+    std::string displayName;
+    // The server's last-modified time, when it sent one that reads as a date.
+    std::optional<Date> modificationDate;
+    // The content length in bytes; 0 when the server sent none.
+    std::int64_t contentLength = 0;
+
+    // The modification time as "yyyy-MM-dd HH:mm:ss" in the device's time zone; "" without one.
+    std::string modificationText() const;
+    // The content length for people: the localized "Empty", "N bytes", "N.N KB", "N.NN MB", "N.NNN GB".
+    std::string sizeText() const;
+
+    bool operator==(const WebDAVEntry&) const = default;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/HTTPTransferEngine.h"
+#include "platform/foundation/HTTPTransferObserver.h"
+#include "platform/kits/webdav/WebDAVEntry.h"
+#include "platform/kits/webdav/WebDAVRequest.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One HTTP exchange of a WebDAV request, as an observer of the HTTP core. On the core's worker thread it
+// writes a GET's body as it comes into a new hidden file of the destination folder and keeps a PROPFIND's
+// answer, which it reads into the listing on a global queue; progress and the end go to the main run loop.
+//
+// Protocol: made for one exchange, handed to HTTPTransferEngine::start with its bodyDelivery(); the core
+// then calls it on one worker thread. The handlers run on the main run loop: progress any number of
+// times, then didEnd exactly once (also when the exchange was cancelled; the handler then drops it).
+class WebDAVExchange final : public HTTPTransferObserver {
+  public:
+    struct Outcome {
+        // The final answer, when one came.
+        std::optional<HTTPURLResponse> response;
+        // The transport's failure, a body that could not be written, a listing that could not be read.
+        std::optional<Error> error;
+        // PROPFIND answered 2xx: the listing (the folder and names beginning with "." left out).
+        std::vector<WebDAVEntry> entries;
+        // GET answered 2xx: the file holding the body, now the handler's.
+        std::string downloadedFilePath;
+    };
+    struct Handlers {
+        std::function<void(std::int64_t totalBytesSent, std::int64_t totalBytesExpected)> didSendBodyData;
+        std::function<void(std::int64_t totalBytesReceived, std::int64_t totalBytesExpected)> didReceiveData;
+        std::function<void(Outcome outcome)> didEnd;
+    };
+
+    // listedFolderServerPath: PROPFIND only, the decoded server path of the folder listed.
+    WebDAVExchange(const WebDAVRequest& request, std::string listedFolderServerPath, Handlers handlers);
+    ~WebDAVExchange() override;
+
+    ResponseBodyDelivery bodyDelivery() const;
+
+    void transferDidSendBodyData(std::int64_t bytesSent, std::int64_t totalBytesSent,
+                                 std::int64_t totalBytesExpectedToSend) override;
+    void transferDidReceiveResponse(const HTTPURLResponse& response) override;
+    void transferDidReceiveData(Data bytes) override;
+    void transferDidFinish(HTTPTransferResult result) override;
+
+  private:
+    void createDownloadFile();
+    void writeDownload(const Data& bytes);
+    void removeDownloadFile();
+    void reportBytesReceived();
+
+    const WebDAVRequestKind kind_;
+    const std::string destinationFolder_;
+    const std::string listedFolderServerPath_;
+    const std::shared_ptr<const Handlers> handlers_;
+
+    // Worker thread only.
+    bool bodyIsWanted_ = false;
+    std::int64_t expectedLength_ = HTTPURLResponse::unknownLength;
+    std::int64_t bytesReceived_ = 0;
+    std::int64_t reportedBytesReceived_ = 0;
+    std::chrono::steady_clock::time_point lastDataReport_;
+    std::optional<FileDescriptor> downloadFile_;
+    std::string downloadFilePath_;
+    std::optional<Error> downloadError_;
+};

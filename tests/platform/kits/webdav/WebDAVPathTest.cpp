@@ -1,0 +1,120 @@
+#include "platform/kits/webdav/WebDAVPath.h"
+#include "platform/foundation/URLError.h"
+#include "platform/kits/webdav/WebDAVServerAddress.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WebDAVPathTest, EscapesEverySegmentFromItsDecodedForm) {
+    const struct {
+        const char* decoded;
+        const char* escaped;
+    } cases[] = {
+        {"/100% #1?.mp3", "/100%25%20%231%3F.mp3"},
+        {"/Recordings/a b/", "/Recordings/a%20b/"},
+        {"/%41", "/%2541"}, // an escape-looking name is a name, not an escape
+        {"/a+b;c=d&e", "/a%2Bb%3Bc%3Dd%26e"},
+        {"/Müller.mp3", "/M%C3%BCller.mp3"},
+        {"/line\nbreak\x1b", "/line%0Abreak%1B"},
+        {"relative/name", "/relative/name"},
+        {"//a///b//", "/a/b/"},
+        {"", "/"},
+        {"/", "/"},
+        {"/...", "/..."},
+        {"/.hidden", "/.hidden"},
+    };
+    for (const auto& example : cases) {
+        EXPECT_EQ(webDAVEscapedPath(example.decoded), std::optional<std::string>(example.escaped))
+            << example.decoded;
+    }
+}
+
+TEST(WebDAVPathTest, RefusesDotSegments) {
+    for (const char* path : {"/../x", "/a/./b", "..", "/a/..", "/a/../"})
+        EXPECT_FALSE(webDAVEscapedPath(path)) << path;
+}
+
+TEST(WebDAVPathTest, CutsTheRootsOwnPathOnlyWhereASegmentEnds) {
+    const struct {
+        const char* path;
+        const char* root;
+        const char* within;
+    } cases[] = {
+        {"/dav/a", "/dav", "/a"},
+        {"/dav/a", "/dav/", "/a"},
+        {"/dav", "/dav", "/"},
+        {"/dav/", "/dav", "/"},
+        {"/davx/a", "/dav", "/davx/a"},
+        {"/da", "/dav", "/da"},
+        {"/a/dav/b", "/dav", "/a/dav/b"},
+        {"/a", "", "/a"},
+        {"/a", "/", "/a"},
+        {"/dav/dav/b", "/dav", "/dav/b"},
+    };
+    for (const auto& example : cases)
+        EXPECT_EQ(webDAVPathWithinRoot(example.path, example.root), example.within)
+            << example.path << " in " << example.root;
+}
+
+TEST(WebDAVServerAddressTest, MakesTheAddressOfEachPathBeneathTheRoot) {
+    const struct {
+        const char* root;
+        const char* path;
+        const char* address;
+    } cases[] = {
+        {"https://example.org/dav/", "/", "https://example.org/dav/"},
+        {"https://example.org/dav", "/sub/", "https://example.org/dav/sub/"},
+        {"https://example.org/dav/", "/dav/sub/a b.mp3", "https://example.org/dav/sub/a%20b.mp3"},
+        {"https://example.org/dav/", "/davx/a", "https://example.org/dav/davx/a"},
+        {"https://example.org", "/100% #1?.mp3", "https://example.org/100%25%20%231%3F.mp3"},
+        {"http://127.0.0.1:8080/my%20files/", "/my files/x", "http://127.0.0.1:8080/my%20files/x"},
+        {"HTTPS://Example.org:8443/", "", "https://Example.org:8443/"},
+    };
+    for (const auto& example : cases) {
+        const auto address = WebDAVServerAddress::addressWithRootURL(URL::URLWithString(example.root));
+        ASSERT_TRUE(address) << example.root;
+        const auto url = address->requestURL(example.path);
+        ASSERT_TRUE(url) << example.path;
+        EXPECT_EQ(url->absoluteString(), example.address) << example.root << " + " << example.path;
+    }
+}
+
+TEST(WebDAVServerAddressTest, RefusesAddressesItCannotUseSafely) {
+    const struct {
+        const char* root;
+        URLErrorCode code;
+    } cases[] = {
+        {"ftp://example.org/", URLErrorCode::unsupportedURL},
+        {"https://user:secret@example.org/", URLErrorCode::badURL},
+        {"https://example.org/dav?x=1", URLErrorCode::badURL},
+        {"https://example.org/dav#top", URLErrorCode::badURL},
+        {"https://example.org/%zz", URLErrorCode::badURL},
+        {"https:///dav", URLErrorCode::badURL},
+        {"example.org/dav", URLErrorCode::badURL},
+        {"https://example.org:80a/", URLErrorCode::badURL},
+    };
+    for (const auto& example : cases) {
+        const auto address = WebDAVServerAddress::addressWithRootURL(URL::URLWithString(example.root));
+        ASSERT_FALSE(address) << example.root;
+        EXPECT_TRUE(hasURLErrorCode(address.error(), example.code)) << example.root;
+    }
+}
+
+TEST(WebDAVServerAddressTest, KnowsTheServerPathOfAPathAndItsOrigin) {
+    const auto address =
+        WebDAVServerAddress::addressWithRootURL(URL::URLWithString("https://Example.org/dav/"));
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->rootPath(), "/dav");
+    EXPECT_EQ(address->serverPath("/"), "/dav/");
+    EXPECT_EQ(address->serverPath("/dav/a/"), "/dav/a/");
+    EXPECT_EQ(address->serverPath("a"), "/dav/a");
+    EXPECT_FALSE(address->requestURL("/../etc"));
+
+    EXPECT_TRUE(address->isSameOrigin(URL::URLWithString("https://example.org:443/other")));
+    EXPECT_FALSE(address->isSameOrigin(URL::URLWithString("http://example.org/dav/")));
+    EXPECT_FALSE(address->isSameOrigin(URL::URLWithString("https://example.org:8443/dav/")));
+    EXPECT_FALSE(address->isSameOrigin(URL::URLWithString("https://example.org.evil/dav/")));
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""The recording HTTP server of the WebDAV tests: Python's http.server on 127.0.0.1 at a port the system
+picks. It takes any method, answers as its answer file says and logs every request.
+
+Usage: webdav_recording_server.py FOLDER
+
+FOLDER/answers.json, read at each request (the test replaces it whole), holds
+  "login": {"scheme": "basic" or "digest", "user", "password", "realm", "algorithm", "qop",
+            "extraChallenges": [WWW-Authenticate values sent before the usual one],
+            "offerUsualChallenge": true or false}   (optional)
+  "answers": [{"method", "target", "status", "headers": {}, "body" or "bodyFile", "delay"}]
+A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
+whose method and target (path and query as sent) match, "*" matching anything, is sent after "delay"
+seconds; without one: PROPFIND 207 listing the requested folder alone, PUT and MKCOL 201, GET 200 with
+"body of TARGET", anything else 405.
+
+FOLDER/requests.log gets one JSON object per line for each request, written just before its answer:
+method, target, headers (names in lower case), bodyLength, body (as text when under 64 KB, else ""),
+inFlight (the requests being answered when it arrived, itself included) and status.
+Prints the port on the first line of stdout.
+"""
+import base64
+import hashlib
+import json
+import os
+import re
+import secrets
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+FOLDER = sys.argv[1]
+NONCE = secrets.token_hex(16)
+OPAQUE = secrets.token_hex(8)
+LOCK = threading.Lock()
+IN_FLIGHT = [0]
+
+HASHES = {"MD5": hashlib.md5, "SHA-256": hashlib.sha256, "SHA-512-256": lambda: hashlib.new("sha512_256")}
+
+
+def configuration():
+    try:
+        with open(os.path.join(FOLDER, "answers.json"), encoding="utf-8") as file:
+            return json.load(file)
+    except FileNotFoundError:
+        return {}
+
+
+def digest_parameters(value):
+    pairs = re.findall(r'(\w+)\s*=\s*(?:"((?:[^"\\]|\\.)*)"|([^\s,]+))', value)
+    return {name.lower(): re.sub(r"\\(.)", r"\1", quoted) if quoted else plain for name, quoted, plain in pairs}
+
+
+def digest_accepts(login, method, target, value):
+    parameters = digest_parameters(value)
+    algorithm = login.get("algorithm", "MD5")
+    session = algorithm.upper().endswith("-SESS")
+    new_hash = HASHES[algorithm[:-5] if session else algorithm]
+
+    def h(text):
+        digest = new_hash()
+        digest.update(text.encode("utf-8"))
+        return digest.hexdigest()
+
+    if parameters.get("nonce") != NONCE or parameters.get("uri") != target:
+        return False
+    if parameters.get("username") != login["user"] or parameters.get("realm") != login["realm"]:
+        return False
+    secret = h(f'{login["user"]}:{login["realm"]}:{login["password"]}')
+    if session:
+        secret = h(f'{secret}:{NONCE}:{parameters.get("cnonce", "")}')
+    request = h(f"{method}:{target}")
+    if login.get("qop", "auth"):
+        expected = h(f'{secret}:{NONCE}:{parameters.get("nc", "")}:{parameters.get("cnonce", "")}:auth:{request}')
+    else:
+        expected = h(f"{secret}:{NONCE}:{request}")
+    return parameters.get("response") == expected
+
+
+def login_accepts(login, method, target, authorization):
+    if not authorization:
+        return False
+    scheme, _, value = authorization.partition(" ")
+    if login["scheme"] == "basic" and scheme.lower() == "basic":
+        expected = base64.b64encode(f'{login["user"]}:{login["password"]}'.encode("utf-8")).decode()
+        return value.strip() == expected
+    if login["scheme"] == "digest" and scheme.lower() == "digest":
+        return digest_accepts(login, method, target, value)
+    return False
+
+
+def usual_challenge(login):
+    if login["scheme"] == "basic":
+        return f'Basic realm="{login["realm"]}"'
+    qop = login.get("qop", "auth")
+    challenge = (f'Digest realm="{login["realm"]}", nonce="{NONCE}", opaque="{OPAQUE}", '
+                 f'algorithm={login.get("algorithm", "MD5")}')
+    return challenge + (f', qop="{qop}"' if qop else "")
+
+
+def challenges_of(login):
+    usual = [usual_challenge(login)] if login.get("offerUsualChallenge", True) else []
+    return login.get("extraChallenges", []) + usual
+
+
+def folder_listing(target):
+    return ('<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:"><D:response>'
+            f'<D:href>{target}</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>'
+            '</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>')
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def __getattr__(self, name):
+        if name.startswith("do_"):
+            return self.answer
+        raise AttributeError(name)
+
+    def log_message(self, *arguments):
+        pass
+
+    def read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            body = b""
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip(), 16)
+                if size == 0:
+                    self.rfile.readline()
+                    return body
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        return self.rfile.read(int(self.headers.get("Content-Length", "0")))
+
+    def answer(self):
+        with LOCK:
+            IN_FLIGHT[0] += 1
+            in_flight = IN_FLIGHT[0]
+        try:
+            self.answer_request(in_flight)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+        finally:
+            with LOCK:
+                IN_FLIGHT[0] -= 1
+
+    def answer_request(self, in_flight):
+        body = self.read_body()
+        settings = configuration()
+        status, headers, answer, delay = self.choose_answer(settings)
+        if delay:
+            time.sleep(delay)
+        record = {
+            "method": self.command, "target": self.path,
+            "headers": {name.lower(): value for name, value in self.headers.items()},
+            "bodyLength": len(body), "body": body.decode("utf-8", "replace") if len(body) < 65536 else "",
+            "inFlight": in_flight, "status": status,
+        }
+        with LOCK:
+            with open(os.path.join(FOLDER, "requests.log"), "a", encoding="utf-8") as log:
+                log.write(json.dumps(record) + "\n")
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(answer)
+
+    def choose_answer(self, settings):
+        login = settings.get("login")
+        if login and not login_accepts(login, self.command, self.path, self.headers.get("Authorization")):
+            return 401, [("WWW-Authenticate", value) for value in challenges_of(login)], b"Unauthorized", 0
+        for answer in settings.get("answers", []):
+            if answer.get("method", "*") not in ("*", self.command) or answer.get("target", "*") not in ("*", self.path):
+                continue
+            if "bodyFile" in answer:
+                with open(answer["bodyFile"], "rb") as file:
+                    body = file.read()
+            else:
+                body = answer.get("body", "").encode("utf-8")
+            return answer.get("status", 200), list(answer.get("headers", {}).items()), body, answer.get("delay", 0)
+        if self.command == "PROPFIND":
+            return 207, [("Content-Type", "application/xml; charset=utf-8")], folder_listing(self.path).encode(), 0
+        if self.command in ("PUT", "MKCOL"):
+            return 201, [], b"", 0
+        if self.command == "GET":
+            return 200, [], f"body of {self.path}".encode("utf-8"), 0
+        return 405, [], b"", 0
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
