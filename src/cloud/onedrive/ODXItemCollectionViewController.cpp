@@ -7,10 +7,12 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/kits/ICloud.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -19,6 +21,7 @@
 #include "settings/SettingsKeys.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -29,6 +32,14 @@ std::string localPathOf(const ODXItemCollectionViewController::UploadElement& el
     return std::get<std::string>(element);
 }
 
+// "Modified: " and the day in the medium date style; the subtitle's first half. Empty without a date.
+std::string modifiedDateText(const std::optional<Date>& date) {
+    if (!date) return "";
+    NSDateFormatter formatter;
+    formatter.dateStyle = DateFormatterStyle::mediumStyle;
+    return "Modified: " + formatter.stringFromDate(*date);
+}
+
 std::string errorTitle(const ODError& error) {
     if (error.isSignInCanceled()) return "Sign-in was canceled!";
     if (error.isAuthenticationError()) return "There was an error in the sign-in flow!";
@@ -36,8 +47,9 @@ std::string errorTitle(const ODError& error) {
     return "Uh oh, an error occurred!";
 }
 
-// Moves a finished download to folder/name; none when it is there (or its copy in iCloud is handed on),
-// else the error to show. Runs inside the kit's completion, before the temporary file goes.
+// Moves a finished download to folder/name and, while "iCloudSync" is on, saves a copy in iCloud; a name
+// taken there keeps the file already there, and nothing goes to iCloud. None, or the error to show. Runs
+// inside the kit's completion, before the temporary file goes.
 std::optional<ODError> keepDownload(const URL& location, const std::string& folder, const std::string& name) {
     auto& files = NSFileManager::defaultManager();
     const auto target = safeJoin(folder, name);
@@ -51,6 +63,10 @@ std::optional<ODError> keepDownload(const URL& location, const std::string& fold
         (void)files.removeItemAtPath(location.path());
         consoleLog("Download not kept: " + moved.error().localizedDescription);
         return std::nullopt;
+    }
+    if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
+        if (auto contents = files.contentsAtPath(*target))
+            ICloud::sharedCloud().saveAndCloseDocumentWithName(name, std::move(*contents));
     }
     return std::nullopt;
 }
@@ -222,9 +238,11 @@ void ODXItemCollectionViewController::loadChildrenWithRequest(const ODChildrenRe
 void ODXItemCollectionViewController::onLoadedChildren(const std::vector<ODItem>& children) {
     ASSERT_MAIN_THREAD();
     refreshControl->endRefreshing();
+    // A folder made here is in items before it has a row, so the rows are looked up themselves.
+    std::unordered_set<std::string> listed(itemsLookup.begin(), itemsLookup.end());
     for (const auto& child : children) {
         const std::string& identifier = *child.id;
-        if (!items.count(identifier)) itemsLookup.push_back(identifier);
+        if (listed.insert(identifier).second) itemsLookup.push_back(identifier);
         items[identifier] = child;
     }
     tableView->reloadData();
@@ -250,7 +268,8 @@ ODXItemCollectionViewController::cellForRowAtIndexPath(UITableView&, const Index
     const ODItem& item = itemForIndex(indexPath);
     const std::string name = item.name.value_or("");
     cell->title->text = name;
-    cell->subtitle->text = CloudUtility::OneDrivefileSize(static_cast<double>(item.size.value_or(0)));
+    cell->subtitle->text = modifiedDateText(item.lastModifiedDateTime) + "  " +
+                           CloudUtility::OneDrivefileSize(static_cast<double>(item.size.value_or(0)));
     cell->icon->image =
         item.folder ? UIImage::imageNamed("Folder_cloud") : CloudUtility::getTheImage(pathExtension(name));
     cell->icon->contentMode = UIViewContentMode::scaleAspectFit;

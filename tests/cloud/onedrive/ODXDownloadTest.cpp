@@ -1,8 +1,12 @@
 #include "ODXBrowserTestSupport.h"
 
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/kits/ICloud.h"
+#include "settings/SettingsKeys.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TemporaryFolder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -27,6 +31,21 @@ class ODXDownloadTest : public ODXBrowserTest {
     }
 
     bool temporaryFolderIsEmpty() { return std::filesystem::is_empty(temporary.path()); }
+    // The iCloud document of that name, once the kit has done the work given to it before.
+    std::optional<std::string> iCloudDocument(const std::string& name) {
+        std::optional<std::string> contents;
+        std::atomic<bool> done = false;
+        ICloud::sharedCloud().retrieveCloudDocumentWithName(
+            name, [&](std::optional<ICloudDocument>, std::optional<Data> data, std::optional<Error>) {
+                if (data) contents = stringFromData(*data);
+                done = true;
+            });
+        EXPECT_TRUE(until([&] { return done.load(); }));
+        return contents;
+    }
+    void setICloudSync(bool on) {
+        NSUserDefaults::standardUserDefaults().setBool(on, SettingsKey::iCloudSync);
+    }
 
     TemporaryFolder temporary;
     ScopedEnvironmentVariable temporaryDirectory{"TMPDIR", temporary.path()};
@@ -45,11 +64,23 @@ TEST_F(ODXDownloadTest, ADownloadArrivesWholeInTheLocalFolderUnderAProgressAlert
     ASSERT_TRUE(
         until([&] { return std::filesystem::exists(documents() + "/take.mp3") && alertTitle().empty(); }));
     EXPECT_EQ(readTextFile(documents() + "/take.mp3"), bytes);
-    EXPECT_TRUE(temporaryFolderIsEmpty());
-    EXPECT_TRUE(std::filesystem::is_empty(documents() + "/ICloud"));
+    EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));
+    EXPECT_FALSE(iCloudDocument("take.mp3"));
+}
+
+TEST_F(ODXDownloadTest, WithICloudSyncOnADownloadIsAlsoSavedInICloud) {
+    setICloudSync(true);
+    fake().addFile("root", "take.mp3", "from the cloud");
+    showRoot();
+    ASSERT_TRUE(untilRows(1));
+    download("take.mp3");
+    ASSERT_TRUE(
+        until([&] { return std::filesystem::exists(documents() + "/take.mp3") && alertTitle().empty(); }));
+    EXPECT_EQ(iCloudDocument("take.mp3"), "from the cloud");
 }
 
 TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileAndLeavesNothingBehind) {
+    setICloudSync(true);
     fake().addFile("root", "take.mp3", "from the cloud");
     writeTextFile(documents() + "/take.mp3", "local");
     showRoot();
@@ -60,8 +91,8 @@ TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileAndLeavesNothingBehind) {
     driver.settle();
     EXPECT_EQ(alertTitle(), "");
     EXPECT_EQ(readTextFile(documents() + "/take.mp3"), "local");
-    EXPECT_TRUE(temporaryFolderIsEmpty());
-    EXPECT_TRUE(std::filesystem::is_empty(documents() + "/ICloud"));
+    EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));
+    EXPECT_FALSE(iCloudDocument("take.mp3"));
 }
 
 TEST_F(ODXDownloadTest, AFailedDownloadAlertsAfterTheProgressCloses) {
@@ -76,7 +107,7 @@ TEST_F(ODXDownloadTest, AFailedDownloadAlertsAfterTheProgressCloses) {
     ASSERT_TRUE(driver.tapAlertButton("OK"));
     EXPECT_EQ(alertTitle(), "");
     EXPECT_FALSE(std::filesystem::exists(documents() + "/take.mp3"));
-    EXPECT_TRUE(temporaryFolderIsEmpty());
+    EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));
 }
 
 TEST_F(ODXDownloadTest, NoAnsweringDoesNotDownload) {

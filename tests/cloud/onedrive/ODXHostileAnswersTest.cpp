@@ -30,24 +30,27 @@ class ODXHostileAnswersTest : public ODXBrowserTest {
         ODXBrowserTest::SetUp();
         service->storeEarlierSignIn();
     }
-    // The root listed from a first page the service answers with body.
+    // The root listed from a first page the service answers with body; returns once that is answered.
     std::shared_ptr<ODXItemCollectionViewController> showRootAnswering(const std::string& body) {
+        const std::size_t before = fake().graphServer().requestCount();
         fake().graphServer().answerNextRequestsWith(1, 200, body);
         auto browser = showRoot();
-        EXPECT_TRUE(until([&] { return fake().graphServer().requestCount() >= 1; }));
-        time.advance(1);
-        driver.settle();
+        EXPECT_TRUE(until([&] { return fake().graphServer().requestCount() > before; }));
         return browser;
     }
 };
 
 TEST_F(ODXHostileAnswersTest, UnreadableListingsChangeNothing) {
-    for (const std::string body :
-         {"{\"value\": [", "[]", "{\"value\": \"many\"}", "{\"value\": {\"id\": \"x\"}}",
-          std::string(100, '[') + std::string(100, ']'), ""}) {
+    fake().addFile("root", "take.mp3", "take");
+    for (const std::string& body : std::vector<std::string>{
+             "{\"value\": [", "[]", "{\"value\": \"many\"}", "{\"value\": {\"id\": \"x\"}}",
+             std::string(100, '[') + std::string(100, ']'), ""}) {
         SCOPED_TRACE(body.substr(0, 30));
-        auto browser = showRootAnswering(body);
-        EXPECT_TRUE(browser->itemsLookup.empty());
+        showRootAnswering(body);
+        // Listed again from the drive: only its one file, and nothing was said about the first answer.
+        ASSERT_TRUE(driver.pullToRefresh());
+        ASSERT_TRUE(untilRows(1));
+        EXPECT_EQ(rowTitles(), std::vector<std::string>{"take.mp3"});
         EXPECT_EQ(alertTitle(), "");
     }
 }
@@ -61,7 +64,8 @@ TEST_F(ODXHostileAnswersTest, EntriesOfWrongTypesAreSkippedOrShownEmpty) {
                          {{"name", "no id"}},
                          {{"id", "ok"}, {"name", 5}, {"size", "big"}, {"folder", "yes"}}}}};
     auto browser = showRootAnswering(page.dump());
-    ASSERT_EQ(browser->itemsLookup, std::vector<std::string>{"ok"});
+    ASSERT_TRUE(untilRows(1));
+    EXPECT_EQ(browser->itemsLookup, std::vector<std::string>{"ok"});
     EXPECT_EQ(rowTitles(), std::vector<std::string>{""});
     EXPECT_TRUE(rowSubtitle(0).ends_with("0 KB")) << rowSubtitle(0);
 }
@@ -83,30 +87,34 @@ TEST_F(ODXHostileAnswersTest, TwentyThousandItemsAreListedAndALoopingLinkEndsThe
 TEST_F(ODXHostileAnswersTest, NamesThatCouldLeaveTheFolderAreNotWrittenAndRowsAreEscaped) {
     for (const std::string name : {"../x", "a/b", "..", "../../escaped", "\x1b[31mred\x1b[0m"})
         fake().addFile("root", name, "content of " + name);
-    const std::string home = ApplicationHome::path();
-    const auto before = snapshot(home, documents());
     auto browser = showRoot();
     ASSERT_TRUE(untilRows(5));
+    // Taken once signed in: the settings and the keychain are written by then.
+    const std::string home = ApplicationHome::path();
+    const auto before = snapshot(home, documents());
     const std::string screen = driver.screenText();
     EXPECT_EQ(screen.find('\x1b'), std::string::npos);
     EXPECT_NE(screen.find("\\e[31mred\\e[0m"), std::string::npos) << screen;
 
+    const std::string harmless = "\x1b[31mred\x1b[0m";
     for (int row = 0; row < 5; ++row) {
-        SCOPED_TRACE(rowTitles()[static_cast<std::size_t>(row)]);
+        const std::string name = rowTitles()[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(name);
         const std::size_t downloads = fake().downloadServer().requestCount();
         ASSERT_TRUE(driver.tapRow(0, row));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
-        ASSERT_TRUE(until([&] {
-            return fake().downloadServer().requestCount() > downloads && alertTitle() != "Downloading";
-        }));
-        if (row < 4) {
-            ASSERT_TRUE(untilAlert("Uh oh, an error occurred!"));
-            ASSERT_TRUE(driver.tapAlertButton("OK"));
+        if (name == harmless) {
+            ASSERT_TRUE(until(
+                [&] { return std::filesystem::exists(documents() + "/" + name) && alertTitle().empty(); }));
+            continue;
         }
+        ASSERT_TRUE(until([&] { return fake().downloadServer().requestCount() > downloads; }));
+        ASSERT_TRUE(untilAlert("Uh oh, an error occurred!"));
+        ASSERT_TRUE(driver.tapAlertButton("OK"));
     }
     EXPECT_EQ(snapshot(home, documents()), before);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home).parent_path() / "escaped"));
-    EXPECT_EQ(readTextFile(documents() + "/\x1b[31mred\x1b[0m"), "content of \x1b[31mred\x1b[0m");
+    EXPECT_EQ(readTextFile(documents() + "/" + harmless), "content of " + harmless);
 }
 
 TEST_F(ODXHostileAnswersTest, NoTokenReachesTheSettingsTheConsoleOrTheScreen) {
@@ -115,9 +123,8 @@ TEST_F(ODXHostileAnswersTest, NoTokenReachesTheSettingsTheConsoleOrTheScreen) {
     const std::string music = fake().addFolder("root", "Music");
     fake().addFile("root", "take.mp3", "take");
     writeTextFile(documents() + "/up.mp3", "up");
-    auto uploads = std::make_shared<ODXItemCollectionViewController::UploadList>();
-    uploads->push_back(documents() + "/up.mp3");
-    showRoot(uploads);
+    showRoot(std::make_shared<ODXItemCollectionViewController::UploadList>(
+        ODXItemCollectionViewController::UploadList{documents() + "/up.mp3"}));
     ASSERT_TRUE(until([&] { return signInAddressIn(console.lines()).has_value(); }));
     std::string screens = driver.screenText();
     const auto callback = followSignInPage(*signInAddressIn(console.lines()));

@@ -1,6 +1,7 @@
 #include "ODXBrowserTestSupport.h"
 
 #include "cloud/onedrive/ODXActionController.h"
+#include "platform/foundation/RunLoop.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,13 @@ class ODXItemActionsTest : public ODXBrowserTest {
             ASSERT_TRUE(driver.tapAlertButton("No"));
         }
     }
-    const RecordedRequest lastGraphRequest() { return fake().graphServer().requests().back(); }
+    // The last request of that method (listings of the folders opened may still come in between).
+    RecordedRequest lastGraphRequest(const std::string& method) {
+        const auto requests = fake().graphServer().requests();
+        for (auto request = requests.rbegin(); request != requests.rend(); ++request)
+            if (request->method == method) return *request;
+        return {};
+    }
 };
 
 TEST_F(ODXItemActionsTest, SharingTheFolderShowsTheLinksWebAddress) {
@@ -55,7 +62,7 @@ TEST_F(ODXItemActionsTest, SharingTheFolderShowsTheLinksWebAddress) {
     ASSERT_TRUE(driver.tapAlertButton("View Only"));
     ASSERT_TRUE(untilAlert(" Music sharing link"));
     EXPECT_EQ(alertMessage(), fake().downloadServer().baseURL() + "/share/view/" + music);
-    EXPECT_EQ(Json::parse(lastGraphRequest().body), (Json{{"type", "view"}}));
+    EXPECT_EQ(Json::parse(lastGraphRequest("POST").body), (Json{{"type", "view"}}));
 }
 
 TEST_F(ODXItemActionsTest, AnEmptyFolderNameIsSentAndTheRefusalIsABadRequest) {
@@ -64,7 +71,12 @@ TEST_F(ODXItemActionsTest, AnEmptyFolderNameIsSentAndTheRefusalIsABadRequest) {
     ASSERT_EQ(alertTitle(), "Create New Folder");
     ASSERT_TRUE(driver.tapAlertButton("OK"));
     ASSERT_TRUE(untilAlert("Oops, we sent a bad request!"));
-    EXPECT_EQ(Json::parse(lastGraphRequest().body)["name"], "");
+    const auto requests = fake().graphServer().requests();
+    const auto creation = std::find_if(requests.begin(), requests.end(), [](const RecordedRequest& request) {
+        return request.method == "POST";
+    });
+    ASSERT_NE(creation, requests.end());
+    EXPECT_EQ(Json::parse(creation->body)["name"], "");
 }
 
 TEST_F(ODXItemActionsTest, ANewFolderOfATakenNameGetsTheServicesNameAndARow) {
@@ -88,8 +100,7 @@ TEST_F(ODXItemActionsTest, DeletingTheFolderAsksThenPopsItsScreen) {
     ASSERT_TRUE(driver.tapAlertButton("Delete"));
     ASSERT_TRUE(until([&] { return topBrowser() == root; }));
     EXPECT_FALSE(fake().entry(music));
-    EXPECT_EQ(lastGraphRequest().method, "DELETE");
-    EXPECT_EQ(lastGraphRequest().header("If-Match"), tag);
+    EXPECT_EQ(lastGraphRequest("DELETE").header("If-Match"), tag);
 }
 
 TEST_F(ODXItemActionsTest, MoveCopyAndRenameNeedExactlyOneSelectedItem) {
@@ -141,7 +152,7 @@ TEST_F(ODXItemActionsTest, AMovedItemLeavesTheListAndTheReportNamesItsNewPlace) 
     ASSERT_TRUE(untilAlert("take.mp3 now at /drive/root:/Music/Old"));
     EXPECT_EQ(alertMessage(), "Nice!");
     EXPECT_EQ(rowTitles(), Names{"Music"});
-    EXPECT_EQ(Json::parse(lastGraphRequest().body),
+    EXPECT_EQ(Json::parse(lastGraphRequest("PATCH").body),
               (Json{{"parentReference", {{"path", "/drive/root:/Music/Old"}}}}));
     EXPECT_EQ(fake().entry(take)->parentID, fake().childNamed(music, "Old")->id);
 }
@@ -155,7 +166,7 @@ TEST_F(ODXItemActionsTest, ACopyStillRunningShowsNothing) {
     EXPECT_EQ(alertTitle(), " Copy take.mp3");
     typeIntoPrompt("Backup");
     ASSERT_TRUE(driver.tapAlertButton("Copy"));
-    ASSERT_TRUE(until([&] { return lastGraphRequest().target.ends_with("/copy"); }));
+    ASSERT_TRUE(until([&] { return lastGraphRequest("POST").target.ends_with("/copy"); }));
     time.advance(1);
     driver.settle();
     EXPECT_EQ(alertTitle(), "");
@@ -172,7 +183,7 @@ TEST_F(ODXItemActionsTest, ARenameReportsBothNamesAndTheRowKeepsTheOldOneUntilLi
     typeIntoPrompt("better.mp3");
     ASSERT_TRUE(driver.tapAlertButton("Rename"));
     ASSERT_TRUE(untilAlert("take.mp3 renamed to better.mp3"));
-    EXPECT_EQ(Json::parse(lastGraphRequest().body), (Json{{"name", "better.mp3"}}));
+    EXPECT_EQ(Json::parse(lastGraphRequest("PATCH").body), (Json{{"name", "better.mp3"}}));
     EXPECT_EQ(rowTitles(), Names{"take.mp3"});
 }
 
@@ -227,7 +238,7 @@ TEST_F(ODXItemActionsTest, ReplacingContentIsConditionalOnTheContentTag) {
                                                    done = true;
                                                });
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return done.load(); }, 20));
-        EXPECT_EQ(lastGraphRequest().header("If-Match"), *item.cTag);
+        EXPECT_EQ(lastGraphRequest("PUT").header("If-Match"), *item.cTag);
         EXPECT_EQ(failure.has_value(), !current);
         EXPECT_EQ(fake().entry(id)->content, current ? "new" : "old");
     }

@@ -1,5 +1,6 @@
 #include "ODXBrowserTestSupport.h"
 
+#include "foundation/CloudFile.h"
 #include "library/HomeVC.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
@@ -43,8 +44,9 @@ TEST_F(ODXItemCollectionViewControllerTest, SigningInThroughTheSheetListsTheRoot
 
 TEST_F(ODXItemCollectionViewControllerTest, ErrorAlertsAreTitledByTheKindOfFailure) {
     service->storeEarlierSignIn();
-    auto browser = showRoot();
-    ASSERT_TRUE(until([&] { return browser->logout->enabled && !browser->refreshControl->isRefreshing(); }));
+    fake().addFile("root", "take.mp3", "take");
+    showRoot();
+    ASSERT_TRUE(untilRows(1));
     struct Case {
         int status;
         int count; // a refused token is refused again after the renewal
@@ -89,9 +91,10 @@ TEST_F(ODXItemCollectionViewControllerTest, AnAuthenticationErrorWhileListingAle
     fake().graphServer().answerNextRequestsWith(
         2, 401, R"({"error":{"code":"InvalidAuthenticationToken","message":"Expired."}})");
     ASSERT_TRUE(driver.pullToRefresh());
+    // The alert, then an empty page merged, which ends the refresh.
     ASSERT_TRUE(untilAlert("There was an error in the sign-in flow!"));
+    ASSERT_TRUE(until([&] { return !browser->refreshControl->isRefreshing(); }));
     EXPECT_EQ(rowTitles(), Names{"a.mp3"});
-    EXPECT_FALSE(browser->refreshControl->isRefreshing());
     // Any other failure changes nothing and says nothing.
     ASSERT_TRUE(driver.tapAlertButton("OK"));
     fake().graphServer().answerNextRequestsWith(1, 500, "");
@@ -109,6 +112,7 @@ TEST_F(ODXItemCollectionViewControllerTest, RowsShowNameDateAndSizeAndFoldersThe
     fake().addFolder("root", "Music");
     showRoot();
     ASSERT_TRUE(untilRows(3));
+    EXPECT_TRUE(rowSubtitle(0).starts_with("Modified: ")) << rowSubtitle(0);
     EXPECT_TRUE(rowSubtitle(0).ends_with("  1.5 MB")) << rowSubtitle(0);
     EXPECT_TRUE(rowSubtitle(1).ends_with("  2 KB")) << rowSubtitle(1);
     auto browser = topBrowser();

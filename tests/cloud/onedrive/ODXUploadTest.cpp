@@ -1,6 +1,7 @@
 #include "ODXBrowserTestSupport.h"
 
 #include "foundation/File.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 
