@@ -1,5 +1,6 @@
 #include "library/HomeVC.h"
 
+#include "cloud/onedrive/ODXItemCollectionViewController.h"
 #include "foundation/DocumentsLayout.h"
 #include "foundation/FileIcons.h"
 #include "foundation/Globals.h"
@@ -184,6 +185,15 @@ void HomeVC::openSetting() {
         "AudioSettingViewController");
     auto navigation = navigationController();
     if (settings && navigation) navigation->pushViewController(settings, true);
+}
+
+void HomeVC::openOneDrive() {
+    auto browser = std::make_shared<ODXItemCollectionViewController>();
+    browser->currentPath = currentPath;
+    if (isUploadCloud)
+        browser->arrUpload =
+            std::make_shared<ODXItemCollectionViewController::UploadList>(arrTemp.begin(), arrTemp.end());
+    if (auto navigation = navigationController()) navigation->pushViewController(browser, true);
 }
 
 void HomeVC::backButtonpressed() {

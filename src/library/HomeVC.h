@@ -104,6 +104,9 @@ class HomeVC : public UIViewController,
     void confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView);
     void openSetting();
     void backButtonpressed();
+    // The cloud sheet's OneDrive road: pushes a OneDrive browser that downloads into currentPath and, for
+    // an upload (isUploadCloud), is handed a new list of the selected recordings.
+    void openOneDrive();
     void reloadFiles() override;
 
     // The list a section shows and the file a row stands for (none past the end), by the row rule.

@@ -4,6 +4,7 @@
 #include "library/HomeVC.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
+#include "platform/uikit/UIStoryboard.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST_F(ODXItemCollectionViewControllerTest, AFolderOpensInABrowserGivenTheSameUp
     service->storeEarlierSignIn();
     fake().addFolder("root", "Music");
     auto uploads = std::make_shared<ODXItemCollectionViewController::UploadList>();
-    uploads->push_back(documents() + "/take.mp3");
+    uploads->emplace_back(std::in_place_type<std::string>, documents() + "/take.mp3");
     auto root = showRoot(uploads);
     ASSERT_TRUE(untilRows(1));
     EXPECT_FALSE(root->upload->enabled);
@@ -158,7 +159,7 @@ TEST_F(ODXItemCollectionViewControllerTest, SigningOutEmptiesTheScreenAndUploadT
     fake().addFolder("root", "Music");
     writeTextFile(documents() + "/take.mp3", "take");
     auto uploads = std::make_shared<ODXItemCollectionViewController::UploadList>();
-    uploads->push_back(documents() + "/take.mp3");
+    uploads->emplace_back(std::in_place_type<std::string>, documents() + "/take.mp3");
     showRoot(uploads);
     ASSERT_TRUE(untilRows(1));
     auto music = openFolder("Music");
@@ -177,6 +178,37 @@ TEST_F(ODXItemCollectionViewControllerTest, SigningOutEmptiesTheScreenAndUploadT
     EXPECT_EQ(fake().graphServer().requestCount(), requestsBefore);
     EXPECT_EQ(alertTitle(), "");
     EXPECT_EQ(topBrowser(), music);
+}
+
+TEST_F(ODXItemCollectionViewControllerTest,
+       TheHomeScreenOpensTheBrowserWithItsFolderAndForAnUploadItsSelection) {
+    service->storeEarlierSignIn();
+    auto home = std::dynamic_pointer_cast<HomeVC>(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC"));
+    ASSERT_TRUE(home);
+    driver.show(home, ScreenDriver::Wrapping::navigationController);
+    navigation = home->navigationController();
+    home->currentPath = documents() + "/ICloud";
+    home->arrTemp = {std::make_shared<File>(URL::fileURLWithPath(documents() + "/one.mp3")),
+                     std::make_shared<File>(URL::fileURLWithPath(documents() + "/two.mp3"))};
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload);
+        home->isUploadCloud = upload;
+        home->openOneDrive();
+        ASSERT_TRUE(until([&] { return topBrowser() != nullptr; }));
+        auto browser = topBrowser();
+        EXPECT_EQ(browser->title(), "OneDrive");
+        EXPECT_EQ(browser->currentPath, documents() + "/ICloud");
+        if (upload) {
+            ASSERT_TRUE(browser->arrUpload);
+            ASSERT_EQ(browser->arrUpload->size(), 2u);
+            EXPECT_EQ(std::get<std::shared_ptr<File>>(browser->arrUpload->at(1)), home->arrTemp[1]);
+        } else {
+            EXPECT_FALSE(browser->arrUpload);
+        }
+        navigation->popViewControllerAnimated(false);
+        driver.settle();
+    }
 }
 
 TEST_F(ODXItemCollectionViewControllerTest, CloseMakesANewHomeScreenTheWindowsRoot) {
