@@ -1,5 +1,6 @@
 #include "library/HomeVC.h"
 
+#include "cloud/onedrive/ODXItemCollectionViewController.h"
 #include "foundation/DocumentsLayout.h"
 #include "foundation/AlertExtensions.h"
 #include "foundation/FileIcons.h"
@@ -189,6 +190,15 @@ void HomeVC::openSetting() {
         "AudioSettingViewController");
     auto navigation = navigationController();
     if (settings && navigation) navigation->pushViewController(settings, true);
+}
+
+void HomeVC::openOneDrive() {
+    auto browser = std::make_shared<ODXItemCollectionViewController>();
+    browser->currentPath = currentPath;
+    if (isUploadCloud)
+        browser->arrUpload =
+            std::make_shared<ODXItemCollectionViewController::UploadList>(arrTemp.begin(), arrTemp.end());
+    if (auto navigation = navigationController()) navigation->pushViewController(browser, true);
 }
 
 void HomeVC::backButtonpressed() {
