@@ -10,6 +10,7 @@
 #include "platform/foundation/SafeJoin.h"
 #include "settings/SettingsKeys.h"
 
+#include <algorithm>
 #include <map>
 
 URL PZAudioManager::saveDirectoryURL() const {
@@ -37,6 +38,14 @@ void PZAudioManager::recordingStatusDidUpdate() {
     }
 }
 
+void PZAudioManager::playbackStatusDidUpdate() {
+    if (!player) return;
+    const double duration = player->duration();
+    // A file without length would give 0 / 0; it has played none of itself.
+    const double progress = duration > 0 ? std::clamp(player->currentTime() / duration, 0.0, 1.0) : 0.0;
+    if (auto listener = playbackDelegate.lock()) listener->playbackDidUpdate(*this, progress);
+}
+
 void PZAudioManager::saveRecording(const URL& temporaryFile) {
     const auto contents = readWholeFile(temporaryFile.path());
     if (!contents || !currentRecordedAudioFilename) return;
@@ -59,6 +68,11 @@ void PZAudioManager::audioRecorderDidFinishRecording(AVAudioRecorder&, bool) {
 
 void PZAudioManager::audioRecorderEncodeErrorDidOccur(AVAudioRecorder&, std::optional<Error> error) {
     if (error) consoleLog(error->localizedDescription);
+}
+
+void PZAudioManager::audioPlayerDidFinishPlaying(AVAudioPlayer&, bool successfully) {
+    stopProgressTimer();
+    if (auto listener = playbackDelegate.lock()) listener->playbackDidFinish(*this, successfully);
 }
 
 void PZAudioManager::stopProgressTimer() {

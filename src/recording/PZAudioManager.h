@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AVAudioPlayer.h"
+#include "platform/audio/AVAudioPlayerDelegate.h"
 #include "platform/audio/AVAudioRecorder.h"
 #include "platform/audio/AVAudioRecorderDelegate.h"
 #include "platform/foundation/NSTimer.h"
@@ -21,7 +23,9 @@
 //
 // Protocol: main thread only; hold it in a shared_ptr (the recorder and the player hold it weakly as
 // their delegate).
-class PZAudioManager : public AVAudioRecorderDelegate, public std::enable_shared_from_this<PZAudioManager> {
+class PZAudioManager : public AVAudioRecorderDelegate,
+                       public AVAudioPlayerDelegate,
+                       public std::enable_shared_from_this<PZAudioManager> {
   public:
     // A recording that reaches this many seconds is stopped: in effect never.
     static constexpr double maximumRecordingDuration = 1e24;
@@ -37,6 +41,7 @@ class PZAudioManager : public AVAudioRecorderDelegate, public std::enable_shared
     PZAudioQuality recordingQuality = PZAudioQuality::mediumK;
     std::optional<URL> savePathURL;
     std::shared_ptr<AVAudioRecorder> recorder;
+    std::shared_ptr<AVAudioPlayer> player;
     std::shared_ptr<NSTimer> updateProgressIndicatorTimer;
 
     // savePathURL, else the documents folder.
@@ -47,6 +52,9 @@ class PZAudioManager : public AVAudioRecorderDelegate, public std::enable_shared
     // The progress timer's action while recording: reads the recorder's time and meters and tells the
     // recording delegate.
     void recordingStatusDidUpdate();
+    // The progress timer's action while playing: tells the playback delegate how far the player is, 0...1
+    // of its duration (0 for a file without length).
+    void playbackStatusDidUpdate();
     // Copies the file into the save folder under currentRecordedAudioFilename (made through safeJoin; a
     // refused name copies nothing) and writes "new audio file recorded to " and where. Nothing happens
     // when the file cannot be read or there is no name.
@@ -55,6 +63,9 @@ class PZAudioManager : public AVAudioRecorderDelegate, public std::enable_shared
     // -- the recorder --
     void audioRecorderDidFinishRecording(AVAudioRecorder& recorder, bool successfully) override;
     void audioRecorderEncodeErrorDidOccur(AVAudioRecorder& recorder, std::optional<Error> error) override;
+
+    // -- the player --
+    void audioPlayerDidFinishPlaying(AVAudioPlayer& player, bool successfully) override;
 
   private:
     void stopProgressTimer();

@@ -5,8 +5,10 @@
 #include "recording/Mp3Probe.h"
 #include "recording/TestCaptureSources.h"
 #include "settings/SettingsKeys.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
+#include "support/ManualTime.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +18,24 @@ namespace {
 
 class Watcher : public RecordingDelegate {
   public:
-    void recordingDidUpdate(PZAudioManager& manager) override { updates.push_back(manager.currentRecordingTime); }
+    void recordingDidUpdate(PZAudioManager& manager) override {
+        updates.push_back(manager.currentRecordingTime);
+    }
     void recordingDidFinish(PZAudioManager&) override { ++finished; }
     std::vector<double> updates;
     int finished = 0;
+};
+
+class PlaybackWatcher : public PlaybackDelegate {
+  public:
+    void playbackDidUpdate(PZAudioManager&, double progress) override { progresses.push_back(progress); }
+    void playbackDidFinish(PZAudioManager&, bool successfully) override {
+        finishes.push_back(successfully);
+        updatesWhenFinished = progresses.size();
+    }
+    std::vector<double> progresses;
+    std::vector<bool> finishes;
+    std::size_t updatesWhenFinished = 0;
 };
 
 class PZAudioManagerTest : public DataFolderTest {
@@ -27,6 +43,22 @@ class PZAudioManagerTest : public DataFolderTest {
     void SetUp() override {
         DataFolderTest::SetUp();
         manager->recordingDelegate = watcher;
+        manager->playbackDelegate = playbackWatcher;
+    }
+    // Gives the manager a player over a tone of that many seconds, as its owner would, with the progress
+    // timer ticking every half second.
+    void attachPlayer(double seconds) {
+        const std::string path = documents() + "/played.wav";
+        makeAudioFile(path, "0.5*sin(2*PI*440*t)", seconds);
+        auto opened = AVAudioPlayer::initWithContentsOfURL(URL::fileURLWithPath(path));
+        ASSERT_TRUE(opened) << opened.error().localizedDescription;
+        manager->player = *opened;
+        manager->player->delegate = manager;
+        std::weak_ptr<PZAudioManager> weakManager = manager;
+        manager->updateProgressIndicatorTimer =
+            NSTimer::scheduledTimerWithTimeInterval(0.5, true, [weakManager](NSTimer&) {
+                if (auto strong = weakManager.lock()) strong->playbackStatusDidUpdate();
+            });
     }
     // Records a tone of that many frames into the temporary file with a recorder the manager watches.
     void recordTone(std::uint64_t frames) {
@@ -44,6 +76,7 @@ class PZAudioManagerTest : public DataFolderTest {
 
     std::shared_ptr<PZAudioManager> manager = std::make_shared<PZAudioManager>();
     std::shared_ptr<Watcher> watcher = std::make_shared<Watcher>();
+    std::shared_ptr<PlaybackWatcher> playbackWatcher = std::make_shared<PlaybackWatcher>();
     ConsoleCapture console;
 };
 
@@ -53,9 +86,10 @@ TEST_F(PZAudioManagerTest, TheTemporaryFileTakesTheExtensionTheStoredFileTypeAsk
         std::string type;
         std::string name;
     };
-    for (const auto& entry : {Case{"wav", "audio_temp.m4a"}, Case{"WAV", "audio_temp.m4a"}, Case{"Mp3", "audio_temp.mp3"},
-                              Case{"caf", "audio_temp.caf"}, Case{"AAC", "audio_temp.aac"}, Case{"mp4", "audio_temp.mp4"},
-                              Case{"M4A", "audio_temp.m4a"}, Case{"ogg", "audio_temp.m4a"}}) {
+    for (const auto& entry :
+         {Case{"wav", "audio_temp.m4a"}, Case{"WAV", "audio_temp.m4a"}, Case{"Mp3", "audio_temp.mp3"},
+          Case{"caf", "audio_temp.caf"}, Case{"AAC", "audio_temp.aac"}, Case{"mp4", "audio_temp.mp4"},
+          Case{"M4A", "audio_temp.m4a"}, Case{"ogg", "audio_temp.m4a"}}) {
         NSUserDefaults::standardUserDefaults().setString(entry.type, SettingsKey::audioFileType);
         EXPECT_EQ(manager->temporaryRecordingURL().lastPathComponent(), entry.name) << entry.type;
     }
@@ -66,9 +100,51 @@ TEST_F(PZAudioManagerTest, ItStartsIdleWithItsDefaults) {
     EXPECT_EQ(manager->recordingQuality, PZAudioQuality::mediumK);
     EXPECT_EQ(manager->saveDirectoryURL().path(), documents());
     EXPECT_FALSE(manager->recorder);
+    EXPECT_FALSE(manager->player);
     EXPECT_FALSE(manager->updateProgressIndicatorTimer);
     manager->recordingStatusDidUpdate();
+    manager->playbackStatusDidUpdate();
     EXPECT_TRUE(watcher->updates.empty());
+    EXPECT_TRUE(playbackWatcher->progresses.empty());
+}
+
+TEST_F(PZAudioManagerTest, PlaybackProgressFollowsThePlayerUntilTheEndStopsTheTimer) {
+    ManualTime time;
+    attachPlayer(2.0);
+    ASSERT_TRUE(manager->player->play());
+    time.advance(1.9);
+    ASSERT_EQ(playbackWatcher->progresses.size(), 3u);
+    for (std::size_t tick = 0; tick < 3; ++tick)
+        EXPECT_NEAR(playbackWatcher->progresses[tick], 0.25 * static_cast<double>(tick + 1), 0.02) << tick;
+    EXPECT_TRUE(playbackWatcher->finishes.empty());
+
+    time.advance(0.5);
+    EXPECT_EQ(playbackWatcher->finishes, std::vector<bool>{true});
+    EXPECT_FALSE(manager->updateProgressIndicatorTimer);
+    time.advance(2.0);
+    EXPECT_EQ(playbackWatcher->progresses.size(), playbackWatcher->updatesWhenFinished);
+    EXPECT_EQ(playbackWatcher->finishes.size(), 1u);
+    // Nothing of the recorder's side moved.
+    EXPECT_TRUE(watcher->updates.empty());
+    EXPECT_EQ(watcher->finished, 0);
+}
+
+TEST_F(PZAudioManagerTest, APausedOrMovedPlayerReportsWhereItStands) {
+    ManualTime time;
+    attachPlayer(4.0);
+    ASSERT_TRUE(manager->player->play());
+    time.advance(1.2);
+    manager->player->pause();
+    time.advance(1.0);
+    ASSERT_EQ(playbackWatcher->progresses.size(), 4u);
+    EXPECT_NEAR(playbackWatcher->progresses[1], 0.25, 0.01);
+    EXPECT_EQ(playbackWatcher->progresses[2], playbackWatcher->progresses[3]);
+    for (const double seconds : {3.0, 0.0, 40.0}) {
+        manager->player->setCurrentTime(seconds);
+        manager->playbackStatusDidUpdate();
+        EXPECT_DOUBLE_EQ(playbackWatcher->progresses.back(), std::min(seconds / 4.0, 1.0)) << seconds;
+    }
+    EXPECT_TRUE(playbackWatcher->finishes.empty());
 }
 
 TEST_F(PZAudioManagerTest, AFinishedRecordingIsCopiedIntoTheSaveFolderUnderItsName) {
