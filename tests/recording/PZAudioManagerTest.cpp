@@ -147,6 +147,14 @@ TEST_F(PZAudioManagerTest, APausedOrMovedPlayerReportsWhereItStands) {
     EXPECT_TRUE(playbackWatcher->finishes.empty());
 }
 
+TEST_F(PZAudioManagerTest, AFileWithoutLengthHasPlayedNoneOfItself) {
+    attachPlayer(0.0);
+    ASSERT_TRUE(manager->player);
+    ASSERT_EQ(manager->player->duration(), 0.0);
+    manager->playbackStatusDidUpdate();
+    EXPECT_EQ(playbackWatcher->progresses, std::vector<double>{0.0});
+}
+
 TEST_F(PZAudioManagerTest, AFinishedRecordingIsCopiedIntoTheSaveFolderUnderItsName) {
     manager->savePathURL = URL::fileURLWithPath(documents() + "/Saved/Talks", true);
     manager->currentRecordedAudioFilename = "kept.m4a";
