@@ -4,6 +4,8 @@
 #include "device/MicrophoneChoice.h"
 #include "device/ScreenCheckApplication.h"
 
+#include "cloud/box/BoxNetViewController.h"
+#include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     } else {
         // Until the application delegate starts it, the device opens on the home screen.
         registerHomeScene();
+        registerCloudSheetScene();
+        registerBoxNetScene();
         homeWindow = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
         homeWindow->setRootViewController(UINavigationController::initWithRootViewController(
             UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));

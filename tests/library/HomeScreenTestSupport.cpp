@@ -1,6 +1,8 @@
 #include "library/HomeScreenTestSupport.h"
 
 #include "foundation/DocumentsLayout.h"
+#include "cloud/box/BoxNetViewController.h"
+#include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIStoryboard.h"
@@ -10,6 +12,8 @@ void HomeScreenTest::SetUp() {
     DataFolderTest::SetUp();
     static const bool registered = [] {
         registerHomeScene();
+        registerCloudSheetScene();
+        registerBoxNetScene();
         UIStoryboard::registerScene("Files", "PlayerViewController", [] { return std::make_shared<PlayerViewController>(); });
         return true;
     }();
