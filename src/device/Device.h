@@ -17,7 +17,9 @@
 // The touch commands (tap, type, return, slide, row, swipe, scroll, pull, cancel, page, alert, menu,
 // back) act on
 // the key window's top screen (TouchInput) and then print every window, once the work they queued on the
-// main queue has run. A permission request prints its question; the next line (y or n) answers it.
+// main queue has run. A permission request prints its question; the next line (y or n) answers it. A
+// document picker prints its question; the next line names the paths (nothing cancels). What the
+// application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -39,6 +41,7 @@ class Device {
     void registerBuiltInCommands();
     void registerTouchCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
+    void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
     // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.
     void whenIdle(std::function<void()> then, int turnsLeft = 100);
@@ -53,5 +56,6 @@ class Device {
     ScreenPrinter printer_{touches_};
     std::function<void(std::ostream&)> screenPrinter_;
     std::function<void(bool)> pendingAnswer_;
+    std::function<void(std::vector<std::string>)> pendingPaths_;
     bool echoCommands_ = false;
 };

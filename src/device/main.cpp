@@ -10,12 +10,14 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/system/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     }
     ApplicationHome::setPath(home);
     applyMicrophoneChoice(options->microphone);
+    const bool desktopSession = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    ApplicationOpener::setMode(options->opener.value_or(desktopSession ? "desktop" : "print") == "desktop"
+                                   ? ApplicationOpener::Mode::desktop
+                                   : ApplicationOpener::Mode::print);
 
     std::ifstream script;
     if (options->script) {

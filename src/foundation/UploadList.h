@@ -14,7 +14,8 @@ using UploadList = std::vector<std::shared_ptr<File>>;
 // The full local paths of the list, in its order.
 inline std::vector<std::string> uploadPaths(const UploadList& files) {
     std::vector<std::string> paths;
-    for (const auto& file : files) paths.push_back(file->url.path());
+    for (const auto& file : files)
+        paths.push_back(file->url.path());
     return paths;
 }
 
@@ -22,6 +23,7 @@ inline std::vector<std::string> uploadPaths(const UploadList& files) {
 // object with the home screen's selection.
 inline UploadList uploadListOfPaths(const UploadList& files) {
     UploadList copies;
-    for (const auto& path : uploadPaths(files)) copies.push_back(std::make_shared<File>(URL::fileURLWithPath(path)));
+    for (const auto& path : uploadPaths(files))
+        copies.push_back(std::make_shared<File>(URL::fileURLWithPath(path)));
     return copies;
 }

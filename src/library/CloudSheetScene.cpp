@@ -34,14 +34,16 @@ void registerCloudSheetScene() {
             button->tag = service.tag;
             button->setTitle(service.title, UIControlStateNormal);
             button->accessibilityIdentifier = service.identifier;
-            button->addTarget(controller, &CloudSheetVC::cloudClick, "cloudClick:", UIControlEventTouchUpInside);
+            button->addTarget(controller, &CloudSheetVC::cloudClick,
+                              "cloudClick:", UIControlEventTouchUpInside);
             view->addSubview(button);
             ++index;
         }
-        controller->btnCancel = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(20, 170, width - 40, 44));
+        controller->btnCancel =
+            std::make_shared<UIButton>(UIButtonType::system, CGRectMake(20, 170, width - 40, 44));
         controller->btnCancel->accessibilityIdentifier = "cloud.cancelButton";
-        controller->btnCancel->addTarget(controller, &CloudSheetVC::cancelClick, "cancelClick:",
-                                         UIControlEventTouchUpInside);
+        controller->btnCancel->addTarget(controller, &CloudSheetVC::cancelClick,
+                                         "cancelClick:", UIControlEventTouchUpInside);
         view->addSubview(controller->btnCancel);
         controller->setSceneView(view);
         return controller;

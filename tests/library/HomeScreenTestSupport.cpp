@@ -4,7 +4,9 @@
 #include "cloud/box/BoxNetViewController.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
+#include "platform/kits/ICloud.h"
 #include "platform/uikit/UILabel.h"
+#include "support/ICloudTestSupport.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerViewController.h"
 
@@ -18,6 +20,11 @@ void HomeScreenTest::SetUp() {
         return true;
     }();
     (void)registered;
+}
+
+void HomeScreenTest::TearDown() {
+    // The kit works in the order of the calls: once this fetch has answered, everything before it is done.
+    (void)fetchDocument(ICloud::sharedCloud(), "none");
 }
 
 std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {

@@ -1,6 +1,6 @@
 #include "cloud/box/BoxNetViewController.h"
-#include "cloud/dropbox/DropBoxFilesVC.h"
 #include "cloud/drive/GoogleDriveListingViewController.h"
+#include "cloud/dropbox/DropBoxFilesVC.h"
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
 #include "cloud/sugarsync/SugarsyncListVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
@@ -31,7 +31,10 @@ class HomeCloudSheetTest : public HomeScreenTest {
         home->sortOptionSelected(SortCriteria::name);
         driver.settle();
     }
-    void TearDown() override { Reachability::setProbe({}); }
+    void TearDown() override {
+        Reachability::setProbe({});
+        HomeScreenTest::TearDown();
+    }
 
     // Selects b, then a, and opens the upload sheet.
     void openUploadSheet() {
@@ -45,7 +48,8 @@ class HomeCloudSheetTest : public HomeScreenTest {
         return std::dynamic_pointer_cast<Screen>(navigation->topViewController());
     }
     template <class Screen> std::shared_ptr<Screen> presentedInNavigation() const {
-        auto wrapper = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+        auto wrapper =
+            std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
         if (!wrapper) return nullptr;
         EXPECT_EQ(wrapper->modalPresentationStyle, UIModalPresentationStyle::fullScreen);
         return std::dynamic_pointer_cast<Screen>(wrapper->topViewController());

@@ -20,7 +20,10 @@ using Names = std::vector<std::string>;
 
 class HomeFileOperationsTest : public HomeScreenTest {
   protected:
-    void TearDown() override { UIDocumentPickerViewController::setChooser({}); }
+    void TearDown() override {
+        UIDocumentPickerViewController::setChooser({});
+        HomeScreenTest::TearDown();
+    }
 
     void showSortedByName() {
         show();
@@ -30,13 +33,15 @@ class HomeFileOperationsTest : public HomeScreenTest {
     // Edit mode with the rows of section 0 selected.
     void selectRows(const std::vector<int>& rows) {
         ASSERT_TRUE(driver.tap("home.editButton"));
-        for (int row : rows) ASSERT_TRUE(driver.tapRow(0, row));
+        for (int row : rows)
+            ASSERT_TRUE(driver.tapRow(0, row));
     }
     // The alert on screen, as title and message, then answered with its first button.
     std::pair<std::string, std::string> takeAlert() {
         auto alert = driver.alert();
         if (!alert) return {"(none)", "(none)"};
-        std::pair<std::string, std::string> texts{alert->alertTitle.value_or(""), alert->message.value_or("")};
+        std::pair<std::string, std::string> texts{alert->alertTitle.value_or(""),
+                                                  alert->message.value_or("")};
         EXPECT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
         return texts;
     }
@@ -47,7 +52,8 @@ class HomeFileOperationsTest : public HomeScreenTest {
     std::vector<std::string> outbox() const {
         std::vector<std::string> mails;
         if (!std::filesystem::exists(MFMailComposeViewController::outboxPath())) return mails;
-        for (const auto& entry : std::filesystem::directory_iterator(MFMailComposeViewController::outboxPath()))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(MFMailComposeViewController::outboxPath()))
             mails.push_back(entry.path());
         return mails;
     }
@@ -107,7 +113,8 @@ TEST_F(HomeFileOperationsTest, RenameDuringASearchRenamesTheRowShown) {
 TEST_F(HomeFileOperationsTest, EditModeNeedsRecordingsAndItsButtonsWaitForASelection) {
     show();
     ASSERT_TRUE(driver.tap("home.editButton"));
-    EXPECT_EQ(takeAlert(), (std::pair<std::string, std::string>{"No Recordings", "There are no recordings to edit."}));
+    EXPECT_EQ(takeAlert(),
+              (std::pair<std::string, std::string>{"No Recordings", "There are no recordings to edit."}));
     EXPECT_FALSE(home->tblViewMp3Files->isEditing());
 
     writeTextFile(local("a.mp3"), "a");
@@ -177,27 +184,29 @@ TEST_F(HomeFileOperationsTest, MailNeedsASelectionAndRefusesMoreThan25Megabytes)
     show();
     home->mailSelectedFiles();
     EXPECT_EQ(takeAlert(), (std::pair<std::string, std::string>{NSLocalizedString("Email"),
-                                                                  NSLocalizedString("Select a file to mail")}));
-    for (const auto* name : {"a.mp3", "b.mp3", "c.mp3"}) writeSizedFile(local(name), 10 * 1048576);
+                                                                NSLocalizedString("Select a file to mail")}));
+    for (const auto* name : {"a.mp3", "b.mp3", "c.mp3"})
+        writeSizedFile(local(name), 10 * 1048576);
     home->reloadFiles();
     home->sortOptionSelected(SortCriteria::name);
     selectRows({0, 1, 2});
     ASSERT_TRUE(driver.tap("home.emailButton"));
     EXPECT_EQ(takeAlert(), (std::pair<std::string, std::string>{"Attachment Error",
-                                                                  "File size exceeds 25MB cannot supported"}));
+                                                                "File size exceeds 25MB cannot supported"}));
     EXPECT_TRUE(outbox().empty());
 }
 
 // Python's mail parser, an independent reader of the message, writes each attachment into the folder.
 std::vector<std::string> decodeAttachments(const std::string& eml, const std::string& folder) {
-    const std::string command = "/usr/bin/python3 -c \"import email,sys,os\n"
-                                "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
-                                "for p in m.walk():\n"
-                                "  n=p.get_filename()\n"
-                                "  if n:\n"
-                                "    open(os.path.join(sys.argv[2],n),'wb').write(p.get_payload(decode=True))\n"
-                                "    print(n+'|'+p.get_content_type())\n\" '" +
-                                eml + "' '" + folder + "'";
+    const std::string command =
+        "/usr/bin/python3 -c \"import email,sys,os\n"
+        "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
+        "for p in m.walk():\n"
+        "  n=p.get_filename()\n"
+        "  if n:\n"
+        "    open(os.path.join(sys.argv[2],n),'wb').write(p.get_payload(decode=True))\n"
+        "    print(n+'|'+p.get_content_type())\n\" '" +
+        eml + "' '" + folder + "'";
     std::vector<std::string> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return lines;
@@ -213,7 +222,8 @@ std::vector<std::string> decodeAttachments(const std::string& eml, const std::st
 
 TEST_F(HomeFileOperationsTest, SentMailIsAnEmlWhoseAttachmentsDecodeToTheRecordings) {
     std::string first(70000, '\0');
-    for (std::size_t index = 0; index < first.size(); ++index) first[index] = static_cast<char>(index * 7 % 256);
+    for (std::size_t index = 0; index < first.size(); ++index)
+        first[index] = static_cast<char>(index * 7 % 256);
     writeTextFile(local("one.mp3"), first);
     writeTextFile(local("two.M4A"), "second recording\r\n--boundary?\n");
     showSortedByName();
@@ -252,9 +262,10 @@ TEST_F(HomeFileOperationsTest, ImportTakesTheFirstPickedFileAndNeverReplacesARec
     writeTextFile(outside.path() + "/take.mp3", "imported");
     writeTextFile(outside.path() + "/other.mp3", "other");
     writeTextFile(local("take.mp3"), "mine");
-    UIDocumentPickerViewController::setChooser([&](const std::string&, UIDocumentPickerViewController::Answer answer) {
-        answer({outside.path() + "/take.mp3", outside.path() + "/other.mp3"});
-    });
+    UIDocumentPickerViewController::setChooser(
+        [&](const std::string&, UIDocumentPickerViewController::Answer answer) {
+            answer({outside.path() + "/take.mp3", outside.path() + "/other.mp3"});
+        });
     show();
     home->downloadToCloud();
     driver.settle();
@@ -268,9 +279,10 @@ TEST_F(HomeFileOperationsTest, ImportIntoTheICloudFolderListsTheMirrorAgain) {
     NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
     TemporaryFolder outside;
     writeTextFile(outside.path() + "/cloud.m4a", "c");
-    UIDocumentPickerViewController::setChooser([&](const std::string&, UIDocumentPickerViewController::Answer answer) {
-        answer({outside.path() + "/cloud.m4a"});
-    });
+    UIDocumentPickerViewController::setChooser(
+        [&](const std::string&, UIDocumentPickerViewController::Answer answer) {
+            answer({outside.path() + "/cloud.m4a"});
+        });
     show();
     home->currentPath = iCloudFolderPath();
     home->downloadToCloud();

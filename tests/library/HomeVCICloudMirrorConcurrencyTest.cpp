@@ -17,7 +17,10 @@ class HomeICloudMirrorConcurrencyTest : public HomeScreenTest {
         std::filesystem::remove_all(container());
         std::filesystem::create_directories(container());
     }
-    void TearDown() override { std::filesystem::remove_all(container()); }
+    void TearDown() override {
+        HomeScreenTest::TearDown();
+        std::filesystem::remove_all(container());
+    }
     static std::string container() { return ApplicationHome::iCloudContainerPath(); }
     std::string mirror(const std::string& name) const { return documents() + "/ICloud/" + name; }
 };
@@ -30,18 +33,21 @@ TEST_F(HomeICloudMirrorConcurrencyTest, RefreshWithAFailingFetchWritesTheOthersA
     writeTextFile(mirror("edited.m4a"), "edited here");
     // The mirror's copy was changed after iCloud last saved the document.
     std::filesystem::last_write_time(mirror("edited.m4a"),
-                                     std::filesystem::last_write_time(container() + "/edited.m4a") + std::chrono::hours(1));
+                                     std::filesystem::last_write_time(container() + "/edited.m4a") +
+                                         std::chrono::hours(1));
     show();
-    const std::vector<URL> listed = {URL::fileURLWithPath(container() + "/one.m4a"),
-                                     URL::fileURLWithPath(container() + "/missing.m4a"),
-                                     URL::fileURLWithPath(container() + "/edited.m4a"),
-                                     URL::fileURLWithPath(container() + "/two.m4a")};
+    const std::vector<URL> listed = {
+        URL::fileURLWithPath(container() + "/one.m4a"), URL::fileURLWithPath(container() + "/missing.m4a"),
+        URL::fileURLWithPath(container() + "/edited.m4a"), URL::fileURLWithPath(container() + "/two.m4a")};
     std::weak_ptr<HomeVC> weakHome = home;
     DispatchQueue::global(QualityOfService::background).async([weakHome, listed] {
         if (auto screen = weakHome.lock()) screen->fetchICloudDocuments(listed);
     });
     ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return std::filesystem::exists(mirror("one.m4a")) && std::filesystem::exists(mirror("two.m4a")); }, 5));
+        [&] {
+            return std::filesystem::exists(mirror("one.m4a")) && std::filesystem::exists(mirror("two.m4a"));
+        },
+        5));
     DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(2));
     RunLoop::main().runUntil([] { return false; }, 0.2);
     EXPECT_EQ(readTextFile(mirror("one.m4a")), "cloud one");

@@ -30,7 +30,10 @@ class HomeICloudMirrorTest : public HomeScreenTest {
         std::filesystem::remove_all(container());
         std::filesystem::create_directories(container());
     }
-    void TearDown() override { std::filesystem::remove_all(container()); }
+    void TearDown() override {
+        HomeScreenTest::TearDown();
+        std::filesystem::remove_all(container());
+    }
     static std::string container() { return ApplicationHome::iCloudContainerPath(); }
     std::string mirror(const std::string& name) const { return documents() + "/ICloud/" + name; }
     void showWithICloud() {
@@ -87,7 +90,8 @@ TEST_F(HomeICloudMirrorTest, DeletingAnICloudRowMovesTheMirrorFileToTheTrashThen
     ASSERT_TRUE(driver.chooseMenuItem("Delete"));
     ASSERT_TRUE(driver.tapAlertButton(NSLocalizedString("Delete")));
     EXPECT_EQ(readTextFile(trash("cloud.m4a")), "c");
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !std::filesystem::exists(container() + "/cloud.m4a"); }, 5));
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return !std::filesystem::exists(container() + "/cloud.m4a"); }, 5));
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return titlesOfSection(1).empty(); }, 5));
 }
 

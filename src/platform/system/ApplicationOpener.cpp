@@ -26,7 +26,8 @@ bool runXdgOpen(const std::string& address) {
     std::string argument = address;
     char* arguments[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
-    if (const int failed = posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ); failed != 0) {
+    if (const int failed = posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ);
+        failed != 0) {
         consoleLog("Could not start xdg-open: " + std::string(std::strerror(failed)));
         return false;
     }
@@ -37,11 +38,17 @@ bool runXdgOpen(const std::string& address) {
 
 } // namespace
 
-void ApplicationOpener::setMode(Mode mode) { state().mode = mode; }
+void ApplicationOpener::setMode(Mode mode) {
+    state().mode = mode;
+}
 
-ApplicationOpener::Mode ApplicationOpener::mode() { return state().mode; }
+ApplicationOpener::Mode ApplicationOpener::mode() {
+    return state().mode;
+}
 
-void ApplicationOpener::setPrinter(Printer printer) { state().printer = std::move(printer); }
+void ApplicationOpener::setPrinter(Printer printer) {
+    state().printer = std::move(printer);
+}
 
 bool ApplicationOpener::open(const std::string& address) {
     if (state().mode == Mode::desktop) return runXdgOpen(address);

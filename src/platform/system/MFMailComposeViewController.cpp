@@ -12,7 +12,9 @@
 #include <chrono>
 #include <unistd.h>
 
-std::string MFMailComposeViewController::outboxPath() { return ApplicationHome::path() + "/Outbox"; }
+std::string MFMailComposeViewController::outboxPath() {
+    return ApplicationHome::path() + "/Outbox";
+}
 
 void MFMailComposeViewController::setMessageBody(const std::string& body, bool isHTML) {
     message_.body = body;
@@ -37,7 +39,8 @@ void MFMailComposeViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(cancel);
     navigationItem().setRightBarButtonItem(send);
     std::string summary = "Subject: " + message_.subject;
-    for (const auto& attachment : message_.attachments) summary += "\nAttachment: " + attachment.fileName;
+    for (const auto& attachment : message_.attachments)
+        summary += "\nAttachment: " + attachment.fileName;
     auto label = std::make_shared<UILabel>(view()->bounds());
     label->text = summary;
     view()->addSubview(label);
@@ -63,21 +66,25 @@ void MFMailComposeViewController::cancelMail() {
 
 Result<std::string> MFMailComposeViewController::writeToOutbox() const {
     const std::string folder = outboxPath();
-    if (auto made = NSFileManager::defaultManager().createDirectoryAtPath(folder, true); !made) return made.error();
+    if (auto made = NSFileManager::defaultManager().createDirectoryAtPath(folder, true); !made)
+        return made.error();
     static std::atomic<unsigned> sequence = 0;
     const auto now = std::chrono::system_clock::now();
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    const std::string stem = std::to_string(milliseconds) + "-" + std::to_string(getpid()) + "-" +
-                             std::to_string(sequence++);
+    const std::string stem =
+        std::to_string(milliseconds) + "-" + std::to_string(getpid()) + "-" + std::to_string(sequence++);
     const std::string path = folder + "/" + stem + ".eml";
-    if (NSFileManager::defaultManager().attributesOfItemAtPath(path)) return Error{"Outbox file exists: " + path};
-    if (auto written = writeFileAtomically(path, message_.rfc5322Text(now, stem + "@quorvane.localhost"), 0600);
+    if (NSFileManager::defaultManager().attributesOfItemAtPath(path))
+        return Error{"Outbox file exists: " + path};
+    if (auto written =
+            writeFileAtomically(path, message_.rfc5322Text(now, stem + "@quorvane.localhost"), 0600);
         !written)
         return written.error();
     return path;
 }
 
 void MFMailComposeViewController::finish(MFMailComposeResult result, const std::optional<Error>& error) {
-    if (auto delegate = mailComposeDelegate.lock()) delegate->mailComposeControllerDidFinishWithResult(*this, result, error);
+    if (auto delegate = mailComposeDelegate.lock())
+        delegate->mailComposeControllerDidFinishWithResult(*this, result, error);
 }

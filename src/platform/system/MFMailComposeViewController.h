@@ -39,7 +39,9 @@ class MFMailComposeViewController : public UIViewController {
     std::weak_ptr<MFMailComposeViewControllerDelegate> mailComposeDelegate;
 
     void setSubject(const std::string& subject) { message_.subject = subject; }
-    void setToRecipients(std::vector<std::string> recipients) { message_.toRecipients = std::move(recipients); }
+    void setToRecipients(std::vector<std::string> recipients) {
+        message_.toRecipients = std::move(recipients);
+    }
     void setMessageBody(const std::string& body, bool isHTML);
     void addAttachmentData(Data data, const std::string& mimeType, const std::string& fileName);
     const MailMessage& message() const { return message_; }

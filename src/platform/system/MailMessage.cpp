@@ -70,7 +70,8 @@ std::string parameter(const std::string& name, const std::string& value) {
 std::string base64Lines(const Data& data) {
     const std::string encoded = base64Encode(data);
     std::string lines;
-    for (std::size_t at = 0; at < encoded.size(); at += 76) lines += encoded.substr(at, 76) + crlf;
+    for (std::size_t at = 0; at < encoded.size(); at += 76)
+        lines += encoded.substr(at, 76) + crlf;
     return lines;
 }
 
@@ -98,7 +99,8 @@ std::string MailMessage::rfc5322Text(Date date, const std::string& messageId) co
     // Base64 and the body never hold a line of only "--" and the boundary's random part.
     const std::string boundary = newBoundary();
     std::string to;
-    for (const auto& recipient : toRecipients) to += (to.empty() ? "" : ", ") + withoutLineBreaks(recipient);
+    for (const auto& recipient : toRecipients)
+        to += (to.empty() ? "" : ", ") + withoutLineBreaks(recipient);
     std::string text;
     text += "From: Quorvane <quorvane@localhost>" + std::string(crlf);
     text += "To: " + (to.empty() ? std::string("undisclosed-recipients:;") : to) + crlf;
@@ -109,7 +111,8 @@ std::string MailMessage::rfc5322Text(Date date, const std::string& messageId) co
     text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + crlf;
     text += crlf;
     text += "--" + boundary + crlf;
-    text += std::string("Content-Type: ") + (bodyIsHTML ? "text/html" : "text/plain") + "; charset=UTF-8" + crlf;
+    text +=
+        std::string("Content-Type: ") + (bodyIsHTML ? "text/html" : "text/plain") + "; charset=UTF-8" + crlf;
     text += "Content-Transfer-Encoding: base64" + std::string(crlf) + crlf;
     text += base64Lines(Data(body.begin(), body.end()));
     for (const auto& attachment : attachments) {

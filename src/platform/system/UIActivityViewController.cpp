@@ -7,7 +7,8 @@ namespace {
 
 std::string listOf(const std::vector<URL>& items) {
     std::string text;
-    for (const auto& item : items) text += (text.empty() ? "" : "\n") + (item.isFileURL() ? item.path() : item.absoluteString());
+    for (const auto& item : items)
+        text += (text.empty() ? "" : "\n") + (item.isFileURL() ? item.path() : item.absoluteString());
     return text;
 }
 
@@ -19,8 +20,9 @@ UIActivityViewController::UIActivityViewController(std::vector<URL> activityItem
     for (const auto& item : items_) {
         const std::string address = item.isFileURL() ? item.path() : item.absoluteString();
         const std::string title = items_.size() == 1 ? "Open" : "Open " + item.lastPathComponent();
-        addAction(UIAlertAction::actionWithTitle(title, UIAlertActionStyle::defaultStyle,
-                                                 [address](UIAlertAction&) { ApplicationOpener::open(address); }));
+        addAction(
+            UIAlertAction::actionWithTitle(title, UIAlertActionStyle::defaultStyle,
+                                           [address](UIAlertAction&) { ApplicationOpener::open(address); }));
     }
     addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
 }

@@ -16,26 +16,32 @@ UIDocumentPickerViewController::Chooser& installedChooser() {
 
 } // namespace
 
-void UIDocumentPickerViewController::setChooser(Chooser chooser) { installedChooser() = std::move(chooser); }
+void UIDocumentPickerViewController::setChooser(Chooser chooser) {
+    installedChooser() = std::move(chooser);
+}
 
 std::shared_ptr<UIDocumentPickerViewController>
-UIDocumentPickerViewController::initWithDocumentTypes(std::vector<std::string> types, UIDocumentPickerMode mode) {
+UIDocumentPickerViewController::initWithDocumentTypes(std::vector<std::string> types,
+                                                      UIDocumentPickerMode mode) {
     return std::make_shared<UIDocumentPickerViewController>(mode, std::move(types), std::vector<URL>{});
 }
 
-std::shared_ptr<UIDocumentPickerViewController> UIDocumentPickerViewController::initWithURL(const URL& url,
-                                                                                           UIDocumentPickerMode mode) {
-    return std::make_shared<UIDocumentPickerViewController>(mode, std::vector<std::string>{}, std::vector<URL>{url});
+std::shared_ptr<UIDocumentPickerViewController>
+UIDocumentPickerViewController::initWithURL(const URL& url, UIDocumentPickerMode mode) {
+    return std::make_shared<UIDocumentPickerViewController>(mode, std::vector<std::string>{},
+                                                            std::vector<URL>{url});
 }
 
 UIDocumentPickerViewController::UIDocumentPickerViewController(UIDocumentPickerMode mode,
-                                                               std::vector<std::string> types, std::vector<URL> urls)
+                                                               std::vector<std::string> types,
+                                                               std::vector<URL> urls)
     : mode_(mode), types_(std::move(types)), urls_(std::move(urls)) {}
 
 std::string UIDocumentPickerViewController::question() const {
     if (mode_ == UIDocumentPickerMode::import) return "Import which file? (a path; nothing cancels)";
     std::string names;
-    for (const auto& url : urls_) names += (names.empty() ? "" : ", ") + url.lastPathComponent();
+    for (const auto& url : urls_)
+        names += (names.empty() ? "" : ", ") + url.lastPathComponent();
     return "Export " + names + " into which folder? (a path; nothing cancels)";
 }
 

@@ -30,12 +30,14 @@ class UIDocumentPickerViewController : public UIViewController {
     static void setChooser(Chooser chooser);
 
     // Import mode, for files of those content types (recorded; every file is offered).
-    static std::shared_ptr<UIDocumentPickerViewController> initWithDocumentTypes(std::vector<std::string> types,
-                                                                                 UIDocumentPickerMode mode);
+    static std::shared_ptr<UIDocumentPickerViewController>
+    initWithDocumentTypes(std::vector<std::string> types, UIDocumentPickerMode mode);
     // Export mode for one file.
-    static std::shared_ptr<UIDocumentPickerViewController> initWithURL(const URL& url, UIDocumentPickerMode mode);
+    static std::shared_ptr<UIDocumentPickerViewController> initWithURL(const URL& url,
+                                                                       UIDocumentPickerMode mode);
 
-    UIDocumentPickerViewController(UIDocumentPickerMode mode, std::vector<std::string> types, std::vector<URL> urls);
+    UIDocumentPickerViewController(UIDocumentPickerMode mode, std::vector<std::string> types,
+                                   std::vector<URL> urls);
 
     UIDocumentPickerMode documentPickerMode() const { return mode_; }
     const std::vector<std::string>& documentTypes() const { return types_; }
