@@ -105,8 +105,9 @@ HomeViewModel::TrashMoves HomeViewModel::moveToDeleted(const Files& files) {
     ASSERT_MAIN_THREAD();
     const auto& fileManager = NSFileManager::defaultManager();
     TrashMoves outcome;
-    bool mirrorChanged = false;
+    bool mirrorListed = false;
     for (const auto& file : files) {
+        mirrorListed = mirrorListed || stringByDeletingLastPathComponent(file->path()) == iCloudFolderPath();
         // A name the trash already holds is kept: this file goes in beside it, numbered.
         auto destination = freePathInFolder(deletedFolderPath(), file->nameWithExtension());
         if (!destination) {
@@ -115,13 +116,12 @@ HomeViewModel::TrashMoves HomeViewModel::moveToDeleted(const Files& files) {
             outcome.failures.push_back(moved.error().localizedDescription);
         } else {
             outcome.moved.push_back(file);
-            mirrorChanged = mirrorChanged || stringByDeletingLastPathComponent(file->path()) == iCloudFolderPath();
             continue;
         }
         consoleLog("Move failed: " + outcome.failures.back());
     }
     loadLocalFiles();
-    if (mirrorChanged) loadICloudFiles();
+    if (mirrorListed) loadICloudFiles();
     return outcome;
 }
 

@@ -71,7 +71,7 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
     // Moves each file (of the documents folder or the mirror) into the trash under its name, or beside one
     // of the same name under a numbered name (freePathInFolder): nothing in the trash is ever replaced. A
     // move that fails writes "Move failed: " and why. Then lists the documents folder once, and the
-    // mirror too when a file lay there.
+    // mirror too when a file was listed there, moved or not.
     TrashMoves moveToDeleted(const Files& files);
     // Stores the order, re-sorts both lists without listing again (by the attributes read when they were
     // listed), reports the local list, and the iCloud list too while "iCloudSync" is on.

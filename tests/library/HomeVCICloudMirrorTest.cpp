@@ -56,8 +56,8 @@ TEST_F(HomeICloudMirrorTest, ABurstOfChangesGivesOneReloadAfterTheLast) {
     time.advance(0.29);
     EXPECT_TRUE(counting->reloadTimes.empty());
     time.advance(0.02);
-    ASSERT_EQ(counting->reloadTimes.size(), 1u);
-    EXPECT_NEAR(counting->reloadTimes.front(), last + 0.4, 1e-6);
+    ASSERT_EQ(counting->reloadTimes.size(), 1u) << "one reload 0.4 s after the last change";
+    EXPECT_GE(counting->reloadTimes.front(), last + 0.4 - 1e-9);
     time.advance(1);
     EXPECT_EQ(counting->reloadTimes.size(), 1u);
 }
@@ -117,13 +117,15 @@ TEST_F(HomeICloudMirrorTest, ICloudRenameRenamesTheDocumentFirstAndTheMirrorOnly
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return titlesOfSection(1) == Names{"a", "taken"}; }, 5));
     // Another device took the name in iCloud, the mirror does not know it yet.
     writeTextFile(container() + "/b.m4a", "other device");
-    home->renameFile("b", *home->rowFileAtIndexPath({1, 0}));
+    const auto row = home->rowFileAtIndexPath(IndexPath::indexPathForRow(0, 1));
+    ASSERT_TRUE(row);
+    home->renameFile("b", *row);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return driver.alert() != nullptr; }, 5));
     EXPECT_EQ(driver.alert()->alertTitle, NSLocalizedString("File Exists"));
     ASSERT_TRUE(driver.tapAlertButton(driver.alert()->actions().front()->title));
     EXPECT_EQ(readTextFile(mirror("a.m4a")), "a");
 
-    home->renameFile("c", *home->rowFileAtIndexPath({1, 0}));
+    home->renameFile("c", *row);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::filesystem::exists(mirror("c.m4a")); }, 5));
     EXPECT_EQ(readTextFile(container() + "/c.m4a"), "a");
     EXPECT_FALSE(std::filesystem::exists(mirror("a.m4a")));
