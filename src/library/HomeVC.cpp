@@ -913,7 +913,9 @@ void HomeVC::shareFiles(const URL& url, const std::shared_ptr<UIView>& sourceVie
         return;
     }
     if (!documentController) return;
+    // In the source view's superview, or this screen's view when the source is in no window any more.
     auto anchor = sourceView && sourceView->superview() ? sourceView->superview() : sourceView;
+    if (!anchor || !anchor->window()) anchor = view();
     documentController->presentOptionsMenuFromRect(sourceView ? sourceView->frame() : CGRectZero, anchor, true);
 }
 

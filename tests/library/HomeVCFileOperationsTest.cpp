@@ -3,6 +3,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/ApplicationOpener.h"
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UINavigationController.h"
@@ -315,6 +316,22 @@ TEST_F(HomeFileOperationsTest, ExportShowsOnePickerPerRecordingInListOrder) {
     EXPECT_EQ(readTextFile(outside.path() + "/a.mp3"), "a");
     EXPECT_EQ(readTextFile(outside.path() + "/b.mp3"), "b");
     EXPECT_FALSE(home->presentedViewController());
+}
+
+TEST_F(HomeFileOperationsTest, OpenInShowsTheFileAndOpensItThroughTheOpener) {
+    writeTextFile(local("take one.mp3"), "t");
+    std::vector<std::string> opened;
+    ApplicationOpener::setPrinter([&opened](const std::string& line) { opened.push_back(line); });
+    show();
+    ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
+    ASSERT_TRUE(driver.chooseMenuItem("Open In"));
+    driver.settle();
+    auto menu = driver.alert();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->message, local("take one.mp3"));
+    ASSERT_TRUE(driver.tapAlertButton("Open"));
+    ApplicationOpener::setPrinter({});
+    EXPECT_EQ(opened, (Names{"open " + local("take one.mp3")}));
 }
 
 } // namespace
