@@ -49,9 +49,11 @@ Result<std::string> resolveDataFolder(const std::optional<std::string>& home) {
 
 Result<void> prepareDataFolder(const std::string& path) {
     auto& files = NSFileManager::defaultManager();
-    for (const std::string& folder : {path, path + "/Documents", path + "/Documents/ICloud", path + "/Documents/Deleted"}) {
+    for (const std::string& folder : {path, path + "/Documents"}) {
         auto created = files.createDirectoryAtPath(folder, true);
-        if (!created) return Error{"cannot create the data folder " + folder + ": " + created.error().localizedDescription};
+        if (!created)
+            return Error{"cannot create the data folder " + folder + ": " +
+                         created.error().localizedDescription};
     }
     return {};
 }

@@ -11,6 +11,7 @@
 // none of these names a folder.
 Result<std::string> resolveDataFolder(const std::optional<std::string>& home);
 
-// Creates the data folder and its documents layout (Documents, Documents/ICloud, Documents/Deleted).
-// The error names the path that could not be made.
+// Creates the data folder and its documents folder, as a phone gives every application one; the
+// application makes the special folders inside at start-up. The error names the path that could not be
+// made.
 Result<void> prepareDataFolder(const std::string& path);

@@ -1,12 +1,15 @@
 #include "device/Device.h"
 
+#include "onboarding/IntroVC.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/system/ApplicationOpener.h"
+#include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
 
 #include <condition_variable>
 #include <memory>
@@ -21,6 +24,8 @@ Device::Device(std::istream& input, std::ostream& output)
       screenPrinter_([this](std::ostream& out) { printer_.print(out); }) {
     registerBuiltInCommands();
     registerTouchCommands();
+    registerOpenURLCommands();
+    registerScreenCommands();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });
@@ -111,12 +116,16 @@ void Device::registerTouchCommands() {
         finish(CommandInterpreter::Outcome::carryOn);
         return false;
     };
-    interpreter_.registerCommand("tap", "tap ID|LABEL", [this, needs](const Arguments& arguments, Finish finish) {
-        if (needs(arguments, 1, "tap ID|LABEL", finish)) finishTouch(touches_.tap(arguments[0]), finish);
-    });
-    interpreter_.registerCommand("type", "type ID TEXT", [this, needs](const Arguments& arguments, Finish finish) {
-        if (needs(arguments, 2, "type ID \"TEXT\"", finish)) finishTouch(touches_.type(arguments[0], arguments[1]), finish);
-    });
+    interpreter_.registerCommand("tap", "tap ID|LABEL",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 1, "tap ID|LABEL", finish))
+                                         finishTouch(touches_.tap(arguments[0]), finish);
+                                 });
+    interpreter_.registerCommand("type", "type ID TEXT",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 2, "type ID \"TEXT\"", finish))
+                                         finishTouch(touches_.type(arguments[0], arguments[1]), finish);
+                                 });
     for (const char* name : {"row", "swipe"}) {
         const std::string command = name;
         interpreter_.registerCommand(command, command + " SECTION ROW",
@@ -134,25 +143,29 @@ void Device::registerTouchCommands() {
                                                      finish);
                                      });
     }
-    interpreter_.registerCommand("scroll", "scroll up|down", [this, needs](const Arguments& arguments, Finish finish) {
-        if (!needs(arguments, 1, "scroll up|down", finish)) return;
-        if (arguments[0] != "up" && arguments[0] != "down") {
-            finishTouch(Error{"scroll up or scroll down"}, finish);
-            return;
-        }
-        finishTouch(touches_.scroll(arguments[0] == "up" ? TouchInput::ScrollDirection::up
-                                                         : TouchInput::ScrollDirection::down),
-                    finish);
-    });
-    interpreter_.registerCommand("alert", "alert BUTTON", [this, needs](const Arguments& arguments, Finish finish) {
-        if (needs(arguments, 1, "alert BUTTON", finish)) finishTouch(touches_.tapAlertButton(arguments[0]), finish);
-    });
-    interpreter_.registerCommand("menu", "menu ITEM", [this, needs](const Arguments& arguments, Finish finish) {
-        if (needs(arguments, 1, "menu ITEM", finish)) finishTouch(touches_.chooseMenuItem(arguments[0]), finish);
-    });
-    interpreter_.registerCommand("back", "back", [this](const Arguments&, Finish finish) {
-        finishTouch(touches_.back(), finish);
-    });
+    interpreter_.registerCommand(
+        "scroll", "scroll up|down", [this, needs](const Arguments& arguments, Finish finish) {
+            if (!needs(arguments, 1, "scroll up|down", finish)) return;
+            if (arguments[0] != "up" && arguments[0] != "down") {
+                finishTouch(Error{"scroll up or scroll down"}, finish);
+                return;
+            }
+            finishTouch(touches_.scroll(arguments[0] == "up" ? TouchInput::ScrollDirection::up
+                                                             : TouchInput::ScrollDirection::down),
+                        finish);
+        });
+    interpreter_.registerCommand("alert", "alert BUTTON",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 1, "alert BUTTON", finish))
+                                         finishTouch(touches_.tapAlertButton(arguments[0]), finish);
+                                 });
+    interpreter_.registerCommand("menu", "menu ITEM",
+                                 [this, needs](const Arguments& arguments, Finish finish) {
+                                     if (needs(arguments, 1, "menu ITEM", finish))
+                                         finishTouch(touches_.chooseMenuItem(arguments[0]), finish);
+                                 });
+    interpreter_.registerCommand(
+        "back", "back", [this](const Arguments&, Finish finish) { finishTouch(touches_.back(), finish); });
     interpreter_.registerCommand("return", "return ID",
                                  [this, needs](const Arguments& arguments, Finish finish) {
                                      if (needs(arguments, 1, "return ID", finish))
@@ -198,6 +211,44 @@ void Device::registerTouchCommands() {
     });
     interpreter_.registerCommand("foreground", "foreground", [this](const Arguments&, Finish finish) {
         UIApplication::sharedApplication().enterForeground();
+        finishTouch({}, finish);
+    });
+}
+
+void Device::registerOpenURLCommands() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    interpreter_.registerCommand("open", "open URL", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.size() != 1) {
+            output_ << "usage: open URL\n";
+            finish(CommandInterpreter::Outcome::carryOn);
+            return;
+        }
+        // As the system hands an address back from a browser: a waiting sign-in sheet takes its own
+        // callback, anything else goes to the application's open-URL entry.
+        const URL url = URL::URLWithString(arguments[0]);
+        const bool taken = ASWebAuthenticationSession::handleOpenedURL(url) ||
+                           UIApplication::sharedApplication().deliverOpenURL(url);
+        finishTouch(taken ? Result<void>()
+                          : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+                    finish);
+    });
+}
+
+void Device::registerScreenCommands() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    interpreter_.registerCommand("onboarding", "onboarding", [this](const Arguments&, Finish finish) {
+        // Nothing in the application opens the onboarding; here it becomes the main window's screen, and
+        // leaves a new home screen there when it is skipped or finished.
+        auto delegate = UIApplication::sharedApplication().delegate();
+        auto window = delegate ? delegate->window() : nullptr;
+        if (!window) {
+            finishTouch(Error{"the application has no window to show the onboarding in"}, finish);
+            return;
+        }
+        window->setRootViewController(
+            UINavigationController::initWithRootViewController(std::make_shared<IntroVC>()));
         finishTouch({}, finish);
     });
 }

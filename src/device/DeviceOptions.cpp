@@ -2,8 +2,9 @@
 
 namespace {
 bool isMicrophoneChoice(const std::string& value) {
-    return value == "alsa" || value.rfind("alsa:", 0) == 0 || (value.rfind("file:", 0) == 0 && value.size() > 5) ||
-           value == "tone" || value.rfind("tone:", 0) == 0 || value == "silence";
+    return value == "alsa" || value.rfind("alsa:", 0) == 0 ||
+           (value.rfind("file:", 0) == 0 && value.size() > 5) || value == "tone" ||
+           value.rfind("tone:", 0) == 0 || value == "silence";
 }
 } // namespace
 
@@ -33,6 +34,9 @@ std::string deviceUsage() {
            "  alert BUTTON         answer the alert on top\n"
            "  menu ITEM            choose from the open menu or swipe actions\n"
            "  back                 go back one screen\n"
+           "  open URL             hand an address to the application, as a browser does after a\n"
+           "                       sign-in (a waiting sign-in sheet takes its own callback first)\n"
+           "  onboarding           show the onboarding pages\n"
            "  background           send the application to the background\n"
            "  foreground           bring it back\n"
            "  screen               print the screen again\n"
@@ -66,10 +70,12 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
             if (value != "print" && value != "desktop") return Error{"--open takes print or desktop, not " + value};
             options.opener = value;
         } else if (argument == "--mic") {
-            if (!isMicrophoneChoice(value)) return Error{"--mic takes alsa[:DEVICE], file:PATH, tone[:HZ] or silence, not " + value};
+            if (!isMicrophoneChoice(value))
+                return Error{"--mic takes alsa[:DEVICE], file:PATH, tone[:HZ] or silence, not " + value};
             options.microphone = value;
         } else {
-            if (value != "alsa" && value != "null") return Error{"--speaker takes alsa or null, not " + value};
+            if (value != "alsa" && value != "null")
+                return Error{"--speaker takes alsa or null, not " + value};
             options.speaker = value;
         }
     }

@@ -27,8 +27,13 @@ ScreenElement barElement(const std::shared_ptr<UIBarButtonItem>& item) {
 }
 } // namespace
 
-std::shared_ptr<UIWindow> ScreenElements::keyWindow() {
-    return UIApplication::sharedApplication().keyWindow();
+std::shared_ptr<UIWindow> ScreenElements::frontWindow() {
+    const auto& application = UIApplication::sharedApplication();
+    const auto shown = application.windows();
+    if (shown.empty()) return nullptr;
+    // Among windows of one level, the key window lies in front.
+    auto key = application.keyWindow();
+    return key && key->windowLevel >= shown.back()->windowLevel ? key : shown.back();
 }
 
 std::shared_ptr<UIViewController> ScreenElements::topPresented(const std::shared_ptr<UIWindow>& window) {
@@ -59,7 +64,10 @@ std::vector<std::shared_ptr<UIView>> ScreenElements::overlays(const std::shared_
 
 std::shared_ptr<UIAlertView> ScreenElements::alertView() {
     const auto& shown = UIApplication::sharedApplication().visibleAlertViews();
-    return shown.empty() ? nullptr : shown.back();
+    if (shown.empty()) return nullptr;
+    const auto front = frontWindow();
+    if (front && front->windowLevel > UIWindowLevelAlert) return nullptr;
+    return shown.back();
 }
 
 std::shared_ptr<UIViewController> ScreenElements::screenController(const std::shared_ptr<UIWindow>& window) {
@@ -154,7 +162,7 @@ std::vector<ScreenElement> ScreenElements::elements() {
         return true;
     });
     // Views laid over the screens (a progress display with its Cancel button) are within reach too.
-    for (const auto& overlay : overlays(keyWindow())) {
+    for (const auto& overlay : overlays(frontWindow())) {
         walkVisible(overlay, [&](const std::shared_ptr<UIView>& view) {
             addView(view);
             return true;
@@ -167,7 +175,8 @@ std::optional<ScreenElement> ScreenElements::find(const std::string& key) {
     if (key.empty()) return std::nullopt;
     const auto findShown = [&key]() -> std::optional<ScreenElement> {
         const auto all = elements();
-        for (const auto& matches : {&ScreenElement::identifier, &ScreenElement::label, &ScreenElement::text}) {
+        for (const auto& matches :
+             {&ScreenElement::identifier, &ScreenElement::label, &ScreenElement::text}) {
             for (const auto& element : all) {
                 if (element.*matches == key) return element;
             }

@@ -27,30 +27,33 @@ struct ScreenElement {
     std::string text;       // what it shows: title, text, placeholder
 };
 
-// What a window shows now (the key window unless another is named): the presented chain from its root, the
-// screen whose content is visible (the top of a navigation controller), an alert on top, views laid over
-// its screens, and the reachable elements of the key window's screen.
+// What a window shows now (the front window unless another is named): the presented chain from its root,
+// the screen whose content is visible (the top of a navigation controller), an alert on top, views laid
+// over its screens, and the reachable elements of the front window's screen.
 class ScreenElements {
   public:
-    static std::shared_ptr<UIWindow> keyWindow();
+    // The highest shown window: the one a finger reaches. It is the key window unless a window above it
+    // is shown without being made key (the passcode lock).
+    static std::shared_ptr<UIWindow> frontWindow();
     // The last controller of the presented chain from the window's root.
     static std::shared_ptr<UIViewController>
-    topPresented(const std::shared_ptr<UIWindow>& window = keyWindow());
+    topPresented(const std::shared_ptr<UIWindow>& window = frontWindow());
     // The controller whose content is visible: the last of the chain that is not an alert, or the top of
     // it when it is a navigation controller.
     static std::shared_ptr<UIViewController>
-    screenController(const std::shared_ptr<UIWindow>& window = keyWindow());
+    screenController(const std::shared_ptr<UIWindow>& window = frontWindow());
     // The alert controller on top, when the chain ends in one.
     static std::shared_ptr<UIAlertController>
-    alertController(const std::shared_ptr<UIWindow>& window = keyWindow());
+    alertController(const std::shared_ptr<UIWindow>& window = frontWindow());
     // Views added to the window itself, above its screens (a progress display, say), back to front.
     static std::vector<std::shared_ptr<UIView>> overlays(const std::shared_ptr<UIWindow>& window);
-    // The newest older alert view on show (above every window).
+    // The newest older alert view on show; none while a window above the alert level (the passcode lock)
+    // covers it.
     static std::shared_ptr<UIAlertView> alertView();
 
     // Bar items (left, back, right), the search bar, then the visible views depth first (the cells of a
     // table or collection view with their accessory views, not the views behind an alert's buttons), then
-    // the visible views laid over the key window's screens.
+    // the visible views laid over the front window's screens.
     static std::vector<ScreenElement> elements();
     // By accessibility identifier, else accessibility label, else shown text; the first one wins. When
     // nothing in view matches, the first table is scrolled through from its top and left where the

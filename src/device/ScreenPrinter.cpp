@@ -122,6 +122,11 @@ std::string rowText(const std::shared_ptr<UIView>& cell, const std::shared_ptr<U
             parts.push_back(buttonText(*button));
             return false;
         }
+        // A picture that assistive technology knows (an onboarding page), as the screen shows one.
+        if (std::dynamic_pointer_cast<UIImageView>(view)) {
+            if (auto text = describe(view); !text.empty()) parts.push_back(text);
+            return true;
+        }
         if (std::dynamic_pointer_cast<UIControl>(view)) {
             if (auto text = describe(view); !text.empty()) parts.push_back(text);
             return false;
@@ -181,8 +186,10 @@ void printTable(std::ostream& out, UITableView& table) {
         total += rows;
     }
     if (static_cast<int>(visible.size()) < total) {
-        if (visible.empty()) out << "  no row in view of " << total << "\n";
-        else out << "  rows " << firstShown << "\u2013" << lastShown << " of " << total << "\n";
+        if (visible.empty())
+            out << "  no row in view of " << total << "\n";
+        else
+            out << "  rows " << firstShown << "\u2013" << lastShown << " of " << total << "\n";
     }
     if (table.backgroundView && !table.backgroundView->hidden) {
         std::vector<std::string> texts;

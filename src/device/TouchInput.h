@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-// What a finger does on the key window's top screen. Each touch answers with an error text when there
-// is nothing to touch. A tap on an item with a menu opens the menu, a swipe on a row shows its actions;
-// either stays open until the next touch, and menu() chooses from it. While an alert is on top only the
-// alert's buttons can be touched.
+// What a finger does on the front window's top screen (ScreenElements::frontWindow). Each touch answers with
+// an error text when there is nothing to touch. A tap on an item with a menu opens the menu, a swipe on a row
+// shows its actions; either stays open until the next touch, and menu() chooses from it. While an alert is on
+// top only the alert's buttons can be touched.
 //
 // Main thread only.
 class TouchInput {

@@ -4,18 +4,13 @@
 #include "device/MicrophoneChoice.h"
 #include "device/ScreenCheckApplication.h"
 
-#include "cloud/box/BoxNetViewController.h"
-#include "library/CloudSheetScene.h"
-#include "library/HomeScene.h"
+#include "app/AppDelegate.h"
+#include "app/ApplicationResources.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/system/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
-#include "platform/uikit/UIStoryboard.h"
-#include "platform/uikit/UIWindow.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -61,18 +56,13 @@ int main(int argc, char** argv) {
     }
     Device device(options->script ? static_cast<std::istream&>(script) : std::cin, std::cout);
     device.setEchoCommands(options->script.has_value());
-    std::shared_ptr<UIWindow> homeWindow;
     if (options->screenCheck) {
         UIApplication::sharedApplication().launch(std::make_shared<ScreenCheckApplication>());
     } else {
-        // Until the application delegate starts it, the device opens on the home screen.
-        registerHomeScene();
-        registerCloudSheetScene();
-        registerBoxNetScene();
-        homeWindow = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-        homeWindow->setRootViewController(UINavigationController::initWithRootViewController(
-            UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC")));
-        homeWindow->makeKeyAndVisible();
+        registerApplicationResources();
+        UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     }
-    return device.run();
+    const int code = device.run();
+    UIApplication::sharedApplication().terminate();
+    return code;
 }

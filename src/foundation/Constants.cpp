@@ -7,10 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-const char* const makerSite = "https://www.quorvane.com";
-}
-
 bool Constants::isPad() {
     static const bool pad = UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
     return pad;
@@ -36,11 +32,11 @@ bool Constants::isSmallScreen() {
 }
 
 const URL& Constants::privacyPolicyURL() {
-    static const URL url = URL::URLWithString(std::string(makerSite) + "/privacypolicy");
+    static const URL url = URL::URLWithString("https://www.quorvane.com/privacypolicy");
     return url;
 }
 
 const URL& Constants::termsOfUseURL() {
-    static const URL url = URL::URLWithString(std::string(makerSite) + "/termsofuse");
+    static const URL url = URL::URLWithString("https://www.quorvane.com/termsofuse");
     return url;
 }

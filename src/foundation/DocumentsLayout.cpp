@@ -53,13 +53,15 @@ bool isListedInTrash(const std::string& nameWithExtension) {
     return nameWithExtension != finderMetadataName && !nameWithExtension.starts_with(".");
 }
 
-std::optional<std::string> freePathInFolder(const std::string& folder, const std::string& name) {
+std::optional<std::string> freePathInFolder(const std::string& folder, const std::string& name,
+                                            std::string_view numberSeparator) {
     auto path = safeJoin(folder, name);
     if (!path || !isTaken(*path)) return path;
     const std::string extension = pathExtension(name);
     const std::string stem = stringByDeletingPathExtension(name);
     for (int number = 1; number <= highestNumberTried; ++number) {
-        std::string candidate = stem + " " + std::to_string(number);
+        std::string candidate = stem;
+        candidate.append(numberSeparator).append(std::to_string(number));
         if (!extension.empty()) candidate += "." + extension;
         path = safeJoin(folder, candidate);
         if (path && !isTaken(*path)) return path;

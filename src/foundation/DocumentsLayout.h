@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Where recordings live and which entries each folder lists. Recordings and user folders lie in the
 // documents folder; "ICloud" inside it mirrors the iCloud documents and "Deleted" inside it is the trash.
@@ -25,7 +26,9 @@ bool isListedInTrash(const std::string& nameWithExtension);
 
 // Where a file called name can be put in folder without replacing anything: folder/name when nothing is
 // there (a dangling link counts as something), else the first free of "stem 1.ext", "stem 2.ext", ...
-// (only the last extension is kept apart: "a.tar 1.gz"; a name without one gets "notes 1"). None for
+// (only the last extension is kept apart: "a.tar 1.gz"; a name without one gets "notes 1"; another
+// separator than the space gives "stem_1.ext"). None for
 // a name safeJoin refuses, or when no free name is found. The name is free when asked; a caller that
 // writes it later uses a no-replace move or an exclusive create, and asks again if it lost the race.
-std::optional<std::string> freePathInFolder(const std::string& folder, const std::string& name);
+std::optional<std::string> freePathInFolder(const std::string& folder, const std::string& name,
+                                            std::string_view numberSeparator = " ");

@@ -30,12 +30,12 @@ void registerHomeScene() {
         table->allowsMultipleSelectionDuringEditing = true;
         view->addSubview(table);
 
-        // The record bar at the bottom; its button, drawn with the image "record", is wired to the
-        // recording road.
+        // The record bar at the bottom, with the record button (the image "record").
         auto recordingView = std::make_shared<UIView>(CGRectMake(0, height - barHeight, width, barHeight));
         auto recordButton =
             std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(width / 2 - 30, 5, 60, 60));
         recordButton->setImage(UIImage::imageNamed("record"), UIControlStateNormal);
+        recordButton->addTarget(controller, &HomeVC::goToRecording, "goToRecording:", UIControlEventTouchUpInside);
         recordingView->addSubview(recordButton);
         // Beside it, the edit switch and the download button (the cloud sheet for a download).
         controller->btn_edit = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(10, 15, 80, 40));

@@ -1,8 +1,10 @@
 #include "library/HomeVC.h"
 
 #include "foundation/DocumentsLayout.h"
+#include "foundation/AlertExtensions.h"
 #include "foundation/FileIcons.h"
 #include "foundation/Globals.h"
+#include "foundation/PermissionExtensions.h"
 #include "foundation/SharedUtility.h"
 #include "foundation/TableEmptyState.h"
 #include "foundation/TextFieldExtensions.h"
@@ -14,6 +16,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/MicrophonePermission.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -35,6 +38,8 @@
 #include "platform/system/UIActivityViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "player/PlayerViewController.h"
+#include "recording/RecordingVC.h"
+#include "recording/RecordingViewModel.h"
 #include "settings/SettingsKeys.h"
 
 #include <algorithm>
@@ -223,6 +228,52 @@ void HomeVC::openSetting() {
 
 void HomeVC::backButtonpressed() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+// -- recording --
+
+void HomeVC::goToRecording() {
+    ASSERT_MAIN_THREAD();
+    switch (MicrophonePermission::recordPermission()) {
+    case AVAudioSessionRecordPermission::granted:
+        openRecordingScreen();
+        return;
+    case AVAudioSessionRecordPermission::undetermined: {
+        std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+        MicrophonePermission::requestRecordPermission([weakSelf](bool granted) {
+            requestMicrophoneAccessResult(granted, [weakSelf](bool granted) {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                if (granted) {
+                    self->openRecordingScreen();
+                } else {
+                    showMicrophoneDeniedAlert(self);
+                }
+            });
+        });
+        return;
+    }
+    case AVAudioSessionRecordPermission::denied:
+        showMicrophoneDeniedAlert(sharedAs<HomeVC>());
+        return;
+    }
+}
+
+void HomeVC::openRecordingScreen() {
+    ASSERT_MAIN_THREAD();
+    auto recording = std::dynamic_pointer_cast<RecordingVC>(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("RecordingVC"));
+    if (!recording) return;
+    recording->isContRecord = isContRec;
+    if (isContRec) recording->contFileName = contRecfileName;
+    recording->delegate = std::weak_ptr<ReloadData>(sharedAs<HomeVC>());
+    if (isPhone()) {
+        if (auto navigation = navigationController()) navigation->pushViewController(recording, true);
+        return;
+    }
+    auto navigation = UINavigationController::initWithRootViewController(recording);
+    navigation->modalPresentationStyle = UIModalPresentationStyle::formSheet;
+    presentViewController(navigation, true);
 }
 
 bool HomeVC::iCloudSyncOn() const { return NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync); }
@@ -568,8 +619,14 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, 
         "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "", [weakSelf, rowFile](UIAction&) {
             auto self = weakSelf.lock();
             if (!self || !rowFile || !self->isStillListed(*rowFile)) return;
+            // Only an MP3 file takes a further MP3 stream that players read on.
+            if (!RecordingViewModel::isContinuable(rowFile->file->path())) {
+                showTopMostAlert(NSLocalizedString("Error"), NSLocalizedString("OnlyMp3CanBeContinued"));
+                return;
+            }
             self->isContRec = true;
             self->contRecfileName = rowFile->file->path();
+            self->goToRecording();
         });
     auto openIn = UIAction::actionWithTitle(
         "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, rowFile, weakSource](UIAction&) {

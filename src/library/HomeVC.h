@@ -119,6 +119,12 @@ class HomeVC : public UIViewController,
     void confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView);
     void openSetting();
     void backButtonpressed();
+    // The record button (and "Continue Rec"): the microphone permission, asked for when undetermined, then
+    // the recording screen; a refusal shows the alert that offers the system settings.
+    void goToRecording();
+    // Opens the recording screen, continuing contRecfileName while isContRec is set: pushed on a phone,
+    // presented as a form sheet in a navigation controller on other devices.
+    void openRecordingScreen();
     void reloadFiles() override;
 
     // The list a section shows and the file a row stands for (none past the end), by the row rule.

@@ -1,5 +1,5 @@
-#include "device/DataFolder.h"
 #include "device/DeviceOptions.h"
+#include "device/DataFolder.h"
 #include "support/TemporaryFolder.h"
 
 #include <cstdlib>
@@ -13,7 +13,8 @@
 namespace {
 
 TEST(DeviceOptionsTest, ParsesEveryOption) {
-    auto options = parseDeviceOptions({"--home", "/tmp/q", "--mic", "tone:440", "--speaker", "null", "--script", "s.txt"});
+    auto options = parseDeviceOptions(
+        {"--home", "/tmp/q", "--mic", "tone:440", "--speaker", "null", "--script", "s.txt"});
     ASSERT_TRUE(options);
     EXPECT_EQ(options->home, "/tmp/q");
     EXPECT_EQ(options->microphone, "tone:440");
@@ -83,12 +84,12 @@ TEST(DeviceDataFolderTest, EveryAnswerIsAnAbsolutePath) {
     }
 }
 
-TEST(DeviceDataFolderTest, CreatesTheLayoutOrNamesThePathItCannotMake) {
+TEST(DeviceDataFolderTest, CreatesTheDocumentsFolderOrNamesThePathItCannotMake) {
     TemporaryFolder folder;
     ASSERT_TRUE(prepareDataFolder(folder.file("home")));
     struct stat status {};
-    EXPECT_EQ(::stat(folder.file("home/Documents/ICloud").c_str(), &status), 0);
-    EXPECT_EQ(::stat(folder.file("home/Documents/Deleted").c_str(), &status), 0);
+    EXPECT_EQ(::stat(folder.file("home/Documents").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
 
     writeTextFile(folder.file("plainfile"), "");
     auto failed = prepareDataFolder(folder.file("plainfile/home"));

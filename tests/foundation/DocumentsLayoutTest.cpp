@@ -33,18 +33,20 @@ TEST_F(DocumentsLayoutTest, EachFolderListsByItsOwnRule) {
 
 TEST_F(DocumentsLayoutTest, FreePathNumbersANameThatIsTaken) {
     TemporaryFolder folder;
-    for (auto name : {"take.mp3", "take 1.mp3", "notes", "a.tar.gz"}) writeTextFile(folder.file(name), "x");
+    for (auto name : {"take.mp3", "take 1.mp3", "take_1.mp3", "notes", "a.tar.gz"}) writeTextFile(folder.file(name), "x");
     std::filesystem::create_directory(folder.file("Talks"));
     std::filesystem::create_symlink(folder.file("gone"), folder.file("dangling.mp3"));
     struct Case {
         std::string name;
         std::optional<std::string> expected;
+        std::string separator = " ";
     };
     for (const auto& entry : {Case{"new.mp3", "new.mp3"}, Case{"take.mp3", "take 2.mp3"}, Case{"notes", "notes 1"},
                               Case{"Talks", "Talks 1"}, Case{"a.tar.gz", "a.tar 1.gz"},
                               Case{"dangling.mp3", "dangling 1.mp3"}, Case{"../escape.mp3", std::nullopt},
-                              Case{"..", std::nullopt}, Case{"", std::nullopt}}) {
-        const auto path = freePathInFolder(folder.path(), entry.name);
+                              Case{"..", std::nullopt}, Case{"", std::nullopt}, Case{"take.mp3", "take_2.mp3", "_"},
+                              Case{"new.mp3", "new.mp3", "_"}}) {
+        const auto path = freePathInFolder(folder.path(), entry.name, entry.separator);
         EXPECT_EQ(path, entry.expected ? std::optional(folder.file(*entry.expected)) : std::nullopt) << entry.name;
     }
 }

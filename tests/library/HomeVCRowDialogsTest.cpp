@@ -5,6 +5,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/MicrophonePermission.h"
 #include "settings/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
@@ -97,18 +98,21 @@ TEST_F(HomeRowDialogsTest, ICloudDialogsActOnTheirOwnFileAfterTheMirrorChanged) 
 }
 
 TEST_F(HomeRowDialogsTest, RowIdentifiersNameTheSectionSoEachMenuReachesItsOwnFile) {
+    // The menu's file is what counts here; the recording screen stays shut.
+    MicrophonePermission::setRecordPermission(AVAudioSessionRecordPermission::denied);
     NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
     writeTextFile(local("local.mp3"), "x");
-    writeTextFile(mirror("cloud.m4a"), "x");
+    writeTextFile(mirror("cloud.mp3"), "x");
     show();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return titlesOfSection(1) == Names{"cloud"}; }, 5));
     EXPECT_EQ(moreButtonOfRow(0, 0)->accessibilityIdentifier, "home.cell.more.0.0");
     EXPECT_EQ(moreButtonOfRow(0, 1)->accessibilityIdentifier, "home.cell.more.1.0");
     for (const auto& [identifier, expected] : {std::pair{"home.cell.more.0.0", local("local.mp3")},
-                                               std::pair{"home.cell.more.1.0", mirror("cloud.m4a")}}) {
+                                               std::pair{"home.cell.more.1.0", mirror("cloud.mp3")}}) {
         ASSERT_TRUE(driver.tap(identifier));
         ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
         EXPECT_EQ(home->contRecfileName, expected);
+        ASSERT_TRUE(driver.tapAlertButton("Cancel"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/MicrophonePermission.h"
 #include "player/PlayerViewController.h"
 #include "settings/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
@@ -160,8 +161,8 @@ TEST_F(HomeScreenTest, EmptySectionHasNoHeaderWhileAFilteringSearchKeepsIt) {
 TEST_F(HomeScreenTest, EmptyStatesSayWhyTheListIsEmpty) {
     show();
     EXPECT_EQ(emptyStateTexts(), (Names{"No Recordings Yet", "Tap the record button to create your first audio file."}));
-    EXPECT_NE(driver.screenText().find("\nbutton [record]\n"), std::string::npos)
-        << "the record button the empty state speaks of can be found by its image:\n"
+    EXPECT_NE(driver.screenText().find("\nbutton [Record] (home.recordButton)\n"), std::string::npos)
+        << "the record button the empty state speaks of can be found by its label:\n"
         << driver.screenText();
 
     writeTextFile(local("Talk.mp3"), "x");
@@ -289,6 +290,8 @@ TEST_F(HomeScreenTest, DeleteFromTheRowMenuMovesToTheTrashForGood) {
 }
 
 TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
+    // The menu's file is what counts here; the recording screen stays shut.
+    MicrophonePermission::setRecordPermission(AVAudioSessionRecordPermission::denied);
     for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.mp3"}) writeTextFile(local(name), name);
     show();
     home->sortOptionSelected(SortCriteria::name);
@@ -297,6 +300,7 @@ TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
     ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
     EXPECT_TRUE(home->isContRec);
     EXPECT_EQ(home->contRecfileName, local("gamma beta.mp3"));
+    ASSERT_TRUE(driver.tapAlertButton("Cancel"));
 
     ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
     ASSERT_TRUE(driver.chooseMenuItem("Delete"));

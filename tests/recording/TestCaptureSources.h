@@ -22,5 +22,33 @@ AudioCaptureSourceFactory finiteToneFactory(std::uint64_t frames,
 // No input: opening fails, as ALSA does on a machine without a sound card.
 AudioCaptureSourceFactory missingInputFactory();
 
+// A 440 Hz tone captured as the main run loop's clock moves, so a test on the manual clock records exactly
+// the time it lets pass. Each source the factory opens hands out the frames whose time has come since it
+// was opened and waits (on the capture thread) while none are due. A pause waits for the capture thread,
+// and only the waiting test can move the clock: before anything that pauses or stops capture, the test
+// calls endWhenCaughtUp(), after which the open source hands out what is due and then ends; sources opened
+// after keepGoing() follow the clock again.
+class ClockedTone {
+  public:
+    ClockedTone();
+    AudioCaptureSourceFactory factory() const;
+    void endWhenCaughtUp();
+    void keepGoing();
+    // While held back the sources hand out nothing, as if the clock stood; released, they hand out all
+    // that is due at once, as a burst the encoder has to catch up with.
+    void holdBack();
+    void release();
+    // Every frame any of its sources handed out.
+    std::uint64_t framesHandedOut() const;
+    // The open source has handed out every frame due by the clock.
+    bool caughtUp() const;
+
+    // What the control and its sources share.
+    struct Shared;
+
+  private:
+    std::shared_ptr<Shared> shared_;
+};
+
 // Makes the factory the audio session's input; the recorder activates the session itself.
 void useInput(AudioCaptureSourceFactory factory);

@@ -1,5 +1,8 @@
 #include "platform/graphics/CGPath.h"
 
+#include <cmath>
+#include <numbers>
+
 void CGPath::moveTo(CGPoint point) {
     subpaths_.push_back(Subpath{{point}, false});
 }
@@ -22,6 +25,21 @@ void CGPath::addRect(CGRect rect) {
     addLineTo({rect.maxX(), rect.minY()});
     addLineTo({rect.maxX(), rect.maxY()});
     addLineTo({rect.minX(), rect.maxY()});
+    closeSubpath();
+}
+
+void CGPath::addEllipseInRect(CGRect rect) {
+    constexpr int segments = 64;
+    const CGFloat radiusX = rect.width() / 2;
+    const CGFloat radiusY = rect.height() / 2;
+    for (int index = 0; index < segments; ++index) {
+        const double angle = 2 * std::numbers::pi * index / segments;
+        const CGPoint point{rect.midX() + radiusX * std::cos(angle), rect.midY() + radiusY * std::sin(angle)};
+        if (index == 0)
+            moveTo(point);
+        else
+            addLineTo(point);
+    }
     closeSubpath();
 }
 

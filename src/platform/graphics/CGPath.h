@@ -18,6 +18,9 @@ class CGPath {
     void addLine(CGPoint from, CGPoint to);
     // A closed subpath around the rectangle.
     void addRect(CGRect rect);
+    // A closed subpath along the oval inscribed in the rectangle (a polygon fine enough for any size
+    // drawn on a screen).
+    void addEllipseInRect(CGRect rect);
     void closeSubpath();
     void addPath(const CGPath& other);
     // The same path with every coordinate multiplied by the factor (points to pixels).

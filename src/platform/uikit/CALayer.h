@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CGGeometry.h"
 #include "platform/uikit/UIColor.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-// The layer behind a view: the look properties screens set on it (corners, border, shadow, mask).
-// Nothing is drawn here; subclasses that draw themselves live with the graphics.
+// The layer behind a view: the look properties screens set on it (corners, border, shadow, mask), its
+// sublayers and its running animations by key. Nothing is drawn here; subclasses that draw themselves live
+// with the graphics.
 class CALayer {
   public:
     virtual ~CALayer() = default;
@@ -30,6 +34,18 @@ class CALayer {
     void addSublayer(std::shared_ptr<CALayer> layer) { sublayers_.push_back(std::move(layer)); }
     void removeAllSublayers() { sublayers_.clear(); }
 
+    // An animation added under a key replaces the one under that key.
+    void addAnimation(CAAnimation animation, const std::string& key) { animations_[key] = std::move(animation); }
+    void removeAnimationForKey(const std::string& key) { animations_.erase(key); }
+    void removeAllAnimations() { animations_.clear(); }
+    // The animation under the key when it is of that kind, else none.
+    template <class Animation>
+    const Animation* animationForKey(const std::string& key) const {
+        const auto found = animations_.find(key);
+        return found == animations_.end() ? nullptr : std::get_if<Animation>(&found->second);
+    }
+
   private:
     std::vector<std::shared_ptr<CALayer>> sublayers_;
+    std::map<std::string, CAAnimation> animations_;
 };

@@ -3,6 +3,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationBarAppearance.h"
 #include "platform/uikit/UIView.h"
 
 #include <memory>
@@ -29,6 +30,8 @@ class UINavigationBar : public UIView {
     UIBarStyle barStyle = UIBarStyle::defaultStyle;
     NSTextAttributes titleTextAttributes;
     std::shared_ptr<UIImage> shadowImage;
+    std::optional<UINavigationBarAppearance> standardAppearance;
+    std::optional<UINavigationBarAppearance> scrollEdgeAppearance;
     void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMetrics metrics) {
         if (metrics == UIBarMetrics::defaultMetrics) backgroundImage_ = std::move(image);
     }

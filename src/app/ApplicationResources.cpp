@@ -1,0 +1,17 @@
+#include "app/ApplicationResources.h"
+
+#include "cloud/box/BoxNetViewController.h"
+#include "foundation/SharedCellNibs.h"
+#include "library/CloudSheetScene.h"
+#include "library/HomeScene.h"
+#include "onboarding/IntroNibs.h"
+#include "recording/RecordingScene.h"
+
+void registerApplicationResources() {
+    registerHomeScene();
+    registerCloudSheetScene();
+    registerBoxNetScene();
+    registerSharedCellNibs();
+    registerIntroNibs();
+    registerRecordingScene();
+}

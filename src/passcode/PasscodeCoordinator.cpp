@@ -1,0 +1,269 @@
+#include "passcode/PasscodeCoordinator.h"
+
+#include "passcode/PasscodeViewController.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "settings/SettingsKeys.h"
+
+#include <charconv>
+#include <cmath>
+#include <mutex>
+
+namespace {
+const char* const passcodeAccount = "PasscodeKey";
+const char* const inactivityStartedAccount = "PasscodeInactivityStarted";
+const char* const inactivityEndedAccount = "PasscodeInactivityEnded";
+const char* const inactivityDurationAccount = "PasscodeInactivityDuration";
+
+std::mutex sharedMutex;
+std::shared_ptr<PasscodeCoordinator>& sharedInstance() {
+    static auto* instance = new std::shared_ptr<PasscodeCoordinator>();
+    return *instance;
+}
+
+template <class Number> std::optional<Number> parseNumber(const std::string& text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+} // namespace
+
+std::shared_ptr<PasscodeCoordinator> PasscodeCoordinator::sharedCoordinator() {
+    std::lock_guard lock(sharedMutex);
+    auto& instance = sharedInstance();
+    if (!instance) instance = std::make_shared<PasscodeCoordinator>();
+    return instance;
+}
+
+void PasscodeCoordinator::resetSharedCoordinator() {
+    std::shared_ptr<PasscodeCoordinator> old;
+    {
+        std::lock_guard lock(sharedMutex);
+        old = std::exchange(sharedInstance(), std::make_shared<PasscodeCoordinator>());
+    }
+    if (!old) return;
+    old->disableSubscriptions();
+    if (old->passcodeWindow_) old->passcodeWindow_->setHidden(true);
+}
+
+PasscodeCoordinator::PasscodeCoordinator() : currentDate_([] { return std::chrono::system_clock::now(); }) {}
+
+PasscodeCoordinator::~PasscodeCoordinator() {
+    disableSubscriptions();
+}
+
+// -- life --
+
+void PasscodeCoordinator::makeLockWindow() {
+    passcodeWindow_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    passcodeWindow_->windowLevel = UIWindowLevelAlert + 1;
+    passcodeWindow_->accessibilityIdentifier = "passcode.window";
+}
+
+void PasscodeCoordinator::activatePasscodeProtection() {
+    ASSERT_MAIN_THREAD();
+    makeLockWindow();
+    if (!isPasscodeProtectionOn()) return;
+    if (!hasStoredPasscode()) {
+        consoleLog("Passcode protection was on with no passcode stored; it is now off");
+        NSUserDefaults::standardUserDefaults().setString("NO", SettingsKey::passcodeProtectionEnabled);
+        return;
+    }
+    subscribeToNotifications();
+}
+
+void PasscodeCoordinator::deactivatePasscodeProtection() {
+    disableSubscriptions();
+}
+
+void PasscodeCoordinator::subscribeToNotifications() {
+    ASSERT_MAIN_THREAD();
+    disableSubscriptions();
+    auto& center = NSNotificationCenter::defaultCenter();
+    std::weak_ptr<PasscodeCoordinator> self = shared_from_this();
+    for (const auto& name :
+         {UIApplicationDidEnterBackgroundNotification, UIApplicationWillEnterForegroundNotification,
+          UIApplicationDidFinishLaunchingNotification})
+        subscriptions_.push_back(center.addObserver(self, &PasscodeCoordinator::handleNotification, name));
+}
+
+void PasscodeCoordinator::disableSubscriptions() {
+    for (const auto& token : subscriptions_)
+        NSNotificationCenter::defaultCenter().removeObserver(token);
+    subscriptions_.clear();
+}
+
+void PasscodeCoordinator::handleNotification(const NSNotification& notification) {
+    ASSERT_MAIN_THREAD();
+    if (notification.name == UIApplicationDidEnterBackgroundNotification) {
+        dismissLockScreen();
+        startTrackingInactivity();
+    } else if (notification.name == UIApplicationWillEnterForegroundNotification ||
+               notification.name == UIApplicationDidFinishLaunchingNotification) {
+        stopTrackingInactivity();
+    } else {
+        return;
+    }
+    lockIfNeeded();
+}
+
+void PasscodeCoordinator::lockIfNeeded() {
+    if (shouldLock()) verifyPasscodeWithPasscodeType(PasscodeType::lock, {});
+}
+
+// -- flows --
+
+void PasscodeCoordinator::setupNewPasscodeWithCompletion(PasscodeCompletion completion) {
+    setPasscodeInactivityDurationInMinutes(0);
+    setupCompletedBlock_ = std::move(completion);
+    presentLockScreenWithPasscodeType(PasscodeType::setup);
+}
+
+void PasscodeCoordinator::changePasscodeWithCompletion(PasscodeCompletion completion) {
+    setPasscodeInactivityDurationInMinutes(getPasscodeInactivityDurationInMinutes());
+    setupCompletedBlock_ = std::move(completion);
+    presentLockScreenWithPasscodeType(PasscodeType::change);
+}
+
+void PasscodeCoordinator::disablePasscodeProtectionWithCompletion(PasscodeCompletion completion) {
+    std::weak_ptr<PasscodeCoordinator> self = shared_from_this();
+    verifyPasscodeWithPasscodeType(
+        PasscodeType::verify, PasscodeCompletion([self, completion = std::move(completion)](bool success) {
+            if (auto strong = self.lock(); strong && success) strong->togglePasscodeProtection(false);
+            completion(success);
+        }));
+}
+
+void PasscodeCoordinator::verifyPasscodeWithPasscodeType(PasscodeType type, PasscodeCompletion completion) {
+    verificationCompletedBlock_ = std::move(completion);
+    presentLockScreenWithPasscodeType(type);
+}
+
+void PasscodeCoordinator::presentLockScreenWithPasscodeType(PasscodeType type) {
+    ASSERT_MAIN_THREAD();
+    dismissLockScreen();
+    if (!passcodeWindow_) makeLockWindow(); // a flow started before activation
+    passcodeWindow_->setRootViewController(std::make_shared<PasscodeViewController>(type, weak_from_this()));
+    passcodeWindow_->setHidden(false);
+    passcodePresented_ = true;
+}
+
+void PasscodeCoordinator::dismissLockScreen() {
+    ASSERT_MAIN_THREAD();
+    if (!passcodePresented_) return;
+    passcodeWindow_->setHidden(true);
+    passcodePresented_ = false;
+}
+
+// -- what the screen reports --
+
+void PasscodeCoordinator::didSetupPasscode() {
+    togglePasscodeProtection(true);
+    if (auto completion = std::exchange(setupCompletedBlock_, {})) completion(true);
+    dismissLockScreen();
+}
+
+void PasscodeCoordinator::didVerifyPasscode() {
+    if (auto completion = std::exchange(verificationCompletedBlock_, {})) completion(true);
+    dismissLockScreen();
+}
+
+void PasscodeCoordinator::passcodeSetupCancelled() {
+    if (auto completion = std::exchange(setupCompletedBlock_, {})) completion(false);
+    if (auto completion = std::exchange(verificationCompletedBlock_, {})) completion(false);
+    dismissLockScreen();
+}
+
+// -- storage --
+
+void PasscodeCoordinator::setPasscode(const std::string& passcode) {
+    const auto record = PasswordHash::makeRecord(passcode);
+    if (!record || !Keychain::shared().setString(*record, passcodeAccount))
+        consoleLog("The passcode could not be stored in the keychain");
+}
+
+bool PasscodeCoordinator::isPasscodeCorrect(const std::string& passcode) const {
+    const auto record = Keychain::shared().stringForAccount(passcodeAccount);
+    return record && PasswordHash::matches(passcode, *record);
+}
+
+bool PasscodeCoordinator::hasStoredPasscode() const {
+    return Keychain::shared().stringForAccount(passcodeAccount).has_value();
+}
+
+void PasscodeCoordinator::togglePasscodeProtection(bool isOn) {
+    NSUserDefaults::standardUserDefaults().setString(isOn ? "YES" : "NO",
+                                                     SettingsKey::passcodeProtectionEnabled);
+    if (isOn)
+        activatePasscodeProtection();
+    else
+        deactivatePasscodeProtection();
+}
+
+bool PasscodeCoordinator::isPasscodeProtectionOn() const {
+    return NSUserDefaults::standardUserDefaults().stringForKey(SettingsKey::passcodeProtectionEnabled) ==
+           "YES";
+}
+
+void PasscodeCoordinator::setPasscodeInactivityDurationInMinutes(std::int64_t minutes) {
+    (void)Keychain::shared().setString(std::to_string(minutes), inactivityDurationAccount);
+}
+
+std::int64_t PasscodeCoordinator::getPasscodeInactivityDurationInMinutes() const {
+    const auto text = Keychain::shared().stringForAccount(inactivityDurationAccount);
+    return text ? parseNumber<std::int64_t>(*text).value_or(0) : 0;
+}
+
+void PasscodeCoordinator::storeDate(const char* account) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, timeIntervalSince1970(currentDate_()),
+                                            std::chars_format::fixed, 3);
+    if (error == std::errc()) (void)Keychain::shared().setString(std::string(text, end), account);
+}
+
+std::optional<Date> PasscodeCoordinator::storedDate(const char* account) const {
+    const auto text = Keychain::shared().stringForAccount(account);
+    const auto seconds = text ? parseNumber<double>(*text) : std::nullopt;
+    if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
+    return dateWithTimeIntervalSince1970(*seconds);
+}
+
+void PasscodeCoordinator::startTrackingInactivity() {
+    storeDate(inactivityStartedAccount);
+}
+
+void PasscodeCoordinator::stopTrackingInactivity() {
+    storeDate(inactivityEndedAccount);
+}
+
+std::optional<Date> PasscodeCoordinator::getInactivityStartTime() const {
+    return storedDate(inactivityStartedAccount);
+}
+
+std::optional<Date> PasscodeCoordinator::getInactivityEndTime() const {
+    return storedDate(inactivityEndedAccount);
+}
+
+bool PasscodeCoordinator::shouldLock() const {
+    if (passcodePresented_) return false;
+    const std::int64_t duration = getPasscodeInactivityDurationInMinutes();
+    const auto start = getInactivityStartTime();
+    const auto end = getInactivityEndTime();
+    const double seconds = start && end ? timeIntervalSince1970(*end) - timeIntervalSince1970(*start) : 0;
+    const double wholeMinutes = std::trunc(seconds / 60);
+    std::int64_t minutes = std::isfinite(wholeMinutes) && std::abs(wholeMinutes) < 9e15
+                               ? static_cast<std::int64_t>(wholeMinutes)
+                               : 0;
+    if (minutes < 0) minutes = duration + 1;
+    return isPasscodeProtectionOn() && minutes >= duration;
+}
+
+std::shared_ptr<PasscodeButtonStyleProvider> PasscodeCoordinator::buttonStyleProvider() const {
+    return buttonStyleProvider_ ? buttonStyleProvider_ : std::make_shared<PasscodeButtonStyleProvider>();
+}

@@ -1,0 +1,67 @@
+#include "recording/PZAudioManager.h"
+
+#include "foundation/DocumentsLayout.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/SafeJoin.h"
+#include "settings/SettingsKeys.h"
+
+#include <map>
+
+URL PZAudioManager::saveDirectoryURL() const {
+    return savePathURL ? *savePathURL : URL::fileURLWithPath(documentsPath(), true);
+}
+
+URL PZAudioManager::temporaryRecordingURL() const {
+    static const std::map<std::string, std::string> extensions = {
+        {"caf", ".caf"}, {"aac", ".aac"}, {"mp4", ".mp4"}, {"mp3", ".mp3"}};
+    const auto type = NSUserDefaults::standardUserDefaults().stringForKey(SettingsKey::audioFileType);
+    const auto found = type ? extensions.find(lowercased(*type)) : extensions.end();
+    const std::string extension = found != extensions.end() ? found->second : ".m4a";
+    return URL::fileURLWithPath(documentsPath()).URLByAppendingPathComponent("audio_temp" + extension);
+}
+
+void PZAudioManager::recordingStatusDidUpdate() {
+    if (!recorder) return;
+    currentRecordingTime = recorder->currentTime();
+    recorder->updateMeters();
+    if (auto listener = recordingDelegate.lock()) listener->recordingDidUpdate(*this);
+    if (currentRecordingTime >= maximumRecordingDuration) {
+        recorder->stop();
+        AudioSession::sharedInstance().setActive(false);
+        stopProgressTimer();
+    }
+}
+
+void PZAudioManager::saveRecording(const URL& temporaryFile) {
+    const auto contents = readWholeFile(temporaryFile.path());
+    if (!contents || !currentRecordedAudioFilename) return;
+    const std::string folder = saveDirectoryURL().path();
+    (void)NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
+    const auto destination = safeJoin(folder, *currentRecordedAudioFilename);
+    if (!destination) {
+        consoleLog("Not a file name: " + *currentRecordedAudioFilename);
+        return;
+    }
+    (void)writeFileAtomically(*destination, *contents);
+    consoleLog("new audio file recorded to " + URL::fileURLWithPath(*destination).absoluteString());
+}
+
+void PZAudioManager::audioRecorderDidFinishRecording(AVAudioRecorder&, bool) {
+    stopProgressTimer();
+    if (currentRecordingTime > shortestSavedRecording) saveRecording(temporaryRecordingURL());
+    if (auto listener = recordingDelegate.lock()) listener->recordingDidFinish(*this);
+}
+
+void PZAudioManager::audioRecorderEncodeErrorDidOccur(AVAudioRecorder&, std::optional<Error> error) {
+    if (error) consoleLog(error->localizedDescription);
+}
+
+void PZAudioManager::stopProgressTimer() {
+    if (updateProgressIndicatorTimer) updateProgressIndicatorTimer->invalidate();
+    updateProgressIndicatorTimer.reset();
+}

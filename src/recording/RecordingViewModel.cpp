@@ -1,0 +1,159 @@
+#include "recording/RecordingViewModel.h"
+
+#include "foundation/DocumentsLayout.h"
+#include "platform/audio/MediaDecoder.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
+#include "platform/kits/ICloud.h"
+#include "settings/SettingsKeys.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* recordingExtension = ".mp3";
+// A new recording that meets a taken name tries again this often before it gives up on reserving one.
+constexpr int reservationAttempts = 100;
+
+std::string clockText(std::int64_t seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+} // namespace
+
+RecordingViewModel::~RecordingViewModel() {
+    if (elapsedTimer) elapsedTimer->invalidate();
+}
+
+std::string RecordingViewModel::makeFileName() {
+    NSDateFormatter formatter;
+    formatter.dateFormat = "dd_MM_yyyy_HH_mm_ss";
+    return formatter.stringFromDate(std::chrono::system_clock::now());
+}
+
+bool RecordingViewModel::isContinuable(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular &&
+           lowercased(pathExtension(path)) == "mp3";
+}
+
+std::string RecordingViewModel::reserveRecordingFile() {
+    ASSERT_MAIN_THREAD();
+    if (isContRecord) {
+        std::error_code error;
+        const auto length = std::filesystem::file_size(contFileName, error);
+        lengthBeforeVisit_ = error ? std::nullopt : std::optional(length);
+        secondsBeforeVisit_ = continuedFileSeconds();
+        return contFileName;
+    }
+    lengthBeforeVisit_.reset();
+    const std::string name = makeFileName() + recordingExtension;
+    for (int attempt = 0; attempt < reservationAttempts; ++attempt) {
+        const auto path = freePathInFolder(documentsPath(), name, "_");
+        if (!path) break;
+        // Made exclusively: a recording started at the same moment elsewhere takes the next number.
+        FileDescriptor file(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (file.isOpen()) return *path;
+        if (errno != EEXIST) {
+            // The engine meets the same trouble when it opens the file and reports it.
+            consoleLog(errorFromErrno("Cannot create " + *path, errno).localizedDescription);
+            return *path;
+        }
+    }
+    consoleLog("No free name for a new recording beside " + name);
+    return stringByAppendingPathComponent(documentsPath(), makeFileName() + "_new" + recordingExtension);
+}
+
+void RecordingViewModel::startSession(const std::string& path) {
+    ASSERT_MAIN_THREAD();
+    fileToRecord = path;
+    secondStart = isContRecord ? secondsBeforeVisit_ : 0;
+    if (onFileNameChanged) onFileNameChanged(lastPathComponent(path));
+    startTimer();
+}
+
+void RecordingViewModel::startTimer() {
+    ASSERT_MAIN_THREAD();
+    if (elapsedTimer) elapsedTimer->invalidate();
+    elapsedTimer = NSTimer::scheduledTimerWithTimeInterval(1.0, weak_from_this(), &RecordingViewModel::tickTimer, true);
+}
+
+void RecordingViewModel::tickTimer(NSTimer&) {
+    ++secondStart;
+    if (onElapsedTimeChanged) onElapsedTimeChanged(clockText(secondStart));
+}
+
+void RecordingViewModel::stopTimer() {
+    if (elapsedTimer) elapsedTimer->invalidate();
+    elapsedTimer.reset();
+}
+
+double RecordingViewModel::continuedFileDuration() const {
+    if (contFileName.empty()) return std::nan("");
+    const auto seconds = MediaDecoder::measureDuration(contFileName);
+    return seconds ? *seconds : std::nan("");
+}
+
+std::int64_t RecordingViewModel::continuedFileSeconds() const {
+    const double seconds = continuedFileDuration();
+    return std::isfinite(seconds) ? static_cast<std::int64_t>(std::trunc(seconds)) : 0;
+}
+
+void RecordingViewModel::save(const std::optional<Error>& recordingError, std::function<void()> completion) {
+    ASSERT_MAIN_THREAD();
+    const auto complete = [&completion] {
+        if (completion) completion();
+    };
+    if (recordingError) {
+        if (onError) onError("Failed to write the recording: " + recordingError->localizedDescription);
+        complete();
+        return;
+    }
+    if (!NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
+        if (onSaveCompleted) onSaveCompleted();
+        complete();
+        return;
+    }
+    auto contents = readWholeFile(fileToRecord);
+    if (!contents) {
+        if (onError) onError("Failed to read recorded file: " + contents.error().localizedDescription);
+        complete();
+        return;
+    }
+    std::weak_ptr<RecordingViewModel> weakSelf = weak_from_this();
+    ICloud::sharedCloud().saveAndCloseDocumentWithName(
+        lastPathComponent(fileToRecord), dataFromString(*contents),
+        [weakSelf, completion](std::optional<ICloudDocument>, std::optional<Data>, std::optional<Error> error) {
+            auto self = weakSelf.lock();
+            if (error && self && self->onError) self->onError(error->localizedDescription);
+            if (self && self->onSaveCompleted) self->onSaveCompleted();
+            if (completion) completion();
+        });
+}
+
+void RecordingViewModel::discard() {
+    ASSERT_MAIN_THREAD();
+    stopTimer();
+    if (fileToRecord.empty()) return;
+    if (!lengthBeforeVisit_) {
+        (void)NSFileManager::defaultManager().removeItemAtPath(fileToRecord);
+        return;
+    }
+    std::error_code error;
+    std::filesystem::resize_file(fileToRecord, *lengthBeforeVisit_, error);
+    if (error) consoleLog("Cannot restore " + fileToRecord + ": " + error.message());
+}

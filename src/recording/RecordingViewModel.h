@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/foundation/NSTimer.h"
+#include "platform/foundation/Result.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// What one visit to the recording screen holds besides its interface: the file being recorded (a new one,
+// or an existing recording being continued), the elapsed-time clock, the saving of the finished recording
+// (with a copy into iCloud while "iCloudSync" is on) and the discarding of a cancelled one. It reports
+// through the four closures; the screen's closures move their work to the main queue themselves.
+//
+// Protocol: main thread only. The screen sets isContRecord and contFileName, then reserveRecordingFile()
+// before the recording engine starts writing, then startSession() with that path. The clock holds the
+// model weakly; hold the model in a shared_ptr.
+class RecordingViewModel : public std::enable_shared_from_this<RecordingViewModel> {
+  public:
+    RecordingViewModel() = default;
+    ~RecordingViewModel();
+    RecordingViewModel(const RecordingViewModel&) = delete;
+    RecordingViewModel& operator=(const RecordingViewModel&) = delete;
+
+    // The clock text ("00:00:01"), every second.
+    std::function<void(const std::string& text)> onElapsedTimeChanged;
+    // The recorded file's name.
+    std::function<void(const std::string& name)> onFileNameChanged;
+    // A save has finished (also after a failed iCloud copy).
+    std::function<void()> onSaveCompleted;
+    std::function<void(const std::string& message)> onError;
+
+    bool isContRecord = false;
+    // The recording being continued (full path); "" for a new one.
+    std::string contFileName;
+    // The file being recorded (the continued one when continuing).
+    std::string fileToRecord;
+    // The clock's whole seconds.
+    std::int64_t secondStart = 0;
+    std::shared_ptr<NSTimer> elapsedTimer;
+
+    // The present moment as "dd_MM_yyyy_HH_mm_ss" (the caller adds ".mp3").
+    static std::string makeFileName();
+    // Whether a recording can be continued: a regular file (not a link) whose extension is "mp3" in any
+    // case. Anything else would get an MP3 stream appended that no player reads, or is no file at all.
+    static bool isContinuable(const std::string& path);
+
+    // The file this visit records into. Continuing: contFileName, whose length is noted so a cancel can
+    // cut it back. Otherwise a new empty file in the documents folder named makeFileName() + ".mp3", with
+    // "_1", "_2", ... before ".mp3" when that name is taken, made here so no other recording takes it.
+    std::string reserveRecordingFile();
+    // Begins the clock: at 0 for a new recording, when continuing at the continued file's whole seconds as
+    // reserveRecordingFile found them (before the engine appended anything).
+    void startSession(const std::string& path);
+    // (Re)starts the 1 s clock where the count stands.
+    void startTimer();
+    void stopTimer();
+    // Seconds of the file at contFileName; not a number when there is none or its length cannot be read.
+    double continuedFileDuration() const;
+    // Its whole seconds; 0 when there is none or its length cannot be read.
+    std::int64_t continuedFileSeconds() const;
+    // Called once the engine has finished writing. A recording the engine failed to write (recordingError)
+    // is reported through onError and not saved. Otherwise onSaveCompleted, after an iCloud copy while
+    // "iCloudSync" is on; a file that cannot be read for the copy is reported and not counted as saved.
+    // The completion runs last in every case.
+    void save(const std::optional<Error>& recordingError, std::function<void()> completion);
+    // Stops the clock and undoes the visit's recording: a new file is removed; a continued file is cut back
+    // to the length it had when the visit began, so its earlier recording stays byte for byte.
+    void discard();
+
+  private:
+    void tickTimer(NSTimer& timer);
+    // The length of the file before this visit wrote to it; none when the visit made the file.
+    std::optional<std::uintmax_t> lengthBeforeVisit_;
+    std::int64_t secondsBeforeVisit_ = 0;
+};

@@ -1,0 +1,134 @@
+#include "app/AppDelegate.h"
+#include "app/ApplicationResources.h"
+#include "app/SharedAppDelegate.h"
+#include "device/Device.h"
+#include "passcode/PasscodeCoordinator.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/system/ASWebAuthenticationSession.h"
+#include "platform/system/AppEvents.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "settings/SettingsKeys.h"
+#include "support/DataFolderTest.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+// The device over the application as main() starts it: through the application delegate.
+class DeviceApplicationTest : public DataFolderTest {
+  protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        registerApplicationResources();
+        forget();
+    }
+    void TearDown() override {
+        (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
+        forget();
+    }
+    static void forget() {
+        UIApplication::sharedApplication().reset();
+        PasscodeCoordinator::resetSharedCoordinator();
+        resetSharedAppDelegate();
+    }
+    static std::string run(const std::string& script) {
+        std::istringstream input(script);
+        std::ostringstream output;
+        Device device(input, output);
+        device.setEchoCommands(true);
+        device.run();
+        return output.str();
+    }
+};
+
+TEST_F(DeviceApplicationTest, TheDeviceStartsOnTheEmptyHomeScreenAndBecomingActiveIsLogged) {
+    std::filesystem::remove(AppEvents::eventLogPath());
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::string output = run("background\nforeground\nquit\n");
+    EXPECT_EQ(output.find("== Recordings =="), 0u) << output;
+    EXPECT_NE(output.find("No Recordings Yet"), std::string::npos) << output;
+    const std::string log = readTextFile(AppEvents::eventLogPath());
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find(" app_activated\n"), std::string::npos) << log;
+}
+
+TEST_F(DeviceApplicationTest, TouchesReachTheLockWindowAboveTheKeyWindow) {
+    PasscodeCoordinator::sharedCoordinator()->setPasscode("1357");
+    NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::string output = run("tap passcode.digit.1\ntap 3\ntap home.sortButton\nquit\n");
+    EXPECT_NE(output.find("-- window level 2001 (passcode.window) --\n== PasscodeViewController ==\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("view (passcode.entry) \"2 of 4 digits entered\""), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap home.sortButton\n! nothing on screen is called home.sortButton"),
+              std::string::npos)
+        << "the lock covers the home screen\n"
+        << output;
+}
+
+TEST_F(DeviceApplicationTest, OnboardingShowsThePagesAndSkipLeavesTheHomeScreen) {
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::string output = run("onboarding\npage next\ntap intro.skipButton\nquit\n");
+    EXPECT_NE(output.find("> onboarding\n== IntroVC ==\nbutton [Skip] (intro.skipButton)\n"
+                          "collection (intro.pages) page 1 of 4\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("label \"Pause & Resume\" (intro.title)"), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap intro.skipButton\n== Recordings ==\n"), std::string::npos) << output;
+}
+
+// What the application's open-URL entry was handed.
+class RecordingDelegate : public UIApplicationDelegate {
+  public:
+    bool openURL(UIApplication&, const URL& url, const nlohmann::json&) override {
+        opened.push_back(url.absoluteString());
+        return url.scheme() == "quorvane";
+    }
+    std::shared_ptr<UIWindow> window() const override { return window_; }
+
+    std::vector<std::string> opened;
+    std::shared_ptr<UIWindow> window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+};
+
+class SheetWindow : public ASWebAuthenticationPresentationContextProviding {
+  public:
+    explicit SheetWindow(std::shared_ptr<UIWindow> window) : window_(std::move(window)) {}
+    std::shared_ptr<UIWindow>
+    presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) override {
+        return window_;
+    }
+
+  private:
+    std::shared_ptr<UIWindow> window_;
+};
+
+TEST_F(DeviceApplicationTest, OpenHandsAnAddressToAWaitingSignInSheetFirstThenToTheApplication) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    UIApplication::sharedApplication().launch(delegate);
+    delegate->window_->makeKeyAndVisible();
+    std::optional<URL> callback;
+    auto sheet = std::make_shared<ASWebAuthenticationSession>(
+        URL::URLWithString("https://account.example/authorize"), "myboxapp",
+        [&callback](const std::optional<URL>& url, const std::optional<Error>&) { callback = url; });
+    auto provider = std::make_shared<SheetWindow>(delegate->window_);
+    sheet->presentationContextProvider = provider;
+    ASSERT_TRUE(sheet->start());
+
+    const std::string output = run("open myboxapp://callback?code=42\nopen quorvane://settings\nopen "
+                                   "https://example.com/\nopen\nquit\n");
+    ASSERT_TRUE(callback);
+    EXPECT_EQ(callback->absoluteString(), "myboxapp://callback?code=42");
+    EXPECT_EQ(delegate->opened, (std::vector<std::string>{"quorvane://settings", "https://example.com/"}));
+    EXPECT_NE(
+        output.find("> open https://example.com/\n! nothing in the application took https://example.com/\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("> open\nusage: open URL\n"), std::string::npos) << output;
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "passcode/PasscodeTestSupport.h"
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/security/Keychain.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "settings/SettingsKeys.h"
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// A screen that starts flows, as the settings screen does, and writes down what it heard.
+struct FlowScreen {
+    std::vector<bool> heard;
+};
+
+std::string protectionSetting() {
+    return NSUserDefaults::standardUserDefaults()
+        .stringForKey(SettingsKey::passcodeProtectionEnabled)
+        .value_or("(none)");
+}
+
+PasscodeCompletion completionFor(const std::shared_ptr<FlowScreen>& screen) {
+    return PasscodeCompletion(screen,
+                              std::function<void(FlowScreen&, bool)>([](FlowScreen& receiver, bool success) {
+                                  receiver.heard.push_back(success);
+                              }));
+}
+
+TEST_F(PasscodeTest, GoingToTheBackgroundRaisesTheLockAboveEverythingAndOnlyTheRightCodeLetsGo) {
+    protectWith("2580");
+    auto alert =
+        UIAlertController::alertControllerWithTitle("Upload", "Uploading...", UIAlertControllerStyle::alert);
+    mainScreen->presentViewController(alert, false);
+    auto older =
+        std::make_shared<UIAlertView>("Error", "Server is not Reachable",
+                                      std::weak_ptr<UIAlertViewDelegate>(), "OK", std::vector<std::string>{});
+    older->show();
+    driver->settle();
+
+    UIApplication::sharedApplication().enterBackground();
+    driver->settle();
+    auto lock = lockScreen();
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->passcodeType, PasscodeType::lock);
+    EXPECT_EQ(UIApplication::sharedApplication().windows().back(), coordinator->passcodeWindow());
+    EXPECT_EQ(coordinator->passcodeWindow()->windowLevel, UIWindowLevelAlert + 1);
+    EXPECT_NE(UIApplication::sharedApplication().keyWindow(), coordinator->passcodeWindow())
+        << "never made key";
+    const std::string screen = driver->screenText();
+    EXPECT_NE(screen.find("alert \"Upload\""), std::string::npos) << screen;
+    EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== PasscodeViewController ==\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Server is not Reachable"), std::string::npos) << "the lock covers the older alert";
+    EXPECT_EQ(instruction(), "Enter Passcode");
+    EXPECT_EQ(cancelOrDelete(), "") << "the lock offers no way out";
+
+    UIApplication::sharedApplication().enterForeground();
+    driver->settle();
+    EXPECT_EQ(lockScreen(), lock) << "coming back shows the same lock, not a second one";
+
+    enter("1111");
+    EXPECT_TRUE(shook());
+    EXPECT_EQ(lockScreen(), lock);
+    EXPECT_EQ(instruction(), "Enter Passcode");
+    EXPECT_EQ(lock->passcodeEntryViewsContainerView->accessibilityLabel, "0 of 4 digits entered");
+
+    enter("2580");
+    EXPECT_FALSE(lockScreen());
+    EXPECT_FALSE(coordinator->passcodePresented());
+    EXPECT_EQ(driver->alert(), alert) << "the screen below is as it was";
+}
+
+TEST_F(PasscodeTest, ALaunchShowsTheLockOnlyWithProtectionOn) {
+    coordinator->activatePasscodeProtection();
+    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidFinishLaunchingNotification);
+    EXPECT_FALSE(lockScreen()) << "protection off: nothing observed";
+
+    protectWith("1234");
+    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidFinishLaunchingNotification);
+    ASSERT_TRUE(lockScreen());
+    EXPECT_EQ(lockScreen()->passcodeType, PasscodeType::lock);
+}
+
+TEST_F(PasscodeTest, ProtectionOnWithNoPasscodeStoredIsTurnedOffAtActivation) {
+    NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
+    ConsoleCapture console;
+    coordinator->activatePasscodeProtection();
+    EXPECT_EQ(protectionSetting(), "NO");
+    EXPECT_TRUE(console.contains("Passcode protection was on with no passcode stored; it is now off"));
+    UIApplication::sharedApplication().enterBackground();
+    EXPECT_FALSE(lockScreen()) << "a lock nobody could open is never raised";
+    UIApplication::sharedApplication().enterForeground();
+}
+
+TEST_F(PasscodeTest, SetUpAsksTwiceStoresAHashAndTurnsProtectionOn) {
+    auto settings = std::make_shared<FlowScreen>();
+    coordinator->setupNewPasscodeWithCompletion(completionFor(settings));
+    driver->settle();
+    EXPECT_EQ(instruction(), "Enter your new Passcode");
+    EXPECT_EQ(cancelOrDelete(), "Cancel");
+
+    enter("1234");
+    EXPECT_EQ(instruction(), "Re-enter your new Passcode");
+    enter("1235");
+    EXPECT_TRUE(shook());
+    EXPECT_EQ(instruction(), "Enter your new Passcode") << "the first entry is forgotten";
+    enter("1235");
+    enter("1235");
+
+    EXPECT_EQ(settings->heard, std::vector<bool>{true});
+    EXPECT_FALSE(lockScreen());
+    EXPECT_EQ(protectionSetting(), "YES");
+    const auto stored = Keychain::shared().stringForAccount("PasscodeKey");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->find("1235"), std::string::npos) << "never the digits";
+    EXPECT_TRUE(coordinator->isPasscodeCorrect("1235"));
+    EXPECT_FALSE(coordinator->isPasscodeCorrect("1234"));
+    EXPECT_EQ(coordinator->getPasscodeInactivityDurationInMinutes(), 0);
+
+    UIApplication::sharedApplication().enterBackground();
+    EXPECT_TRUE(lockScreen()) << "protection is on and observed";
+    UIApplication::sharedApplication().enterForeground();
+}
+
+TEST_F(PasscodeTest, CancellingASetUpLeavesProtectionOffAndThePasscodeAsItWas) {
+    auto settings = std::make_shared<FlowScreen>();
+    coordinator->setupNewPasscodeWithCompletion(completionFor(settings));
+    driver->settle();
+    enter("1234");
+    EXPECT_EQ(cancelOrDelete(), "Cancel");
+    ASSERT_TRUE(driver->tap("Cancel"));
+    EXPECT_EQ(settings->heard, std::vector<bool>{false});
+    EXPECT_FALSE(lockScreen());
+    EXPECT_EQ(protectionSetting(), "(none)");
+    EXPECT_FALSE(Keychain::shared().stringForAccount("PasscodeKey"));
+}
+
+TEST_F(PasscodeTest, AChangeAsksForTheOldPasscodeFirstAndStoresNothingUntilTheEnd) {
+    protectWith("1111");
+    auto settings = std::make_shared<FlowScreen>();
+    coordinator->changePasscodeWithCompletion(completionFor(settings));
+    driver->settle();
+    EXPECT_EQ(instruction(), "Enter your old Passcode");
+
+    enter("2222");
+    EXPECT_TRUE(shook());
+    EXPECT_EQ(instruction(), "Enter your old Passcode");
+    enter("1111");
+    EXPECT_EQ(instruction(), "Enter your new Passcode");
+    EXPECT_TRUE(coordinator->isPasscodeCorrect("1111")) << "nothing stored yet";
+    enter("3333");
+    enter("3333");
+
+    EXPECT_EQ(settings->heard, std::vector<bool>{true});
+    EXPECT_TRUE(coordinator->isPasscodeCorrect("3333"));
+    EXPECT_FALSE(coordinator->isPasscodeCorrect("1111"));
+    EXPECT_EQ(protectionSetting(), "YES");
+}
+
+TEST_F(PasscodeTest, DisablingVerifiesFirstAndACancelKeepsProtectionOn) {
+    protectWith("4321");
+    auto settings = std::make_shared<FlowScreen>();
+    coordinator->disablePasscodeProtectionWithCompletion(completionFor(settings));
+    driver->settle();
+    EXPECT_EQ(lockScreen()->passcodeType, PasscodeType::verify);
+    EXPECT_EQ(cancelOrDelete(), "Cancel");
+    ASSERT_TRUE(driver->tap("Cancel"));
+    EXPECT_EQ(settings->heard, std::vector<bool>{false});
+    EXPECT_EQ(protectionSetting(), "YES");
+
+    coordinator->disablePasscodeProtectionWithCompletion(completionFor(settings));
+    driver->settle();
+    enter("4321");
+    EXPECT_EQ(settings->heard, (std::vector<bool>{false, true}));
+    EXPECT_EQ(protectionSetting(), "NO");
+    UIApplication::sharedApplication().enterBackground();
+    EXPECT_FALSE(lockScreen()) << "nothing observed any more";
+    UIApplication::sharedApplication().enterForeground();
+}
+
+TEST_F(PasscodeTest, ACompletionWhoseScreenIsGoneIsNotCalledButTheFlowStillEnds) {
+    protectWith("4321");
+    bool called = false;
+    auto settings = std::make_shared<FlowScreen>();
+    coordinator->disablePasscodeProtectionWithCompletion(PasscodeCompletion(
+        settings, std::function<void(FlowScreen&, bool)>([&called](FlowScreen&, bool) { called = true; })));
+    driver->settle();
+    settings.reset();
+    enter("4321");
+    EXPECT_FALSE(called);
+    EXPECT_EQ(protectionSetting(), "NO");
+    EXPECT_FALSE(lockScreen());
+}
+
+TEST_F(PasscodeTest, TheBackgroundReplacesAFlowWithTheLockAndASetUpCompletionWaitsForACancel) {
+    protectWith("1111");
+    auto settings = std::make_shared<FlowScreen>();
+    coordinator->changePasscodeWithCompletion(completionFor(settings));
+    driver->settle();
+    UIApplication::sharedApplication().enterBackground();
+    driver->settle();
+    EXPECT_EQ(lockScreen()->passcodeType, PasscodeType::lock);
+    UIApplication::sharedApplication().enterForeground();
+    enter("1111");
+    EXPECT_FALSE(lockScreen());
+    EXPECT_TRUE(settings->heard.empty());
+
+    coordinator->disablePasscodeProtectionWithCompletion({});
+    driver->settle();
+    ASSERT_TRUE(driver->tap("Cancel"));
+    EXPECT_EQ(settings->heard, std::vector<bool>{false}) << "the next Cancel of any flow reaches it";
+}
+
+TEST_F(PasscodeTest, ShouldLockFollowsTheInactivityOnTheClock) {
+    struct Case {
+        std::int64_t duration;
+        double minutesAway; // from the start of the inactivity to its end; negative: the end came first
+        bool protection;
+        bool presented;
+        bool locks;
+    };
+    const Case cases[] = {
+        {5, 10, true, false, true},   {5, 3, true, false, false},    {5, 5, true, false, true},
+        {5, -2, true, false, true},   {5, -0.5, true, false, false}, {0, 0.5, true, false, true},
+        {0, -0.5, true, false, true}, {5, 10, true, true, false},    {0, 10, false, false, false},
+    };
+    for (const auto& item : cases) {
+        NSUserDefaults::standardUserDefaults().setString(item.protection ? "YES" : "NO",
+                                                         SettingsKey::passcodeProtectionEnabled);
+        coordinator->setPasscodeInactivityDurationInMinutes(item.duration);
+        if (item.minutesAway >= 0) {
+            coordinator->startTrackingInactivity();
+            time.advance(item.minutesAway * 60);
+            coordinator->stopTrackingInactivity();
+        } else {
+            coordinator->stopTrackingInactivity();
+            time.advance(-item.minutesAway * 60);
+            coordinator->startTrackingInactivity();
+        }
+        if (item.presented) coordinator->presentLockScreenWithPasscodeType(PasscodeType::verify);
+        EXPECT_EQ(coordinator->shouldLock(), item.locks)
+            << "D " << item.duration << ", " << item.minutesAway << " min, presented " << item.presented;
+        coordinator->dismissLockScreen();
+    }
+}
+
+TEST_F(PasscodeTest, WithADurationTheLockWaitsForThatLongAway) {
+    protectWith("1234");
+    coordinator->setPasscodeInactivityDurationInMinutes(5);
+    coordinator->stopTrackingInactivity();
+    UIApplication::sharedApplication().enterBackground();
+    EXPECT_FALSE(lockScreen()) << "just back from the last return";
+    time.advance(4 * 60);
+    UIApplication::sharedApplication().enterForeground();
+    EXPECT_FALSE(lockScreen()) << "four minutes away";
+
+    UIApplication::sharedApplication().enterBackground();
+    time.advance(6 * 60);
+    UIApplication::sharedApplication().enterForeground();
+    EXPECT_TRUE(lockScreen()) << "six minutes away";
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+#include "passcode/PasscodeTestSupport.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
+
+void PasscodeTest::SetUp() {
+    DataFolderTest::SetUp();
+    driver = std::make_unique<ScreenDriver>();
+    PasscodeCoordinator::resetSharedCoordinator();
+    coordinator = PasscodeCoordinator::sharedCoordinator();
+    coordinator->setDateSource([this] { return dateWithTimeIntervalSince1970(time.now()); });
+    mainScreen = std::make_shared<UIViewController>();
+    mainScreen->setTitle("Main");
+    driver->show(mainScreen);
+}
+
+void PasscodeTest::TearDown() {
+    PasscodeCoordinator::resetSharedCoordinator();
+    driver.reset();
+    DataFolderTest::TearDown();
+}
+
+void PasscodeTest::tapDigits(const std::string& digits) {
+    for (const char digit : digits)
+        EXPECT_TRUE(driver->tap(std::string("passcode.digit.") + digit));
+}
+
+void PasscodeTest::enter(const std::string& digits) {
+    tapDigits(digits);
+    time.advance(0.1);
+}
+
+void PasscodeTest::protectWith(const std::string& passcode) {
+    coordinator->setPasscode(passcode);
+    coordinator->togglePasscodeProtection(true);
+}
+
+std::shared_ptr<PasscodeViewController> PasscodeTest::lockScreen() const {
+    const auto& window = coordinator->passcodeWindow();
+    if (!window || !window->isVisible()) return nullptr;
+    return std::dynamic_pointer_cast<PasscodeViewController>(window->rootViewController());
+}
+
+std::string PasscodeTest::instruction() const {
+    auto screen = lockScreen();
+    return screen ? screen->lblInstruction->text : "(no lock screen)";
+}
+
+std::string PasscodeTest::cancelOrDelete() const {
+    auto screen = lockScreen();
+    if (!screen) return "(no lock screen)";
+    return screen->btnCancelOrDelete->hidden ? "" : screen->btnCancelOrDelete->currentTitle();
+}
+
+bool PasscodeTest::shook() const {
+    auto screen = lockScreen();
+    if (!screen) return false;
+    auto& layer = screen->passcodeEntryViewsContainerView->layer();
+    const bool shaken = layer.animationForKey<CAKeyframeAnimation>("position") != nullptr;
+    layer.removeAllAnimations();
+    return shaken;
+}

@@ -1,0 +1,287 @@
+#include "recording/Mp3Probe.h"
+#include "recording/RecordingScreenTestSupport.h"
+
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/AudioSessionNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
+#include "settings/SettingsKeys.h"
+#include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+constexpr int rate = 16000;
+constexpr std::size_t mpegFrame = 576;
+// How far the ruler moves between two of its 0.1 s ticks on a phone.
+constexpr double oneTick = 10;
+
+std::int64_t recordingCount() {
+    return NSUserDefaults::standardUserDefaults().integerForKey(SettingsKey::recordingCount);
+}
+
+int linesContaining(const ConsoleCapture& console, const std::string& text) {
+    int count = 0;
+    for (const auto& line : console.lines()) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+std::vector<std::string> actionTitles(const UIAlertController& alert) {
+    std::vector<std::string> titles;
+    for (const auto& action : alert.actions()) titles.push_back(action->title);
+    return titles;
+}
+
+// The screen drives the capture thread and the encoder: these run again under ThreadSanitizer.
+class RecordingScreenConcurrencyTest : public RecordingScreenTest {};
+
+// An MP3 recording made by the ffmpeg command line, one channel at 16 kHz.
+std::string makeRecording(const std::string& path, double seconds) {
+    makeAudioFile(path, "0.3*sin(2*PI*330*t)", seconds, rate, 1, "-c:a libmp3lame -b:a 64k");
+    return path;
+}
+
+TEST_F(RecordingScreenConcurrencyTest, OpeningStartsRecordingAtOnceIntoAFileNamedAfterNow) {
+    open();
+    EXPECT_EQ(recording->recordingState, RecordingState::recording);
+    const std::string name = text("recording.fileNameLabel");
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)"))) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(documents() + "/" + name));
+    EXPECT_EQ(recording->recordButton->currentImage()->name(), "record_pause");
+    EXPECT_EQ(text("recording.pauseLabel"), "Pause");
+    EXPECT_EQ(recording->recordButton->accessibilityLabel, "Pause");
+    EXPECT_EQ(recording->stopButton->accessibilityLabel, "Stop recording");
+    EXPECT_TRUE(recording->stopButton->enabled);
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:00");
+
+    record(1);
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:01");
+    record(1);
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:02");
+}
+
+TEST_F(RecordingScreenConcurrencyTest, PauseContinueAndSaveMakeOneFileOfTwoStreams) {
+    open();
+    const std::string path = documents() + "/" + text("recording.fileNameLabel");
+    record(2);
+    ASSERT_TRUE(tapEndingCapture("recording.recordButton"));
+    EXPECT_EQ(recording->recordingState, RecordingState::paused);
+    EXPECT_EQ(recording->recordButton->currentImage()->name(), "rec_normal");
+    EXPECT_EQ(text("recording.pauseLabel"), "Record");
+    EXPECT_TRUE(recording->stopButton->enabled);
+
+    // Paused, the clock stands and nothing is captured.
+    time.advance(3);
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:02");
+    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    EXPECT_EQ(recording->recordingState, RecordingState::recording);
+    record(1);
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:03");
+
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    EXPECT_EQ(recording->lblStatus->text, "MP3 Recording Saved");
+    EXPECT_NE(topScreen(), recording);
+    EXPECT_EQ(reloads->count, 1);
+    EXPECT_EQ(recordingCount(), 1);
+    EXPECT_TRUE(console.contains("fileName: " + lastPathComponent(path)));
+
+    EXPECT_EQ(tone.framesHandedOut(), 3u * rate);
+    const auto decoded = decodeWithFFmpeg(path);
+    const std::size_t expected = decodedLengthOfStream(2 * rate) + decodedLengthOfStream(rate);
+    EXPECT_NEAR(static_cast<double>(decoded.monoFrames.size()), static_cast<double>(expected), 2.0 * mpegFrame);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, SavingWithICloudSyncPutsACopyIntoTheICloudContainer) {
+    NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
+    open();
+    const std::string name = text("recording.fileNameLabel");
+    record(1);
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    // The kit saves on its own thread and answers on the main queue.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return reloads->count == 1; }, 10));
+    const std::string copy = TestDataFolderEnvironment::home() + "/iCloud/" + name;
+    EXPECT_EQ(fileBytes(copy), fileBytes(documents() + "/" + name));
+    EXPECT_EQ(recordingCount(), 1);
+    EXPECT_NE(topScreen(), recording);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, TheStoreReviewIsAskedForAtTheThirdTenthTwentyFifthAndFiftiethSave) {
+    for (std::int64_t before : {1, 2, 3, 8, 9, 10, 23, 24, 49, 50}) {
+        NSUserDefaults::standardUserDefaults().setInteger(before, SettingsKey::recordingCount);
+        const int requestsBefore = linesContaining(console, "Store review requested");
+        open();
+        record(0.2);
+        ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+        const bool asked = linesContaining(console, "Store review requested") > requestsBefore;
+        EXPECT_EQ(asked, before == 2 || before == 9 || before == 24 || before == 49) << "save number " << before + 1;
+        EXPECT_EQ(recordingCount(), before + 1);
+    }
+}
+
+TEST_F(RecordingScreenConcurrencyTest, BackPausesAndOffersSaveCancelOrDismiss) {
+    open();
+    record(1);
+    tone.endWhenCaughtUp();
+    ASSERT_TRUE(driver.back());
+    tone.keepGoing();
+    EXPECT_EQ(recording->recordingState, RecordingState::paused);
+    EXPECT_FALSE(driver.alert());
+    time.advance(0.05);
+    driver.settle();
+    auto alert = driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, "Continue Recording");
+    EXPECT_FALSE(alert->message);
+    EXPECT_EQ(actionTitles(*alert), (std::vector<std::string>{"Save", "Cancel Recording", "Dismiss Alert"}));
+
+    ASSERT_TRUE(driver.tapAlertButton("Dismiss Alert"));
+    EXPECT_EQ(topScreen(), recording);
+    EXPECT_EQ(recording->recordingState, RecordingState::paused);
+    EXPECT_EQ(text("recording.pauseLabel"), "Record");
+
+    ASSERT_TRUE(backAndAnswer("Save"));
+    EXPECT_NE(topScreen(), recording);
+    EXPECT_EQ(recordingCount(), 1);
+    EXPECT_EQ(reloads->count, 1);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, CancellingANewRecordingRemovesOnlyTheFileItMade) {
+    const std::string other = makeRecording(documents() + "/other.mp3", 0.5);
+    const auto otherBytes = fileBytes(other);
+    open();
+    const std::string path = documents() + "/" + text("recording.fileNameLabel");
+    record(1);
+    ASSERT_TRUE(backAndAnswer("Cancel Recording"));
+    EXPECT_EQ(recording->recordingState, RecordingState::stopped);
+    EXPECT_NE(topScreen(), recording);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(fileBytes(other), otherBytes);
+    EXPECT_EQ(recordingCount(), 0);
+    EXPECT_EQ(reloads->count, 0);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, CancellingAContinuedRecordingRestoresItsBytesExactly) {
+    const std::string path = makeRecording(documents() + "/earlier.mp3", 1.5);
+    const auto earlier = fileBytes(path);
+    open(path);
+    record(1);
+    ASSERT_TRUE(tapEndingCapture("recording.recordButton"));
+    ASSERT_GT(fileBytes(path).size(), earlier.size());
+    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    record(1);
+    ASSERT_TRUE(backAndAnswer("Cancel Recording"));
+    EXPECT_NE(topScreen(), recording);
+    EXPECT_EQ(fileBytes(path), earlier);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, ContinuingCountsOnFromTheRecordingsLengthAndAppendsToIt) {
+    const std::string path = makeRecording(documents() + "/talk.mp3", 65.3);
+    const std::size_t earlierFrames = decodeWithFFmpeg(path).monoFrames.size();
+    open(path);
+    EXPECT_EQ(text("recording.fileNameLabel"), "talk.mp3");
+    ASSERT_FALSE(recording->timeRulerView->labelLayers.empty());
+    EXPECT_EQ(recording->timeRulerView->labelLayers.front()->string, "01:06");
+    record(1);
+    EXPECT_EQ(text("recording.timeLabel"), "00:01:06");
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    EXPECT_NEAR(static_cast<double>(decodeWithFFmpeg(path).monoFrames.size()),
+                static_cast<double>(earlierFrames + decodedLengthOfStream(rate)), 2.0 * mpegFrame);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, TheRulerScrollsWithTheRecordingAndIsDrawnFiveSecondsAhead) {
+    open();
+    record(3);
+    const auto& ruler = *recording->timeRulerView;
+    EXPECT_EQ(ruler.lastRenderedSecond, 8);
+    ASSERT_EQ(ruler.labelLayers.size(), 9u);
+    EXPECT_EQ(ruler.labelLayers[3]->string, "00:03");
+    EXPECT_EQ(ruler.pixelsPerSecond, 100);
+    // The recorded time sits in the middle of the strip, as of the last 0.1 s tick.
+    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x, 3 * 100 - recording->rulerScrollView->frame().width() / 2,
+                oneTick);
+}
+
+// A second pause (the back button or the stop button while paused) keeps the time of the first.
+TEST_F(RecordingScreenConcurrencyTest, PausingTwiceDoesNotMoveTheRulerAhead) {
+    open();
+    record(4);
+    ASSERT_TRUE(tapEndingCapture("recording.recordButton"));
+    time.advance(10);
+    ASSERT_TRUE(backAndAnswer("Dismiss Alert"));
+    EXPECT_NEAR(recording->elapsedTime, 4, 1e-6);
+    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    record(1);
+    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x, 5 * 100 - recording->rulerScrollView->frame().width() / 2,
+                oneTick);
+}
+
+// Leaving the screen while recording (another screen taking the window, say) puts every captured frame
+// into the file before capture ends: here ten seconds of sound captured in one burst, most of it still
+// waiting for the encoder when the screen goes.
+TEST_F(RecordingScreenConcurrencyTest, LeavingTheScreenWhileRecordingKeepsWhatWasCaptured) {
+    open();
+    const std::string path = documents() + "/" + text("recording.fileNameLabel");
+    tone.holdBack();
+    time.advance(10);
+    tone.release();
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return tone.caughtUp(); }, 10));
+    tone.endWhenCaughtUp();
+    navigation->popViewControllerAnimated(false);
+    driver.settle();
+    EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
+    EXPECT_EQ(tone.framesHandedOut(), 10u * rate);
+    EXPECT_NEAR(static_cast<double>(decodeWithFFmpeg(path).monoFrames.size()),
+                static_cast<double>(decodedLengthOfStream(10 * rate)), 2.0 * mpegFrame);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, ARecordingTheEngineCouldNotWriteIsReportedAndNotCounted) {
+    const std::string unwritable = documents() + "/missing-folder/take.mp3";
+    open(unwritable);
+    record(0.5);
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    auto alert = driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, "Error");
+    ASSERT_TRUE(alert->message);
+    EXPECT_NE(alert->message->find(unwritable), std::string::npos) << *alert->message;
+    EXPECT_NE(recording->lblStatus->text, "MP3 Recording Saved");
+    EXPECT_EQ(recordingCount(), 0);
+    EXPECT_EQ(reloads->count, 0);
+    EXPECT_NE(topScreen(), recording);
+}
+
+TEST_F(RecordingScreenConcurrencyTest, AnInterruptionPausesCaptureAndTheMeterWhileTheScreenGoesOn) {
+    open();
+    record(1);
+    tone.endWhenCaughtUp();
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        AVAudioSessionInterruptionNotification, &AudioSession::sharedInstance(),
+        {{AVAudioSessionInterruptionTypeKey, static_cast<unsigned>(AudioSessionInterruptionType::began)}});
+    tone.keepGoing();
+    EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
+    EXPECT_FALSE(recording->mp3WaveMeterTimer);
+    time.advance(1);
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:02");
+    EXPECT_EQ(text("recording.pauseLabel"), "Pause");
+    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    EXPECT_EQ(recording->recordingState, RecordingState::paused);
+    EXPECT_EQ(text("recording.pauseLabel"), "Record");
+}
+
+// A steady tone stays at its running peak, and the live view is handed the meter's value as it is (0.98:
+// a short line), not one minus it.
+TEST_F(RecordingScreenConcurrencyTest, TheLiveWaveformIsFedTheMeterValue) {
+    open();
+    record(0.5);
+    const auto samples = recording->waveformView->samples();
+    ASSERT_GE(samples.size(), 50u);
+    for (float sample : samples) EXPECT_NEAR(sample, 0.98f, 1e-4);
+}
+
+} // namespace

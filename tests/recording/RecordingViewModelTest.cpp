@@ -1,0 +1,211 @@
+#include "recording/RecordingViewModel.h"
+
+#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
+#include "recording/Mp3Probe.h"
+#include "settings/SettingsKeys.h"
+#include "support/AudioFixtures.h"
+#include "support/DataFolderTest.h"
+#include "support/ManualTime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+class RecordingViewModelTest : public DataFolderTest {
+  protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        model->onElapsedTimeChanged = [this](const std::string& text) { clockTexts.push_back(text); };
+        model->onFileNameChanged = [this](const std::string& name) { names.push_back(name); };
+        model->onSaveCompleted = [this] { events.push_back("saved"); };
+        model->onError = [this](const std::string& message) { events.push_back("error: " + message); };
+    }
+    void write(const std::string& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+
+    ManualTime time;
+    std::shared_ptr<RecordingViewModel> model = std::make_shared<RecordingViewModel>();
+    std::vector<std::string> clockTexts;
+    std::vector<std::string> names;
+    std::vector<std::string> events;
+};
+
+TEST_F(RecordingViewModelTest, TheClockCountsWholeSecondsFromTheSessionsStart) {
+    model->startSession(documents() + "/new.mp3");
+    EXPECT_EQ(names, std::vector<std::string>{"new.mp3"});
+    EXPECT_TRUE(clockTexts.empty());
+    time.advance(1);
+    EXPECT_EQ(clockTexts.back(), "00:00:01");
+    time.advance(64);
+    EXPECT_EQ(clockTexts.back(), "00:01:05");
+    time.advance(3600 - 65);
+    EXPECT_EQ(clockTexts.back(), "01:00:00");
+    EXPECT_EQ(clockTexts.size(), 3600u);
+}
+
+TEST_F(RecordingViewModelTest, StoppingAndRestartingTheClockCountsOn) {
+    model->startSession(documents() + "/new.mp3");
+    time.advance(2);
+    model->stopTimer();
+    time.advance(10);
+    EXPECT_EQ(clockTexts.back(), "00:00:02");
+    model->startTimer();
+    time.advance(1);
+    EXPECT_EQ(clockTexts.back(), "00:00:03");
+}
+
+TEST_F(RecordingViewModelTest, AContinuedRecordingsClockStartsAtItsWholeSeconds) {
+    const std::string path = documents() + "/talk.mp3";
+    makeAudioFile(path, "0.3*sin(2*PI*330*t)", 65.7, 16000, 1, "-c:a libmp3lame");
+    model->isContRecord = true;
+    model->contFileName = path;
+    EXPECT_EQ(model->continuedFileSeconds(), 65);
+    EXPECT_EQ(model->reserveRecordingFile(), path);
+    model->startSession(path);
+    time.advance(1);
+    EXPECT_EQ(clockTexts.front(), "00:01:06");
+}
+
+TEST_F(RecordingViewModelTest, AFileWhoseLengthCannotBeReadCountsFromZero) {
+    const std::string path = documents() + "/notes.mp3";
+    write(path, "not sound");
+    model->isContRecord = true;
+    model->contFileName = path;
+    EXPECT_EQ(model->continuedFileSeconds(), 0);
+    EXPECT_TRUE(std::isnan(model->continuedFileDuration()));
+    model->contFileName = "";
+    EXPECT_EQ(model->continuedFileSeconds(), 0);
+}
+
+TEST_F(RecordingViewModelTest, ANewRecordingIsMadeEmptyUnderTheDateAndTime) {
+    const std::string path = model->reserveRecordingFile();
+    EXPECT_TRUE(std::regex_match(lastPathComponent(path), std::regex(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)"))) << path;
+    EXPECT_EQ(stringByDeletingLastPathComponent(path), documents());
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+// Two starts in one second, or a clock set back, meet a name that is taken: the new recording takes the
+// next number instead of being appended to the older one.
+TEST_F(RecordingViewModelTest, ANewRecordingNeverLandsOnATakenName) {
+    NSDateFormatter formatter;
+    formatter.dateFormat = "dd_MM_yyyy_HH_mm_ss";
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> taken;
+    for (int second = 0; second < 3; ++second) {
+        const std::string stem = formatter.stringFromDate(now + std::chrono::seconds(second));
+        taken.push_back(stem);
+        write(documents() + "/" + stem + ".mp3", "older recording");
+    }
+    const std::string path = model->reserveRecordingFile();
+    const std::string name = lastPathComponent(path);
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [&](const auto& stem) { return name == stem + "_1.mp3"; })) << name;
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    const std::string next = model->reserveRecordingFile();
+    EXPECT_NE(next, path);
+    EXPECT_EQ(std::filesystem::file_size(next), 0u);
+    for (const auto& stem : taken) {
+        std::ifstream older(documents() + "/" + stem + ".mp3");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older recording");
+    }
+}
+
+TEST_F(RecordingViewModelTest, OnlyARegularMp3FileCanBeContinued) {
+    write(documents() + "/a.mp3", "x");
+    write(documents() + "/b.MP3", "x");
+    write(documents() + "/c.m4a", "x");
+    write(documents() + "/d", "x");
+    std::filesystem::create_directory(documents() + "/folder.mp3");
+    std::filesystem::create_symlink(documents() + "/a.mp3", documents() + "/link.mp3");
+    struct Case {
+        std::string name;
+        bool continuable;
+    };
+    for (const auto& entry : {Case{"a.mp3", true}, Case{"b.MP3", true}, Case{"c.m4a", false}, Case{"d", false},
+                              Case{"folder.mp3", false}, Case{"link.mp3", false}, Case{"missing.mp3", false}}) {
+        EXPECT_EQ(RecordingViewModel::isContinuable(documents() + "/" + entry.name), entry.continuable) << entry.name;
+    }
+}
+
+TEST_F(RecordingViewModelTest, SavingWithoutICloudSyncCompletesAtOnce) {
+    model->startSession(model->reserveRecordingFile());
+    model->save(std::nullopt, [this] { events.push_back("completion"); });
+    EXPECT_EQ(events, (std::vector<std::string>{"saved", "completion"}));
+}
+
+TEST_F(RecordingViewModelTest, SavingWithICloudSyncCopiesTheFileIntoTheContainer) {
+    NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
+    const std::string path = documents() + "/take.mp3";
+    write(path, "recorded bytes");
+    model->startSession(path);
+    bool completed = false;
+    model->save(std::nullopt, [&] { completed = true; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return completed; }, 10));
+    EXPECT_EQ(events, std::vector<std::string>{"saved"});
+    EXPECT_EQ(fileBytes(TestDataFolderEnvironment::home() + "/iCloud/take.mp3"), fileBytes(path));
+}
+
+TEST_F(RecordingViewModelTest, AFileThatCannotBeReadForTheCopyIsReportedAndNotSaved) {
+    NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
+    model->startSession(documents() + "/gone.mp3");
+    model->save(std::nullopt, [this] { events.push_back("completion"); });
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind("error: Failed to read recorded file: ", 0), 0u) << events[0];
+    EXPECT_EQ(events[1], "completion");
+}
+
+TEST_F(RecordingViewModelTest, ARecordingTheEngineFailedToWriteIsReportedAndNotSaved) {
+    model->startSession(model->reserveRecordingFile());
+    model->save(Error{"Cannot write /x.mp3: No space left on device"}, [this] { events.push_back("completion"); });
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "error: Failed to write the recording: Cannot write /x.mp3: No space left on device",
+                          "completion"}));
+}
+
+TEST_F(RecordingViewModelTest, DiscardingANewRecordingRemovesItsFileAndStopsTheClock) {
+    const std::string path = model->reserveRecordingFile();
+    model->startSession(path);
+    write(path, "captured");
+    model->discard();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(model->elapsedTimer);
+    time.advance(2);
+    EXPECT_TRUE(clockTexts.empty());
+}
+
+TEST_F(RecordingViewModelTest, DiscardingAContinuationCutsTheFileBackToWhatItWas) {
+    const std::string path = documents() + "/earlier.mp3";
+    write(path, "earlier bytes");
+    model->isContRecord = true;
+    model->contFileName = path;
+    model->startSession(model->reserveRecordingFile());
+    std::ofstream(path, std::ios::app | std::ios::binary) << " and a further stream";
+    model->discard();
+    std::ifstream restored(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "earlier bytes");
+}
+
+TEST_F(RecordingViewModelTest, DiscardingWithoutAFileOnlyStopsTheClock) {
+    model->startTimer();
+    model->discard();
+    EXPECT_FALSE(model->elapsedTimer);
+}
+
+TEST_F(RecordingViewModelTest, AClosedScreensModelHearsNoMoreTicks) {
+    model->startSession(documents() + "/new.mp3");
+    std::weak_ptr<RecordingViewModel> gone = model;
+    model.reset();
+    EXPECT_TRUE(gone.expired());
+    time.advance(2);
+    EXPECT_TRUE(clockTexts.empty());
+}
+
+} // namespace
