@@ -5,6 +5,7 @@
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "onboarding/IntroNibs.h"
+#include "player/PlayerScene.h"
 #include "recording/RecordingScene.h"
 
 void registerApplicationResources() {
@@ -14,4 +15,5 @@ void registerApplicationResources() {
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();
+    registerPlayerScene();
 }

@@ -1,6 +1,7 @@
 #include "device/Device.h"
 
 #include "onboarding/IntroVC.h"
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
@@ -26,6 +27,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerTouchCommands();
     registerOpenURLCommands();
     registerScreenCommands();
+    registerAudioSessionCommands();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });
@@ -229,8 +231,12 @@ void Device::registerOpenURLCommands() {
         const URL url = URL::URLWithString(arguments[0]);
         const bool taken = ASWebAuthenticationSession::handleOpenedURL(url) ||
                            UIApplication::sharedApplication().deliverOpenURL(url);
-        finishTouch(taken ? Result<void>()
-                          : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+        finishTouch(taken ? Result<void>() : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+                    finish);
+    });
+    interpreter_.registerCommand("cancel-sign-in", "cancel-sign-in", [this](const Arguments&, Finish finish) {
+        finishTouch(ASWebAuthenticationSession::cancelWaitingSession() ? Result<void>()
+                                                                       : Result<void>(Error{"no sign-in is waiting"}),
                     finish);
     });
 }
@@ -251,6 +257,35 @@ void Device::registerScreenCommands() {
             UINavigationController::initWithRootViewController(std::make_shared<IntroVC>()));
         finishTouch({}, finish);
     });
+}
+
+void Device::registerAudioSessionCommands() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    // A command taking one of two words, each posting one of the session's notifications.
+    const auto sessionEvent = [this](const std::string& name, const std::string& first, std::function<void()> onFirst,
+                                     const std::string& second, std::function<void()> onSecond) {
+        const std::string usage = name + " " + first + "|" + second;
+        interpreter_.registerCommand(name, usage, [=, this](const Arguments& arguments, Finish finish) {
+            if (arguments.size() != 1 || (arguments[0] != first && arguments[0] != second)) {
+                output_ << "usage: " << usage << "\n";
+                finish(CommandInterpreter::Outcome::carryOn);
+                return;
+            }
+            arguments[0] == first ? onFirst() : onSecond();
+            finishTouch({}, finish);
+        });
+    };
+    auto& session = AudioSession::sharedInstance();
+    sessionEvent(
+        "interrupt", "begin", [&session] { session.postInterruption(AudioSessionInterruptionType::began); }, "end",
+        [&session] {
+            session.postInterruption(AudioSessionInterruptionType::ended, AudioSessionInterruptionOptionShouldResume);
+        });
+    sessionEvent(
+        "route", "unplug",
+        [&session] { session.postRouteChange(AudioSessionRouteChangeReason::oldDeviceUnavailable); }, "plug",
+        [&session] { session.postRouteChange(AudioSessionRouteChangeReason::newDeviceAvailable); });
 }
 
 void Device::printScreen() {

@@ -16,11 +16,13 @@
 //
 // The touch commands (tap, type, return, slide, row, swipe, scroll, pull, cancel, page, alert, menu,
 // back) act on the front window's top screen (TouchInput) and then print every window, once the work they
-// queued on the main queue has run; so do "open URL" (an address handed to the application from outside,
-// a waiting sign-in sheet first) and "onboarding" (the onboarding screens in the main window). A
-// permission request prints its question; the next line (y or n) answers it. A document picker prints
-// its question; the next line names the paths (nothing cancels). What the application opens is printed
-// as "open ADDRESS" (ApplicationOpener in print mode).
+// queued on the main queue has run; so do "open URL" (an address handed to the application as the system
+// does when a browser returns from a sign-in page; a waiting sign-in sheet of its scheme takes it first),
+// "cancel-sign-in" (the waiting sheet's Cancel button), "onboarding" (the onboarding screens in the main
+// window) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
+// be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
+// line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
+// cancels). What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -43,6 +45,7 @@ class Device {
     void registerTouchCommands();
     void registerOpenURLCommands();
     void registerScreenCommands();
+    void registerAudioSessionCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due

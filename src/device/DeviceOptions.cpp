@@ -13,7 +13,7 @@ std::string deviceUsage() {
            "  --home DIR        data folder (default: $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane,\n"
            "                    else ~/.local/share/quorvane)\n"
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
-           "  --speaker SINK    alsa | null (default: alsa)\n"
+           "  --speaker SINK    alsa[:DEVICE] | null (default: alsa; null without a sound card)\n"
            "  --script FILE     read commands from FILE instead of the terminal\n"
            "  --open MODE       print | desktop: print \"open ADDRESS\" or run xdg-open for what the\n"
            "                    application opens (default: desktop with a desktop session, else print)\n"
@@ -36,9 +36,12 @@ std::string deviceUsage() {
            "  back                 go back one screen\n"
            "  open URL             hand an address to the application, as a browser does after a\n"
            "                       sign-in (a waiting sign-in sheet takes its own callback first)\n"
+           "  cancel-sign-in       tap the Cancel button of the waiting sign-in sheet\n"
            "  onboarding           show the onboarding pages\n"
            "  background           send the application to the background\n"
            "  foreground           bring it back\n"
+           "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"
+           "  route unplug|plug    headphones are pulled out, or plugged in\n"
            "  screen               print the screen again\n"
            "  wait SECONDS         let time pass (up to a day), then print the screen\n"
            "  help                 list the commands\n"
@@ -74,8 +77,9 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
                 return Error{"--mic takes alsa[:DEVICE], file:PATH, tone[:HZ] or silence, not " + value};
             options.microphone = value;
         } else {
-            if (value != "alsa" && value != "null")
-                return Error{"--speaker takes alsa or null, not " + value};
+            const bool alsaDevice = value.rfind("alsa:", 0) == 0 && value.size() > 5;
+            if (value != "alsa" && !alsaDevice && value != "null")
+                return Error{"--speaker takes alsa[:DEVICE] or null, not " + value};
             options.speaker = value;
         }
     }

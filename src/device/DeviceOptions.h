@@ -10,7 +10,7 @@
 struct DeviceOptions {
     std::optional<std::string> home;   // --home DIR
     std::string microphone = "alsa";   // --mic alsa[:DEVICE]|file:PATH|tone[:HZ]|silence
-    std::string speaker = "alsa";      // --speaker alsa|null
+    std::string speaker = "alsa";      // --speaker alsa[:DEVICE]|null
     std::optional<std::string> script; // --script FILE: commands from a file instead of the terminal
     // --open print|desktop: how opened addresses and files leave the application; none: desktop when a
     // desktop session is running, else print.

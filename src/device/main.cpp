@@ -2,6 +2,7 @@
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
 #include "device/MicrophoneChoice.h"
+#include "device/SpeakerChoice.h"
 #include "device/ScreenCheckApplication.h"
 
 #include "app/AppDelegate.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     }
     ApplicationHome::setPath(home);
     applyMicrophoneChoice(options->microphone);
+    applySpeakerChoice(options->speaker);
     const bool desktopSession = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     ApplicationOpener::setMode(options->opener.value_or(desktopSession ? "desktop" : "print") == "desktop"
                                    ? ApplicationOpener::Mode::desktop

@@ -16,11 +16,12 @@ struct Definition {
 };
 
 // Services.json lists the settings in this order. Values the services issue per build and that this
-// build has none of (Google and OneDrive ids, Box values, redirect addresses) start empty.
+// build has none of (Google and OneDrive ids, Box client values, redirect addresses) start empty; Box's
+// redirect is the address of the scheme its sign-in sheet waits for.
 constexpr std::array definitions{
     Definition{ServiceSetting::boxClientID, "BOX_CLIENT_ID", ""},
     Definition{ServiceSetting::boxClientSecret, "BOX_CLIENT_SECRET", ""},
-    Definition{ServiceSetting::boxRedirectURI, "BOX_REDIRECT_URI", ""},
+    Definition{ServiceSetting::boxRedirectURI, "BOX_REDIRECT_URI", "myboxapp://callback"},
     Definition{ServiceSetting::boxAuthorizationBaseURL, "BOX_AUTHORIZATION_BASE_URL",
                "https://account.box.com"},
     Definition{ServiceSetting::boxAPIBaseURL, "BOX_API_BASE_URL", "https://api.box.com"},

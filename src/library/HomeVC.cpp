@@ -226,6 +226,13 @@ void HomeVC::openSetting() {
     if (settings && navigation) navigation->pushViewController(settings, true);
 }
 
+void HomeVC::openOneDrive() {
+    auto browser = std::make_shared<ODXItemCollectionViewController>();
+    browser->currentPath = currentPath;
+    if (isUploadCloud) browser->arrUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
+    pushBrowser(browser);
+}
+
 void HomeVC::backButtonpressed() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
@@ -533,8 +540,8 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
         auto player = std::dynamic_pointer_cast<PlayerViewController>(
             UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
         if (!player) return;
-        player->records = records;
-        player->currentIndex = indexPath.row;
+        player->setRecords(records);
+        player->setCurrentIndex(indexPath.row);
         if (isPhone()) {
             if (auto navigation = navigationController()) navigation->pushViewController(player, true);
         } else {
@@ -1122,13 +1129,6 @@ void HomeVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen
     wrapper->navigationBar()->translucent = false;
     wrapper->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
     if (auto navigation = navigationController()) navigation->presentViewController(wrapper, true);
-}
-
-void HomeVC::openOneDrive() {
-    auto oneDrive = std::make_shared<ODXItemCollectionViewController>();
-    oneDrive->currentPath = currentPath;
-    if (isUploadCloud) oneDrive->arrUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
-    pushBrowser(oneDrive);
 }
 
 // -- the document picker --

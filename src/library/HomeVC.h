@@ -125,6 +125,9 @@ class HomeVC : public UIViewController,
     // Opens the recording screen, continuing contRecfileName while isContRec is set: pushed on a phone,
     // presented as a form sheet in a navigation controller on other devices.
     void openRecordingScreen();
+    // The cloud sheet's OneDrive road: pushes a OneDrive browser that downloads into currentPath and, for
+    // an upload (isUploadCloud), is handed a new list of the selected recordings' paths in selection order.
+    void openOneDrive();
     void reloadFiles() override;
 
     // The list a section shows and the file a row stands for (none past the end), by the row rule.
@@ -175,7 +178,6 @@ class HomeVC : public UIViewController,
     void openGoogleDrive();
     void uploadToSugarSync();
     void browseSugarSync();
-    void openOneDrive();
 
     // -- the document picker --
     // Import one file into currentPath; export each selected recording through a picker of its own, one

@@ -1,10 +1,10 @@
 #include "waveform/WaveformImageDrawer.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/DecimalText.h"
 #include "platform/graphics/UIGraphicsImageRenderer.h"
 #include "waveform/WaveformAnalyzer.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -24,15 +24,6 @@ long stripeBucket(const Waveform::Configuration& configuration) {
 
 bool isStriped(const Waveform::Configuration& configuration) {
     return configuration.style().kind() == Waveform::Style::Case::striped;
-}
-
-// A double as the console shows it: shortest exact digits, whole numbers with ".0" (375 prints 375.0).
-std::string decimalText(double value) {
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
 }
 
 } // namespace

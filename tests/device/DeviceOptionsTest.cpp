@@ -22,9 +22,22 @@ TEST(DeviceOptionsTest, ParsesEveryOption) {
     EXPECT_EQ(options->script, "s.txt");
 }
 
+TEST(DeviceOptionsTest, TheSpeakerIsAnAlsaDeviceOrNull) {
+    for (const std::string speaker : {"alsa", "alsa:hw:1,0", "null"}) {
+        auto options = parseDeviceOptions({"--speaker", speaker});
+        ASSERT_TRUE(options) << speaker;
+        EXPECT_EQ(options->speaker, speaker);
+    }
+    EXPECT_EQ(parseDeviceOptions({})->speaker, "alsa");
+}
+
 TEST(DeviceOptionsTest, RefusesUnknownOrIncompleteOptions) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--frobnicate"}, {"--home"}, {"--mic", "usb"}, {"--mic", "file:"}, {"--speaker", "hdmi"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--frobnicate"},
+                                                                       {"--home"},
+                                                                       {"--mic", "usb"},
+                                                                       {"--mic", "file:"},
+                                                                       {"--speaker", "hdmi"},
+                                                                       {"--speaker", "alsa:"}}) {
         EXPECT_FALSE(parseDeviceOptions(arguments)) << arguments.front();
     }
 }

@@ -1,4 +1,6 @@
 #include "device/DeviceTestSupport.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/system/MicrophonePermission.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -66,6 +68,29 @@ TEST_F(DeviceTouchTest, UnknownTargetsAndRootBackSayWhy) {
     EXPECT_NE(output.find("! nothing on screen is called nowhere"), std::string::npos) << output;
     EXPECT_NE(output.find("! there is no back on this screen"), std::string::npos);
     EXPECT_NE(output.find("! no table on screen"), std::string::npos);
+}
+
+// The audio session's events, as a phone call or a headphone plug would cause them; the screen is printed
+// after the work they queued.
+TEST_F(DeviceTouchTest, InterruptAndRouteCommandsPostTheSessionsNotifications) {
+    std::vector<std::string> heard;
+    auto& center = NSNotificationCenter::defaultCenter();
+    const void* session = &AudioSession::sharedInstance();
+    std::vector<NSNotificationCenter::ObserverToken> observers;
+    for (const auto& name : {AVAudioSessionInterruptionNotification, AVAudioSessionRouteChangeNotification})
+        observers.push_back(center.addObserverForName(name, session, nullptr, [&heard](const NSNotification& posted) {
+            heard.push_back(posted.name + " " + posted.userInfo.dump());
+        }));
+    const std::string output = run("interrupt begin\ninterrupt end\nroute unplug\nroute plug\ninterrupt\nquit\n");
+    for (const auto& observer : observers) center.removeObserver(observer);
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "AVAudioSessionInterruptionNotification {\"AVAudioSessionInterruptionTypeKey\":1}",
+                         "AVAudioSessionInterruptionNotification "
+                         "{\"AVAudioSessionInterruptionOptionKey\":1,\"AVAudioSessionInterruptionTypeKey\":0}",
+                         "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":2}",
+                         "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":1}"}));
+    EXPECT_NE(output.find("usage: interrupt begin|end"), std::string::npos) << output;
+    EXPECT_NE(output.find("== Recorder =="), std::string::npos);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(ServiceConfigurationTest, FirstReadWritesEveryDefault) {
         {ServiceSetting::storeLookupBaseURL, "STORE_LOOKUP_BASE_URL", "https://itunes.apple.com"},
         {ServiceSetting::googleClientID, "GOOGLE_CLIENT_ID", ""},
         {ServiceSetting::oneDriveApplicationID, "ONEDRIVE_APPLICATION_ID", ""},
-        {ServiceSetting::boxRedirectURI, "BOX_REDIRECT_URI", ""},
+        {ServiceSetting::boxRedirectURI, "BOX_REDIRECT_URI", "myboxapp://callback"},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(serviceSettingKey(entry.setting), entry.key);
@@ -89,16 +89,16 @@ TEST_F(ServiceConfigurationTest, EnvironmentOverridesTheFileAndLeavesItAlone) {
 TEST_F(ServiceConfigurationTest, BoxValuesComeFromTheConfiguration) {
     EXPECT_FALSE(boxClientID());
     EXPECT_FALSE(boxClientSecret());
-    EXPECT_FALSE(boxRedirectURI());
+    EXPECT_EQ(boxRedirectURI(), "myboxapp://callback");
 
     writeTextFile(servicesPath(),
-                  R"({"BOX_CLIENT_ID": "box-id", "BOX_REDIRECT_URI": "myboxapp://callback"})");
+                  R"({"BOX_CLIENT_ID": "box-id", "BOX_REDIRECT_URI": "myboxapp://signed-in"})");
     ScopedEnvironmentVariable secret("QUORVANE_BOX_CLIENT_SECRET", "box-secret");
     reloadServiceConfiguration();
 
     EXPECT_EQ(boxClientID(), "box-id");
     EXPECT_EQ(boxClientSecret(), "box-secret");
-    EXPECT_EQ(boxRedirectURI(), "myboxapp://callback");
+    EXPECT_EQ(boxRedirectURI(), "myboxapp://signed-in");
 }
 
 TEST_F(ServiceConfigurationTest, NoSecretReachesTheConsole) {

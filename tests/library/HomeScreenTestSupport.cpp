@@ -8,7 +8,7 @@
 #include "platform/uikit/UILabel.h"
 #include "support/ICloudTestSupport.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "player/PlayerViewController.h"
+#include "player/PlayerScene.h"
 
 void HomeScreenTest::SetUp() {
     DataFolderTest::SetUp();
@@ -16,7 +16,7 @@ void HomeScreenTest::SetUp() {
         registerHomeScene();
         registerCloudSheetScene();
         registerBoxNetScene();
-        UIStoryboard::registerScene("Files", "PlayerViewController", [] { return std::make_shared<PlayerViewController>(); });
+        registerPlayerScene();
         return true;
     }();
     (void)registered;

@@ -13,8 +13,7 @@
 #include <vector>
 
 // A home screen (or trash screen) from the storyboard, shown by the screen driver in a navigation
-// controller, over a fresh data folder. A player scene that only records what it was handed stands in
-// for the player.
+// controller, over a fresh data folder. A tapped recording opens the player's own scene.
 class HomeScreenTest : public DataFolderTest {
   protected:
     enum class Screen { home, trash };

@@ -204,8 +204,8 @@ TEST_F(HomeScreenTest, RowTappedDuringASearchOpensExactlyTheFilteredFile) {
     EXPECT_TRUE(driver.tapRow(0, 1));
     auto player = std::dynamic_pointer_cast<PlayerViewController>(navigation->topViewController());
     ASSERT_TRUE(player);
-    EXPECT_EQ(namesOf(player->records), (Names{"beta.mp3", "gamma beta.wav"}));
-    EXPECT_EQ(player->currentIndex, 1);
+    EXPECT_EQ(namesOf(player->records()), (Names{"beta.mp3", "gamma beta.wav"}));
+    EXPECT_EQ(player->currentIndex(), 1);
     EXPECT_EQ(home->currentPath, documentsPath());
     EXPECT_TRUE(home->tblViewMp3Files->indexPathsForSelectedRows().empty());
 }

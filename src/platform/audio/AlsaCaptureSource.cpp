@@ -1,25 +1,17 @@
 #include "platform/audio/AlsaCaptureSource.h"
 
+#include "platform/audio/AlsaPcm.h"
+
 namespace {
 // A short period keeps a pause close to the moment it was asked for.
 constexpr unsigned periodMicroseconds = 10000;
-
-// ALSA prints its own diagnostics to stderr; our errors carry its reason instead, in one console line.
-void ignoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
-
-Error alsaError(const std::string& action, const std::string& device, int code) {
-    return Error{action + " \"" + device + "\": " + snd_strerror(code), code};
-}
 } // namespace
 
 Result<std::unique_ptr<AlsaCaptureSource>> AlsaCaptureSource::open(const std::string& device,
                                                                    int sampleRate) {
-    static const bool quiet = (snd_lib_error_set_handler(ignoreAlsaDiagnostic), true);
-    (void)quiet;
-    snd_pcm_t* opened = nullptr;
-    if (int code = snd_pcm_open(&opened, device.c_str(), SND_PCM_STREAM_CAPTURE, 0); code < 0)
-        return alsaError("Cannot open the ALSA capture device", device, code);
-    PcmHandle pcm(opened);
+    auto opened = openAlsaPcm(device, SND_PCM_STREAM_CAPTURE);
+    if (!opened) return opened.error();
+    AlsaPcmHandle pcm = std::move(*opened);
 
     snd_pcm_hw_params_t* parameters = nullptr;
     snd_pcm_hw_params_alloca(&parameters);
@@ -45,7 +37,7 @@ Result<std::unique_ptr<AlsaCaptureSource>> AlsaCaptureSource::open(const std::st
     return std::unique_ptr<AlsaCaptureSource>(new AlsaCaptureSource(std::move(pcm), channels));
 }
 
-AlsaCaptureSource::AlsaCaptureSource(PcmHandle pcm, unsigned channels)
+AlsaCaptureSource::AlsaCaptureSource(AlsaPcmHandle pcm, unsigned channels)
     : pcm_(std::move(pcm)), channels_(channels) {}
 
 Result<std::size_t> AlsaCaptureSource::read(std::int16_t* frames, std::size_t maxFrames) {

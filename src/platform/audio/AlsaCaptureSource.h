@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/audio/AlsaPcm.h"
 #include "platform/audio/AudioCaptureSource.h"
 
-#include <alsa/asoundlib.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +17,9 @@ class AlsaCaptureSource final : public AudioCaptureSource {
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override;
 
   private:
-    struct PcmCloser {
-        void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
-    };
-    using PcmHandle = std::unique_ptr<snd_pcm_t, PcmCloser>;
+    AlsaCaptureSource(AlsaPcmHandle pcm, unsigned channels);
 
-    AlsaCaptureSource(PcmHandle pcm, unsigned channels);
-
-    PcmHandle pcm_;
+    AlsaPcmHandle pcm_;
     unsigned channels_;
     std::vector<std::int16_t> interleaved_;
 };

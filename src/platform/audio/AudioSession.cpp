@@ -1,6 +1,25 @@
 #include "platform/audio/AudioSession.h"
 
+#include "platform/audio/AlsaAudioOutput.h"
 #include "platform/audio/AlsaCaptureSource.h"
+#include "platform/audio/AudioOutputFactories.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+// On the main thread, where observers expect it.
+void postOnMainThread(const std::string& name, const void* session, nlohmann::json userInfo) {
+    auto post = [name, session, userInfo = std::move(userInfo)] {
+        NSNotificationCenter::defaultCenter().postNotificationName(name, session, userInfo);
+    };
+    if (RunLoop::main().isMainThread()) {
+        post();
+    } else {
+        DispatchQueue::main().async(post);
+    }
+}
+} // namespace
 
 AudioSession& AudioSession::sharedInstance() {
     static AudioSession session;
@@ -12,16 +31,40 @@ AudioSession::AudioSession()
           auto source = AlsaCaptureSource::open(AlsaCaptureSource::defaultDevice, sampleRate);
           if (!source) return source.error();
           return std::unique_ptr<AudioCaptureSource>(std::move(*source));
-      }) {}
+      }),
+      outputFactory_(alsaOutputFactory(AlsaAudioOutput::defaultDevice)) {}
 
 void AudioSession::setActive(bool active) {
     std::lock_guard lock(mutex_);
     active_ = active;
 }
 
-void AudioSession::setCategory(AudioSessionCategory category) {
+bool AudioSession::isActive() const {
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
+void AudioSession::setCategory(AudioSessionCategory category, AudioSessionMode mode,
+                               AudioSessionCategoryOptions options) {
     std::lock_guard lock(mutex_);
     category_ = category;
+    mode_ = mode;
+    options_ = options;
+}
+
+AudioSessionCategory AudioSession::category() const {
+    std::lock_guard lock(mutex_);
+    return category_;
+}
+
+AudioSessionMode AudioSession::mode() const {
+    std::lock_guard lock(mutex_);
+    return mode_;
+}
+
+AudioSessionCategoryOptions AudioSession::categoryOptions() const {
+    std::lock_guard lock(mutex_);
+    return options_;
 }
 
 void AudioSession::setInputSourceFactory(AudioCaptureSourceFactory factory) {
@@ -38,4 +81,29 @@ Result<std::unique_ptr<AudioCaptureSource>> AudioSession::openInputSource(int sa
         factory = inputSourceFactory_;
     }
     return factory(sampleRate);
+}
+
+void AudioSession::setOutputFactory(AudioOutputFactory factory) {
+    std::lock_guard lock(mutex_);
+    outputFactory_ = std::move(factory);
+}
+
+Result<std::unique_ptr<AudioOutput>> AudioSession::openOutput(PCMFormat format) const {
+    AudioOutputFactory factory;
+    {
+        std::lock_guard lock(mutex_);
+        factory = outputFactory_;
+    }
+    return factory(format);
+}
+
+void AudioSession::postInterruption(AudioSessionInterruptionType type, AudioSessionInterruptionOptions options) {
+    nlohmann::json userInfo = {{AVAudioSessionInterruptionTypeKey, static_cast<unsigned>(type)}};
+    if (type == AudioSessionInterruptionType::ended) userInfo[AVAudioSessionInterruptionOptionKey] = options;
+    postOnMainThread(AVAudioSessionInterruptionNotification, this, std::move(userInfo));
+}
+
+void AudioSession::postRouteChange(AudioSessionRouteChangeReason reason) {
+    postOnMainThread(AVAudioSessionRouteChangeNotification, this,
+                     {{AVAudioSessionRouteChangeReasonKey, static_cast<unsigned>(reason)}});
 }

@@ -11,6 +11,8 @@ extern "C" {
 #include "platform/foundation/Console.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -22,6 +24,9 @@ Error ffmpegError(const std::string& action, int code) {
     av_strerror(code, text, sizeof text);
     return Error{action + ": " + text, code};
 }
+
+// How far before the asked time a seek lands: a few MP3 frames, whose bit reservoir reaches back.
+constexpr std::int64_t seekPrerollMicroseconds = 150000;
 
 // Our own errors say what failed; FFmpeg's chatter on stderr would only repeat it.
 void silenceLibraryLog() {
@@ -75,6 +80,8 @@ Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path
     if (!first)
         return Error{"Cannot decode " + path + ": " + first.error().localizedDescription, first.error().code};
     const bool hasFrame = *first;
+    if (hasFrame && decoder->frame_->best_effort_timestamp != AV_NOPTS_VALUE)
+        decoder->originTimestamp_ = decoder->frame_->best_effort_timestamp;
     const AVChannelLayout& layout = hasFrame ? decoder->frame_->ch_layout : decoder->codec_->ch_layout;
     const int sampleFormat = hasFrame ? decoder->frame_->format : decoder->codec_->sample_fmt;
     const int sampleRate = hasFrame ? decoder->frame_->sample_rate : decoder->codec_->sample_rate;
@@ -239,14 +246,61 @@ Result<void> MediaDecoder::refill() {
         auto decoded = decodeNextFrame();
         if (!decoded) return decoded.error();
         if (*decoded) {
-            auto converted = convert(frame_);
+            auto converted = convertFromSeekTarget();
             av_frame_unref(frame_);
-            if (!converted) return converted;
+            if (!converted) return converted.error();
         } else {
             resamplerFlushed_ = true;
             if (auto flushed = convert(nullptr); !flushed) return flushed;
         }
     }
+    return {};
+}
+
+Result<bool> MediaDecoder::convertFromSeekTarget() {
+    if (!seekTargetTimestamp_) {
+        if (auto converted = convert(frame_); !converted) return converted.error();
+        return true;
+    }
+    const std::int64_t start = frame_->best_effort_timestamp;
+    std::int64_t framesToDrop = 0;
+    if (start != AV_NOPTS_VALUE && frame_->sample_rate > 0) {
+        const AVRational timeBase = format_->streams[streamIndex_]->time_base;
+        const std::int64_t end =
+            start + av_rescale_q(frame_->nb_samples, AVRational{1, frame_->sample_rate}, timeBase);
+        if (end <= *seekTargetTimestamp_) return false;
+        if (start < *seekTargetTimestamp_)
+            framesToDrop = av_rescale_q(*seekTargetTimestamp_ - start, timeBase, AVRational{1, output_.sampleRate});
+    }
+    seekTargetTimestamp_.reset();
+    if (auto converted = convert(frame_); !converted) return converted.error();
+    const auto dropped = std::min(pendingFrames_, static_cast<std::size_t>(framesToDrop));
+    pendingOffsetFrames_ += dropped;
+    pendingFrames_ -= dropped;
+    return true;
+}
+
+Result<void> MediaDecoder::seek(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const AVRational timeBase = format_->streams[streamIndex_]->time_base;
+    const auto microseconds = static_cast<std::int64_t>(
+        std::min(seconds * 1e6, static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2)));
+    const std::int64_t target = originTimestamp_ + av_rescale_q(microseconds, AV_TIME_BASE_Q, timeBase);
+    // Landing before the first sample reaches an AAC file's priming packet, which the first frame's
+    // overlap needs; a demuxer that knows nothing before its first packet lands on that instead.
+    const std::int64_t landing = target - av_rescale_q(seekPrerollMicroseconds, AV_TIME_BASE_Q, timeBase);
+    int code = av_seek_frame(format_, streamIndex_, landing, AVSEEK_FLAG_BACKWARD);
+    if (code < 0 && landing < originTimestamp_)
+        code = av_seek_frame(format_, streamIndex_, originTimestamp_, AVSEEK_FLAG_BACKWARD);
+    if (code < 0) return ffmpegError("Cannot seek in " + path_, code);
+    avcodec_flush_buffers(codec_);
+    // A new start for the resampler: nothing of the old position may come out of it.
+    if (code = swr_init(resampler_); code < 0) return ffmpegError("Cannot convert audio", code);
+    pendingFrames_ = 0;
+    pendingOffsetFrames_ = 0;
+    inputEnded_ = false;
+    resamplerFlushed_ = false;
+    seekTargetTimestamp_ = target;
     return {};
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/audio/PCMFormat.h"
 #include "platform/foundation/Result.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct AVFormatContext;
@@ -13,12 +15,6 @@ struct SwrContext;
 struct AVPacket;
 struct AVFrame;
 struct AVChannelLayout;
-
-// Interleaved signed 16-bit PCM at a sample rate and channel count.
-struct PCMFormat {
-    int sampleRate = 0;
-    int channels = 0;
-};
 
 // Decodes the first audio stream of any file FFmpeg reads (m4a, wav, mp3, mp4, caf, aac, ...) into
 // interleaved signed 16-bit PCM, in fixed blocks, so memory does not grow with the file's length. Used by
@@ -31,8 +27,13 @@ struct PCMFormat {
 //   FFmpeg's command line does; the first read after a skip writes one console line for the file. A file
 //   in which no packet decodes is an error. Running out of memory is never taken for damage.
 //
-// Protocol: open(), then read() until it returns 0 (the end) or an error; after an error, stop reading.
-// One thread at a time.
+// - seek() moves to a time counted from the first decoded sample, as read() counts it: the demuxer
+//   lands at or before it (a little before, so an MP3 frame finds the bits it borrows from the frames
+//   ahead of it) and what lies before the time is decoded and dropped, so read() continues at the sample
+//   itself. A file of several streams seeks by its packets' own timestamps.
+//
+// Protocol: open(), then read() until it returns 0 (the end) or an error, and seek() between reads (also
+// after the end); after an error, stop using the decoder. One thread at a time.
 class MediaDecoder {
   public:
     // A field of 0 in output keeps the source's own rate or channel count. Opening decodes the first
@@ -50,6 +51,9 @@ class MediaDecoder {
     PCMFormat format() const { return output_; }
     // Reads up to maxFrames frames (maxFrames * channels samples) into buffer; 0 at the end of the stream.
     Result<std::size_t> read(std::int16_t* buffer, std::size_t maxFrames);
+    // The next read() starts at that many seconds from the start (a negative or non-finite time: the
+    // start); past the end, read() gives 0.
+    Result<void> seek(double seconds);
 
   private:
     explicit MediaDecoder(std::string path) : path_(std::move(path)) {}
@@ -61,6 +65,9 @@ class MediaDecoder {
     // Sets the resampler up for input of that layout, sample format (an AVSampleFormat) and rate.
     Result<void> configureResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
     Result<void> convert(const AVFrame* frame);
+    // Converts the decoded frame, leaving out what lies before the time a seek asked for; false when
+    // the whole frame lies before it.
+    Result<bool> convertFromSeekTarget();
 
     std::string path_;
     AVFormatContext* format_ = nullptr;
@@ -69,6 +76,10 @@ class MediaDecoder {
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int streamIndex_ = -1;
+    // The timestamp of the first decoded sample (the stream's time base): time 0 for seek().
+    std::int64_t originTimestamp_ = 0;
+    // The timestamp read() continues at after a seek, until a frame reaches it.
+    std::optional<std::int64_t> seekTargetTimestamp_;
     // The input the resampler is set up for.
     int resamplerInputChannels_ = 0;
     int resamplerInputFormat_ = -1;

@@ -4,7 +4,7 @@
 #include <memory>
 
 // Owners of libcurl's handles: each frees its handle when it goes, and none can be copied. Used inside the
-// HTTP core only.
+// HTTP core and the address check (WebAddress) only.
 
 template <class Handle, auto free> struct CurlFree {
     void operator()(Handle* handle) const { free(handle); }

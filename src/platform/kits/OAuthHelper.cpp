@@ -50,6 +50,21 @@ std::optional<std::int64_t> wholeSeconds(const nlohmann::json& value) {
     return std::nullopt;
 }
 
+void hideTokens(nlohmann::json& value) {
+    if (value.is_array()) {
+        for (auto& element : value) hideTokens(element);
+        return;
+    }
+    if (!value.is_object()) return;
+    for (auto& [name, member] : value.items()) {
+        if (name.ends_with("token") && member.is_string()) {
+            member = std::string(OAuthHelper::hiddenSecret);
+        } else {
+            hideTokens(member);
+        }
+    }
+}
+
 } // namespace
 
 Result<std::string> OAuthHelper::makeState() {
@@ -133,4 +148,11 @@ OAuthTokenAnswer OAuthHelper::parseTokenAnswer(std::string_view body) {
         if (!tokens.expiresIn) return malformed("expires_in is not a whole number of seconds");
     }
     return granted;
+}
+
+std::optional<std::string> OAuthHelper::tokenAnswerForConsole(std::string_view body) {
+    auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    hideTokens(json);
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

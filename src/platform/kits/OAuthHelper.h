@@ -63,4 +63,11 @@ class OAuthHelper {
     // be a non-empty string and "token_type", "refresh_token", "scope" strings and "expires_in" a whole
     // number of seconds (or such a number as text) when present.
     static OAuthTokenAnswer parseTokenAnswer(std::string_view body);
+
+    // What a console line shows in place of a secret (a code, a token).
+    static constexpr std::string_view hiddenSecret = "[hidden]";
+    // A token endpoint's answer fit for a console line: the JSON with the text of every member whose name
+    // ends in "token" (access_token, refresh_token, id_token) replaced by hiddenSecret, compact; none when
+    // the body is not a JSON object.
+    static std::optional<std::string> tokenAnswerForConsole(std::string_view body);
 };

@@ -158,4 +158,5 @@ void UIApplication::reset() {
     openedURLs_.clear();
     announcements_.clear();
     idleTimerDisabled = false;
+    receivingRemoteControlEvents_ = false;
 }

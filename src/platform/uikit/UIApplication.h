@@ -79,6 +79,9 @@ class UIApplication {
     void setOpenableSchemes(std::set<std::string> schemes) { openableSchemes_ = std::move(schemes); }
 
     bool idleTimerDisabled = false;
+    // Whether the application takes the lock screen's and headphones' play, pause and skip commands.
+    void beginReceivingRemoteControlEvents() { receivingRemoteControlEvents_ = true; }
+    bool isReceivingRemoteControlEvents() const { return receivingRemoteControlEvents_; }
 
     // VoiceOver announcements posted so far.
     const std::vector<std::string>& announcements() const { return announcements_; }
@@ -100,4 +103,5 @@ class UIApplication {
     std::set<std::string> openableSchemes_;
     std::vector<URL> openedURLs_;
     std::vector<std::string> announcements_;
+    bool receivingRemoteControlEvents_ = false;
 };

@@ -53,6 +53,9 @@ UIColor UIColor::redColor() {
 UIColor UIColor::blueColor() {
     return named(0, 0, 1, 1, "blue");
 }
+UIColor UIColor::yellowColor() {
+    return named(1, 1, 0, 1, "yellow");
+}
 UIColor UIColor::grayColor() {
     return named(0.5, 0.5, 0.5, 1, "gray");
 }

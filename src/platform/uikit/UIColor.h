@@ -23,6 +23,7 @@ struct UIColor {
     static UIColor whiteColor();
     static UIColor redColor();
     static UIColor blueColor();
+    static UIColor yellowColor();
     static UIColor grayColor();
     static UIColor darkGrayColor();
     static UIColor lightGrayColor();

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/UIColor.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// How an image view shows an image: as it is, or as a template whose shape is filled with a tint.
+enum class UIImageRenderingMode { automatic, alwaysOriginal, alwaysTemplate };
 
 // An image. Named images come from the asset catalogue (resources/Assets.json), which gives each name
 // its size in points; the terminal shows an image by its name. System images (the symbol set) exist for
@@ -28,6 +32,10 @@ class UIImage {
     CGFloat scale() const { return scale_; }
     bool isSymbolImage() const { return symbol_; }
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    UIImageRenderingMode renderingMode() const { return renderingMode_; }
+    // The same image in one colour: every pixel takes the colour, its coverage (alpha) kept and scaled by
+    // the colour's own; the rendering mode is recorded.
+    std::shared_ptr<UIImage> withTintColor(const UIColor& color, UIImageRenderingMode renderingMode) const;
     // Name for the terminal: the name, "symbol:NAME", or "drawn WxH".
     std::string description() const;
 
@@ -36,5 +44,6 @@ class UIImage {
     CGSize size_;
     CGFloat scale_ = 1;
     bool symbol_ = false;
+    UIImageRenderingMode renderingMode_ = UIImageRenderingMode::automatic;
     std::vector<std::uint8_t> pixels_;
 };

@@ -4,6 +4,7 @@
 #include "platform/uikit/UIImage.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -21,8 +22,15 @@ class UISlider : public UIControl {
     bool continuous = true;
     std::optional<UIColor> minimumTrackTintColor;
     std::optional<UIColor> maximumTrackTintColor;
-    std::shared_ptr<UIImage> thumbImage;
+    // A state without its own thumb shows the normal one.
+    void setThumbImage(std::shared_ptr<UIImage> image, UIControlState state) { thumbImages_[state] = std::move(image); }
+    std::shared_ptr<UIImage> thumbImageForState(UIControlState state) const {
+        auto found = thumbImages_.find(state);
+        if (found == thumbImages_.end()) found = thumbImages_.find(UIControlStateNormal);
+        return found == thumbImages_.end() ? nullptr : found->second;
+    }
 
   private:
     float value_ = 0;
+    std::map<UIControlState, std::shared_ptr<UIImage>> thumbImages_;
 };

@@ -3,6 +3,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -135,6 +136,68 @@ TEST(MediaDecoderTest, StreamsOfEveryChannelCountDecodeAtTheSameLevel) {
                     levelOfFirstChannel(samples, channels, 2.5, 3.5, 16000), 0.3)
             << first << " then " << second;
     }
+}
+
+// After a seek, reading continues at the very sample a reader from the start would have reached there:
+// the same samples (within what a lossy decoder's state changes), never earlier or later ones. The signal
+// is a rising tone, so a shift of even a few samples shows.
+TEST(MediaDecoderTest, SeekContinuesAtTheSampleOfThatTime) {
+    TemporaryFolder folder;
+    const std::string chirp = "0.5*sin(2*PI*(200+150*t)*t)";
+    // Streams as the recorder writes them: no tag before the second one.
+    makeAudioFile(folder.file("one.mp3"), chirp, 2.0, 16000, 1, "-b:a 64k -write_xing 0 -id3v2_version 0");
+    makeAudioFile(folder.file("two.mp3"), chirp, 2.0, 16000, 1, "-b:a 128k -write_xing 0 -id3v2_version 0");
+    joinFiles(folder.file("continued.mp3"), folder.file("one.mp3"), folder.file("two.mp3"));
+    makeAudioFile(folder.file("chirp.wav"), chirp, 4.0);
+    makeAudioFile(folder.file("chirp.mp3"), chirp, 4.0, 16000, 1, "-b:a 64k -write_xing 0");
+    makeAudioFile(folder.file("chirp.m4a"), chirp, 4.0, 16000, 1, "-c:a aac -b:a 64k");
+    makeAudioFile(folder.file("chirp-stereo.m4a"), chirp + "|" + chirp, 4.0, 44100, 2, "-c:a aac -b:a 128k");
+    struct Case {
+        const char* name;
+        // Of one sample from what a reader from the start gets; a shift of one sample makes thousands.
+        int largestDifference;
+    };
+    const Case cases[] = {{"chirp.wav", 0}, {"chirp.mp3", 0}, {"chirp.m4a", 64},
+                          {"chirp-stereo.m4a", 64}, {"continued.mp3", 0}};
+    for (const Case& test : cases) {
+        auto whole = MediaDecoder::open(folder.file(test.name));
+        ASSERT_TRUE(whole) << test.name;
+        const int rate = (*whole)->format().sampleRate;
+        const auto channels = static_cast<std::size_t>((*whole)->format().channels);
+        const auto reference = decodeSamples(**whole);
+        auto decoder = MediaDecoder::open(folder.file(test.name));
+        ASSERT_TRUE(decoder) << test.name;
+        // Forward, back, to the start, to a second stream, after the end.
+        for (const double seconds : {1.234, 0.5, 0.0, 2.75, 3.5, 1.0}) {
+            ASSERT_TRUE((*decoder)->seek(seconds)) << test.name << " at " << seconds;
+            std::vector<std::int16_t> block(2000 * channels);
+            auto read = (*decoder)->read(block.data(), 2000);
+            ASSERT_TRUE(read && *read == 2000) << test.name << " at " << seconds;
+            const auto first = static_cast<std::size_t>(std::llround(seconds * rate)) * channels;
+            int largest = 0;
+            for (std::size_t index = 0; index < block.size(); ++index)
+                largest = std::max(largest, std::abs(block[index] - reference.at(first + index)));
+            EXPECT_LE(largest, test.largestDifference) << test.name << " at " << seconds;
+            if (seconds == 3.5) decodeAll(**decoder); // to the end, then seek again
+        }
+        ASSERT_TRUE((*decoder)->seek(10.0));
+        std::vector<std::int16_t> block(64 * channels);
+        auto read = (*decoder)->read(block.data(), 64);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, 0u) << test.name << " past the end";
+    }
+}
+
+// A one-channel stream read as two channels stays at full level after a seek (the conversion keeps its
+// own channel matrix when it starts over).
+TEST(MediaDecoderTest, SeekKeepsTheLevelOfAOneChannelStreamReadAsTwo) {
+    TemporaryFolder folder;
+    makeAudioFile(folder.file("mono.wav"), "0.5*sin(2*PI*440*t)", 2.0);
+    auto decoder = MediaDecoder::open(folder.file("mono.wav"), {0, 2});
+    ASSERT_TRUE(decoder);
+    ASSERT_TRUE((*decoder)->seek(1.0));
+    const auto samples = decodeSamples(**decoder);
+    EXPECT_NEAR(levelOfFirstChannel(samples, 2, 0.1, 0.9, 16000), 20 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
 }
 
 // Damaged packets are skipped wherever the decoder reports them, as FFmpeg's command line skips them, with

@@ -40,8 +40,9 @@ LocalHTTPServer::~LocalHTTPServer() {
     stop();
 }
 
-void LocalHTTPServer::route(const std::string& method, const std::string& pathPattern, Route route) {
-    routes_.push_back({method, std::regex(pathPattern), std::move(route)});
+void LocalHTTPServer::route(const std::string& method, const std::string& pathPattern, Route route,
+                            BodyStreamMaker makeBodyStream) {
+    routes_.push_back({method, std::regex(pathPattern), std::move(route), std::move(makeBodyStream)});
 }
 
 void LocalHTTPServer::installHandlers() {
@@ -127,32 +128,38 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
         record.headers.erase(hidden);
     }
     record.remoteAddress = request.remote_addr;
+    const RegisteredRoute* chosen = routeFor(record);
+    if (chosen && chosen->makeBodyStream) record.bodyStream = chosen->makeBodyStream(record);
     const bool keep = current.bodies == RequestBodies::kept;
     if (reader) {
         (*reader)([&](const char* bytes, std::size_t length) {
             record.bodyLength += length;
             if (keep) record.body.append(bytes, length);
+            if (record.bodyStream) record.bodyStream->append(std::string_view(bytes, length));
             return current.requestBodyPause <= 0 || pause(current.requestBodyPause);
         });
     } else {
         record.bodyLength = request.body.size();
         if (keep) record.body = request.body;
+        if (record.bodyStream) record.bodyStream->append(request.body);
     }
-    answer(record, response);
+    answer(record, chosen, response);
     applyDeliveryKnobs(response, current);
 }
 
-void LocalHTTPServer::answer(RecordedRequest& request, httplib::Response& response) {
+const LocalHTTPServer::RegisteredRoute* LocalHTTPServer::routeFor(RecordedRequest& request) const {
     const std::string method = request.method == "HEAD" ? "GET" : request.method;
-    const RegisteredRoute* chosen = nullptr;
     for (const auto& candidate : routes_) {
         std::smatch match;
         if (candidate.method != method || !std::regex_match(request.path, match, candidate.pattern)) continue;
         for (std::size_t group = 1; group < match.size(); ++group)
             request.matches.push_back(match[group].str());
-        chosen = &candidate;
-        break;
+        return &candidate;
     }
+    return nullptr;
+}
+
+void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response) {
     std::optional<std::pair<int, std::string>> forced;
     double delay = 0;
     {

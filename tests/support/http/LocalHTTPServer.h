@@ -9,8 +9,17 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+// Reads a request body as it arrives, for a route that checks bodies too long to keep (uploads).
+class RequestBodyStream {
+  public:
+    virtual ~RequestBodyStream() = default;
+    // The next bytes of the body, in order; called on the serving thread before the route answers.
+    virtual void append(std::string_view bytes) = 0;
+};
 
 // One request as the server received it.
 struct RecordedRequest {
@@ -25,6 +34,8 @@ struct RecordedRequest {
     std::string remoteAddress;
     // The capture groups of the route that answered.
     std::vector<std::string> matches;
+    // What the route's body stream read, for a route registered with one.
+    std::shared_ptr<RequestBodyStream> bodyStream;
 
     // The first value of that name, or "".
     std::string header(const std::string& name) const;
@@ -43,6 +54,8 @@ enum class RequestBodies { kept, countedOnly };
 class LocalHTTPServer {
   public:
     using Route = std::function<void(const RecordedRequest& request, httplib::Response& response)>;
+    // Makes the stream that reads one request's body, from the request's head (no body yet).
+    using BodyStreamMaker = std::function<std::shared_ptr<RequestBodyStream>(const RecordedRequest& head)>;
 
     LocalHTTPServer();
     virtual ~LocalHTTPServer();
@@ -50,8 +63,10 @@ class LocalHTTPServer {
     LocalHTTPServer& operator=(const LocalHTTPServer&) = delete;
 
     // Answers requests of that method (HEAD goes to GET routes) whose whole decoded path matches the pattern;
-    // the first route registered wins; a request no route takes gets 404.
-    void route(const std::string& method, const std::string& pathPattern, Route route);
+    // the first route registered wins; a request no route takes gets 404. With a body stream maker, the
+    // body also goes to a stream made for each request, whatever the server keeps of it (setRequestBodies).
+    void route(const std::string& method, const std::string& pathPattern, Route route,
+               BodyStreamMaker makeBodyStream = {});
 
     // Listens on that loopback address (127.0.0.1 unless a test needs a second loopback address, such as
     // 127.0.0.2) and returns once the server accepts connections; aborts the test program when it cannot.
@@ -104,12 +119,15 @@ class LocalHTTPServer {
         std::string method;
         std::regex pattern;
         Route route;
+        BodyStreamMaker makeBodyStream;
     };
 
     void installHandlers();
     void serve(const httplib::Request& request, httplib::Response& response,
                const httplib::ContentReader* reader);
-    void answer(RecordedRequest& request, httplib::Response& response);
+    // The route that takes the request, its capture groups put into the request; none when no route does.
+    const RegisteredRoute* routeFor(RecordedRequest& request) const;
+    void answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response);
     void applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs);
     Knobs knobs() const;
     // Sleeps, but wakes when the server stops; false when it stopped.

@@ -1,0 +1,55 @@
+#include "OneHourRecording.h"
+
+#include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "recording/Mp3Encoder.h"
+#include "settings/FirstLaunchDefaults.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+namespace {
+constexpr int seconds = 3600;
+// What the recorder hands the encoder at a time: 3,200 bytes.
+constexpr std::size_t chunkSamples = 1600;
+
+bool writeOneHourRecording(const std::string& path) {
+    setUserDefaults();
+    const auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
+    auto encoder = Mp3Encoder::make(settings);
+    std::ofstream file(path, std::ios::binary);
+    if (!encoder || !file) return false;
+    auto write = [&](const Result<Data>& encoded) {
+        return encoded && file.write(reinterpret_cast<const char*>(encoded->data()),
+                                     static_cast<std::streamsize>(encoded->size()));
+    };
+    const int rate = settings.sampleRate;
+    std::vector<std::int16_t> chunk(chunkSamples);
+    for (std::size_t first = 0; first < static_cast<std::size_t>(seconds) * rate; first += chunkSamples) {
+        for (std::size_t i = 0; i < chunkSamples; ++i) {
+            const double t = static_cast<double>(first + i) / rate;
+            const int second = static_cast<int>(t);
+            const double loudness = second % 7 == 6 ? 0.0 : 0.2 + 0.7 * std::abs(std::sin(second * 0.37));
+            chunk[i] = static_cast<std::int16_t>(32767 * loudness * std::sin(2 * std::numbers::pi * 220 * t));
+        }
+        if (!write((*encoder)->encode(chunk))) return false;
+    }
+    return write((*encoder)->flush()) && file.flush();
+}
+} // namespace
+
+std::string makeOneHourRecordingIn(const std::string& folder) {
+    const std::string recording = folder + "/one-hour.mp3";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ApplicationHome::setPath(folder);
+    if (error || !writeOneHourRecording(recording)) {
+        std::fprintf(stderr, "cannot write the recording %s\n", recording.c_str());
+        return "";
+    }
+    return recording;
+}

@@ -1,0 +1,421 @@
+#include "cloud/box/BoxManager.h"
+
+#include "cloud/box/BoxAuthManager.h"
+#include "cloud/box/BoxEndpoints.h"
+#include "cloud/box/BoxFolderItems.h"
+#include "cloud/box/BoxJSONBody.h"
+#include "cloud/box/BoxRecordReader.h"
+#include "cloud/box/BoxUploadForm.h"
+#include "foundation/DocumentsLayout.h"
+#include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/URLSession.h"
+#include "platform/foundation/URLSessionDownloadTask.h"
+#include "platform/foundation/WebAddress.h"
+#include "platform/kits/OAuthHelper.h"
+
+#include <cerrno>
+
+namespace {
+
+// Where the shared session reports: the queue every completion but folder creation's runs on.
+void onCallbackQueue(std::function<void()> work) {
+    URLSession::sharedSession()->delegateQueue().addOperationWithBlock(std::move(work));
+}
+
+// A request is made only for ids the service issues; any other text could reach another path.
+bool acceptsItemID(const std::string& id) {
+    if (isBoxItemID(id)) return true;
+    consoleLog("❌ Not a Box item id: \"" + id + "\"; no request sent");
+    return false;
+}
+
+URLRequest apiRequest(const std::string& method, const std::string& pathAndQuery, const std::string& accessToken,
+                      URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::useProtocolCachePolicy) {
+    URLRequest request(URL::URLWithString(boxAPIAddress(pathAndQuery)), cachePolicy, 60);
+    request.httpMethod = method;
+    request.addValue("Bearer " + accessToken, "Authorization");
+    return request;
+}
+
+void setJSONBody(URLRequest& request, const std::string& body) {
+    request.addValue("application/json", "Content-Type");
+    request.httpBody = dataFromString(body);
+}
+
+void send(const URLRequest& request, URLSessionDataTask::CompletionHandler completion) {
+    URLSession::sharedSession()->dataTaskWithRequest(request, std::move(completion))->resume();
+}
+
+bool isSuccess(const std::optional<HTTPURLResponse>& response) {
+    return response && response->statusCode() >= 200 && response->statusCode() <= 299;
+}
+
+std::string statusText(const std::optional<HTTPURLResponse>& response) {
+    return response ? std::to_string(response->statusCode()) : "none";
+}
+
+} // namespace
+
+void BoxManager::listFolderItems(const std::string& accessToken, const std::string& folderID, BoxListingRetry retry,
+                                 EntriesCompletion completion) {
+    if (!acceptsItemID(folderID)) {
+        onCallbackQueue([completion] { completion(std::nullopt); });
+        return;
+    }
+    const URLRequest request =
+        apiRequest("GET", "/2.0/folders/" + folderID + "/items?fields=name,size,created_at,modified_at,type",
+                   accessToken, URLRequestCachePolicy::reloadIgnoringLocalCacheData);
+    send(request, [self = shared_from_this(), folderID, retry, completion](
+                      const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                      const std::optional<Error>&) {
+        if (!response) {
+            completion(std::nullopt);
+            return;
+        }
+        consoleLog("🔎 Status Code: " + std::to_string(response->statusCode()));
+        if (response->statusCode() == 401 && retry == BoxListingRetry::refreshTokenOnce) {
+            consoleLog("🔄 Token expired. Refreshing...");
+            BoxAuthManager::shared()->refreshAccessToken(
+                [self, folderID, completion](const std::optional<std::string>& accessToken) {
+                    if (!accessToken) {
+                        completion(std::nullopt);
+                        return;
+                    }
+                    self->listFolderItems(*accessToken, folderID, BoxListingRetry::none, completion);
+                });
+            return;
+        }
+        if (!isSuccess(response) || !data) {
+            completion(std::nullopt);
+            return;
+        }
+        auto page = BoxFolderItems::decode(*data);
+        if (!page) {
+            consoleLog("❌ Decode error: " + page.error().localizedDescription);
+            completion(std::nullopt);
+            return;
+        }
+        completion(std::move(page->entries()));
+    });
+}
+
+void BoxManager::createFolder(const std::string& folderName, const std::string& parentFolderID,
+                              const std::string& accessToken, FolderCompletion completion) {
+    const auto fail = [completion] { DispatchQueue::main().async([completion] { completion(false, std::nullopt); }); };
+    if (!acceptsItemID(parentFolderID)) return fail();
+    const auto body = boxJSONBody({{"name", folderName}, {"parent", {{"id", parentFolderID}}}});
+    if (!body) {
+        consoleLog("Folder creation failed");
+        return fail();
+    }
+    URLRequest request = apiRequest("POST", "/2.0/folders", accessToken);
+    setJSONBody(request, *body);
+    send(request, [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                               const std::optional<Error>& error) {
+        DispatchQueue::main().async([completion, data, response, error] {
+            if (error) {
+                consoleLog("❌ Folder creation failed: " + error->localizedDescription);
+                completion(false, std::nullopt);
+            } else if (isSuccess(response) && data) {
+                auto entry = BoxEntry::decode(*data);
+                if (!entry) {
+                    consoleLog("⚠️ Decode error: " + entry.error().localizedDescription);
+                    completion(false, std::nullopt);
+                    return;
+                }
+                consoleLog("✅ Folder created: " + entry->name);
+                completion(true, *entry);
+            } else if (response) {
+                consoleLog("⚠️ Folder create failed. Status: " + std::to_string(response->statusCode()));
+                completion(false, std::nullopt);
+            } else {
+                completion(false, std::nullopt);
+            }
+        });
+    });
+}
+
+void BoxManager::getEmbedLink(const std::string& fileID, const std::string& accessToken, LinkCompletion completion) {
+    if (!acceptsItemID(fileID)) {
+        onCallbackQueue([completion] { completion(std::nullopt); });
+        return;
+    }
+    send(apiRequest("GET", "/2.0/files/" + fileID + "?fields=expiring_embed_link", accessToken),
+         [completion](const std::optional<Data>& data, const auto&, const auto&) {
+             if (!data) return completion(std::nullopt);
+             const auto document = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+             if (!document.is_object()) return completion(std::nullopt);
+             const auto link = document.find("expiring_embed_link");
+             if (link == document.end() || !link->is_object()) return completion(std::nullopt);
+             const auto address = link->find("url");
+             if (address == link->end() || !address->is_string() ||
+                 !isWellFormedAddress(address->get_ref<const std::string&>()))
+                 return completion(std::nullopt);
+             completion(URL::URLWithString(address->get<std::string>()));
+         });
+}
+
+std::string BoxManager::nameToSend(const std::string& currentName, const std::string& newName) {
+    const std::string extension = pathExtension(currentName);
+    if (extension.empty() || lowercased(newName).ends_with("." + lowercased(extension))) return newName;
+    return newName + "." + extension;
+}
+
+void BoxManager::renameFile(const std::string& fileID, const std::string& currentName, const std::string& newName,
+                            const std::string& accessToken, RenameCompletion completion) {
+    const std::string sentName = nameToSend(currentName, newName);
+    const auto body = boxJSONBody({{"name", sentName}});
+    if (!body) consoleLog("❌ Rename failed: the new name is not UTF-8 text");
+    if (!body || !acceptsItemID(fileID)) {
+        onCallbackQueue([completion, sentName] { completion(false, sentName); });
+        return;
+    }
+    URLRequest request = apiRequest("PUT", "/2.0/files/" + fileID, accessToken);
+    setJSONBody(request, *body);
+    send(request, [completion, sentName](const auto&, const std::optional<HTTPURLResponse>& response,
+                                         const std::optional<Error>& error) {
+        if (response) consoleLog("Status: " + std::to_string(response->statusCode()));
+        // A refused rename (409 for a taken name, 404, 401) is a failure, whatever else came.
+        completion(!error && isSuccess(response), sentName);
+    });
+}
+
+void BoxManager::deleteFile(const std::string& fileID, const std::string& accessToken, SuccessCompletion completion) {
+    if (!acceptsItemID(fileID)) {
+        onCallbackQueue([completion] { completion(false); });
+        return;
+    }
+    send(apiRequest("DELETE", "/2.0/files/" + fileID, accessToken),
+         [completion](const auto&, const std::optional<HTTPURLResponse>& response, const std::optional<Error>& error) {
+             if (error) {
+                 consoleLog("❌ File deletion failed: " + error->localizedDescription);
+                 completion(false);
+             } else if (response && response->statusCode() == 204) {
+                 consoleLog("✅ File deleted successfully.");
+                 completion(true);
+             } else {
+                 completion(false);
+                 consoleLog("⚠️ File delete failed, status: " + statusText(response));
+             }
+         });
+}
+
+void BoxManager::deleteFolder(const std::string& folderID, const std::string& accessToken, BoxFolderDeletion deletion,
+                              SuccessCompletion completion) {
+    if (!acceptsItemID(folderID)) {
+        onCallbackQueue([completion] { completion(false); });
+        return;
+    }
+    const std::string query = deletion == BoxFolderDeletion::recursive ? "?recursive=true" : "";
+    send(apiRequest("DELETE", "/2.0/folders/" + folderID + query, accessToken),
+         [completion](const auto&, const std::optional<HTTPURLResponse>& response, const std::optional<Error>& error) {
+             if (error) {
+                 consoleLog("❌ Folder deletion failed: " + error->localizedDescription);
+                 completion(false);
+             } else if (response && response->statusCode() == 204) {
+                 consoleLog("✅ Folder deleted successfully.");
+                 completion(true);
+             } else {
+                 consoleLog("⚠️ Folder delete failed, status: " + statusText(response));
+                 completion(false);
+             }
+         });
+}
+
+void BoxManager::revokeToken(const std::string& token, const std::string& clientID, const std::string& clientSecret,
+                             SuccessCompletion completion) {
+    URLRequest request(URL::URLWithString(boxAPIAddress("/oauth2/revoke")));
+    request.httpMethod = "POST";
+    request.addValue("application/x-www-form-urlencoded", "Content-Type");
+    request.httpBody = dataFromString(
+        OAuthHelper::formBody({{"client_id", clientID}, {"client_secret", clientSecret}, {"token", token}}));
+    send(request,
+         [completion](const auto&, const std::optional<HTTPURLResponse>& response, const std::optional<Error>& error) {
+             if (error) {
+                 consoleLog("❌ Logout failed: " + error->localizedDescription);
+                 completion(false);
+             } else if (response && response->statusCode() == 200) {
+                 consoleLog("✅ Logged out successfully (token revoked).");
+                 completion(true);
+             } else {
+                 consoleLog("⚠️ Logout response: " + (response ? response->description() : std::string("Unknown")));
+                 completion(false);
+             }
+         });
+}
+
+void BoxManager::uploadFile(const URL& fileURL, const std::string& folderID, const std::string& accessToken,
+                            ProgressHandler progress, SuccessCompletion completion) {
+    ASSERT_MAIN_THREAD();
+    uploadProgressHandler = std::move(progress);
+    uploadCompletionHandler = std::move(completion);
+    const auto failLater = [self = shared_from_this()] {
+        DispatchQueue::main().async([self] {
+            if (self->uploadCompletionHandler) self->uploadCompletionHandler(false);
+        });
+    };
+    if (!acceptsItemID(folderID)) return failLater();
+    auto form = BoxUploadForm::make(fileURL.path(), folderID);
+    if (!form) {
+        consoleLog("Upload error: " + form.error().localizedDescription);
+        return failLater();
+    }
+    URLRequest request(URL::URLWithString(boxUploadAddress("/api/2.0/files/content")));
+    request.httpMethod = "POST";
+    request.addValue("Bearer " + accessToken, "Authorization");
+    request.setValue(form->contentType(), "Content-Type");
+    auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                                        shared_from_this(), &NSOperationQueue::mainQueue());
+    session->uploadTaskWithRequest(request, form->body())->resume();
+}
+
+void BoxManager::createFolderForUpload(const std::string& folderName, const std::string& parentFolderID,
+                                       const std::string& accessToken, FolderIDCompletion completion) {
+    const auto body = boxJSONBody({{"name", folderName}, {"parent", {{"id", parentFolderID}}}});
+    if (!acceptsItemID(parentFolderID) || !body) {
+        if (!body) consoleLog("❌ Folder creation failed: the folder's name is not UTF-8 text");
+        onCallbackQueue([completion] { completion(std::nullopt); });
+        return;
+    }
+    URLRequest request = apiRequest("POST", "/2.0/folders", accessToken);
+    setJSONBody(request, *body);
+    send(request, [completion](const std::optional<Data>& data, const auto&, const std::optional<Error>& error) {
+        if (error) {
+            consoleLog("❌ Folder creation failed: " + error->localizedDescription);
+            completion(std::nullopt);
+            return;
+        }
+        const auto answer = data ? nlohmann::json::parse(data->begin(), data->end(), nullptr, false)
+                                 : nlohmann::json(nlohmann::json::value_t::discarded);
+        if (answer.is_discarded()) return completion(std::nullopt);
+        consoleLog("📁 Folder created: " + answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        const auto id = answer.is_object() ? answer.find("id") : answer.end();
+        if (!answer.is_object() || id == answer.end() || !id->is_string()) return completion(std::nullopt);
+        completion(id->get<std::string>());
+    });
+}
+
+void BoxManager::uploadFolder(const URL& folderURL, const std::string& parentFolderID,
+                              const std::string& accessToken) {
+    ASSERT_MAIN_THREAD();
+    createFolderThenWalk(folderURL, parentFolderID, accessToken);
+}
+
+void BoxManager::createFolderThenWalk(const URL& folder, const std::string& parentFolderID,
+                                      const std::string& accessToken) {
+    // Main thread only: the answer and the 2.0 s wait both hop there, and whichever comes last walks.
+    struct Pending {
+        std::optional<std::string> folderID;
+        bool waitIsOver = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    const auto walkWhenReady = [self = shared_from_this(), pending, folder, accessToken] {
+        if (!pending->waitIsOver || !pending->folderID) return;
+        self->walkFolder(folder, *std::exchange(pending->folderID, std::nullopt), accessToken);
+    };
+    createFolderForUpload(folder.lastPathComponent(), parentFolderID, accessToken,
+                          [pending, walkWhenReady](const std::optional<std::string>& folderID) {
+                              DispatchQueue::main().async([pending, walkWhenReady, folderID] {
+                                  pending->folderID = folderID;
+                                  walkWhenReady();
+                              });
+                          });
+    DispatchQueue::main().asyncAfter(2.0, [pending, walkWhenReady] {
+        pending->waitIsOver = true;
+        walkWhenReady();
+    });
+}
+
+void BoxManager::walkFolder(const URL& folder, const std::string& targetFolderID, const std::string& accessToken) {
+    auto contents = NSFileManager::defaultManager().contentsOfDirectoryAtURL(folder);
+    if (!contents) return;
+    for (const URL& item : *contents) {
+        // A link is not followed into: a link to a folder above would walk forever.
+        const auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(item.path());
+        if (attributes && attributes->type == FileType::directory) {
+            createFolderThenWalk(item, targetFolderID, accessToken);
+        } else {
+            uploadFile(item, targetFolderID, accessToken, [](double) {}, [](bool) {});
+        }
+    }
+}
+
+void BoxManager::didSendBodyData(URLSession&, URLSessionTask&, std::int64_t, std::int64_t totalBytesSent,
+                                 std::int64_t totalBytesExpectedToSend) {
+    if (totalBytesExpectedToSend > 0 && uploadProgressHandler)
+        uploadProgressHandler(static_cast<double>(totalBytesSent) / static_cast<double>(totalBytesExpectedToSend));
+}
+
+void BoxManager::didCompleteWithError(URLSession&, URLSessionTask& task, const std::optional<Error>& error) {
+    consoleLog("🔥 didCompleteWithError called");
+    if (error) {
+        consoleLog("Upload error: " + error->localizedDescription);
+        // A download that never reached its file ends here; its completion still hears of it.
+        if (dynamic_cast<URLSessionDownloadTask*>(&task)) finishDownload(std::nullopt);
+        if (uploadCompletionHandler) uploadCompletionHandler(false);
+        return;
+    }
+    const auto response = task.response();
+    if (!response) {
+        if (uploadCompletionHandler) uploadCompletionHandler(false);
+        return;
+    }
+    consoleLog("Status code: " + std::to_string(response->statusCode()));
+    if (uploadCompletionHandler) uploadCompletionHandler(isSuccess(response));
+}
+
+void BoxManager::didWriteData(URLSession&, URLSessionDownloadTask&, std::int64_t, std::int64_t totalBytesWritten,
+                              std::int64_t totalBytesExpectedToWrite) {
+    if (totalBytesExpectedToWrite > 0 && progressHandler)
+        progressHandler(static_cast<double>(totalBytesWritten) / static_cast<double>(totalBytesExpectedToWrite));
+}
+
+void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const URL& location) {
+    const std::string name = task.taskDescription();
+    if (name.empty()) return finishDownload(std::nullopt);
+    if (const auto response = task.response(); !isSuccess(response)) {
+        consoleLog("❌ Download failed: " + (response ? response->description() : std::string("no answer")));
+        return finishDownload(std::nullopt);
+    }
+    const std::string documents = documentsPath();
+    if (!safeJoin(documents, name)) {
+        consoleLog("❌ Download failed: \"" + name + "\" cannot be a file name in Documents");
+        return finishDownload(std::nullopt);
+    }
+    const auto& files = NSFileManager::defaultManager();
+    // First into Documents under a hidden name (a copy when the temporary file lies on another file
+    // system), then renamed in one step, so no half-written file ever shows under the real name.
+    const std::string hidden = documents + "/.box-download-" + NSUUID().UUIDString();
+    auto moved = files.moveItemAtPath(location.path(), hidden);
+    if (moved) {
+        // Another file may take the free name between the look and the move; then the next one is tried.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto destination = freePathInFolder(documents, name);
+            if (!destination) {
+                moved = Error{"No free name for " + name + " in " + documents};
+                break;
+            }
+            moved = files.moveItemAtPath(hidden, *destination);
+            if (moved) {
+                consoleLog("✅ File downloaded to: " + *destination);
+                return finishDownload(URL::fileURLWithPath(*destination));
+            }
+            if (moved.error().code != EEXIST) break;
+        }
+        if (auto removed = files.removeItemAtPath(hidden); !removed)
+            consoleLog("⚠️ " + removed.error().localizedDescription);
+    }
+    consoleLog("❌ File move error: " + moved.error().localizedDescription);
+    finishDownload(std::nullopt);
+}
+
+void BoxManager::finishDownload(const std::optional<URL>& localURL) {
+    if (completionHandler) completionHandler(localURL);
+}

@@ -1,0 +1,465 @@
+#include "platform/kits/onedrive/ODClient.h"
+
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StoredObject.h"
+#include "platform/foundation/URLSession.h"
+#include "platform/kits/onedrive/ODServiceErrors.h"
+#include "platform/kits/onedrive/ODSignIn.h"
+#include "platform/kits/onedrive/ODTransferProgress.h"
+#include "platform/security/Keychain.h"
+
+#include <fstream>
+#include <utility>
+
+namespace {
+
+std::mutex& configurationMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+ODAppConfiguration& sharedConfiguration() {
+    static auto* configuration = new ODAppConfiguration();
+    return *configuration;
+}
+
+// A failed answer's body is read for the service's error text only; more than this is not needed.
+constexpr std::size_t errorBodyLimit = 64 * 1024;
+
+std::string errorBodyOfFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string body(errorBodyLimit, '\0');
+    file.read(body.data(), static_cast<std::streamsize>(body.size()));
+    body.resize(static_cast<std::size_t>(file.gcount()));
+    return body;
+}
+
+bool isSuccess(int statusCode) {
+    return statusCode >= 200 && statusCode < 300;
+}
+
+ODError notSignedIn() {
+    return ODError{ODErrorKind::authentication, "Not signed in to OneDrive", 0, ""};
+}
+
+std::optional<ODItem> itemInBody(const std::string& body) {
+    const auto answer = parseStoredObject(body);
+    return answer ? ODItem::fromJSON(*answer) : std::nullopt;
+}
+
+// An answer that should carry the item: the item, or why there is none.
+void finishWithItem(const ODClient::ItemCompletion& completion, int statusCode, const std::string& body) {
+    if (!isSuccess(statusCode)) return completion(std::nullopt, odErrorFromAnswer(statusCode, body));
+    auto item = itemInBody(body);
+    if (!item) return completion(std::nullopt, odMalformedAnswer("no item with an id"));
+    completion(std::move(item), std::nullopt);
+}
+
+// Runs the completion on the kit's callback queue.
+template <class Completion, class... Values> void deliver(const Completion& completion, Values... values) {
+    ODClient::callbackQueue().addOperationWithBlock([completion, values...] { completion(values...); });
+}
+
+} // namespace
+
+// -- configuration and clients --
+
+void ODClient::setConfiguration(ODAppConfiguration configuration) {
+    std::lock_guard lock(configurationMutex());
+    sharedConfiguration() = std::move(configuration);
+}
+
+ODAppConfiguration ODClient::configuration() {
+    std::lock_guard lock(configurationMutex());
+    return sharedConfiguration();
+}
+
+NSOperationQueue& ODClient::callbackQueue() {
+    return URLSession::sharedSession()->delegateQueue();
+}
+
+std::shared_ptr<ODClient> ODClient::loadCurrentClient() {
+    auto refreshToken = Keychain::shared().stringForAccount(std::string(refreshTokenAccount));
+    if (!refreshToken || refreshToken->empty()) return nullptr;
+    return std::make_shared<ODClient>(configuration(), std::nullopt, std::move(refreshToken));
+}
+
+void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
+    ASSERT_MAIN_THREAD();
+    if (auto stored = loadCurrentClient()) {
+        deliver(completion, stored, std::optional<ODError>());
+        return;
+    }
+    const auto configuration = ODClient::configuration();
+    std::make_shared<ODSignIn>(configuration)
+        ->start([configuration, completion](std::optional<OAuthTokens> tokens, std::optional<ODError> error) {
+            if (!tokens) {
+                deliver(completion, std::shared_ptr<ODClient>(), error);
+                return;
+            }
+            if (tokens->refreshToken)
+                (void)Keychain::shared().setString(*tokens->refreshToken, std::string(refreshTokenAccount));
+            deliver(completion,
+                    std::make_shared<ODClient>(configuration, tokens->accessToken, tokens->refreshToken),
+                    std::optional<ODError>());
+        });
+}
+
+ODClient::ODClient(ODAppConfiguration configuration, std::optional<std::string> accessToken,
+                   std::optional<std::string> refreshToken)
+    : configuration_(std::move(configuration)), progress_(std::make_shared<ODTransferProgress>()),
+      session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                                    progress_)),
+      accessToken_(std::move(accessToken)), refreshToken_(std::move(refreshToken)) {}
+
+ODClient::~ODClient() = default;
+
+// -- tokens --
+
+void ODClient::sendAuthorized(Attempt attempt, std::function<void(const ODError&)> fail) {
+    auto self = shared_from_this();
+    withAccessToken(
+        [self, attempt, fail](const std::optional<std::string>& token, const std::optional<ODError>& error) {
+            if (!token) {
+                fail(error.value_or(notSignedIn()));
+                return;
+            }
+            attempt(*token, [self, attempt, fail, refused = *token] {
+                self->renewAccessToken(refused, [attempt, fail](const std::optional<std::string>& renewed,
+                                                                const std::optional<ODError>& renewalError) {
+                    if (!renewed) {
+                        fail(renewalError.value_or(notSignedIn()));
+                        return;
+                    }
+                    attempt(*renewed, {});
+                });
+            });
+        });
+}
+
+void ODClient::withAccessToken(TokenCompletion completion) {
+    std::optional<std::string> token;
+    {
+        std::lock_guard lock(mutex_);
+        if (signedOut_) {
+            deliver(completion, std::optional<std::string>(), std::optional<ODError>(notSignedIn()));
+            return;
+        }
+        token = accessToken_;
+    }
+    if (token) {
+        completion(token, std::nullopt);
+        return;
+    }
+    renewAccessToken(std::nullopt, std::move(completion));
+}
+
+void ODClient::renewAccessToken(const std::optional<std::string>& refusedToken, TokenCompletion completion) {
+    std::string refreshToken;
+    {
+        std::lock_guard lock(mutex_);
+        if (signedOut_ || !refreshToken_) {
+            deliver(completion, std::optional<std::string>(), std::optional<ODError>(notSignedIn()));
+            return;
+        }
+        if (accessToken_ && accessToken_ != refusedToken) {
+            deliver(completion, accessToken_, std::optional<ODError>());
+            return;
+        }
+        renewalWaiters_.push_back(std::move(completion));
+        if (renewalWaiters_.size() > 1) return;
+        refreshToken = *refreshToken_;
+    }
+    ODSignIn::renew(configuration_, refreshToken,
+                    [self = shared_from_this(), refreshToken](std::optional<OAuthTokens> tokens,
+                                                              std::optional<ODError> error) {
+                        if (tokens) {
+                            self->finishRenewal(refreshToken, tokens->accessToken, tokens->refreshToken,
+                                                std::nullopt);
+                        } else {
+                            self->finishRenewal(refreshToken, std::nullopt, std::nullopt, error);
+                        }
+                    });
+}
+
+void ODClient::finishRenewal(const std::string& sentRefreshToken,
+                             const std::optional<std::string>& accessToken,
+                             const std::optional<std::string>& refreshToken,
+                             const std::optional<ODError>& error) {
+    std::vector<TokenCompletion> waiters;
+    std::optional<std::string> granted;
+    std::optional<ODError> failure = error;
+    {
+        std::lock_guard lock(mutex_);
+        waiters.swap(renewalWaiters_);
+        if (signedOut_) {
+            failure = notSignedIn();
+        } else if (accessToken) {
+            accessToken_ = accessToken;
+            granted = accessToken;
+            if (refreshToken && refreshToken != refreshToken_) {
+                refreshToken_ = refreshToken;
+                (void)Keychain::shared().setString(*refreshToken, std::string(refreshTokenAccount));
+            }
+        } else if (error && error->serviceCode == "invalid_grant" && refreshToken_ == sentRefreshToken) {
+            // The sign-in is over: forget it, so the next browser asks for a new one.
+            accessToken_.reset();
+            refreshToken_.reset();
+            if (Keychain::shared().stringForAccount(std::string(refreshTokenAccount)) == sentRefreshToken)
+                (void)Keychain::shared().removeAccount(std::string(refreshTokenAccount));
+        }
+    }
+    for (const auto& waiter : waiters)
+        waiter(granted, granted ? std::nullopt : failure);
+}
+
+void ODClient::signOut(ErrorCompletion completion) {
+    std::optional<ODError> error;
+    {
+        std::lock_guard lock(mutex_);
+        signedOut_ = true;
+        accessToken_.reset();
+        refreshToken_.reset();
+        auto& keychain = Keychain::shared();
+        if (keychain.stringForAccount(std::string(refreshTokenAccount)) &&
+            !keychain.removeAccount(std::string(refreshTokenAccount)))
+            error = ODError{ODErrorKind::transferFailed, "The stored OneDrive sign-in could not be removed",
+                            0, ""};
+    }
+    deliver(completion, error);
+}
+
+// -- exchanges --
+
+std::string ODClient::itemAddress(const std::string& itemID) const {
+    return configuration_.graphBaseURL + "/me/drive/items/" + percentEncoded(itemID);
+}
+
+void ODClient::sendRequest(URLRequest request, AnswerCompletion completion) {
+    auto self = shared_from_this();
+    sendAuthorized(
+        [self, request, completion](const std::string& token, std::function<void()> unauthorized) {
+            URLRequest authorized = request;
+            authorized.setValue("Bearer " + token, "Authorization");
+            self->session_
+                ->dataTaskWithRequest(
+                    authorized,
+                    [completion, unauthorized](const std::optional<Data>& data,
+                                               const std::optional<HTTPURLResponse>& response,
+                                               const std::optional<Error>& error) {
+                        if (error || !response) {
+                            completion(std::nullopt, "",
+                                       odErrorFromTransfer(error.value_or(Error{"No answer"})));
+                            return;
+                        }
+                        if (response->statusCode() == 401 && unauthorized) {
+                            unauthorized();
+                            return;
+                        }
+                        completion(response, data ? stringFromData(*data) : "", std::nullopt);
+                    })
+                ->resume();
+        },
+        [completion](const ODError& error) { completion(std::nullopt, "", error); });
+}
+
+URLRequest ODClient::jsonRequest(const std::string& method, const std::string& address,
+                                 const nlohmann::json& body) {
+    URLRequest request(URL::URLWithString(address));
+    request.httpMethod = method;
+    request.setValue("application/json", "Content-Type");
+    request.httpBody = dataFromString(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return request;
+}
+
+void ODClient::sendForItem(URLRequest request, ItemCompletion completion) {
+    sendRequest(std::move(request),
+                [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
+                             const std::optional<ODError>& error) {
+                    if (error) return completion(std::nullopt, error);
+                    finishWithItem(completion, response->statusCode(), body);
+                });
+}
+
+// -- listing --
+
+ODChildrenRequest ODClient::childrenRequest(const std::string& itemID, ODThumbnailExpansion expansion) const {
+    ODChildrenRequest request;
+    request.address = itemAddress(itemID) + "/children";
+    if (expansion == ODThumbnailExpansion::thumbnails) request.address += "?$expand=thumbnails";
+    return request;
+}
+
+void ODClient::getChildren(const ODChildrenRequest& request, ChildrenCompletion completion) {
+    request.listingAddresses->insert(request.address);
+    const std::string graphPrefix = configuration_.graphBaseURL + "/";
+    sendRequest(URLRequest(URL::URLWithString(request.address)),
+                [request, graphPrefix, completion](const std::optional<HTTPURLResponse>& response,
+                                                   const std::string& body,
+                                                   const std::optional<ODError>& error) {
+                    if (error) return completion({}, std::nullopt, error);
+                    if (!isSuccess(response->statusCode()))
+                        return completion({}, std::nullopt, odErrorFromAnswer(response->statusCode(), body));
+                    const auto answer = parseStoredObject(body);
+                    const auto value = answer ? answer->find("value") : nlohmann::json::const_iterator();
+                    if (!answer || value == answer->end() || !value->is_array())
+                        return completion({}, std::nullopt, odMalformedAnswer("no list of children"));
+                    std::vector<ODItem> items;
+                    for (const auto& entry : *value) {
+                        if (auto item = ODItem::fromJSON(entry)) items.push_back(std::move(*item));
+                    }
+                    std::optional<ODChildrenRequest> next;
+                    const auto link = answer->find("@odata.nextLink");
+                    // The bearer token goes to the Graph address only, and a listing asks for each page once.
+                    if (link != answer->end() && link->is_string()) {
+                        const auto& address = link->get_ref<const std::string&>();
+                        if (address.starts_with(graphPrefix) && !request.listingAddresses->count(address) &&
+                            request.listingAddresses->size() < maximumPagesPerListing)
+                            next = ODChildrenRequest{address, request.listingAddresses};
+                    }
+                    completion(std::move(items), std::move(next), std::nullopt);
+                });
+}
+
+// -- content --
+
+ODContentRequest ODClient::contentRequestForItem(const std::string& itemID) const {
+    return ODContentRequest{itemAddress(itemID) + "/content", std::nullopt};
+}
+
+ODContentRequest ODClient::contentRequestForPath(const std::string& parentID, const std::string& name) const {
+    return ODContentRequest{itemAddress(parentID) + ":/" + percentEncoded(name) + ":/content", std::nullopt};
+}
+
+std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
+                                               DownloadCompletion completion) {
+    auto progress = NSProgress::progressWithTotalUnitCount(0);
+    auto self = shared_from_this();
+    sendAuthorized(
+        [self, request, progress, completion](const std::string& token, std::function<void()> unauthorized) {
+            URLRequest authorized(URL::URLWithString(request.address));
+            // The content is answered with a redirect to another host; the bearer token stays behind.
+            authorized.setValue("Bearer " + token, "Authorization");
+            auto taskIdentifier = std::make_shared<std::uint64_t>(0);
+            auto task = self->session_->downloadTaskWithRequest(
+                authorized, [self, taskIdentifier, completion,
+                             unauthorized](const std::optional<URL>& location,
+                                           const std::optional<HTTPURLResponse>& response,
+                                           const std::optional<Error>& error) {
+                    self->progress_->forget(*taskIdentifier);
+                    if (error || !response || !location)
+                        return completion(std::nullopt,
+                                          odErrorFromTransfer(error.value_or(Error{"No answer"})));
+                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    if (!isSuccess(response->statusCode()))
+                        return completion(std::nullopt, odErrorFromAnswer(response->statusCode(),
+                                                                          errorBodyOfFile(location->path())));
+                    completion(location, std::nullopt);
+                });
+            *taskIdentifier = task->taskIdentifier();
+            self->progress_->track(*taskIdentifier, progress);
+            task->resume();
+        },
+        [completion](const ODError& error) { completion(std::nullopt, error); });
+    return progress;
+}
+
+std::shared_ptr<NSProgress> ODClient::upload(const ODContentRequest& request, const URL& fileURL,
+                                             ItemCompletion completion) {
+    auto progress = NSProgress::progressWithTotalUnitCount(0);
+    auto self = shared_from_this();
+    const std::string path = fileURL.path();
+    sendAuthorized(
+        [self, request, path, progress, completion](const std::string& token,
+                                                    std::function<void()> unauthorized) {
+            URLRequest authorized(URL::URLWithString(request.address));
+            authorized.httpMethod = "PUT";
+            authorized.setValue("Bearer " + token, "Authorization");
+            authorized.setValue("application/octet-stream", "Content-Type");
+            if (request.ifMatch) authorized.setValue(*request.ifMatch, "If-Match");
+            auto taskIdentifier = std::make_shared<std::uint64_t>(0);
+            auto task = self->session_->uploadTaskWithRequest(
+                authorized, HTTPBody::fromFile(path),
+                [self, taskIdentifier, completion, unauthorized](
+                    const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                    const std::optional<Error>& error) {
+                    self->progress_->forget(*taskIdentifier);
+                    if (error || !response)
+                        return completion(std::nullopt,
+                                          odErrorFromTransfer(error.value_or(Error{"No answer"})));
+                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    finishWithItem(completion, response->statusCode(), data ? stringFromData(*data) : "");
+                });
+            *taskIdentifier = task->taskIdentifier();
+            self->progress_->track(*taskIdentifier, progress);
+            task->resume();
+        },
+        [completion](const ODError& error) { completion(std::nullopt, error); });
+    return progress;
+}
+
+// -- item operations --
+
+void ODClient::addChild(const std::string& parentID, const ODItem& item, ItemCompletion completion) {
+    sendForItem(jsonRequest("POST", itemAddress(parentID) + "/children", item.toJSON()),
+                std::move(completion));
+}
+
+void ODClient::deleteItem(const std::string& itemID, const std::optional<std::string>& ifMatch,
+                          ErrorCompletion completion) {
+    URLRequest request(URL::URLWithString(itemAddress(itemID)));
+    request.httpMethod = "DELETE";
+    if (ifMatch) request.setValue(*ifMatch, "If-Match");
+    sendRequest(std::move(request),
+                [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
+                             const std::optional<ODError>& error) {
+                    if (error) return completion(error);
+                    if (!isSuccess(response->statusCode()))
+                        return completion(odErrorFromAnswer(response->statusCode(), body));
+                    completion(std::nullopt);
+                });
+}
+
+void ODClient::updateItem(const std::string& itemID, const ODItem& changes, ItemCompletion completion) {
+    sendForItem(jsonRequest("PATCH", itemAddress(itemID), changes.toJSON()), std::move(completion));
+}
+
+void ODClient::copyItem(const std::string& itemID, const std::string& name, const ODItemReference& parent,
+                        const std::optional<std::string>& conflictBehavior, CopyCompletion completion) {
+    std::string address = itemAddress(itemID) + "/copy";
+    if (conflictBehavior)
+        address += "?@microsoft.graph.conflictBehavior=" + percentEncoded(*conflictBehavior);
+    const nlohmann::json body = {{"parentReference", parent.toJSON()}, {"name", name}};
+    sendRequest(
+        jsonRequest("POST", address, body),
+        [completion](const std::optional<HTTPURLResponse>& response, const std::string& answerBody,
+                     const std::optional<ODError>& error) {
+            if (error) return completion(std::nullopt, std::nullopt, error);
+            if (!isSuccess(response->statusCode()))
+                return completion(std::nullopt, std::nullopt,
+                                  odErrorFromAnswer(response->statusCode(), answerBody));
+            // Copying goes on after the answer; the service names where to ask how far it has come.
+            if (response->statusCode() == 202)
+                return completion(std::nullopt, response->valueForHTTPHeaderField("Location"), std::nullopt);
+            auto item = itemInBody(answerBody);
+            if (!item) return completion(std::nullopt, std::nullopt, odMalformedAnswer("no item with an id"));
+            completion(std::move(item), std::nullopt, std::nullopt);
+        });
+}
+
+void ODClient::createLink(const std::string& itemID, const std::string& type,
+                          PermissionCompletion completion) {
+    sendRequest(jsonRequest("POST", itemAddress(itemID) + "/createLink", {{"type", type}}),
+                [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
+                             const std::optional<ODError>& error) {
+                    if (error) return completion(std::nullopt, error);
+                    if (!isSuccess(response->statusCode()))
+                        return completion(std::nullopt, odErrorFromAnswer(response->statusCode(), body));
+                    const auto answer = parseStoredObject(body);
+                    auto permission = answer ? ODPermission::fromJSON(*answer) : std::nullopt;
+                    if (!permission) return completion(std::nullopt, odMalformedAnswer("no permission"));
+                    completion(std::move(permission), std::nullopt);
+                });
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/NSProgress.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/kits/onedrive/ODAppConfiguration.h"
+#include "platform/kits/onedrive/ODChildrenRequest.h"
+#include "platform/kits/onedrive/ODContentRequest.h"
+#include "platform/kits/onedrive/ODError.h"
+#include "platform/kits/onedrive/ODItem.h"
+#include "platform/kits/onedrive/ODItemReference.h"
+#include "platform/kits/onedrive/ODPermission.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class NSOperationQueue;
+class ODTransferProgress;
+class URLSession;
+
+// Whether a children listing asks for each item's thumbnail sets too.
+enum class ODThumbnailExpansion { none, thumbnails };
+
+// The OneDrive kit's signed-in client over Microsoft Graph ("<graph>/me/drive/..."). It holds the access
+// token in memory and the refresh token in the keychain store (account refreshTokenAccount): a stored
+// refresh token is a stored client. Every request carries the access token as a bearer token, to the Graph
+// address only; when the service answers 401 the client renews the token once (one renewal at a time for
+// all requests) and sends the request once more. Names and ids put into an address are escaped as path
+// segments. Tokens never reach a console line or an error text.
+//
+// Threads: every member may be called from any thread, except authenticatedClientWithCompletion (main
+// thread). Completions run exactly once, never before the call returns, on the kit's callback queue
+// (callbackQueue(), one at a time); callers hop to the main queue before touching the interface.
+class ODClient : public std::enable_shared_from_this<ODClient> {
+  public:
+    using ClientCompletion =
+        std::function<void(std::shared_ptr<ODClient> client, std::optional<ODError> error)>;
+    // One page: its items (entries without an id are left out), and the next page's request when the
+    // answer links to one below the Graph address that this listing has not asked for yet.
+    using ChildrenCompletion =
+        std::function<void(std::vector<ODItem> items, std::optional<ODChildrenRequest> nextRequest,
+                           std::optional<ODError> error)>;
+    using ItemCompletion = std::function<void(std::optional<ODItem> item, std::optional<ODError> error)>;
+    // The downloaded file, removed when the completion returns: move it away inside.
+    using DownloadCompletion = std::function<void(std::optional<URL> location, std::optional<ODError> error)>;
+    using ErrorCompletion = std::function<void(std::optional<ODError> error)>;
+    using PermissionCompletion =
+        std::function<void(std::optional<ODPermission> permission, std::optional<ODError> error)>;
+    // The copy when the service made it at once; else, while it still copies (202), the address that tells
+    // how far it has come.
+    using CopyCompletion = std::function<void(
+        std::optional<ODItem> item, std::optional<std::string> monitorAddress, std::optional<ODError> error)>;
+
+    static constexpr std::string_view refreshTokenAccount = "onedrive_refresh_token";
+    // Pages one listing follows at most.
+    static constexpr std::size_t maximumPagesPerListing = 1000;
+
+    // The registration, scopes and addresses every client made afterwards uses.
+    static void setConfiguration(ODAppConfiguration configuration);
+    static ODAppConfiguration configuration();
+    static NSOperationQueue& callbackQueue();
+
+    // The client of an earlier sign-in (a stored refresh token); none without one.
+    static std::shared_ptr<ODClient> loadCurrentClient();
+    // The stored client, else a new one from the interactive sign-in (ODSignIn), whose refresh token is then
+    // stored. Main thread.
+    static void authenticatedClientWithCompletion(ClientCompletion completion);
+
+    // The tokens it starts with: none for the access token means it renews before the first request.
+    ODClient(ODAppConfiguration configuration, std::optional<std::string> accessToken,
+             std::optional<std::string> refreshToken);
+    ~ODClient();
+    ODClient(const ODClient&) = delete;
+    ODClient& operator=(const ODClient&) = delete;
+
+    // -- requests --
+    ODChildrenRequest childrenRequest(const std::string& itemID, ODThumbnailExpansion expansion) const;
+    void getChildren(const ODChildrenRequest& request, ChildrenCompletion completion);
+    ODContentRequest contentRequestForItem(const std::string& itemID) const;
+    ODContentRequest contentRequestForPath(const std::string& parentID, const std::string& name) const;
+    // Downloads to a temporary file; the progress moves with the bytes received (its total is the
+    // announced length unless the caller set one).
+    std::shared_ptr<NSProgress> download(const ODContentRequest& request, DownloadCompletion completion);
+    // Sends the file's whole content (PUT); the progress moves with the bytes sent.
+    std::shared_ptr<NSProgress> upload(const ODContentRequest& request, const URL& fileURL,
+                                       ItemCompletion completion);
+    // Creates the item (a folder: with folder set) among the parent's children.
+    void addChild(const std::string& parentID, const ODItem& item, ItemCompletion completion);
+    // Deletes the item; with ifMatch, only while its entity tag is still that one (412 otherwise).
+    void deleteItem(const std::string& itemID, const std::optional<std::string>& ifMatch,
+                    ErrorCompletion completion);
+    // Sends only the members of changes that are set (a name, a parent reference).
+    void updateItem(const std::string& itemID, const ODItem& changes, ItemCompletion completion);
+    void copyItem(const std::string& itemID, const std::string& name, const ODItemReference& parent,
+                  const std::optional<std::string>& conflictBehavior, CopyCompletion completion);
+    // A sharing link of that kind ("view", "edit").
+    void createLink(const std::string& itemID, const std::string& type, PermissionCompletion completion);
+    // Forgets both tokens and removes the stored sign-in; every later request fails with an authentication
+    // error. The completion hears an error only when the keychain store could not be changed.
+    void signOut(ErrorCompletion completion);
+
+  private:
+    using AnswerCompletion =
+        std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
+                           const std::optional<ODError>& error)>;
+    using TokenCompletion = std::function<void(const std::optional<std::string>& accessToken,
+                                               const std::optional<ODError>& error)>;
+    // Starts one exchange with the bearer token; its end calls `unauthorized` instead of finishing when the
+    // service answers 401 and a repeat is still allowed (unauthorized is empty on the repeat).
+    using Attempt = std::function<void(const std::string& accessToken, std::function<void()> unauthorized)>;
+
+    std::string itemAddress(const std::string& itemID) const;
+    void sendAuthorized(Attempt attempt, std::function<void(const ODError&)> fail);
+    void withAccessToken(TokenCompletion completion);
+    // A new access token, unless the one that was refused has been replaced meanwhile.
+    void renewAccessToken(const std::optional<std::string>& refusedToken, TokenCompletion completion);
+    void finishRenewal(const std::string& sentRefreshToken, const std::optional<std::string>& accessToken,
+                       const std::optional<std::string>& refreshToken, const std::optional<ODError>& error);
+    // A JSON request (body: none, or the JSON text) with the bearer token.
+    void sendRequest(URLRequest request, AnswerCompletion completion);
+    static URLRequest jsonRequest(const std::string& method, const std::string& address,
+                                  const nlohmann::json& body);
+    void sendForItem(URLRequest request, ItemCompletion completion);
+
+    const ODAppConfiguration configuration_;
+    const std::shared_ptr<ODTransferProgress> progress_;
+    const std::shared_ptr<URLSession> session_;
+
+    std::mutex mutex_;
+    std::optional<std::string> accessToken_;
+    std::optional<std::string> refreshToken_;
+    bool signedOut_ = false;
+    // Callers waiting for the renewal on its way; empty when none runs.
+    std::vector<TokenCompletion> renewalWaiters_;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The content of one item, by id ("<graph>/me/drive/items/{id}/content") or by a name below a parent
+// ("<graph>/me/drive/items/{parent}:/{name}:/content"): what a download reads and an upload writes.
+// Value type.
+struct ODContentRequest {
+    std::string address;
+    // Sent as If-Match: the upload replaces the content only while the item's tag still is this one.
+    std::optional<std::string> ifMatch;
+};

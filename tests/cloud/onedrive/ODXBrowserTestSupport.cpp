@@ -1,0 +1,111 @@
+#include "ODXBrowserTestSupport.h"
+
+#include "cloud/onedrive/ODXItemCollectionNib.h"
+#include "foundation/CloudFile.h"
+#include "foundation/SharedCellNibs.h"
+#include "library/HomeScene.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <chrono>
+
+void ODXBrowserTest::SetUp() {
+    DataFolderTest::SetUp();
+    registerSharedCellNibs();
+    registerODXItemCollectionNib();
+    registerHomeScene();
+    service = std::make_unique<OneDriveFakeService>();
+}
+
+void ODXBrowserTest::TearDown() {
+    driver.settle();
+    navigation.reset();
+    service.reset();
+    DataFolderTest::TearDown();
+}
+
+std::shared_ptr<ODXItemCollectionViewController>
+ODXBrowserTest::showRoot(std::shared_ptr<UploadList> uploads) {
+    auto browser = std::make_shared<ODXItemCollectionViewController>();
+    browser->currentPath = documents();
+    browser->arrUpload = std::move(uploads);
+    driver.show(browser, ScreenDriver::Wrapping::navigationController);
+    navigation = browser->navigationController();
+    return browser;
+}
+
+std::shared_ptr<ODXItemCollectionViewController> ODXBrowserTest::openFolder(const std::string& name) {
+    const auto titles = rowTitles();
+    for (std::size_t row = 0; row < titles.size(); ++row) {
+        if (titles[row] != name) continue;
+        EXPECT_TRUE(driver.tapRow(0, static_cast<int>(row)));
+        EXPECT_TRUE(until([&] { return topBrowser() && topBrowser()->title() == name; }));
+        return topBrowser();
+    }
+    ADD_FAILURE() << "no row " << name;
+    return nullptr;
+}
+
+std::shared_ptr<ODXItemCollectionViewController> ODXBrowserTest::topBrowser() {
+    return navigation
+               ? std::dynamic_pointer_cast<ODXItemCollectionViewController>(navigation->topViewController())
+               : nullptr;
+}
+
+testing::AssertionResult ODXBrowserTest::until(const std::function<bool()>& predicate) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (RunLoop::main().runUntil(predicate, 0.05)) return testing::AssertionSuccess();
+        time.advance(0.01);
+        if (predicate()) return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "not within 20 s";
+}
+
+testing::AssertionResult ODXBrowserTest::untilRows(std::size_t count) {
+    auto result = until([&] { return rowTitles().size() == count; });
+    if (!result) result << " (rows: " << rowTitles().size() << ")";
+    return result;
+}
+
+testing::AssertionResult ODXBrowserTest::untilAlert(const std::string& title) {
+    auto result = until([&] { return alertTitle() == title; });
+    if (!result) result << " (alert: \"" << alertTitle() << "\")";
+    return result;
+}
+
+std::vector<std::string> ODXBrowserTest::rowTitles() {
+    std::vector<std::string> titles;
+    auto browser = topBrowser();
+    if (!browser || !browser->isViewLoaded()) return titles;
+    auto& table = *browser->tableView;
+    for (int row = 0; row < table.numberOfRowsInSection(0); ++row) {
+        auto cell =
+            std::dynamic_pointer_cast<CloudFile>(browser->cellForRowAtIndexPath(table, IndexPath{row, 0}));
+        titles.push_back(cell ? cell->title->text : "");
+    }
+    return titles;
+}
+
+std::string ODXBrowserTest::rowSubtitle(int row) {
+    auto browser = topBrowser();
+    auto cell = std::dynamic_pointer_cast<CloudFile>(
+        browser->cellForRowAtIndexPath(*browser->tableView, IndexPath{row, 0}));
+    return cell ? cell->subtitle->text : "";
+}
+
+std::string ODXBrowserTest::alertTitle() {
+    auto alert = driver.alert();
+    return alert && alert->alertTitle ? *alert->alertTitle : "";
+}
+
+std::string ODXBrowserTest::alertMessage() {
+    auto alert = driver.alert();
+    return alert && alert->message ? *alert->message : "";
+}
+
+void ODXBrowserTest::typeIntoPrompt(const std::string& text) {
+    auto alert = driver.alert();
+    ASSERT_TRUE(alert && !alert->textFields().empty());
+    alert->textFields().front()->text = text;
+}

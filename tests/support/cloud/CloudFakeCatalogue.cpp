@@ -1,0 +1,11 @@
+#include "support/cloud/CloudFakeCatalogue.h"
+
+#include "support/cloud/BoxCloudFake.h"
+
+const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
+    static const std::vector<CloudFakeEntry> catalogue{
+        {"box", "Box: sign-in page, OAuth tokens, API, uploads and downloads",
+         [] { return std::make_unique<BoxCloudFake>(); }},
+    };
+    return catalogue;
+}

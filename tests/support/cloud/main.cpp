@@ -1,0 +1,93 @@
+// cloud-fakes: runs fakes of the hosted cloud services on 127.0.0.1 (ports the system picks) so that the
+// quorvane device can be driven through a cloud road without the internet. Prints the service
+// configuration that points the application at them as QUORVANE_<KEY>=VALUE lines, then "ready", then
+// takes knob commands on standard input ("box expire-tokens"), answering each with "ok" or "error: ...".
+// Ends at "quit" or at the end of its input.
+
+#include "support/cloud/CloudFakeCatalogue.h"
+
+#include <iostream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+void printUsage(std::ostream& output) {
+    output << "Usage: cloud-fakes --SERVICE [--SERVICE ...]\nServices:\n";
+    for (const auto& entry : cloudFakeCatalogue()) output << "  --" << entry.name << "  " << entry.description << "\n";
+    output << "Then type commands: SERVICE COMMAND [ARGUMENTS] (\"double quotes\" keep blanks), help, quit.\n";
+}
+
+// Words split at blanks; "double quotes" keep blanks inside a word.
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool inWord = false;
+    for (char character : line) {
+        if (character == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (character == ' ' || character == '\t')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word.push_back(character);
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::unique_ptr<CloudFake>> running;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            printUsage(std::cout);
+            return 0;
+        }
+        const CloudFakeEntry* chosen = nullptr;
+        for (const auto& entry : cloudFakeCatalogue())
+            if (argument == "--" + entry.name) chosen = &entry;
+        if (!chosen) {
+            std::cerr << "cloud-fakes: unknown option " << argument << "\n";
+            printUsage(std::cerr);
+            return 2;
+        }
+        if (!running.count(chosen->name)) running[chosen->name] = chosen->start();
+    }
+    if (running.empty()) {
+        printUsage(std::cerr);
+        return 2;
+    }
+    for (const auto& [name, fake] : running)
+        for (const auto& [key, value] : fake->settings()) std::cout << "QUORVANE_" << key << "=" << value << "\n";
+    std::cout << "ready" << std::endl;
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const auto words = wordsOf(line);
+        if (words.empty() || words[0].front() == '#') continue;
+        if (words[0] == "quit") break;
+        if (words[0] == "help") {
+            for (const auto& [name, fake] : running)
+                for (const auto& help : fake->commandHelp()) std::cout << name << " " << help << "\n";
+            std::cout << "ok" << std::endl;
+            continue;
+        }
+        const auto fake = running.find(words[0]);
+        std::ostringstream answer;
+        if (fake == running.end() ||
+            !fake->second->runCommand(std::vector<std::string>(words.begin() + 1, words.end()), answer)) {
+            std::cout << "error: not a command: " << line << " (try help)" << std::endl;
+            continue;
+        }
+        std::cout << answer.str() << "ok" << std::endl;
+    }
+    return 0;
+}
