@@ -1,6 +1,7 @@
 #include "app/ApplicationResources.h"
 
 #include "cloud/box/BoxNetViewController.h"
+#include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
@@ -12,6 +13,7 @@ void registerApplicationResources() {
     registerHomeScene();
     registerCloudSheetScene();
     registerBoxNetScene();
+    registerODXItemCollectionNib();
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();

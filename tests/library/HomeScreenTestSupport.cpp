@@ -2,6 +2,7 @@
 
 #include "foundation/DocumentsLayout.h"
 #include "cloud/box/BoxNetViewController.h"
+#include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "platform/kits/ICloud.h"
@@ -16,6 +17,7 @@ void HomeScreenTest::SetUp() {
         registerHomeScene();
         registerCloudSheetScene();
         registerBoxNetScene();
+        registerODXItemCollectionNib();
         registerPlayerScene();
         return true;
     }();
