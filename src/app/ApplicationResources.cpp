@@ -1,6 +1,9 @@
 #include "app/ApplicationResources.h"
 
+#include "cloud/box/BoxNetViewController.h"
+#include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "foundation/SharedCellNibs.h"
+#include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "onboarding/IntroNibs.h"
 #include "player/PlayerScene.h"
@@ -8,6 +11,9 @@
 
 void registerApplicationResources() {
     registerHomeScene();
+    registerCloudSheetScene();
+    registerBoxNetScene();
+    registerODXItemCollectionNib();
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();

@@ -5,8 +5,10 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/system/ApplicationOpener.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
+#include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 
@@ -29,10 +31,20 @@ Device::Device(std::istream& input, std::ostream& output)
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });
+    UIDocumentPickerViewController::setChooser(
+        [this](const std::string& question, UIDocumentPickerViewController::Answer answer) {
+            askForPaths(question, std::move(answer));
+        });
+    ApplicationOpener::setPrinter([this](const std::string& line) {
+        output_ << escapeControlCharacters(line) << "\n";
+        output_.flush();
+    });
 }
 
 Device::~Device() {
     PermissionPrompt::setAsker({});
+    UIDocumentPickerViewController::setChooser({});
+    ApplicationOpener::setPrinter({});
 }
 
 void Device::askPerson(const std::string& question, std::function<void(bool)> answer) {
@@ -41,7 +53,19 @@ void Device::askPerson(const std::string& question, std::function<void(bool)> an
     pendingAnswer_ = std::move(answer);
 }
 
+void Device::askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer) {
+    output_ << "? " << escapeControlCharacters(question) << "\n";
+    output_.flush();
+    pendingPaths_ = std::move(answer);
+}
+
 void Device::executeLine(const std::string& line, CommandInterpreter::Finish finish) {
+    if (pendingPaths_) {
+        auto answer = std::exchange(pendingPaths_, nullptr);
+        answer(splitCommandLine(line));
+        finishTouch({}, std::move(finish));
+        return;
+    }
     if (!pendingAnswer_) {
         interpreter_.execute(line, std::move(finish));
         return;

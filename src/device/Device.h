@@ -21,7 +21,8 @@
 // "cancel-sign-in" (the waiting sheet's Cancel button), "onboarding" (the onboarding screens in the main
 // window) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
 // be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
-// line (y or n) answers it.
+// line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
+// cancels). What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -46,6 +47,7 @@ class Device {
     void registerScreenCommands();
     void registerAudioSessionCommands();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
+    void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
     // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.
     void whenIdle(std::function<void()> then, int turnsLeft = 100);
@@ -60,5 +62,6 @@ class Device {
     ScreenPrinter printer_{touches_};
     std::function<void(std::ostream&)> screenPrinter_;
     std::function<void(bool)> pendingAnswer_;
+    std::function<void(std::vector<std::string>)> pendingPaths_;
     bool echoCommands_ = false;
 };

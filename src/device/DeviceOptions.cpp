@@ -15,6 +15,8 @@ std::string deviceUsage() {
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
            "  --speaker SINK    alsa[:DEVICE] | null (default: alsa; null without a sound card)\n"
            "  --script FILE     read commands from FILE instead of the terminal\n"
+           "  --open MODE       print | desktop: print \"open ADDRESS\" or run xdg-open for what the\n"
+           "                    application opens (default: desktop with a desktop session, else print)\n"
            "  --screen-check    show the device's own check screens\n"
            "  --help            show this text\n"
            "Commands (ID: an accessibility identifier, else a label or shown text):\n"
@@ -58,8 +60,8 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
             options.screenCheck = true;
             continue;
         }
-        const bool takesValue =
-            argument == "--home" || argument == "--mic" || argument == "--speaker" || argument == "--script";
+        const bool takesValue = argument == "--home" || argument == "--mic" || argument == "--speaker" ||
+                                argument == "--script" || argument == "--open";
         if (!takesValue) return Error{"unknown option: " + argument};
         if (index + 1 >= arguments.size()) return Error{argument + " needs a value"};
         const std::string& value = arguments[++index];
@@ -67,6 +69,9 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
             options.home = value;
         } else if (argument == "--script") {
             options.script = value;
+        } else if (argument == "--open") {
+            if (value != "print" && value != "desktop") return Error{"--open takes print or desktop, not " + value};
+            options.opener = value;
         } else if (argument == "--mic") {
             if (!isMicrophoneChoice(value))
                 return Error{"--mic takes alsa[:DEVICE], file:PATH, tone[:HZ] or silence, not " + value};

@@ -12,6 +12,9 @@ struct DeviceOptions {
     std::string microphone = "alsa";   // --mic alsa[:DEVICE]|file:PATH|tone[:HZ]|silence
     std::string speaker = "alsa";      // --speaker alsa[:DEVICE]|null
     std::optional<std::string> script; // --script FILE: commands from a file instead of the terminal
+    // --open print|desktop: how opened addresses and files leave the application; none: desktop when a
+    // desktop session is running, else print.
+    std::optional<std::string> opener;
     bool screenCheck = false;          // --screen-check: the device's own check screens
     bool showHelp = false;
 };

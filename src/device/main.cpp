@@ -10,8 +10,10 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/system/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
     ApplicationHome::setPath(home);
     applyMicrophoneChoice(options->microphone);
     applySpeakerChoice(options->speaker);
+    const bool desktopSession = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    ApplicationOpener::setMode(options->opener.value_or(desktopSession ? "desktop" : "print") == "desktop"
+                                   ? ApplicationOpener::Mode::desktop
+                                   : ApplicationOpener::Mode::print);
 
     std::ifstream script;
     if (options->script) {

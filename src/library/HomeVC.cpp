@@ -1,6 +1,5 @@
 #include "library/HomeVC.h"
 
-#include "cloud/onedrive/ODXItemCollectionViewController.h"
 #include "foundation/DocumentsLayout.h"
 #include "foundation/AlertExtensions.h"
 #include "foundation/FileIcons.h"
@@ -22,12 +21,29 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "cloud/box/BoxNetViewController.h"
+#include "cloud/dropbox/DropBoxFilesVC.h"
+#include "cloud/drive/GoogleDriveListingViewController.h"
+#include "cloud/onedrive/ODXItemCollectionViewController.h"
+#include "cloud/sugarsync/SugarsyncListVC.h"
+#include "cloud/sugarsync/SugarsyncLoginVC.h"
+#include "foundation/CloudUtility.h"
+#include "foundation/PermissionExtensions.h"
+#include "library/CloudSheetVC.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/SafeJoin.h"
+#include "platform/kits/ICloud.h"
+#include "platform/system/ATTrackingManager.h"
+#include "platform/system/UIActivityViewController.h"
+#include "platform/uikit/UIApplication.h"
 #include "player/PlayerViewController.h"
 #include "recording/RecordingVC.h"
 #include "recording/RecordingViewModel.h"
 #include "settings/SettingsKeys.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -50,6 +66,17 @@ std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* tar
         if (auto found = firstButtonSending(*subview, target, action)) return found;
     }
     return nullptr;
+}
+
+// Names the lists would hide (hidden ones, the special folders), names that leave the folder, and names
+// with control characters are no recording names.
+bool isValidRecordingName(const std::string& name) {
+    if (name.find_first_of("/\\:?\"<>|") != std::string::npos) return false;
+    if (name == "." || name == ".." || name.front() == '.' || name == "ICloud" || name == "Deleted") return false;
+    return std::none_of(name.begin(), name.end(), [](char character) {
+        const auto byte = static_cast<unsigned char>(character);
+        return byte < 0x20 || byte == 0x7f;
+    });
 }
 
 std::string trimmed(const std::string& text) {
@@ -82,6 +109,7 @@ void HomeVC::viewDidLoad() {
     setupUI();
     setupSearchController();
     viewModel->loadLocalFiles();
+    scheduleTrackingRequest();
 }
 
 void HomeVC::viewWillAppear(bool animated) {
@@ -97,8 +125,10 @@ void HomeVC::viewWillAppear(bool animated) {
     setTitle(NSLocalizedString("Mp3Files"));
     tblViewMp3Files->contentInset = UIEdgeInsetsMake(0, 0, 70, 0);
     viewModel->loadLocalFiles();
-    // The mirror folder as it stands; refreshing it from iCloud first comes with the iCloud kit.
-    if (iCloudSyncOn()) viewModel->loadICloudFiles();
+    if (!iCloudSyncOn()) return;
+    // The mirror folder as it stands, then as iCloud has it.
+    viewModel->loadICloudFiles();
+    setUpICloudMirror();
 }
 
 void HomeVC::setupUI() {
@@ -107,6 +137,8 @@ void HomeVC::setupUI() {
     btn_upload->setTitle(NSLocalizedString("Upload"), UIControlStateNormal);
     btn_email->setTitle(NSLocalizedString("Email"), UIControlStateNormal);
     btn_delete->setTitle(NSLocalizedString("Delete"), UIControlStateNormal);
+    btn_edit->setTitle(NSLocalizedString("Edit"), UIControlStateNormal);
+    btn_download->setTitle(NSLocalizedString("Download"), UIControlStateNormal);
     tblViewMp3Files->showsVerticalScrollIndicator = false;
     selectedIndexPath.reset();
 
@@ -120,6 +152,8 @@ void HomeVC::setupUI() {
     btn_upload->accessibilityIdentifier = "home.uploadButton";
     btn_email->accessibilityIdentifier = "home.emailButton";
     btn_delete->accessibilityIdentifier = "home.deleteButton";
+    btn_edit->accessibilityIdentifier = "home.editButton";
+    btn_download->accessibilityIdentifier = "home.downloadButton";
     settingsItem->accessibilityIdentifier = "home.settingsButton";
     settingsItem->accessibilityLabel = NSLocalizedString("Settings");
     btn_upload->accessibilityLabel = NSLocalizedString("Upload selected files");
@@ -195,10 +229,8 @@ void HomeVC::openSetting() {
 void HomeVC::openOneDrive() {
     auto browser = std::make_shared<ODXItemCollectionViewController>();
     browser->currentPath = currentPath;
-    if (isUploadCloud)
-        browser->arrUpload =
-            std::make_shared<ODXItemCollectionViewController::UploadList>(arrTemp.begin(), arrTemp.end());
-    if (auto navigation = navigationController()) navigation->pushViewController(browser, true);
+    if (isUploadCloud) browser->arrUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
+    pushBrowser(browser);
 }
 
 void HomeVC::backButtonpressed() {
@@ -604,10 +636,19 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, 
             self->goToRecording();
         });
     auto openIn = UIAction::actionWithTitle(
-        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, rowFile](UIAction&) {
+        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
             auto self = weakSelf.lock();
             if (!self || !rowFile || !self->tblViewMp3Files->cellForRowAtIndexPath(indexPath)) return;
-            if (!NSFileManager::defaultManager().fileExistsAtPath(rowFile->file->path())) consoleLog("File does not exist");
+            const std::string path = rowFile->file->path();
+            if (!NSFileManager::defaultManager().fileExistsAtPath(path)) {
+                consoleLog("File does not exist");
+                return;
+            }
+            const URL url = URL::fileURLWithPath(path);
+            self->documentController = UIDocumentInteractionController::interactionControllerWithURL(url);
+            DispatchQueue::main().async([weakSelf, url, weakSource] {
+                if (auto home = weakSelf.lock()) home->shareFiles(url, weakSource.lock());
+            });
         });
     auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, rowFile](UIAction&) {
         if (auto self = weakSelf.lock(); self && rowFile) self->presentRenameAlert(*rowFile);
@@ -673,14 +714,53 @@ void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) {
         showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("EnterDocument"));
         return;
     }
-    if (name.find_first_of("/\\:?\"<>|") != std::string::npos || name == "." || name == "..") {
+    if (!isValidRecordingName(name)) {
         showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("Please enter a valid name"));
         return;
     }
     if (isDeletedFolder || rowFile.list == RowList::trash) return;
-    const std::string& path = rowFile.file->path();
-    const auto outcome = rowFile.list == RowList::iCloud ? viewModel->renameICloudFile(path, name)
-                                                         : viewModel->renameLocalFile(path, name);
+    if (rowFile.list == RowList::iCloud) {
+        renameICloudRecording(rowFile, name);
+        return;
+    }
+    showRenameOutcome(viewModel->renameLocalFile(rowFile.file->path(), name));
+}
+
+void HomeVC::renameICloudRecording(const RowFile& rowFile, const std::string& name) {
+    if (!isStillListed(rowFile)) return;
+    const std::string formerName = rowFile.file->nameWithExtension();
+    const std::string newFileName = name + "." + lowercased(rowFile.file->url.pathExtension());
+    const auto target = safeJoin(iCloudFolderPath(), newFileName);
+    if (!target) return;
+    if (NSFileManager::defaultManager().attributesOfItemAtPath(*target)) {
+        showTopMostAlert(NSLocalizedString("File Exists"), NSLocalizedString("Eneter Diff Name"));
+        return;
+    }
+    // The cloud document is renamed first; the mirror follows only when iCloud took the new name, so the
+    // two never part.
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    ICloud::sharedCloud().renameOriginalDocument(
+        formerName, newFileName, [weakSelf, rowFile, name](std::optional<Error> error) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (error) {
+                if (error->code == EEXIST) {
+                    showTopMostAlert(NSLocalizedString("File Exists"), NSLocalizedString("Eneter Diff Name"));
+                } else {
+                    showTopMostAlert("Error", error->localizedDescription);
+                }
+                return;
+            }
+            self->showRenameOutcome(self->viewModel->renameICloudFile(rowFile.file->path(), name));
+            if (auto files = ICloud::sharedCloud().getListOfCloudFiles()) {
+                DispatchQueue::global(QualityOfService::background).async([weakSelf, files = *files] {
+                    if (auto home = weakSelf.lock()) home->fetchICloudDocuments(files);
+                });
+            }
+        });
+}
+
+void HomeVC::showRenameOutcome(const RenameOutcome& outcome) {
     switch (outcome.status) {
     case RenameStatus::renamed:
         break;
@@ -700,20 +780,46 @@ void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) {
 
 void HomeVC::deleteSelectedFiles() {
     ASSERT_MAIN_THREAD();
-    // The row chosen in its options menu; the selections of edit mode are not handled here.
-    if (!arrTemp.empty() || !arrTempDeleted.empty() || !selectedFile) return;
-    const auto rowFile = *std::exchange(selectedFile, std::nullopt);
-    if (!isStillListed(rowFile)) return;
-    if (rowFile.list == RowList::iCloud) {
-        viewModel->removeICloudFile(*rowFile.file);
-    } else if (rowFile.list == RowList::local) {
-        // Listed again at once, so a later sort never brings the row back.
-        viewModel->moveToDeleted({rowFile.file});
-        auto& defaults = NSUserDefaults::standardUserDefaults();
-        defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
-                            SettingsKey::recordingCount);
+    if (arrTemp.empty() && arrTempDeleted.empty()) {
+        if (!selectedFile) return;
+        const auto rowFile = *std::exchange(selectedFile, std::nullopt);
+        if (!isStillListed(rowFile)) return;
+        // Local and iCloud rows alike go to the trash; the iCloud document follows a successful move.
+        const auto moves = moveRecordingsToDeleted({rowFile.file});
+        if (!moves.failures.empty()) showTopMostAlert("Error", moves.failures.front());
+        updateEmptyState();
+        return;
     }
-    updateEmptyState();
+    // The selection's own files; the copies in arrTemp name the same paths of the documents folder.
+    moveRecordingsToDeleted(arrTempDeleted.empty() ? arrTemp : arrTempDeleted);
+    tblViewMp3Files->reloadData();
+    editing();
+}
+
+HomeViewModel::TrashMoves HomeVC::moveRecordingsToDeleted(const Files& files) {
+    for (const auto& file : files) consoleLog(file->path());
+    auto moves = viewModel->moveToDeleted(files);
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& moved : moves.moved) {
+        deleteICloudDocument(moved->nameWithExtension());
+        const bool mirrored = stringByDeletingLastPathComponent(moved->path()) == iCloudFolderPath();
+        if (!mirrored) {
+            defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
+                                SettingsKey::recordingCount);
+        }
+    }
+    return moves;
+}
+
+void HomeVC::deleteICloudDocument(const std::string& name) {
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    ICloud::sharedCloud().deleteDocumentWithName(name, [weakSelf](std::optional<Error> error) {
+        if (auto self = weakSelf.lock()) {
+            self->iCloudDeleteCompleted(error);
+        } else if (error) {
+            consoleLog("Error deleting document: " + error->localizedDescription);
+        }
+    });
 }
 
 void HomeVC::deleteAllFile() {
@@ -729,4 +835,476 @@ void HomeVC::deleteAllFile() {
     }));
     alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::defaultStyle));
     presentViewController(alert, true);
+}
+
+// -- edit mode and file operations --
+
+void HomeVC::editing() {
+    ASSERT_MAIN_THREAD();
+    if (!tblViewMp3Files->isEditing() && arrMp3Files().empty() && arrIcloudFiles().empty()) {
+        showTopMostAlert("No Recordings", "There are no recordings to edit.");
+        return;
+    }
+    arrTemp.clear();
+    arrTempDeleted.clear();
+    if (tblViewMp3Files->isEditing()) {
+        setEditing(false, true);
+        navigationItem().setRightBarButtonItem(nullptr);
+        setupSortButton();
+        hideEditView();
+        return;
+    }
+    setFileOperationButtonsEnabled(false);
+    setEditing(true, true);
+    auto done = UIBarButtonItem::initWithTitle(NSLocalizedString("Done"), UIBarButtonItemStyle::done,
+                                               sharedAs<HomeVC>(), &HomeVC::editing, "editing:");
+    done->tintColor = initWithHex("c8252c");
+    done->accessibilityIdentifier = "home.doneButton";
+    navigationItem().setRightBarButtonItem(done);
+    slideEditViewIn();
+}
+
+void HomeVC::slideEditViewIn() {
+    const CGFloat width = screenWidth();
+    view()->addSubview(fileOperationView);
+    const CGRect barFrame = recordingView->frame();
+    fileOperationView->setFrame(CGRectMake(-width, barFrame.origin.y, width, fileOperationView->frame().size.height));
+    auto operations = fileOperationView;
+    auto recording = recordingView;
+    UIView::animateWithDuration(0.2, [operations, recording, width] {
+        const CGRect operationsFrame = operations->frame();
+        operations->setFrame(CGRectMake(0, operationsFrame.origin.y, width, operationsFrame.size.height));
+        const CGRect recordingFrame = recording->frame();
+        recording->setFrame(CGRectMake(width, recordingFrame.origin.y, recordingFrame.size.width,
+                                       recordingFrame.size.height));
+    });
+}
+
+void HomeVC::hideEditView() {
+    ASSERT_MAIN_THREAD();
+    const CGFloat width = screenWidth();
+    auto operations = fileOperationView;
+    auto recording = recordingView;
+    UIView::animateWithDuration(0.2, [operations, recording, width] {
+        const CGRect operationsFrame = operations->frame();
+        operations->setFrame(CGRectMake(-width, operationsFrame.origin.y, operationsFrame.size.width,
+                                        operationsFrame.size.height));
+        const CGRect recordingFrame = recording->frame();
+        recording->setFrame(CGRectMake(0, recordingFrame.origin.y, recordingFrame.size.width,
+                                       recordingFrame.size.height));
+    });
+}
+
+void HomeVC::sideDeleteRecording(std::shared_ptr<UIControl> sender) {
+    confirmMoveToDeleted(std::nullopt, std::move(sender));
+}
+
+void HomeVC::mailSelectedFiles() {
+    ASSERT_MAIN_THREAD();
+    if (arrTemp.empty()) {
+        showTopMostAlert(NSLocalizedString("Email"), NSLocalizedString("Select a file to mail"));
+        return;
+    }
+    double megabytes = 0;
+    for (const auto& file : arrTemp) {
+        megabytes += static_cast<double>(file->fileSize()) / 1048576.0;
+        if (megabytes > 25) {
+            auto alert = UIAlertController::alertControllerWithTitle(
+                "Attachment Error", "File size exceeds 25MB cannot supported", UIAlertControllerStyle::alert);
+            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+            presentViewController(alert, true);
+            return;
+        }
+    }
+    if (!MFMailComposeViewController::canSendMail()) {
+        auto alert = UIAlertController::alertControllerWithTitle(
+            "Quorvane", "Email not setup Please set up email account on your iPhone/iPad", UIAlertControllerStyle::alert);
+        alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+        presentViewController(alert, true);
+        return;
+    }
+    auto composer = std::make_shared<MFMailComposeViewController>();
+    picker = composer;
+    composer->mailComposeDelegate = std::weak_ptr<MFMailComposeViewControllerDelegate>(sharedAs<HomeVC>());
+    for (const auto& file : arrTemp) {
+        auto data = NSFileManager::defaultManager().contentsAtPath(file->url.path());
+        // An attachment that cannot be read cancels the mail.
+        if (!data) return;
+        composer->addAttachmentData(std::move(*data), "application/" + file->url.pathExtension(),
+                                    file->url.lastPathComponent());
+    }
+    composer->setMessageBody("", false);
+    composer->setSubject("High Quality Mp3 Recordings From Quorvane");
+    arrTemp.clear();
+    // The composer's bar holds its Send and Cancel items.
+    auto navigation = UINavigationController::initWithRootViewController(composer);
+    navigation->navigationBar()->barTintColor = initWithHex("171717");
+    if (isPhone()) {
+        navigation->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
+    } else {
+        navigation->modalTransitionStyle = UIModalTransitionStyle::coverVertical;
+        navigation->modalPresentationStyle = UIModalPresentationStyle::formSheet;
+    }
+    presentViewController(navigation, true);
+}
+
+void HomeVC::mailComposeControllerDidFinishWithResult(MFMailComposeViewController& controller,
+                                                      MFMailComposeResult result, const std::optional<Error>&) {
+    ASSERT_MAIN_THREAD();
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    controller.dismissViewControllerAnimated(true, [weakSelf, result] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (result == MFMailComposeResult::sent) {
+            auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, "Your Mail has been sent successfully",
+                                                                     UIAlertControllerStyle::alert);
+            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+            self->presentViewController(alert, true);
+        }
+        self->editing();
+    });
+}
+
+void HomeVC::shareFiles(const URL& url, const std::shared_ptr<UIView>& sourceView) {
+    ASSERT_MAIN_THREAD();
+    if (isPad()) {
+        auto sheet = UIActivityViewController::initWithActivityItems({url});
+        if (auto popover = sheet->popoverPresentationController()) {
+            popover->sourceView = sourceView;
+            if (sourceView) popover->sourceRect = sourceView->bounds();
+        }
+        presentViewController(sheet, true);
+        return;
+    }
+    if (!documentController) return;
+    // In the source view's superview, or this screen's view when the source is in no window any more.
+    auto anchor = sourceView && sourceView->superview() ? sourceView->superview() : sourceView;
+    if (!anchor || !anchor->window()) anchor = view();
+    documentController->presentOptionsMenuFromRect(sourceView ? sourceView->frame() : CGRectZero, anchor, true);
+}
+
+void HomeVC::scheduleTrackingRequest() {
+    DispatchQueue::main().asyncAfter(0.5, [] {
+        if (ATTrackingManager::trackingAuthorizationStatus() != ATTrackingManagerAuthorizationStatus::notDetermined ||
+            UIApplication::sharedApplication().applicationState() != UIApplicationState::active)
+            return;
+        ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
+            [](ATTrackingManagerAuthorizationStatus status) {
+                applyTrackingAuthorization(static_cast<unsigned>(status));
+            });
+    });
+}
+
+// -- the cloud sheet and the hand-over --
+
+void HomeVC::cloudUploadButtonClicked(std::shared_ptr<UIControl> sender) {
+    ASSERT_MAIN_THREAD();
+    isDownloadCloud = false;
+    isUploadCloud = true;
+    presentCloudSheet(false, sender);
+}
+
+void HomeVC::downloadFromCloud(std::shared_ptr<UIControl> sender) {
+    ASSERT_MAIN_THREAD();
+    currentPath = iCloudSyncOn() ? iCloudFolderPath() : documentsPath();
+    isUploadCloud = false;
+    isDownloadCloud = true;
+    presentCloudSheet(true, sender);
+}
+
+void HomeVC::presentCloudSheet(bool isDownload, const std::shared_ptr<UIControl>& sender) {
+    auto sheet = std::dynamic_pointer_cast<CloudSheetVC>(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("CloudSheetVC"));
+    if (!sheet) return;
+    sheet->isDownload = isDownload;
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    sheet->onCallback = [weakSelf](std::shared_ptr<UIButton> button) {
+        if (auto self = weakSelf.lock()) self->cloudButtonClicked(button);
+    };
+    if (isPad()) {
+        sheet->modalPresentationStyle = UIModalPresentationStyle::popover;
+        sheet->preferredContentSize = CGSize{320, 250};
+        if (auto popover = sheet->popoverPresentationController()) {
+            popover->sourceView = sender;
+            if (sender) popover->sourceRect = sender->bounds();
+            popover->permittedArrowDirections = UIPopoverArrowDirectionDown;
+        }
+    } else {
+        sheet->modalPresentationStyle = UIModalPresentationStyle::pageSheet;
+    }
+    presentViewController(sheet, true);
+}
+
+void HomeVC::cloudButtonClicked(const std::shared_ptr<UIButton>& sender) {
+    ASSERT_MAIN_THREAD();
+    hideEditView();
+    if (!sender) return;
+    switch (sender->tag) {
+    case CloudSheetVC::box:
+        openBox();
+        break;
+    case CloudSheetVC::dropbox:
+        isUploadCloud ? uploadToDropbox() : downloadFromDropbox();
+        break;
+    case CloudSheetVC::googleDrive:
+        openGoogleDrive();
+        break;
+    case CloudSheetVC::files:
+        isUploadCloud ? exportToFiles() : downloadToCloud();
+        break;
+    case CloudSheetVC::sugarSync:
+        isUploadCloud ? uploadToSugarSync() : browseSugarSync();
+        break;
+    case CloudSheetVC::oneDrive:
+        openOneDrive();
+        break;
+    default:
+        break;
+    }
+}
+
+void HomeVC::pushBrowser(const std::shared_ptr<UIViewController>& browser) {
+    if (auto navigation = navigationController()) navigation->pushViewController(browser, true);
+}
+
+void HomeVC::openBox() {
+    auto box = std::dynamic_pointer_cast<BoxNetViewController>(
+        UIStoryboard::storyboardWithName("BoxNetSB")->instantiateViewControllerWithIdentifier("BoxNetViewController"));
+    if (!box) return;
+    box->setTitle("Box");
+    box->isUploadFiles = isUploadCloud;
+    box->arrUploadFiles = arrTemp;
+    pushBrowser(box);
+}
+
+void HomeVC::uploadToDropbox() {
+    auto dropbox = std::make_shared<DropBoxFilesVC>();
+    dropbox->setDropboxViewControllerFileOperationType(1);
+    dropbox->arrFilesToUpload = arrTemp;
+    pushBrowser(dropbox);
+}
+
+void HomeVC::downloadFromDropbox() {
+    auto dropbox = std::make_shared<DropBoxFilesVC>();
+    dropbox->setDropboxViewControllerFileOperationType(0);
+    dropbox->currentpath = currentPath;
+    pushBrowser(dropbox);
+}
+
+void HomeVC::openGoogleDrive() {
+    auto drive = std::make_shared<GoogleDriveListingViewController>();
+    drive->downloadPath = currentPath;
+    drive->isUploadFiles = isUploadCloud;
+    if (!arrTemp.empty()) drive->arrFilesToUpload = uploadListOfPaths(arrTemp);
+    pushBrowser(drive);
+}
+
+void HomeVC::uploadToSugarSync() {
+    const auto userName = NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncUserName").value_or("");
+    if (userName.empty()) {
+        presentInNavigation(std::make_shared<SugarsyncLoginVC>());
+        return;
+    }
+    if (!CloudUtility::connectedToNetwork()) {
+        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("network_alert_title"),
+                                                                 NSLocalizedString("network_alert_message"),
+                                                                 UIAlertControllerStyle::alert);
+        alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Ok"), UIAlertActionStyle::defaultStyle));
+        presentViewController(alert, true);
+        return;
+    }
+    auto list = std::make_shared<SugarsyncListVC>();
+    if (isUploadCloud) {
+        if (!arrTemp.empty()) list->arrFilesToUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
+    } else {
+        list->currentPath = currentPath;
+    }
+    presentInNavigation(list);
+}
+
+void HomeVC::browseSugarSync() { uploadToSugarSync(); }
+
+void HomeVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen) {
+    auto wrapper = UINavigationController::initWithRootViewController(screen);
+    wrapper->navigationBar()->translucent = false;
+    wrapper->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
+    if (auto navigation = navigationController()) navigation->presentViewController(wrapper, true);
+}
+
+// -- the document picker --
+
+void HomeVC::downloadToCloud() {
+    ASSERT_MAIN_THREAD();
+    auto importPicker = UIDocumentPickerViewController::initWithDocumentTypes({"public.data"}, UIDocumentPickerMode::import);
+    importPicker->delegate = std::weak_ptr<UIDocumentPickerDelegate>(sharedAs<HomeVC>());
+    importPicker->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
+    presentViewController(importPicker, true);
+}
+
+void HomeVC::documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController& controller,
+                                                  const std::vector<URL>& urls) {
+    importPickedDocument(controller, urls);
+    presentNextExportPicker();
+}
+
+void HomeVC::documentPickerWasCancelled(UIDocumentPickerViewController&) { presentNextExportPicker(); }
+
+void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, const std::vector<URL>& urls) {
+    ASSERT_MAIN_THREAD();
+    if (urls.empty() || controller.documentPickerMode() != UIDocumentPickerMode::import) return;
+    const URL& url = urls.front();
+    auto data = NSFileManager::defaultManager().contentsAtPath(url.path());
+    if (!data) return;
+    saveImportedData(*data, url.lastPathComponent());
+}
+
+void HomeVC::saveImportedData(const Data& data, const std::string& name) {
+    ASSERT_MAIN_THREAD();
+    // An import never replaces a recording: a taken name gets a numbered one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto path = freePathInFolder(currentPath, name);
+        if (!path) {
+            consoleLog("Import failed: no free name for " + name + " in " + currentPath);
+            break;
+        }
+        // Written beside it first, then moved without replacing: a name taken meanwhile is asked for again.
+        const std::string staging = stringByAppendingPathComponent(currentPath, ".import-" + name);
+        const std::string_view contents(reinterpret_cast<const char*>(data.data()), data.size());
+        if (auto written = writeFileAtomically(staging, contents); !written) {
+            consoleLog("Import failed: " + written.error().localizedDescription);
+            break;
+        }
+        const auto& fileManager = NSFileManager::defaultManager();
+        const auto moved = fileManager.moveItemAtPath(staging, *path);
+        if (moved) break;
+        (void)fileManager.removeItemAtPath(staging);
+        if (!fileManager.attributesOfItemAtPath(*path)) {
+            consoleLog("Import failed: " + moved.error().localizedDescription);
+            break;
+        }
+    }
+    viewModel->loadLocalFiles();
+    if (currentPath == iCloudFolderPath()) viewModel->loadICloudFiles();
+}
+
+void HomeVC::exportToFiles() {
+    ASSERT_MAIN_THREAD();
+    if (arrTemp.empty()) return;
+    // One picker per recording, in list order; the screen shows one at a time, the next when one closes.
+    for (const auto& file : arrTemp) {
+        auto exportPicker =
+            UIDocumentPickerViewController::initWithURL(URL::fileURLWithPath(file->url.path()), UIDocumentPickerMode::exportToService);
+        exportPicker->delegate = std::weak_ptr<UIDocumentPickerDelegate>(sharedAs<HomeVC>());
+        exportPicker->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
+        auto navigation = UINavigationController::initWithRootViewController(exportPicker);
+        SharedUtility::setNavigationBar(*navigation);
+        pendingExportPickers_.push_back(navigation);
+    }
+    if (!presentedViewController()) presentNextExportPicker();
+}
+
+void HomeVC::presentNextExportPicker() {
+    if (pendingExportPickers_.empty()) return;
+    auto next = pendingExportPickers_.front();
+    pendingExportPickers_.erase(pendingExportPickers_.begin());
+    presentViewController(next, true);
+}
+
+// -- the iCloud mirror --
+
+void HomeVC::setUpICloudMirror() {
+    refreshControl = std::make_shared<UIRefreshControl>();
+    refreshControl->addTarget(sharedAs<HomeVC>(), &HomeVC::refreshCloudList, "refreshCloudList",
+                              UIControlEventValueChanged);
+    tblViewMp3Files->refreshControl = refreshControl;
+    auto& cloud = ICloud::sharedCloud();
+    cloud.setDelegate(std::weak_ptr<ICloudDelegate>(sharedAs<HomeVC>()));
+    cloud.setVerboseLogging(true);
+    cloud.setupiCloudDocumentSync();
+    const auto files = cloud.getListOfCloudFiles();
+    if (!files) return;
+    std::string names;
+    for (const auto& file : *files) names += (names.empty() ? "" : ", ") + file.lastPathComponent();
+    consoleLog("iCloud files: " + names);
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    DispatchQueue::global(QualityOfService::background).async([weakSelf, files = *files] {
+        if (auto self = weakSelf.lock()) self->fetchICloudDocuments(files);
+    });
+}
+
+void HomeVC::refreshCloudList() { ICloud::sharedCloud().updateFiles(); }
+
+void HomeVC::fetchICloudDocuments(const std::vector<URL>& files) {
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    for (const auto& file : files) {
+        ICloud::sharedCloud().retrieveCloudDocumentWithName(
+            file.lastPathComponent(),
+            [weakSelf](std::optional<ICloudDocument> document, std::optional<Data> data, std::optional<Error> error) {
+                if (auto self = weakSelf.lock()) self->writeICloudMirrorFile(document, data, error);
+            });
+    }
+}
+
+void HomeVC::writeICloudMirrorFile(const std::optional<ICloudDocument>& document, const std::optional<Data>& data,
+                                   const std::optional<Error>& error) {
+    if (error || !document || !data) return;
+    const auto path = safeJoin(iCloudFolderPath(), document->fileURL.lastPathComponent());
+    if (!path) return;
+    // A copy changed here since iCloud last saved the document is newer than what the fetch brought.
+    const auto local = NSFileManager::defaultManager().attributesOfItemAtPath(*path);
+    const bool localIsNewer = local && document->fileModificationDate &&
+                              local->modificationDate > *document->fileModificationDate;
+    if (!localIsNewer) {
+        const std::string_view contents(reinterpret_cast<const char*>(data->data()), data->size());
+        if (auto written = writeFileAtomically(*path, contents); !written)
+            consoleLog("Mirror write failed: " + written.error().localizedDescription);
+    }
+    viewModel->loadICloudFiles();
+}
+
+void HomeVC::iCloudDidFinishInitializing(const std::string&, const URL&) {
+    if (refreshControl) refreshControl->endRefreshing();
+}
+
+void HomeVC::iCloudAvailabilityDidChange(bool available, const std::string&, const URL&) {
+    showICloudUnavailableAlert(available);
+}
+
+void HomeVC::iCloudFilesDidChange(const std::vector<URL>&, const std::vector<std::string>&) { scheduleICloudReload(); }
+
+void HomeVC::showICloudUnavailableAlert(bool available) {
+    if (!available) {
+        auto alert = UIAlertController::alertControllerWithTitle(
+            NSLocalizedString("iCloud not available"), NSLocalizedString("Please sign in iCloud"), UIAlertControllerStyle::alert);
+        std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+        DispatchQueue::main().async([weakSelf, alert] {
+            alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
+            if (auto self = weakSelf.lock()) self->presentViewController(alert, true);
+        });
+    }
+    if (refreshControl) refreshControl->endRefreshing();
+}
+
+void HomeVC::scheduleICloudReload() {
+    ASSERT_MAIN_THREAD();
+    if (refreshControl) refreshControl->endRefreshing();
+    if (reloadWorkItem) reloadWorkItem->cancel();
+    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    reloadWorkItem = std::make_shared<DispatchWorkItem>([weakSelf] {
+        if (auto self = weakSelf.lock()) self->reloadICloudSection();
+    });
+    DispatchQueue::main().asyncAfter(0.4, [item = reloadWorkItem] { item->perform(); });
+}
+
+void HomeVC::reloadICloudSection() {
+    if (isDeletedFolder || !iCloudSyncOn()) return;
+    tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
+}
+
+void HomeVC::iCloudDeleteCompleted(const std::optional<Error>& error) {
+    if (error) {
+        consoleLog("Error deleting document: " + error->localizedDescription);
+        return;
+    }
+    ICloud::sharedCloud().updateFiles();
 }

@@ -5,6 +5,12 @@
 #include "library/HomeViewModel.h"
 #include "library/ReloadData.h"
 #include "library/SortCriteria.h"
+#include "platform/foundation/DispatchWorkItem.h"
+#include "platform/kits/ICloudDelegate.h"
+#include "platform/kits/ICloudDocument.h"
+#include "platform/system/MFMailComposeViewController.h"
+#include "platform/system/UIDocumentInteractionController.h"
+#include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
@@ -37,7 +43,10 @@ class HomeVC : public UIViewController,
                public UITableViewDataSource,
                public UITableViewDelegate,
                public UISearchResultsUpdating,
-               public ReloadData {
+               public ReloadData,
+               public UIDocumentPickerDelegate,
+               public MFMailComposeViewControllerDelegate,
+               public ICloudDelegate {
   public:
     using Files = std::vector<std::shared_ptr<File>>;
     // Which list a row's file was shown in.
@@ -57,6 +66,8 @@ class HomeVC : public UIViewController,
     std::shared_ptr<UIButton> btn_upload;
     std::shared_ptr<UIButton> btn_email;
     std::shared_ptr<UIButton> btn_delete;
+    std::shared_ptr<UIButton> btn_edit;
+    std::shared_ptr<UIButton> btn_download;
 
     std::shared_ptr<UIBarButtonItem> deleteAllButton;
     bool isDeletedFolder = false;
@@ -77,6 +88,10 @@ class HomeVC : public UIViewController,
     const std::shared_ptr<DeletedFilesViewModel> deletedViewModel;
     std::shared_ptr<UISearchController> searchController;
     std::string section;
+    // The mail composer last made, the "Open In" controller last made, the pending iCloud reload.
+    std::shared_ptr<MFMailComposeViewController> picker;
+    std::shared_ptr<UIDocumentInteractionController> documentController;
+    std::shared_ptr<DispatchWorkItem> reloadWorkItem;
 
     // What the models hold, as the screen shows it.
     const Files& arrMp3Files() const { return viewModel->localFiles; }
@@ -111,7 +126,7 @@ class HomeVC : public UIViewController,
     // presented as a form sheet in a navigation controller on other devices.
     void openRecordingScreen();
     // The cloud sheet's OneDrive road: pushes a OneDrive browser that downloads into currentPath and, for
-    // an upload (isUploadCloud), is handed a new list of the selected recordings.
+    // an upload (isUploadCloud), is handed a new list of the selected recordings' paths in selection order.
     void openOneDrive();
     void reloadFiles() override;
 
@@ -124,11 +139,75 @@ class HomeVC : public UIViewController,
     // a taken name ("File Exists") and reports a failed move in the "Error" alert. A file no longer
     // listed is left alone.
     void renameFile(const std::string& newName, const RowFile& rowFile);
-    // After the delete confirmation of a row (selectedFile): a local file goes to the trash, an iCloud
-    // file is removed from the mirror; a file no longer listed is left alone.
+    // After the delete confirmation. A row's (selectedFile) local file, or the edit-mode selection, goes to
+    // the trash; a row's iCloud file is moved from the mirror into the trash. Nothing in the trash is
+    // replaced (a taken name gets a numbered one), and the iCloud document of a file is deleted only once
+    // its move succeeded. A row whose move fails shows the "Error" alert and changes nothing else; a file
+    // no longer listed is left alone. The selection's delete then leaves edit mode.
     void deleteSelectedFiles();
     // The trash screen's "Empty" item: asks, then erases the trash.
     void deleteAllFile();
+
+    // -- edit mode and file operations --
+    // The edit switch: enters edit mode (the file-operation bar slides in, its buttons disabled until a
+    // row is selected) or leaves it; both empty the selection. Refused with "No Recordings" when there is
+    // nothing to edit.
+    void editing();
+    // Slides the file-operation bar out; edit mode stays as it is.
+    void hideEditView();
+    void emailBtnClicked() { mailSelectedFiles(); }
+    // The bar's delete button: the "move to deleted" confirmation for the selection.
+    void sideDeleteRecording(std::shared_ptr<UIControl> sender);
+    // Mails the selection (arrTemp) as attachments, at most 25 MB together.
+    void mailSelectedFiles();
+    void mailComposeControllerDidFinishWithResult(MFMailComposeViewController& controller, MFMailComposeResult result,
+                                                  const std::optional<Error>& error) override;
+    // "Open In": the share sheet at the source view on a tablet, the interaction controller's menu elsewhere.
+    void shareFiles(const URL& url, const std::shared_ptr<UIView>& sourceView);
+    // 0.5 s after the screen loaded: the tracking permission, when undetermined and the application active.
+    void scheduleTrackingRequest();
+
+    // -- the cloud sheet and the hand-over --
+    void cloudUploadButtonClicked(std::shared_ptr<UIControl> sender);
+    void downloadFromCloud(std::shared_ptr<UIControl> sender);
+    // The sheet's tapped service button: the road of its tag (upload or download as the sheet was opened).
+    void cloudButtonClicked(const std::shared_ptr<UIButton>& sender);
+    void openBox();
+    void uploadToDropbox();
+    void downloadFromDropbox();
+    void openGoogleDrive();
+    void uploadToSugarSync();
+    void browseSugarSync();
+
+    // -- the document picker --
+    // Import one file into currentPath; export each selected recording through a picker of its own, one
+    // after the other.
+    void downloadToCloud();
+    void exportToFiles();
+    void documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController& controller,
+                                              const std::vector<URL>& urls) override;
+    void documentPickerWasCancelled(UIDocumentPickerViewController& controller) override;
+    void importPickedDocument(UIDocumentPickerViewController& controller, const std::vector<URL>& urls);
+    // Writes the data into currentPath under the name, or under a numbered name when it is taken.
+    void saveImportedData(const Data& data, const std::string& name);
+
+    // -- the iCloud mirror --
+    void refreshCloudList();
+    // Fetches every listed document into the mirror folder. Any thread; each fetch completes on the main
+    // queue (writeICloudMirrorFile).
+    void fetchICloudDocuments(const std::vector<URL>& files);
+    // Writes a fetched document into the mirror atomically, unless the mirror holds a newer copy; then
+    // lists the mirror again. A failed fetch writes nothing.
+    void writeICloudMirrorFile(const std::optional<ICloudDocument>& document, const std::optional<Data>& data,
+                               const std::optional<Error>& error);
+    void iCloudDidFinishInitializing(const std::string& ubiquityToken, const URL& container) override;
+    void iCloudAvailabilityDidChange(bool available, const std::string& ubiquityToken, const URL& container) override;
+    void iCloudFilesDidChange(const std::vector<URL>& files, const std::vector<std::string>& newFileNames) override;
+    void showICloudUnavailableAlert(bool available);
+    // One reload of the iCloud section 0.4 s after the last of a burst of changes.
+    void scheduleICloudReload();
+    virtual void reloadICloudSection();
+    void iCloudDeleteCompleted(const std::optional<Error>& error);
 
     // -- view controller --
     void viewDidLoad() override;
@@ -162,5 +241,19 @@ class HomeVC : public UIViewController,
     // Whether the file is still in the list it was shown in.
     bool isStillListed(const RowFile& rowFile) const;
     void setFileOperationButtonsEnabled(bool enabled);
+    void renameICloudRecording(const RowFile& rowFile, const std::string& name);
+    void showRenameOutcome(const RenameOutcome& outcome);
+    void slideEditViewIn();
+    void presentCloudSheet(bool isDownload, const std::shared_ptr<UIControl>& sender);
+    void presentInNavigation(const std::shared_ptr<UIViewController>& screen);
+    void pushBrowser(const std::shared_ptr<UIViewController>& browser);
+    // Moves the files to the trash; for each one moved, its iCloud document is deleted and the count of
+    // recordings lowered.
+    HomeViewModel::TrashMoves moveRecordingsToDeleted(const Files& files);
+    void deleteICloudDocument(const std::string& name);
+    void setUpICloudMirror();
+    void presentNextExportPicker();
+    // Export pickers waiting for the one on screen to close.
+    std::vector<std::shared_ptr<UIViewController>> pendingExportPickers_;
     bool iCloudSyncOn() const;
 };

@@ -101,31 +101,28 @@ void HomeViewModel::publishICloudFiles(std::uint64_t generation, std::vector<Sor
     if (onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
 }
 
-void HomeViewModel::moveToDeleted(const Files& files) {
+HomeViewModel::TrashMoves HomeViewModel::moveToDeleted(const Files& files) {
     ASSERT_MAIN_THREAD();
     const auto& fileManager = NSFileManager::defaultManager();
+    TrashMoves outcome;
+    bool mirrorListed = false;
     for (const auto& file : files) {
+        mirrorListed = mirrorListed || stringByDeletingLastPathComponent(file->path()) == iCloudFolderPath();
         // A name the trash already holds is kept: this file goes in beside it, numbered.
         auto destination = freePathInFolder(deletedFolderPath(), file->nameWithExtension());
         if (!destination) {
-            consoleLog("Move failed: no free name in the trash for " + file->path());
+            outcome.failures.push_back("no free name in the trash for " + file->path());
+        } else if (auto moved = fileManager.moveItemAtPath(file->path(), *destination); !moved) {
+            outcome.failures.push_back(moved.error().localizedDescription);
+        } else {
+            outcome.moved.push_back(file);
             continue;
         }
-        if (auto moved = fileManager.moveItemAtPath(file->path(), *destination); !moved)
-            consoleLog("Move failed: " + moved.error().localizedDescription);
+        consoleLog("Move failed: " + outcome.failures.back());
     }
     loadLocalFiles();
-}
-
-void HomeViewModel::removeICloudFile(const File& file) {
-    ASSERT_MAIN_THREAD();
-    if (auto removed = NSFileManager::defaultManager().removeItemAtPath(file.path()); !removed)
-        consoleLog("Remove failed: " + removed.error().localizedDescription);
-    std::erase_if(iCloudEntries_, [&file](const SortableFile& entry) { return entry.file->path() == file.path(); });
-    iCloudFiles = filesOf(iCloudEntries_);
-    filter();
-    if (onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
-    loadICloudFiles();
+    if (mirrorListed) loadICloudFiles();
+    return outcome;
 }
 
 void HomeViewModel::setSort(SortCriteria criteria, bool ascending) {

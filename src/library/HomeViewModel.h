@@ -63,13 +63,16 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
     // Lists the mirror folder on the calling thread; sorts, stores and calls onICloudFilesChanged later,
     // on the main queue, unless a listing started after this one has been published by then.
     void loadICloudFiles();
-    // Moves each file into the trash under its name, or beside one of the same name under a numbered
-    // name (freePathInFolder); a move that fails writes "Move failed: " and why. Then lists the
-    // documents folder once.
-    void moveToDeleted(const Files& files);
-    // Removes an entry of the mirror folder from disk ("Remove failed: " and why when it cannot), takes
-    // it off the iCloud list at once and lists the mirror again.
-    void removeICloudFile(const File& file);
+    // What moveToDeleted did: the files moved, in order, and the reason of each move that failed.
+    struct TrashMoves {
+        Files moved;
+        std::vector<std::string> failures;
+    };
+    // Moves each file (of the documents folder or the mirror) into the trash under its name, or beside one
+    // of the same name under a numbered name (freePathInFolder): nothing in the trash is ever replaced. A
+    // move that fails writes "Move failed: " and why. Then lists the documents folder once, and the
+    // mirror too when a file was listed there, moved or not.
+    TrashMoves moveToDeleted(const Files& files);
     // Stores the order, re-sorts both lists without listing again (by the attributes read when they were
     // listed), reports the local list, and the iCloud list too while "iCloudSync" is on.
     void setSort(SortCriteria criteria, bool ascending);

@@ -1,8 +1,13 @@
 #include "library/HomeScreenTestSupport.h"
 
 #include "foundation/DocumentsLayout.h"
+#include "cloud/box/BoxNetViewController.h"
+#include "cloud/onedrive/ODXItemCollectionNib.h"
+#include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
+#include "platform/kits/ICloud.h"
 #include "platform/uikit/UILabel.h"
+#include "support/ICloudTestSupport.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerScene.h"
 
@@ -10,10 +15,18 @@ void HomeScreenTest::SetUp() {
     DataFolderTest::SetUp();
     static const bool registered = [] {
         registerHomeScene();
+        registerCloudSheetScene();
+        registerBoxNetScene();
+        registerODXItemCollectionNib();
         registerPlayerScene();
         return true;
     }();
     (void)registered;
+}
+
+void HomeScreenTest::TearDown() {
+    // The kit works in the order of the calls: once this fetch has answered, everything before it is done.
+    (void)fetchDocument(ICloud::sharedCloud(), "none");
 }
 
 std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {

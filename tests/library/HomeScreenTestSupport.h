@@ -19,6 +19,8 @@ class HomeScreenTest : public DataFolderTest {
     enum class Screen { home, trash };
 
     void SetUp() override;
+    // Waits for the iCloud kit's work the screen started, so none of it outlives the test's data folder.
+    void TearDown() override;
 
     std::shared_ptr<HomeVC> show(Screen screen = Screen::home);
     std::string local(const std::string& name) const { return documents() + "/" + name; }

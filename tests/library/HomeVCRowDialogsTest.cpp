@@ -1,4 +1,5 @@
 #include "foundation/DocumentsLayout.h"
+#include "platform/foundation/ApplicationHome.h"
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/NSBundle.h"
@@ -66,6 +67,11 @@ TEST_F(HomeRowDialogsTest, ICloudDialogsActOnTheirOwnFileAfterTheMirrorChanged) 
     writeTextFile(local("local.mp3"), "local");
     writeTextFile(mirror("b.m4a"), "b");
     writeTextFile(mirror("c.m4a"), "c");
+    // An iCloud rename renames the cloud document first.
+    const std::string container = ApplicationHome::iCloudContainerPath();
+    std::filesystem::remove_all(container);
+    std::filesystem::create_directories(container);
+    writeTextFile(container + "/b.m4a", "b");
     showSortedByName();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return titlesOfSection(1) == Names{"b", "c"}; }, 5));
 
@@ -74,7 +80,9 @@ TEST_F(HomeRowDialogsTest, ICloudDialogsActOnTheirOwnFileAfterTheMirrorChanged) 
     mirrorChanges();
     typeNewName("renamed");
     ASSERT_TRUE(driver.tapAlertButton("Submit"));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::filesystem::exists(mirror("renamed.m4a")); }, 5));
     EXPECT_EQ(readTextFile(mirror("renamed.m4a")), "b");
+    EXPECT_EQ(readTextFile(container + "/renamed.m4a"), "b");
     EXPECT_EQ(readTextFile(mirror("a.m4a")), "a");
     EXPECT_EQ(readTextFile(local("local.mp3")), "local");
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return titlesOfSection(1) == Names{"a", "c", "renamed"}; }, 5));
@@ -86,6 +94,7 @@ TEST_F(HomeRowDialogsTest, ICloudDialogsActOnTheirOwnFileAfterTheMirrorChanged) 
     EXPECT_FALSE(std::filesystem::exists(mirror("c.m4a")));
     EXPECT_TRUE(std::filesystem::exists(mirror("renamed.m4a")));
     EXPECT_TRUE(std::filesystem::exists(local("local.mp3")));
+    std::filesystem::remove_all(container);
 }
 
 TEST_F(HomeRowDialogsTest, RowIdentifiersNameTheSectionSoEachMenuReachesItsOwnFile) {
@@ -143,7 +152,7 @@ TEST_F(HomeRowDialogsTest, DialogWhoseFileIsGoneByTheAnswerDoesNothing) {
     EXPECT_FALSE(std::filesystem::exists(local("other.mp3")));
 }
 
-TEST_F(HomeRowDialogsTest, ICloudFileThatCannotBeRemovedIsNamedOnTheConsole) {
+TEST_F(HomeRowDialogsTest, ICloudFileThatCannotBeMovedShowsTheErrorAndIsNamedOnTheConsole) {
     NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
     writeTextFile(mirror("cloud.m4a"), "x");
     show();
@@ -151,9 +160,11 @@ TEST_F(HomeRowDialogsTest, ICloudFileThatCannotBeRemovedIsNamedOnTheConsole) {
     openMenuItem("home.cell.more.1.0", "Delete");
     std::filesystem::remove(mirror("cloud.m4a")); // gone behind the list's back
     ASSERT_TRUE(driver.tapAlertButton(NSLocalizedString("Delete")));
-    EXPECT_TRUE(console.contains("Remove failed: ")) << testing::PrintToString(console.lines());
+    ASSERT_TRUE(driver.alert());
+    EXPECT_EQ(driver.alert()->alertTitle, "Error");
+    EXPECT_TRUE(console.contains("Move failed: ")) << testing::PrintToString(console.lines());
     EXPECT_TRUE(console.contains(mirror("cloud.m4a")));
-    EXPECT_TRUE(titlesOfSection(1).empty());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return titlesOfSection(1).empty(); }, 5));
 }
 
 } // namespace

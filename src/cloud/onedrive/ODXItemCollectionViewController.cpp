@@ -27,11 +27,6 @@ namespace {
 
 constexpr double uploadStepDelay = 0.03;
 
-std::string localPathOf(const ODXItemCollectionViewController::UploadElement& element) {
-    if (const auto* file = std::get_if<std::shared_ptr<File>>(&element)) return *file ? (*file)->path() : "";
-    return std::get<std::string>(element);
-}
-
 // "Modified: " and the day in the medium date style; the subtitle's first half. Empty without a date.
 std::string modifiedDateText(const std::optional<Date>& date) {
     if (!date) return "";
@@ -362,7 +357,8 @@ void ODXItemCollectionViewController::uploadFile() {
         return;
     }
     if (!currentItem || !currentItem->id || !client) return;
-    const std::string path = localPathOf((*arrUpload)[static_cast<std::size_t>(counter)]);
+    const auto& file = (*arrUpload)[static_cast<std::size_t>(counter)];
+    const std::string path = file ? file->path() : "";
     uploadContentRequest(client->contentRequestForPath(*currentItem->id, lastPathComponent(path)),
                          URL::fileURLWithPath(path));
 }

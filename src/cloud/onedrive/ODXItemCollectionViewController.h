@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/onedrive/ODXProgressViewController.h"
-#include "foundation/File.h"
+#include "foundation/UploadList.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/onedrive/ODClient.h"
 #include "platform/uikit/IndexPath.h"
@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 // The OneDrive browser: one OneDrive folder (the root when currentItem is none) for the screen's whole
@@ -33,10 +32,6 @@ class ODXItemCollectionViewController : public UIViewController,
                                         public UITableViewDataSource,
                                         public UITableViewDelegate {
   public:
-    // What is to be uploaded: a recording the home screen handed over, or a full local path.
-    using UploadElement = std::variant<std::shared_ptr<File>, std::string>;
-    using UploadList = std::vector<UploadElement>;
-
     ODXItemCollectionViewController() : UIViewController("ODXItemCollectionViewController") {}
 
     // -- hand-over (set before the view loads) --

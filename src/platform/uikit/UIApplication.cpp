@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/ApplicationOpener.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -138,8 +139,12 @@ bool UIApplication::canOpenURL(const URL& url) const {
 
 void UIApplication::openURL(const URL& url, const nlohmann::json& /*options*/,
                             std::function<void(bool)> completion) {
-    const bool opened = canOpenURL(url);
-    if (opened) openedURLs_.push_back(url);
+    bool opened = canOpenURL(url);
+    if (opened) {
+        openedURLs_.push_back(url);
+        // What the system would hand to another program leaves through the one opener.
+        opened = ApplicationOpener::open(url.isFileURL() ? url.path() : url.absoluteString());
+    }
     if (completion) completion(opened);
 }
 

@@ -25,7 +25,7 @@ void ODXBrowserTest::TearDown() {
 }
 
 std::shared_ptr<ODXItemCollectionViewController>
-ODXBrowserTest::showRoot(std::shared_ptr<ODXItemCollectionViewController::UploadList> uploads) {
+ODXBrowserTest::showRoot(std::shared_ptr<UploadList> uploads) {
     auto browser = std::make_shared<ODXItemCollectionViewController>();
     browser->currentPath = documents();
     browser->arrUpload = std::move(uploads);

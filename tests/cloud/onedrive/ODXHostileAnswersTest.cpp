@@ -123,8 +123,8 @@ TEST_F(ODXHostileAnswersTest, NoTokenReachesTheSettingsTheConsoleOrTheScreen) {
     const std::string music = fake().addFolder("root", "Music");
     fake().addFile("root", "take.mp3", "take");
     writeTextFile(documents() + "/up.mp3", "up");
-    showRoot(std::make_shared<ODXItemCollectionViewController::UploadList>(
-        ODXItemCollectionViewController::UploadList{documents() + "/up.mp3"}));
+    showRoot(std::make_shared<UploadList>(
+        UploadList{std::make_shared<File>(URL::fileURLWithPath(documents() + "/up.mp3"))}));
     ASSERT_TRUE(until([&] { return signInAddressIn(console.lines()).has_value(); }));
     std::string screens = driver.screenText();
     const auto callback = followSignInPage(*signInAddressIn(console.lines()));

@@ -130,8 +130,8 @@ TEST_F(ODXItemCollectionViewControllerTest, RowsShowNameDateAndSizeAndFoldersThe
 TEST_F(ODXItemCollectionViewControllerTest, AFolderOpensInABrowserGivenTheSameUploadsClientAndFolder) {
     service->storeEarlierSignIn();
     fake().addFolder("root", "Music");
-    auto uploads = std::make_shared<ODXItemCollectionViewController::UploadList>();
-    uploads->emplace_back(std::in_place_type<std::string>, documents() + "/take.mp3");
+    auto uploads = std::make_shared<UploadList>();
+    uploads->push_back(std::make_shared<File>(URL::fileURLWithPath(documents() + "/take.mp3")));
     auto root = showRoot(uploads);
     ASSERT_TRUE(untilRows(1));
     EXPECT_FALSE(root->upload->enabled);
@@ -147,7 +147,7 @@ TEST_F(ODXItemCollectionViewControllerTest, AFolderOpensInABrowserGivenTheSameUp
 TEST_F(ODXItemCollectionViewControllerTest, UploadStaysOffBelowTheRootWithNothingToUpload) {
     service->storeEarlierSignIn();
     fake().addFolder("root", "Music");
-    showRoot(std::make_shared<ODXItemCollectionViewController::UploadList>());
+    showRoot(std::make_shared<UploadList>());
     ASSERT_TRUE(untilRows(1));
     auto music = openFolder("Music");
     ASSERT_TRUE(music);
@@ -158,8 +158,8 @@ TEST_F(ODXItemCollectionViewControllerTest, SigningOutEmptiesTheScreenAndUploadT
     const std::string refreshToken = service->storeEarlierSignIn();
     fake().addFolder("root", "Music");
     writeTextFile(documents() + "/take.mp3", "take");
-    auto uploads = std::make_shared<ODXItemCollectionViewController::UploadList>();
-    uploads->emplace_back(std::in_place_type<std::string>, documents() + "/take.mp3");
+    auto uploads = std::make_shared<UploadList>();
+    uploads->push_back(std::make_shared<File>(URL::fileURLWithPath(documents() + "/take.mp3")));
     showRoot(uploads);
     ASSERT_TRUE(untilRows(1));
     auto music = openFolder("Music");
@@ -201,8 +201,7 @@ TEST_F(ODXItemCollectionViewControllerTest,
         EXPECT_EQ(browser->currentPath, documents() + "/ICloud");
         if (upload) {
             ASSERT_TRUE(browser->arrUpload);
-            ASSERT_EQ(browser->arrUpload->size(), 2u);
-            EXPECT_EQ(std::get<std::shared_ptr<File>>(browser->arrUpload->at(1)), home->arrTemp[1]);
+            EXPECT_EQ(uploadPaths(*browser->arrUpload), uploadPaths(home->arrTemp));
         } else {
             EXPECT_FALSE(browser->arrUpload);
         }

@@ -14,7 +14,7 @@ class ODXUploadTest : public ODXBrowserTest {
     std::shared_ptr<ODXItemCollectionViewController> openTakesWithThreeRecordings() {
         service->storeEarlierSignIn();
         takes = fake().addFolder("root", "Takes");
-        auto uploads = std::make_shared<ODXItemCollectionViewController::UploadList>();
+        auto uploads = std::make_shared<UploadList>();
         for (const std::string name : {"one.mp3", "two.mp3", "three.mp3"}) {
             writeTextFile(documents() + "/" + name, "recording " + name);
             uploads->push_back(std::make_shared<File>(URL::fileURLWithPath(documents() + "/" + name)));
@@ -96,8 +96,8 @@ TEST_F(ODXUploadTest, AFailedUploadOffersTryAgainAndOKEndsTheSequence) {
 TEST_F(ODXUploadTest, AtTheRootUploadIsOffAndSendsNothing) {
     service->storeEarlierSignIn();
     writeTextFile(documents() + "/one.mp3", "one");
-    auto uploads = std::make_shared<ODXItemCollectionViewController::UploadList>();
-    uploads->push_back(documents() + "/one.mp3");
+    auto uploads = std::make_shared<UploadList>();
+    uploads->push_back(std::make_shared<File>(URL::fileURLWithPath(documents() + "/one.mp3")));
     auto browser = showRoot(uploads);
     ASSERT_TRUE(until([&] { return browser->logout->enabled; }));
     EXPECT_FALSE(browser->upload->enabled);

@@ -1,0 +1,62 @@
+#include "platform/system/ApplicationOpener.h"
+
+#include "platform/foundation/Console.h"
+
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+struct OpenerState {
+    ApplicationOpener::Mode mode = ApplicationOpener::Mode::print;
+    ApplicationOpener::Printer printer;
+};
+
+OpenerState& state() {
+    static OpenerState opener;
+    return opener;
+}
+
+bool runXdgOpen(const std::string& address) {
+    std::string program = "xdg-open";
+    std::string argument = address;
+    char* arguments[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    if (const int failed = posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ);
+        failed != 0) {
+        consoleLog("Could not start xdg-open: " + std::string(std::strerror(failed)));
+        return false;
+    }
+    // Nobody waits for the desktop's program, but it is reaped when it ends.
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    return true;
+}
+
+} // namespace
+
+void ApplicationOpener::setMode(Mode mode) {
+    state().mode = mode;
+}
+
+ApplicationOpener::Mode ApplicationOpener::mode() {
+    return state().mode;
+}
+
+void ApplicationOpener::setPrinter(Printer printer) {
+    state().printer = std::move(printer);
+}
+
+bool ApplicationOpener::open(const std::string& address) {
+    if (state().mode == Mode::desktop) return runXdgOpen(address);
+    const std::string line = "open " + address;
+    if (state().printer) {
+        state().printer(line);
+    } else {
+        consoleLog(line);
+    }
+    return true;
+}

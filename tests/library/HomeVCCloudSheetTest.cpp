@@ -1,0 +1,184 @@
+#include "cloud/box/BoxNetViewController.h"
+#include "cloud/drive/GoogleDriveListingViewController.h"
+#include "cloud/dropbox/DropBoxFilesVC.h"
+#include "cloud/onedrive/ODXItemCollectionViewController.h"
+#include "cloud/sugarsync/SugarsyncListVC.h"
+#include "cloud/sugarsync/SugarsyncLoginVC.h"
+#include "foundation/DocumentsLayout.h"
+#include "library/CloudSheetVC.h"
+#include "library/HomeScreenTestSupport.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/system/Reachability.h"
+#include "platform/uikit/UINavigationController.h"
+#include "settings/SettingsKeys.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+class HomeCloudSheetTest : public HomeScreenTest {
+  protected:
+    void SetUp() override {
+        HomeScreenTest::SetUp();
+        Reachability::setProbe([] { return Reachability::Flags{true, false, false}; });
+        writeTextFile(local("a.mp3"), "a");
+        writeTextFile(local("b.mp3"), "b");
+        show();
+        home->sortOptionSelected(SortCriteria::name);
+        driver.settle();
+    }
+    void TearDown() override {
+        Reachability::setProbe({});
+        HomeScreenTest::TearDown();
+    }
+
+    // Selects b, then a, and opens the upload sheet.
+    void openUploadSheet() {
+        ASSERT_TRUE(driver.tap("home.editButton"));
+        ASSERT_TRUE(driver.tapRow(0, 1));
+        ASSERT_TRUE(driver.tapRow(0, 0));
+        ASSERT_TRUE(driver.tap("home.uploadButton"));
+        ASSERT_TRUE(std::dynamic_pointer_cast<CloudSheetVC>(home->presentedViewController()));
+    }
+    template <class Screen> std::shared_ptr<Screen> pushed() const {
+        return std::dynamic_pointer_cast<Screen>(navigation->topViewController());
+    }
+    template <class Screen> std::shared_ptr<Screen> presentedInNavigation() const {
+        auto wrapper =
+            std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+        if (!wrapper) return nullptr;
+        EXPECT_EQ(wrapper->modalPresentationStyle, UIModalPresentationStyle::fullScreen);
+        return std::dynamic_pointer_cast<Screen>(wrapper->topViewController());
+    }
+    Paths selectedInOrder() const { return {local("b.mp3"), local("a.mp3")}; }
+};
+
+TEST_F(HomeCloudSheetTest, SheetWordsFollowTheDirection) {
+    openUploadSheet();
+    auto sheet = std::dynamic_pointer_cast<CloudSheetVC>(home->presentedViewController());
+    EXPECT_FALSE(sheet->isDownload);
+    EXPECT_EQ(sheet->lbl_downloadfiles->text, NSLocalizedString("Upload"));
+    ASSERT_TRUE(driver.tap("cloud.cancelButton"));
+    EXPECT_FALSE(home->presentedViewController());
+
+    ASSERT_TRUE(driver.tap("home.downloadButton"));
+    sheet = std::dynamic_pointer_cast<CloudSheetVC>(home->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->lbl_downloadfiles->text, NSLocalizedString("Download_Files"));
+}
+
+TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
+    openUploadSheet();
+    ASSERT_TRUE(driver.tap("cloud.box"));
+    auto box = pushed<BoxNetViewController>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isUploadFiles);
+    EXPECT_EQ(box->arrUploadFiles, home->arrTemp) << "Box gets the selection's own Files";
+    EXPECT_EQ(uploadPaths(box->arrUploadFiles), selectedInOrder());
+    EXPECT_LT(home->fileOperationView->frame().origin.x, 0) << "the bar slid out";
+    EXPECT_TRUE(home->tblViewMp3Files->isEditing()) << "edit mode stays";
+    navigation->popViewControllerAnimated(false);
+
+    ASSERT_TRUE(driver.tap("home.uploadButton"));
+    ASSERT_TRUE(driver.tap("cloud.dropbox"));
+    auto dropbox = pushed<DropBoxFilesVC>();
+    ASSERT_TRUE(dropbox);
+    EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 1);
+    EXPECT_EQ(dropbox->arrFilesToUpload, home->arrTemp);
+    navigation->popViewControllerAnimated(false);
+
+    ASSERT_TRUE(driver.tap("home.uploadButton"));
+    ASSERT_TRUE(driver.tap("cloud.googleDrive"));
+    auto drive = pushed<GoogleDriveListingViewController>();
+    ASSERT_TRUE(drive);
+    EXPECT_TRUE(drive->isUploadFiles);
+    EXPECT_EQ(uploadPaths(drive->arrFilesToUpload), selectedInOrder());
+    navigation->popViewControllerAnimated(false);
+
+    ASSERT_TRUE(driver.tap("home.uploadButton"));
+    ASSERT_TRUE(driver.tap("cloud.oneDrive"));
+    auto oneDrive = pushed<ODXItemCollectionViewController>();
+    ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
+    EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
+    navigation->popViewControllerAnimated(false);
+
+    NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
+    ASSERT_TRUE(driver.tap("home.uploadButton"));
+    ASSERT_TRUE(driver.tap("cloud.sugarSync"));
+    auto sugarSync = presentedInNavigation<SugarsyncListVC>();
+    ASSERT_TRUE(sugarSync && sugarSync->arrFilesToUpload);
+    EXPECT_EQ(uploadPaths(*sugarSync->arrFilesToUpload), selectedInOrder());
+}
+
+TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
+    for (const bool iCloudSync : {false, true}) {
+        SCOPED_TRACE(iCloudSync);
+        NSUserDefaults::standardUserDefaults().setBool(iCloudSync, SettingsKey::iCloudSync);
+        const std::string expected = iCloudSync ? documents() + "/ICloud" : documents();
+        ASSERT_TRUE(driver.tap("home.downloadButton"));
+        ASSERT_TRUE(driver.tap("cloud.dropbox"));
+        auto dropbox = pushed<DropBoxFilesVC>();
+        ASSERT_TRUE(dropbox);
+        EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 0);
+        EXPECT_EQ(dropbox->currentpath, expected);
+        navigation->popViewControllerAnimated(false);
+
+        ASSERT_TRUE(driver.tap("home.downloadButton"));
+        ASSERT_TRUE(driver.tap("cloud.googleDrive"));
+        auto drive = pushed<GoogleDriveListingViewController>();
+        ASSERT_TRUE(drive);
+        EXPECT_FALSE(drive->isUploadFiles);
+        EXPECT_EQ(drive->downloadPath, expected);
+        navigation->popViewControllerAnimated(false);
+
+        ASSERT_TRUE(driver.tap("home.downloadButton"));
+        ASSERT_TRUE(driver.tap("cloud.oneDrive"));
+        auto oneDrive = pushed<ODXItemCollectionViewController>();
+        ASSERT_TRUE(oneDrive);
+        EXPECT_EQ(oneDrive->currentPath, expected);
+        EXPECT_FALSE(oneDrive->arrUpload);
+        navigation->popViewControllerAnimated(false);
+
+        ASSERT_TRUE(driver.tap("home.downloadButton"));
+        ASSERT_TRUE(driver.tap("cloud.box"));
+        auto box = pushed<BoxNetViewController>();
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->isUploadFiles);
+        navigation->popViewControllerAnimated(false);
+    }
+}
+
+TEST_F(HomeCloudSheetTest, TagsWithoutAServiceOpenNothing) {
+    for (const int tag : {3, 5, 9}) {
+        SCOPED_TRACE(tag);
+        auto button = std::make_shared<UIButton>();
+        button->tag = tag;
+        home->cloudButtonClicked(button);
+        driver.settle();
+        EXPECT_EQ(navigation->topViewController(), home);
+        EXPECT_FALSE(navigation->presentedViewController());
+        EXPECT_FALSE(home->presentedViewController());
+    }
+}
+
+TEST_F(HomeCloudSheetTest, SugarSyncWithoutAStoredUserOpensTheSignInScreen) {
+    ASSERT_TRUE(driver.tap("home.downloadButton"));
+    ASSERT_TRUE(driver.tap("cloud.sugarSync"));
+    EXPECT_TRUE(presentedInNavigation<SugarsyncLoginVC>());
+}
+
+TEST_F(HomeCloudSheetTest, SugarSyncWithoutNetworkShowsTheNetworkAlert) {
+    NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
+    Reachability::setProbe([] { return Reachability::Flags{}; });
+    ASSERT_TRUE(driver.tap("home.downloadButton"));
+    ASSERT_TRUE(driver.tap("cloud.sugarSync"));
+    auto alert = driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, NSLocalizedString("network_alert_title"));
+}
+
+} // namespace
