@@ -7,6 +7,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/AppEvents.h"
+#include "platform/system/PermissionStore.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "settings/SettingsKeys.h"
@@ -25,6 +26,9 @@ class DeviceApplicationTest : public DataFolderTest {
         DataFolderTest::SetUp();
         registerApplicationResources();
         forget();
+        // The home screen asks for tracking half a second after it appears; on a slow machine the question
+        // would take the script's next line as its answer.
+        PermissionStore::setAnswer("tracking", false);
     }
     void TearDown() override {
         (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
