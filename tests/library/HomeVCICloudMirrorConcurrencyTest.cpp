@@ -1,6 +1,5 @@
 #include "foundation/DocumentsLayout.h"
-#include "library/HomeScreenTestSupport.h"
-#include "platform/foundation/ApplicationHome.h"
+#include "library/HomeICloudMirrorFixture.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/TemporaryFolder.h"
@@ -10,20 +9,7 @@
 
 namespace {
 
-class HomeICloudMirrorConcurrencyTest : public HomeScreenTest {
-  protected:
-    void SetUp() override {
-        HomeScreenTest::SetUp();
-        std::filesystem::remove_all(container());
-        std::filesystem::create_directories(container());
-    }
-    void TearDown() override {
-        HomeScreenTest::TearDown();
-        std::filesystem::remove_all(container());
-    }
-    static std::string container() { return ApplicationHome::iCloudContainerPath(); }
-    std::string mirror(const std::string& name) const { return documents() + "/ICloud/" + name; }
-};
+class HomeICloudMirrorConcurrencyTest : public HomeICloudMirrorFixture {};
 
 TEST_F(HomeICloudMirrorConcurrencyTest, RefreshWithAFailingFetchWritesTheOthersAndKeepsNewerLocalCopies) {
     writeTextFile(container() + "/one.m4a", "cloud one");

@@ -1,6 +1,5 @@
 #include "foundation/DocumentsLayout.h"
-#include "library/HomeScreenTestSupport.h"
-#include "platform/foundation/ApplicationHome.h"
+#include "library/HomeICloudMirrorFixture.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -23,19 +22,8 @@ class ReloadCountingHome : public HomeVC {
     std::vector<TimeInterval> reloadTimes;
 };
 
-class HomeICloudMirrorTest : public HomeScreenTest {
+class HomeICloudMirrorTest : public HomeICloudMirrorFixture {
   protected:
-    void SetUp() override {
-        HomeScreenTest::SetUp();
-        std::filesystem::remove_all(container());
-        std::filesystem::create_directories(container());
-    }
-    void TearDown() override {
-        HomeScreenTest::TearDown();
-        std::filesystem::remove_all(container());
-    }
-    static std::string container() { return ApplicationHome::iCloudContainerPath(); }
-    std::string mirror(const std::string& name) const { return documents() + "/ICloud/" + name; }
     void showWithICloud() {
         NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
         show();
