@@ -56,6 +56,7 @@ ListController::~ListController() {
     if (networkStream) {
         networkStream->setDelegate({});
         networkStream->close();
+        NetworkManager::sharedInstance().didStopNetworkOperation();
     }
 }
 
@@ -203,14 +204,15 @@ void ListController::readListing() {
         count > 0 ? listData.append(buffer, static_cast<std::size_t>(count), batch) : listData.finish(batch);
     if (count > 0) isDataReceived = true;
     if (!batch.empty()) addListEntries(batch);
-    if (outcome == FTPListingReader::Outcome::unreadable) {
-        stopReceiveWithStatus("Listing parse failed");
-    } else if (count == 0) {
-        // A scanned folder's entries are handled as one whole once its listing has ended.
+    if (outcome == FTPListingReader::Outcome::unreadable || count == 0) {
+        // A scanned folder's entries are handled as one whole once its listing has ended; a listing that
+        // could not be read to its end counts with the entries read, so that the road goes on.
         const auto operation = networkOperation;
         auto entries = std::move(scannedEntries_);
         scannedEntries_.clear();
-        stopReceiveWithStatus(std::nullopt);
+        stopReceiveWithStatus(count == 0 && outcome == FTPListingReader::Outcome::read
+                                  ? std::nullopt
+                                  : std::optional<std::string>("Listing parse failed"));
         if (operation == deleteScan) getThelistOfTheFolder(entries);
         if (operation == downloadScan) getTheListOfFiles(entries);
     }
@@ -261,6 +263,14 @@ void ListController::receiveDidStopWithStatus(const std::optional<std::string>& 
     FTPProgressDisplay::hide();
     if (isDownloadingFile && (networkOperation == downloadSelected || (networkOperation == downloadScan && sending)))
         fileDownloadDidEnd(!statusText.has_value());
+    if (finalStatus == "Stream open error" && !isDownloadingFile &&
+        (networkOperation == deleteScan || networkOperation == downloadScan)) {
+        // A scan that cannot list its folder ends its road.
+        networkOperation = list;
+        arrBackUpFolder.clear();
+        arrScanningFiles.clear();
+        cancelDelayedStarts();
+    }
     if (finalStatus == "Stream open error") {
         auto& defaults = NSUserDefaults::standardUserDefaults();
         defaults.setBool(false, FTPSettingKey::success);

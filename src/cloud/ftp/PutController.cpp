@@ -32,6 +32,7 @@ PutController::~PutController() {
     if (networkStream) {
         networkStream->setDelegate({});
         networkStream->close();
+        NetworkManager::sharedInstance().didStopNetworkOperation();
     }
 }
 

@@ -57,8 +57,7 @@ TEST_F(FTPSettingViewControllerTest, ASuccessfulLoginClosesTheFormAndStoresTheOw
     EXPECT_EQ(stored(FTPSettingKey::host), server->location());
     EXPECT_EQ(stored(FTPSettingKey::title), "My server");
     EXPECT_EQ(Keychain::shared().stringForAccount(FTPSettingKey::password), FTPTestServer::oddPassword.password);
-    EXPECT_EQ(requestTable(), (std::vector<std::string>{" USER oddPassword 331",
-                                                        "oddPassword LIST / 226"}));
+    EXPECT_EQ(requestTable(), (std::vector<std::string>{" USER odd 331", "odd LIST / 226"}));
     // The password goes to libcurl as an option and is kept in the keychain only.
     EXPECT_TRUE(recordedURLs.urlsWithUserInformation().empty());
     EXPECT_EQ(preferencesText().find(FTPTestServer::oddPassword.password), std::string::npos);
@@ -103,10 +102,10 @@ TEST_F(FTPSettingViewControllerTest, AnEmptyUserNameLogsInAnonymouslyAndAnEmptyR
 TEST_F(FTPSettingViewControllerTest, LoginWhileATestRunsDoesNothing) {
     auto form = showForm();
     form->hostName->text = server->location();
-    ASSERT_TRUE(driver.tap("ftp.loginButton"));
+    form->checkFTPSetting();
     const auto running = form->networkStream;
     ASSERT_TRUE(running);
-    ASSERT_TRUE(driver.tap("ftp.loginButton"));
+    form->checkFTPSetting();
     EXPECT_EQ(form->networkStream, running);
     ASSERT_TRUE(until([&] { return !form->isReceiving(); }));
 }

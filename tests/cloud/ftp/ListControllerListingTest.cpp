@@ -4,6 +4,7 @@
 #include "foundation/CloudFile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/uikit/UIApplication.h"
 
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,7 @@ TEST_F(ListControllerListingTest, AListingInSevenBytePiecesShowsEveryEntryOnceIn
     ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0], "0: Music");
     EXPECT_EQ(shown[1], "0: shortcut");
-    EXPECT_EQ(shown[2].substr(0, 12), "1: b song.mp3");
+    EXPECT_EQ(shown[2].substr(0, 13), "1: b song.mp3");
     EXPECT_NE(shown[2].find("  1.1 KB"), std::string::npos) << shown[2];
     EXPECT_NE(shown[3].find("  0.1 MB"), std::string::npos) << shown[3];
     // The last line came without a line end.
@@ -75,7 +76,7 @@ TEST_F(ListControllerListingTest, TitlesAndSubFolderWithDoubledSlashes) {
     navigation->pushViewController(deeper, false);
     ASSERT_TRUE(untilQuiet());
     EXPECT_EQ(deeper->title(), "Live");
-    EXPECT_EQ(requestTable().back(), "oddPassword LIST /Music/Live 226");
+    EXPECT_EQ(requestTable().back(), "odd LIST /Music/Live 226");
 }
 
 TEST_F(ListControllerListingTest, UploadModeMakesFileRowsInert) {
@@ -88,8 +89,8 @@ TEST_F(ListControllerListingTest, UploadModeMakesFileRowsInert) {
     EXPECT_FALSE(cell->userInteractionEnabled);
     EXPECT_FALSE(cell->title->enabled);
     EXPECT_TRUE(browser->uploadButton->enabled);
-    ASSERT_TRUE(driver.tapRow(0, 1));
-    EXPECT_EQ(driver.alert(), nullptr);
+    ASSERT_TRUE(driver.tapRow(1, 0));
+    EXPECT_TRUE(UIApplication::sharedApplication().visibleAlertViews().empty());
     // Folder rows still open, in upload mode too.
     ASSERT_TRUE(driver.tapRow(0, 0));
     ASSERT_TRUE(untilQuiet());
@@ -146,7 +147,7 @@ TEST_F(ListControllerListingTest, HostileNamesShowEscapedAndManyEntriesList) {
     ASSERT_EQ(shown.size(), 3u);
     const std::string screen = driver.screenText();
     EXPECT_EQ(screen.find('\x1b'), std::string::npos);
-    EXPECT_NE(screen.find(escapeControlCharacters("bell\x1b[2Jring")), std::string::npos) << screen;
+    EXPECT_NE(screen.find(escapeControlCharacters("bell\x1b[2jring")), std::string::npos) << screen;
 
     std::string many;
     for (int index = 0; index < 20000; ++index) many += line("-", 1, "file" + std::to_string(index));

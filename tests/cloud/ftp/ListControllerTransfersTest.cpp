@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -109,16 +108,16 @@ TEST_F(ListControllerTransfersTest, ASelectionOfFilesAndATreeIsMirrored) {
 }
 
 TEST_F(ListControllerTransfersTest, ARefusedFetchLeavesTheLocalFileAndNoPartialFile) {
-    write(server->root() + "/locked.mp3", "server bytes");
-    write(documents() + "/locked.mp3", "mine");
+    // The listing names a file the server cannot send.
+    server->setListing("/", "-rw-r--r--   1 owner    group    12 Jan 02 10:00 ghost.mp3\r\n");
+    write(documents() + "/ghost.mp3", "mine");
     auto browser = showBrowser();
-    ::chmod((server->root() + "/locked.mp3").c_str(), 0);
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(tapOlderAlertButton("Yes"));
     ASSERT_TRUE(untilQuiet());
-    if (::geteuid() != 0) EXPECT_EQ(alertTitle(), "Server is not Reachable");
-    EXPECT_EQ(read(documents() + "/locked.mp3"), "mine");
-    for (const auto& path : tree(documents())) EXPECT_EQ(path.find(".download"), std::string::npos) << path;
+    EXPECT_EQ(alertTitle(), "Server is not Reachable");
+    EXPECT_EQ(read(documents() + "/ghost.mp3"), "mine");
+    EXPECT_EQ(tree(documents()), (std::vector<std::string>{"Deleted/", "ICloud/", "ghost.mp3"}));
 }
 
 TEST_F(ListControllerTransfersTest, HostileTreeListingsWriteNothingOutsideTheDocumentsFolder) {
@@ -170,6 +169,7 @@ TEST_F(ListControllerTransfersTest, AReadOnlyUsersDeleteRoadEndsAndALinkLeavesIt
     storeLogin(FTPTestServer::reader);
     auto browser = showBrowser();
     ASSERT_TRUE(driver.swipeRow(0, rowOfFolder(*browser, "Kept")));
+    ASSERT_TRUE(driver.chooseMenuItem("Delete"));
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
     ASSERT_TRUE(untilQuiet());
     EXPECT_TRUE(fs::exists(server->root() + "/Kept/Inner/a.mp3"));
@@ -185,6 +185,7 @@ TEST_F(ListControllerTransfersTest, AReadOnlyUsersDeleteRoadEndsAndALinkLeavesIt
     ASSERT_TRUE(untilQuiet());
     server->forgetRequests();
     ASSERT_TRUE(driver.swipeRow(0, rowOfFolder(*browser, "Linked")));
+    ASSERT_TRUE(driver.chooseMenuItem("Delete"));
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
     ASSERT_TRUE(untilQuiet());
     EXPECT_TRUE(fs::exists(server->root() + "/Target/precious.mp3"));
