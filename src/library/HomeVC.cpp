@@ -601,9 +601,10 @@ void HomeVC::confirmRestore(const IndexPath& indexPath) {
         const auto found = std::find_if(trash.begin(), trash.end(),
                                         [&rowFile](const auto& file) { return file->path() == rowFile->file->path(); });
         if (found == trash.end()) return;
-        // The trash list's File is never the one appended on deletion; the path names the same recording.
+        // The trash list's File is never the one appended on deletion, which names the recording's old place.
         if (auto delegate = sharedAppDelegate()) {
-            eraseFirst(delegate->arrDeletedItem, [&rowFile](const auto& deleted) { return deleted->path() == rowFile->file->path(); });
+            const auto name = rowFile->file->nameWithExtension();
+            eraseFirst(delegate->arrDeletedItem, [&name](const auto& deleted) { return deleted->nameWithExtension() == name; });
         }
         self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
     }));
