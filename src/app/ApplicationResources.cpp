@@ -2,6 +2,7 @@
 
 #include "cloud/box/BoxNetViewController.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
+#include "cloud/webdav/WebDavNibs.h"
 #include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
@@ -18,4 +19,5 @@ void registerApplicationResources() {
     registerIntroNibs();
     registerRecordingScene();
     registerPlayerScene();
+    registerWebDavNibs();
 }
