@@ -28,6 +28,8 @@ void WebDavScreenTest::TearDown() {
 
 void WebDavScreenTest::reachOnLocalhost(int port) {
     const std::string target = "127.0.0.1:" + std::to_string(port);
+    // The earlier setting goes first, so that it does not put back what was there before it.
+    connectTo.reset();
     connectTo = std::make_unique<ScopedEnvironmentVariable>(
         "QUORVANE_WEBDAV_CONNECT_TO", "localhost:80:" + target + ",localhost:443:" + target);
 }
