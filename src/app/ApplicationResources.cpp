@@ -3,6 +3,7 @@
 #include "cloud/box/BoxNetViewController.h"
 #include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
+#include "cloud/webdav/WebDavNibs.h"
 #include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
@@ -20,4 +21,5 @@ void registerApplicationResources() {
     registerIntroNibs();
     registerRecordingScene();
     registerPlayerScene();
+    registerWebDavNibs();
 }

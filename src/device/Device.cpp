@@ -1,6 +1,13 @@
 #include "device/Device.h"
 
+#include "cloud/webdav/WebDavAccount.h"
+#include "cloud/webdav/WebDavListController.h"
+#include "cloud/webdav/WebDavLogin.h"
+#include "foundation/DocumentsLayout.h"
+#include "foundation/UploadList.h"
+#include "library/HomeVC.h"
 #include "onboarding/IntroVC.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,6 +18,7 @@
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "settings/SettingsKeys.h"
 
 #include <condition_variable>
 #include <memory>
@@ -27,6 +35,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerTouchCommands();
     registerOpenURLCommands();
     registerScreenCommands();
+    registerWebDavCommands();
     registerAudioSessionCommands();
     registerFTPCommands();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
@@ -258,6 +267,52 @@ void Device::registerScreenCommands() {
             UINavigationController::initWithRootViewController(std::make_shared<IntroVC>()));
         finishTouch({}, finish);
     });
+}
+
+void Device::registerWebDavCommands() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    interpreter_.registerCommand(
+        "webdav", "webdav [upload|account]", [this](const Arguments& arguments, Finish finish) {
+            const std::string mode = arguments.empty() ? "" : arguments[0];
+            if (arguments.size() > 1 || (mode != "" && mode != "upload" && mode != "account")) {
+                output_ << "usage: webdav [upload|account]\n";
+                finish(CommandInterpreter::Outcome::carryOn);
+                return;
+            }
+            auto delegate = UIApplication::sharedApplication().delegate();
+            auto window = delegate ? delegate->window() : nullptr;
+            auto root = window ? window->rootViewController() : nullptr;
+            if (!root) {
+                finishTouch(Error{"the application has no window to show WebDAV in"}, finish);
+                return;
+            }
+            std::shared_ptr<UIViewController> screen;
+            if (mode == "account" || (mode == "" && WebDavAccount::stored().login.empty())) {
+                screen = std::make_shared<WebDavLogin>();
+            } else {
+                auto browser = std::make_shared<WebDavListController>();
+                if (mode == "upload") {
+                    auto navigation = std::dynamic_pointer_cast<UINavigationController>(root);
+                    auto home = navigation && !navigation->viewControllers().empty()
+                                    ? std::dynamic_pointer_cast<HomeVC>(navigation->viewControllers().front())
+                                    : nullptr;
+                    if (home) browser->arrUpload = uploadPaths(home->arrTemp);
+                    if (browser->arrUpload.empty()) {
+                        finishTouch(Error{"select recordings on the home screen (Edit) first"}, finish);
+                        return;
+                    }
+                } else {
+                    // Where the home screen's downloads go.
+                    browser->downloadPath = NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)
+                                                ? iCloudFolderPath()
+                                                : documentsPath();
+                }
+                screen = browser;
+            }
+            root->presentViewController(UINavigationController::initWithRootViewController(screen), true);
+            finishTouch({}, finish);
+        });
 }
 
 void Device::registerAudioSessionCommands() {

@@ -23,6 +23,9 @@
 // be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
 // line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
 // cancels). What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
+// "webdav" opens the WebDAV browser (the account form while no account is stored) downloading into the
+// home screen's download folder, "webdav upload" the browser sending the home screen's edit-mode selection,
+// "webdav account" the account form; each in a navigation controller presented over the main window.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -45,6 +48,7 @@ class Device {
     void registerTouchCommands();
     void registerOpenURLCommands();
     void registerScreenCommands();
+    void registerWebDavCommands();
     void registerAudioSessionCommands();
     // "ftp" opens the FTP screens (DeviceFTPCommands.cpp); "ftp wait" waits for their network work.
     void registerFTPCommands();

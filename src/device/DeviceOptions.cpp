@@ -42,6 +42,8 @@ std::string deviceUsage() {
            "                       the FTP browser (the settings form when no server is stored), the\n"
            "                       form, the browser uploading the home screen's selection, the put\n"
            "                       screen; wait: until the FTP screens' network work is over\n"
+           "  webdav [upload|account]  the WebDAV browser (downloads; upload: the home screen's\n"
+           "                       selection) or its account form\n"
            "  background           send the application to the background\n"
            "  foreground           bring it back\n"
            "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"

@@ -136,3 +136,29 @@ TEST_F(DeviceApplicationTest, OpenHandsAnAddressToAWaitingSignInSheetFirstThenTo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceApplicationTest, WebDavOpensTheFormUntilAnAccountIsStoredThenTheBrowser) {
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::string output = run("webdav\ntap webdav.cancelButton\nwebdav upload\nwebdav account\n"
+                                   "type webdav.password hidden\nquit\n");
+    EXPECT_NE(output.find("> webdav\n== WebDav Login =="), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap webdav.cancelButton\n== Recordings =="), std::string::npos) << output;
+    EXPECT_NE(output.find("> webdav upload\n! select recordings on the home screen (Edit) first"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("> webdav account\n== WebDav Login =="), std::string::npos) << output;
+    // The screen shows a password as stars.
+    EXPECT_EQ(output.find("\"hidden\""), std::string::npos) << output;
+}
+
+TEST_F(DeviceApplicationTest, WebDavWithAStoredAccountOpensTheBrowserOverTheHomeScreen) {
+    NSUserDefaults::standardUserDefaults().setString("http://localhost/", "WDLogin");
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::string output = run("webdav\ntap webdav.stopButton\nquit\n");
+    EXPECT_NE(output.find("> webdav\n== WebDav Server =="), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap webdav.stopButton\n"), std::string::npos) << output;
+}
+
+} // namespace

@@ -231,6 +231,19 @@ Result<void> HTTPTransfer::setUpHandle(CURLSH* share) {
     if (!options_.certificateAuthorityFile.empty())
         set(CURLOPT_CAINFO, options_.certificateAuthorityFile.c_str());
     set(CURLOPT_NOPROXY, hostsWithoutProxy().c_str());
+    if (!options_.connectTo.empty()) {
+        curl_slist* list = nullptr;
+        for (const auto& entry : options_.connectTo) {
+            curl_slist* longer = curl_slist_append(list, entry.c_str());
+            if (!longer) {
+                connectToList_.reset(list);
+                return urlError(URLErrorCode::unknown, "Out of memory for the connection targets");
+            }
+            list = longer;
+        }
+        connectToList_.reset(list);
+        set(CURLOPT_CONNECT_TO, connectToList_.get());
+    }
     set(CURLOPT_SHARE, share);
     if (request_.httpShouldHandleCookies) set(CURLOPT_COOKIEFILE, "");
     set(CURLOPT_TCP_KEEPALIVE, 1L);

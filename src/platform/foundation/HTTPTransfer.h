@@ -74,6 +74,7 @@ class HTTPTransfer {
 
     // Declared before the handle that points to it, so it is freed after it.
     CurlHeaderList headerList_;
+    CurlHeaderList connectToList_;
     CurlEasyHandle handle_;
     std::array<char, CURL_ERROR_SIZE> errorText_{};
     std::unique_ptr<HTTPBodyReader> bodyReader_;

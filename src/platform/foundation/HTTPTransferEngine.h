@@ -31,6 +31,9 @@ struct HTTPTransferOptions {
     std::string temporaryDirectory;
     // PEM file of the certificate authorities to trust instead of the system's; "" is the system's.
     std::string certificateAuthorityFile;
+    // Where connections for an address go instead, as libcurl's "HOST:PORT:CONNECT-HOST:CONNECT-PORT"
+    // entries (a hosts-file line for one exchange); the request's own address, rules and origin stay.
+    std::vector<std::string> connectTo;
 };
 
 // The one HTTP core of the process, on libcurl's multi interface: a few worker threads, each running many

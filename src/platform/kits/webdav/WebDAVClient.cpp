@@ -129,6 +129,7 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     HTTPTransferOptions options;
     options.bodyDelivery = exchange->bodyDelivery();
     options.certificateAuthorityFile = certificateAuthorityFile_;
+    options.connectTo = connectTo_;
     running.transferIdentifier = HTTPTransferEngine::shared().start(std::move(urlRequest), std::move(body),
                                                                     options, std::move(exchange));
 }

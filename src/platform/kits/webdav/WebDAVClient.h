@@ -49,6 +49,8 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     TimeInterval timeoutInterval() const { return timeoutInterval_; }
     // A PEM file of certificate authorities to trust instead of the system's ("" for the system's).
     void setCertificateAuthorityFile(std::string path) { certificateAuthorityFile_ = std::move(path); }
+    // Where connections go instead of the root's own host and port (HTTPTransferOptions::connectTo).
+    void setConnectTo(std::vector<std::string> entries) { connectTo_ = std::move(entries); }
 
     // Starts the request now when fewer than five run, else when one of them ends. A request already in
     // the queue is not queued again.
@@ -85,6 +87,7 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     WebDAVAuthenticator authenticator_;
     TimeInterval timeoutInterval_ = 60;
     std::string certificateAuthorityFile_;
+    std::vector<std::string> connectTo_;
     std::deque<std::shared_ptr<WebDAVRequest>> waiting_;
     std::vector<RunningRequest> running_;
     std::uint64_t nextAttempt_ = 1;
