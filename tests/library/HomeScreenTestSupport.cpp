@@ -1,7 +1,7 @@
 #include "library/HomeScreenTestSupport.h"
 
 #include "foundation/DocumentsLayout.h"
-#include "cloud/box/BoxNetViewController.h"
+#include "cloud/box/BoxNetScene.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
