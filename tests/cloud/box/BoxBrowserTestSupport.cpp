@@ -82,3 +82,7 @@ std::shared_ptr<File> BoxBrowserTest::recording(const std::string& name, const s
     std::ofstream(path, std::ios::binary) << bytes;
     return std::make_shared<File>(URL::fileURLWithPath(path));
 }
+
+std::string BoxBrowserTest::folderItemsBody(const nlohmann::json& entries) {
+    return nlohmann::json{{"total_count", entries.size()}, {"offset", 0}, {"limit", 1000}, {"entries", entries}}.dump();
+}

@@ -7,6 +7,7 @@
 #include "support/ScreenDriver.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ class BoxBrowserTest : public BoxServiceTest {
     std::string screenText() { return driver->screenText(); }
     // A recording in Documents with these bytes; its File.
     std::shared_ptr<File> recording(const std::string& name, const std::string& bytes);
+
+    // A folder listing's answer holding these entries, as the service pages it.
+    static std::string folderItemsBody(const nlohmann::json& entries);
 
     std::unique_ptr<ScreenDriver> driver;
     std::shared_ptr<AppDelegate> application;

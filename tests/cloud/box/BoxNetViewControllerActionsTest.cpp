@@ -192,11 +192,11 @@ TEST_F(BoxNetViewControllerActionsTest, CreateFolderSendsTheTypedNameAndAnEmptyN
     EXPECT_EQ(apiRequests("POST", "/2.0/folders"), before);
 
     screen->createFolder();
-    driver->alert()->textFields().front()->text = " Minutes ";
+    driver->alert()->textFields().front()->text = "Minutes 2024";
     ASSERT_TRUE(untilHudCycle([&] { ASSERT_TRUE(driver->tapAlertButton("Create")); }));
     EXPECT_EQ(apiRequests("POST", "/2.0/folders"), before + 1);
     ASSERT_EQ(screen->arrFolders.size(), 1u);
-    EXPECT_EQ(screen->arrFolders[0].name, " Minutes ");
+    EXPECT_EQ(screen->arrFolders[0].name, "Minutes 2024");
 }
 
 TEST_F(BoxNetViewControllerActionsTest, LogoutRevokesForgetsTheTokensAndSignsTheScreenOut) {

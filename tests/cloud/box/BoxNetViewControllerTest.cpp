@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -22,11 +23,13 @@ class BoxNetViewControllerTest : public BoxBrowserTest {
     std::shared_ptr<cloudCell> cell(const std::shared_ptr<BoxNetViewController>& screen, int section, int row) {
         return std::dynamic_pointer_cast<cloudCell>(driver->readRow(*table(screen), IndexPath{row, section}));
     }
-    // Every file below the data folder with its size, for "nothing written" checks.
+    // Every file below the data folder with its size, for "nothing written" checks; the settings and
+    // records the home screen keeps beside do not count.
     std::map<std::string, std::uintmax_t> dataFolderFiles() const {
+        static const std::set<std::string> kept{"Preferences.json", "Permissions.json", "Events.log"};
         std::map<std::string, std::uintmax_t> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(TestDataFolderEnvironment::home()))
-            if (entry.is_regular_file() && entry.path().filename() != "Preferences.json")
+            if (entry.is_regular_file() && !kept.count(entry.path().filename().string()))
                 files[entry.path().string()] = entry.file_size();
         return files;
     }
@@ -73,13 +76,14 @@ TEST_F(BoxNetViewControllerTest, ListingSplitsFilesFromEverythingElseWithHeaders
 
 TEST_F(BoxNetViewControllerTest, FilesOnlyKeepTheHeaderSpaceWithoutTitleAndAnEmptyFolderSaysNoFiles) {
     signIn();
-    const auto folder = fake.store().createItem("0", "Empty", "folder").item->id;
-    fake.store().createItem("0", "a.txt", "file", "a");
-    auto screen = open();
+    const auto empty = fake.store().createItem("0", "Empty", "folder").item->id;
+    const auto filesOnly = fake.store().createItem("0", "Files only", "folder").item->id;
+    fake.store().createItem(filesOnly, "a.txt", "file", "a");
+    auto screen = open(filesOnly);
     EXPECT_FALSE(table(screen)->headerTitleForSection(0));
     EXPECT_EQ(table(screen)->heightForHeaderInSection(0), 35);
 
-    auto empty = open(folder);
+    open(empty);
     EXPECT_NE(screenText().find("empty: \"No Files\""), std::string::npos) << screenText();
 }
 
@@ -201,7 +205,7 @@ TEST_F(BoxNetViewControllerTest, HostileListingsAreShownEscapedAndWriteNothing) 
     for (std::size_t index = 0; index < names.size(); ++index)
         entries.push_back({{"type", index % 2 ? "folder" : "file"}, {"id", std::to_string(100 + index)},
                            {"name", names[index]}});
-    fake.answerNextAPIRequestsWith(1, 200, nlohmann::json{{"total_count", names.size()}, {"entries", entries}}.dump());
+    fake.answerNextAPIRequestsWith(1, 200, folderItemsBody(entries));
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
     ASSERT_EQ(screen->arrFiles.size() + screen->arrFolders.size(), names.size());
     const std::string text = screenText();
@@ -212,7 +216,7 @@ TEST_F(BoxNetViewControllerTest, HostileListingsAreShownEscapedAndWriteNothing) 
     nlohmann::json many = nlohmann::json::array();
     for (int index = 0; index < 20000; ++index)
         many.push_back({{"type", "file"}, {"id", std::to_string(1000 + index)}, {"name", "f" + std::to_string(index) + ".txt"}});
-    fake.answerNextAPIRequestsWith(1, 200, nlohmann::json{{"total_count", 20000}, {"entries", many}}.dump());
+    fake.answerNextAPIRequestsWith(1, 200, folderItemsBody(many));
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
     EXPECT_EQ(screen->arrFiles.size(), 20000u);
     EXPECT_NE(screenText().find("of 20000"), std::string::npos);

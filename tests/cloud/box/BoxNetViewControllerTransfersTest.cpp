@@ -193,7 +193,7 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertAndWriteNo
     nlohmann::json entries = nlohmann::json::array({{{"type", "file"}, {"id", "999999"}, {"name", "gone.pdf"}},
                                                     {{"type", "file"}, {"id", real}, {"name", "real.pdf"}},
                                                     {{"type", "file"}, {"id", real}, {"name", "../x.pdf"}}});
-    fake.answerNextAPIRequestsWith(1, 200, nlohmann::json{{"total_count", 3}, {"entries", entries}}.dump());
+    fake.answerNextAPIRequestsWith(1, 200, folderItemsBody(entries));
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
     ASSERT_EQ(screen->arrFiles.size(), 3u);
     const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
