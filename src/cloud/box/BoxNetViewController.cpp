@@ -9,6 +9,7 @@
 #include "foundation/TableEmptyState.h"
 #include "foundation/UIColorExtensions.h"
 #include "foundation/cloudCell.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
@@ -26,25 +27,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 namespace {
 
 constexpr std::array downloadableExtensions{"pdf", "doc", "docx", "ppt", "pptx", "xls", "xlsx", "txt", "rtf", "csv"};
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto blank = [](unsigned char character) { return std::isspace(character) != 0; };
-    auto first = std::find_if_not(text.begin(), text.end(), blank);
-    auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), blank).base();
-    return std::string(first, last);
-}
 
 // The one shared HUD; none in a process without the application's delegate.
 void showHud() {
@@ -413,12 +400,12 @@ void BoxNetViewController::renameFile(const BoxEntry& file) {
 }
 
 void BoxNetViewController::rename(const BoxEntry& file, const std::string& typed) {
-    const std::string newName = trimmed(typed);
+    const std::string newName = trimmingWhitespaceAndNewlines(typed);
     if (newName.empty()) return presentOKAlert(std::nullopt, "File name cannot be empty");
     const std::string wanted = lowercased(newName);
     for (const auto& other : arrFiles) {
         if (other.id() == file.id()) continue;
-        if (lowercased(trimmed(stringByDeletingPathExtension(other.name))) == wanted)
+        if (lowercased(trimmingWhitespaceAndNewlines(stringByDeletingPathExtension(other.name))) == wanted)
             return presentOKAlert("Alert", "A file with this name already exists.");
     }
     withToken([file, newName](BoxNetViewController& screen, const std::string& token) {

@@ -146,9 +146,10 @@ TEST_F(BoxNetViewControllerTransfersTest, PickedFolderIsUploadedAsAFolderAndAPic
     }));
     EXPECT_EQ(fake.store().children("0")[0].name, "Interviews");
 
-    ASSERT_TRUE(untilHudCycle([&] { screen->uploadButtonTapped(); }));
+    // The folder's own uploads share the manager's upload slots, so the listing may come from either end.
+    screen->uploadButtonTapped();
+    ASSERT_TRUE(until([&] { return screen->arrFiles.size() == 1 && !hudShown(); }));
     EXPECT_EQ(namesIn("0"), (std::vector<std::string>{"Interviews", "single.txt"}));
-    EXPECT_EQ(screen->arrFiles.size(), 1u);
 }
 
 TEST_F(BoxNetViewControllerTransfersTest, ProgressLabelRoundsHalvesUp) {
@@ -226,6 +227,26 @@ TEST_F(BoxNetViewControllerTransfersTest, ViewOpensTheEmbedLinkInTheInAppBrowser
     EXPECT_NE(text.find("button [Done]"), std::string::npos) << text;
     ASSERT_TRUE(driver->tap("Done"));
     EXPECT_FALSE(screen->presentedViewController());
+}
+
+TEST_F(BoxNetViewControllerTransfersTest, EmbedLinkThatIsNoWebPageOpensNothing) {
+    signIn();
+    fake.store().createItem("0", "a.pdf", "file", "a");
+    auto screen = open();
+    const auto refusals = [&] {
+        const auto lines = console.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("Not a web page") != std::string::npos; });
+    };
+    for (const char* link : {"file:///etc/passwd", "ftp://files.example/a.pdf", "http://files.example/a.pdf"}) {
+        SCOPED_TRACE(link);
+        const auto before = refusals();
+        fake.answerNextAPIRequestsWith(1, 200, nlohmann::json{{"type", "file"}, {"id", screen->arrFiles.front().id()},
+                                                              {"expiring_embed_link", {{"url", link}}}}.dump());
+        screen->viewFile(screen->arrFiles.front());
+        ASSERT_TRUE(until([&] { return refusals() > before; }));
+        EXPECT_FALSE(screen->presentedViewController());
+    }
 }
 
 } // namespace
