@@ -1,6 +1,6 @@
 #include "app/ApplicationResources.h"
 
-#include "cloud/box/BoxNetViewController.h"
+#include "cloud/box/BoxNetScene.h"
 #include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "cloud/webdav/WebDavNibs.h"

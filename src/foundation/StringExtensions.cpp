@@ -11,6 +11,12 @@ bool isEmptyOrWhiteSpace(const std::string& text) {
     return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
 }
 
+std::string trimmingWhitespaceAndNewlines(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
 std::string uppercaseFirstLetter(const std::string& text) {
     if (text.empty()) return text;
     std::string result = text;

@@ -6,6 +6,7 @@
 #include "foundation/FileIcons.h"
 #include "foundation/Globals.h"
 #include "foundation/PermissionExtensions.h"
+#include "foundation/StringExtensions.h"
 #include "foundation/SharedUtility.h"
 #include "foundation/TableEmptyState.h"
 #include "foundation/TextFieldExtensions.h"
@@ -77,12 +78,6 @@ bool isValidRecordingName(const std::string& name) {
         const auto byte = static_cast<unsigned char>(character);
         return byte < 0x20 || byte == 0x7f;
     });
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
 template <class Predicate> void eraseFirst(std::vector<std::shared_ptr<File>>& files, Predicate predicate) {
@@ -715,7 +710,7 @@ void HomeVC::presentDeleteSheet(std::optional<IndexPath> indexPath, std::optiona
 
 void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) {
     ASSERT_MAIN_THREAD();
-    const std::string name = trimmed(newName);
+    const std::string name = trimmingWhitespaceAndNewlines(newName);
     if (name.empty()) {
         showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("EnterDocument"));
         return;

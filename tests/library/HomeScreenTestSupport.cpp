@@ -3,7 +3,7 @@
 #include "app/SharedAppDelegate.h"
 
 #include "foundation/DocumentsLayout.h"
-#include "cloud/box/BoxNetViewController.h"
+#include "cloud/box/BoxNetScene.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"

@@ -1,20 +1,13 @@
 #include "platform/system/SFSafariViewController.h"
 
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WebAddress.h"
 #include "platform/system/ApplicationOpener.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
-}
 
 bool isThisMachine(const std::string& host) {
     const std::string name = lowercased(host);
@@ -24,11 +17,7 @@ bool isThisMachine(const std::string& host) {
 } // namespace
 
 bool SFSafariViewController::canShowURL(const URL& url) {
-    if (url.isFileURL()) return false;
-    const std::string text = url.absoluteString();
-    if (std::any_of(text.begin(), text.end(),
-                    [](unsigned char character) { return character <= ' ' || character == 0x7F; }))
-        return false;
+    if (url.isFileURL() || !isWellFormedAddress(url.absoluteString())) return false;
     const std::string scheme = lowercased(url.scheme());
     if (url.host().empty()) return false;
     return scheme == "https" || (scheme == "http" && isThisMachine(url.host()));

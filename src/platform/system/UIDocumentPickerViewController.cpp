@@ -7,6 +7,8 @@
 #include "platform/foundation/SafeJoin.h"
 #include "platform/uikit/UILabel.h"
 
+#include <algorithm>
+
 namespace {
 
 UIDocumentPickerViewController::Chooser& installedChooser() {
@@ -39,6 +41,7 @@ UIDocumentPickerViewController::UIDocumentPickerViewController(UIDocumentPickerM
 
 std::string UIDocumentPickerViewController::question() const {
     if (mode_ == UIDocumentPickerMode::import) return "Import which file? (a path; nothing cancels)";
+    if (mode_ == UIDocumentPickerMode::open) return "Open which item? (a path; nothing cancels)";
     std::string names;
     for (const auto& url : urls_)
         names += (names.empty() ? "" : ", ") + url.lastPathComponent();
@@ -47,7 +50,9 @@ std::string UIDocumentPickerViewController::question() const {
 
 void UIDocumentPickerViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
-    setTitle(mode_ == UIDocumentPickerMode::import ? "Import" : "Export");
+    setTitle(mode_ == UIDocumentPickerMode::import ? "Import"
+             : mode_ == UIDocumentPickerMode::open ? "Open"
+                                                   : "Export");
     auto label = std::make_shared<UILabel>(view()->bounds());
     label->text = question();
     view()->addSubview(label);
@@ -78,7 +83,8 @@ void UIDocumentPickerViewController::answered(std::vector<std::string> paths) {
     ASSERT_MAIN_THREAD();
     if (paths.empty()) {
         finish({});
-    } else if (mode_ == UIDocumentPickerMode::import) {
+    } else if (mode_ != UIDocumentPickerMode::exportToService) {
+        if (!allowsMultipleSelection) paths.resize(1);
         finish(importedURLs(paths));
     } else {
         finish(exportInto(paths.front()));
@@ -88,10 +94,11 @@ void UIDocumentPickerViewController::answered(std::vector<std::string> paths) {
 std::vector<URL> UIDocumentPickerViewController::importedURLs(const std::vector<std::string>& paths) const {
     std::vector<URL> urls;
     const auto& fileManager = NSFileManager::defaultManager();
+    const bool takesFolders = std::find(types_.begin(), types_.end(), "public.folder") != types_.end();
     for (const auto& path : paths) {
         bool isDirectory = false;
-        if (fileManager.fileExistsAtPath(path, isDirectory) && !isDirectory) {
-            urls.push_back(URL::fileURLWithPath(path));
+        if (fileManager.fileExistsAtPath(path, isDirectory) && (!isDirectory || takesFolders)) {
+            urls.push_back(URL::fileURLWithPath(path, isDirectory));
         } else {
             consoleLog("No file to import at " + path);
         }

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-enum class UIDocumentPickerMode { import, exportToService };
+enum class UIDocumentPickerMode { import, open, exportToService };
 
 // The system's file chooser, on a terminal. Once it is on screen it asks through the installed chooser:
 // in import mode for the paths of the files to open, in export mode for the folder to write the picker's
 // files into. The device installs a chooser that prints the question and takes the next typed line;
 // tests install one that answers from a script. No answer (or no chooser) is a cancellation.
 //
-// Import hands the chosen files' URLs to the delegate as they are (only existing regular files count).
+// Import and open hand the chosen items' URLs to the delegate as they are: existing regular files, and
+// folders too when the content types include "public.folder"; only the first unless allowsMultipleSelection.
 // Export copies each file into the chosen folder under its own name and never replaces anything there: a
 // taken name, a missing folder or a failed copy writes one console line and ends as a cancellation.
 // The picker closes itself (with whatever presents it) before the delegate hears of it.
@@ -29,7 +30,8 @@ class UIDocumentPickerViewController : public UIViewController {
 
     static void setChooser(Chooser chooser);
 
-    // Import mode, for files of those content types (recorded; every file is offered).
+    // Import or open mode, for items of those content types (recorded; every file is offered, folders
+    // only for "public.folder").
     static std::shared_ptr<UIDocumentPickerViewController>
     initWithDocumentTypes(std::vector<std::string> types, UIDocumentPickerMode mode);
     // Export mode for one file.
@@ -43,6 +45,10 @@ class UIDocumentPickerViewController : public UIViewController {
     const std::vector<std::string>& documentTypes() const { return types_; }
     const std::vector<URL>& exportedURLs() const { return urls_; }
     std::weak_ptr<UIDocumentPickerDelegate> delegate;
+    // The chooser may name several paths; without this only the first counts.
+    bool allowsMultipleSelection = true;
+    // Recorded; the question always shows whole names.
+    bool shouldShowFileExtensions = false;
 
     // The question it asks once on screen.
     std::string question() const;

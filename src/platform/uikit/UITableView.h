@@ -123,6 +123,9 @@ class UITableView : public UIScrollView {
     std::vector<std::shared_ptr<UIContextualAction>>
     trailingSwipeActionsForRowAtIndexPath(const IndexPath& indexPath);
 
+  protected:
+    std::shared_ptr<UIScrollViewDelegate> scrollViewDelegate() const override { return delegate.lock(); }
+
   private:
     struct Section {
         int rows = 0;

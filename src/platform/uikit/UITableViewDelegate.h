@@ -2,6 +2,7 @@
 
 #include "platform/uikit/CGGeometry.h"
 #include "platform/uikit/IndexPath.h"
+#include "platform/uikit/UIScrollViewDelegate.h"
 #include "platform/uikit/UISwipeActionsConfiguration.h"
 #include "platform/uikit/UITableViewCell.h"
 
@@ -13,8 +14,9 @@ class UITableView;
 inline constexpr CGFloat UITableViewAutomaticDimension = -1;
 
 // What a table tells and asks its delegate; names map as for the data source
-// (tableView:didSelectRowAtIndexPath: is didSelectRowAtIndexPath(tableView, indexPath)).
-class UITableViewDelegate {
+// (tableView:didSelectRowAtIndexPath: is didSelectRowAtIndexPath(tableView, indexPath)). The table is a
+// scroll view: its delegate hears the scrolling too.
+class UITableViewDelegate : public UIScrollViewDelegate {
   public:
     virtual ~UITableViewDelegate() = default;
     virtual CGFloat heightForRowAtIndexPath(UITableView&, const IndexPath&) {

@@ -1,6 +1,7 @@
 #include "support/cloud/BoxCloudFake.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -32,6 +33,7 @@ std::vector<std::string> BoxCloudFake::commandHelp() const {
     return {"add-folder PARENT NAME       make a folder; prints its id (the root is 0)",
             "add-file PARENT NAME TEXT    make a file holding TEXT; prints its id",
             "list FOLDER                  print the folder's items: id, type, size, name",
+            "save-file ID PATH            write the file's bytes to PATH (kept uploads only)",
             "sign-in                      issue a token pair as a finished sign-in would; prints both",
             "expire-tokens                every access token is answered 401 from now on",
             "fail-next COUNT STATUS       the next COUNT API requests get STATUS",
@@ -52,6 +54,12 @@ bool BoxCloudFake::runCommand(const std::vector<std::string>& words, std::ostrea
     } else if (command == "list" && arguments == 1) {
         for (const auto& item : service_.store().children(words[1]))
             output << item.id << " " << item.type << " " << item.size << " " << item.name << "\n";
+    } else if (command == "save-file" && arguments == 2) {
+        const auto item = service_.store().item(words[1]);
+        if (!item || item->type != "file") return false;
+        std::ofstream file(words[2], std::ios::binary | std::ios::trunc);
+        file << item->content;
+        if (!file.flush()) return false;
     } else if (command == "sign-in" && arguments == 0) {
         const auto pair = service_.store().issueTokens();
         output << "access " << pair.accessToken << "\nrefresh " << pair.refreshToken << "\n";

@@ -163,8 +163,11 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
     std::optional<std::pair<int, std::string>> forced;
     double delay = 0;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         requests_.push_back(request);
+        changed_.notify_all();
+        const std::size_t holdUntil = knobs_.holdUntilCount;
+        changed_.wait_for(lock, ::seconds(10), [&] { return stopping_ || requests_.size() >= holdUntil; });
         if (knobs_.forcedCount > 0) {
             --knobs_.forcedCount;
             forced.emplace(knobs_.forcedStatus, knobs_.forcedBody);
@@ -253,6 +256,11 @@ void LocalHTTPServer::answerNextRequestsWith(int count, int status, std::string 
 void LocalHTTPServer::setResponseDelay(double seconds) {
     std::lock_guard lock(mutex_);
     knobs_.responseDelay = seconds;
+}
+
+void LocalHTTPServer::holdAnswersUntilRequestCount(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    knobs_.holdUntilCount = count;
 }
 
 void LocalHTTPServer::setDropAfterBodyBytes(std::optional<std::size_t> bytes) {

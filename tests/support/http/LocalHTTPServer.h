@@ -98,6 +98,9 @@ class LocalHTTPServer {
     void setResponsePace(std::size_t chunkBytes, double pauseSeconds);
     // Pauses after each block (4 KB) of a request body it reads.
     void setRequestBodyPause(double seconds);
+    // Every request waits (at most 10 s) until this many requests have arrived in all before it is
+    // answered, so a test can see requests that are in flight together; 0 answers at once.
+    void holdAnswersUntilRequestCount(std::size_t count);
 
   protected:
     // For the HTTPS variant: serves with that server instead, under that scheme.
@@ -114,6 +117,7 @@ class LocalHTTPServer {
         std::size_t paceChunkBytes = 0;
         double pacePause = 0;
         double requestBodyPause = 0;
+        std::size_t holdUntilCount = 0;
     };
     struct RegisteredRoute {
         std::string method;
