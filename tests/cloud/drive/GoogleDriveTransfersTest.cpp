@@ -32,6 +32,7 @@ TEST_F(GoogleDriveTransfersTest, UploadsReplaceTheFirstNamesakeOrCreateAFile) {
     showRoot(uploads);
     ASSERT_TRUE(until([&] { return !folderNames().empty(); }));
     openFolder("Music");
+    ASSERT_TRUE(untilListed(0, 3));
     const auto before = fake().driveServer().requestCount();
     ASSERT_TRUE(driver.tap("drive.uploadButton"));
     // Three duplicate queries, three uploads, then one listing.
