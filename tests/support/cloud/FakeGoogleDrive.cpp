@@ -648,3 +648,20 @@ void FakeGoogleDrive::failNextUploads(int count, int status, const std::string& 
     state_->failingUploadStatus = status;
     state_->failingUploadMessage = message;
 }
+
+std::unique_ptr<LocalHTTPServer> FakeGoogleDrive::makeMediaServer(const std::string& accessToken, std::size_t bytes) {
+    auto server = std::make_unique<LocalHTTPServer>();
+    auto content = std::make_shared<std::string>(bytes, '\0');
+    for (std::size_t index = 0; index < bytes; ++index) (*content)[index] = static_cast<char>(index * 31 % 251);
+    server->setRequestBodies(RequestBodies::countedOnly);
+    server->route("GET", filesPath + "/([^/]+)", [accessToken, content](const RecordedRequest& request,
+                                                                       httplib::Response& response) {
+        if (request.header("Authorization") != "Bearer " + accessToken)
+            return answerDriveError(response, 401, "authError", "Request had invalid authentication credentials.");
+        if (request.queryItems.find("alt") == request.queryItems.end())
+            return answerDriveError(response, 400, "badRequest", "Only media is served here.");
+        response.status = 200;
+        response.set_content(*content, "application/octet-stream");
+    });
+    return server;
+}
