@@ -1,11 +1,14 @@
 // The item actions of the Google Drive browser: the file rows' menu, new folders, rename, delete, view.
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
+#include "cloud/drive/GoogleDriveConfiguration.h"
 #include "foundation/AlertExtensions.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/system/SFSafariViewController.h"
 #include "platform/uikit/UIAction.h"
 #include "platform/uikit/UIColor.h"
 
@@ -109,8 +112,9 @@ void GoogleDriveListingViewController::createFolder(const std::string& name) {
 
 void GoogleDriveListingViewController::viewFile(const DriveFile& file) {
     if (!file.identifier) return;
-    // Opened inside the application once the shared in-app browser is here.
-    (void)file;
+    const std::string address = googleDriveWebBaseURL() + "/file/d/" + percentEncoded(*file.identifier) + "/view";
+    if (auto browser = SFSafariViewController::initWithURL(URL::URLWithString(address)))
+        presentViewController(browser, true);
 }
 
 // -- rename --

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "foundation/TransferProgressAlert.h"
 #include "foundation/UploadList.h"
 #include "platform/kits/drive/DriveFile.h"
 #include "platform/kits/drive/DriveService.h"
 #include "platform/uikit/NSLayoutConstraint.h"
-#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIBarButtonItem.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIMenu.h"
-#include "platform/uikit/UIProgressView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -43,10 +41,8 @@ class GoogleDriveListingViewController : public UIViewController,
     std::weak_ptr<UIBarButtonItem> refreshButton;
     // Nothing else holds a constraint here, so the outlet keeps it.
     std::shared_ptr<NSLayoutConstraint> bottomToolbarConstraint;
-    // The transfer popup while it is shown; kept until the next one replaces it.
-    std::shared_ptr<UIAlertController> progressAlert;
-    std::shared_ptr<UIProgressView> progressView;
-    std::shared_ptr<UILabel> progressLabel;
+    // The transfer popup (progressAlert, progressView, progressLabel), kept until the next one replaces it.
+    TransferProgressAlert transferProgress;
 
     // -- hand-over --
     std::optional<std::string> folderId; // none is the root

@@ -9,6 +9,7 @@
 #include "platform/foundation/SafeJoin.h"
 #include "platform/uikit/UIAlertAction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -52,13 +53,17 @@ void GoogleDriveListingViewController::uploadFiles() {
 void GoogleDriveListingViewController::uploadSelectedFiles() {
     if (arrFilesToUpload.empty()) return;
     auto screen = std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
+    DispatchQueue::main().async([screen] { screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n"); });
     auto run = std::make_shared<UploadRun>();
     run->total = arrFilesToUpload.size();
     const std::string parent = folderId.value_or("root");
     const auto finishUpload = [screen, run](const std::optional<Error>& error) {
         if (error) consoleLog("Upload error: " + error->localizedDescription);
         if (++run->finished != run->total) return;
-        DispatchQueue::main().async([screen] { screen->loadFiles(); });
+        DispatchQueue::main().async([screen] {
+            screen->transferProgress.dismiss();
+            screen->loadFiles();
+        });
     };
     for (const auto& file : arrFilesToUpload) {
         const std::string path = file->url.path();
@@ -85,8 +90,13 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
                 metadata.parents = std::vector<std::string>{parent};
                 upload = DriveQuery::filesCreate(metadata, parameters);
             }
-            screen->driveService->uploadProgressBlock = [](DriveServiceTicket&, std::uint64_t, std::uint64_t) {};
-            (void)size;
+            // The service has one progress handler; each upload takes over the one set just before it runs.
+            screen->driveService->uploadProgressBlock = [screen, size](DriveServiceTicket&, std::uint64_t sent,
+                                                                       std::uint64_t) {
+                if (size == 0) return;
+                const float fraction = static_cast<float>(sent) / static_cast<float>(size);
+                DispatchQueue::main().async([screen, fraction] { screen->transferProgress.updateProgress(fraction); });
+            };
             screen->driveService->executeQuery(upload, [finishUpload](const std::shared_ptr<DriveServiceTicket>&,
                                                                       const DriveQueryResult&,
                                                                       const std::optional<Error>& uploadError) {
@@ -101,28 +111,42 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
     auto screen = std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
     const std::string name = *file.name;
     const std::string folder = *downloadPath;
+    DispatchQueue::main().async([screen, name] {
+        screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n");
+        screen->transferProgress.progressAlert->alertTitle = "Downloading " + name;
+    });
     if (!safeJoin(folder, name)) {
         consoleLog("Download error: \"" + name + "\" cannot be a file name in " + folder);
+        DispatchQueue::main().async([screen] { screen->transferProgress.dismiss(); });
         return;
     }
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
     media.downloadFolder = folder;
-    driveService->executeQuery(media, [screen, name, folder](const std::shared_ptr<DriveServiceTicket>&,
-                                                             const DriveQueryResult& result,
-                                                             const std::optional<Error>& error) {
+    auto ticket = driveService->executeQuery(media, [screen, name, folder](const std::shared_ptr<DriveServiceTicket>&,
+                                                                           const DriveQueryResult& result,
+                                                                           const std::optional<Error>& error) {
         const auto* downloaded = std::get_if<DriveMediaFile>(&result);
         if (!downloaded) {
             if (error) consoleLog("Download error: " + error->localizedDescription);
-            return;
+            return screen->transferProgress.dismiss();
         }
         const auto written = keepDownload(downloaded->path, folder, name);
         if (!written) {
             consoleLog("Write error: " + written.error().localizedDescription);
-            return;
+            return screen->transferProgress.dismiss();
         }
-        auto alert = UIAlertController::alertControllerWithTitle(
-            "Google Drive", lastPathComponent(*written) + " downloaded successfully", UIAlertControllerStyle::alert);
-        alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle, nullptr));
-        screen->presentViewController(alert, true);
+        const std::string message = lastPathComponent(*written) + " downloaded successfully";
+        screen->transferProgress.dismiss([screen, message] {
+            auto alert =
+                UIAlertController::alertControllerWithTitle("Google Drive", message, UIAlertControllerStyle::alert);
+            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle, nullptr));
+            screen->presentViewController(alert, true);
+        });
+    });
+    const std::int64_t size = file.size.value_or(0);
+    if (size <= 0) return;
+    ticket->setReceivedProgressBlock([screen, size](std::int64_t, std::int64_t totalReceived) {
+        const float fraction = std::min(1.0f, static_cast<float>(totalReceived) / static_cast<float>(size));
+        DispatchQueue::main().async([screen, fraction] { screen->transferProgress.updateProgress(fraction); });
     });
 }

@@ -1,5 +1,6 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
+#include "platform/system/SFSafariViewController.h"
 #include "platform/uikit/UIButton.h"
 
 namespace {
@@ -143,6 +144,38 @@ TEST_F(GoogleDriveItemActionsTest, DeletingAsksWithTheNameThenListsAgain) {
     ASSERT_TRUE(untilListed(0, 0));
     EXPECT_FALSE(fake().entry(take));
     EXPECT_EQ(driveRequests()[1].method, "DELETE");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GoogleDriveItemActionsTest, ViewOpensTheFilesPageInsideTheApplication) {
+    fake().addFile("root", "take1.mp3", "1");
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    ASSERT_TRUE(driver.tap("drive.more.0"));
+    ASSERT_TRUE(driver.chooseMenuItem("View"));
+    ASSERT_TRUE(until([&] { return std::dynamic_pointer_cast<SFSafariViewController>(browser->presentedViewController()) != nullptr; }));
+    auto page = std::dynamic_pointer_cast<SFSafariViewController>(browser->presentedViewController());
+    EXPECT_EQ(page->url().absoluteString(),
+              "https://drive.google.com/file/d/" + browser->arrFiles[0].identifier.value() + "/view");
+    browser->dismissViewControllerAnimated(false);
+    driver.settle();
+
+    // The id is one path segment, whatever it holds.
+    DriveFile odd;
+    odd.identifier = "a/b c?d";
+    browser->viewFile(odd);
+    driver.settle();
+    page = std::dynamic_pointer_cast<SFSafariViewController>(browser->presentedViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->url().absoluteString(), "https://drive.google.com/file/d/a%2Fb%20c%3Fd/view");
+    browser->dismissViewControllerAnimated(false);
+    driver.settle();
+    browser->viewFile(DriveFile{});
+    driver.settle();
+    EXPECT_FALSE(browser->presentedViewController());
 }
 
 } // namespace

@@ -128,3 +128,36 @@ TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
+    auto browser = showRoot({recording("a.mp3", std::string(8000, 'a'))});
+    ASSERT_TRUE(untilDriveRequests(1));
+    ASSERT_TRUE(driver.tap("drive.uploadButton"));
+    ASSERT_TRUE(untilAlert("Uploading..."));
+    ASSERT_TRUE(untilDriveRequests(4));
+    ASSERT_TRUE(until([&] { return alertTitle().empty(); }));
+    auto& popup = browser->transferProgress;
+    ASSERT_TRUE(popup.progressLabel);
+    EXPECT_EQ(popup.progressLabel->text, "100%");
+    // The handler of the last upload is still the service's: an eighth of the file shows 13%.
+    DriveServiceTicket ticket;
+    browser->driveService->uploadProgressBlock(ticket, 1000, 8000);
+    driver.settle();
+    EXPECT_EQ(popup.progressLabel->text, "13%");
+
+    // A download larger than listed never shows more than the whole.
+    fake().addFile("root", "big.mp3", std::string(4000, 'b'));
+    browser->loadFiles();
+    ASSERT_TRUE(untilListed(0, 2));
+    DriveFile listed = browser->arrFiles[1];
+    listed.size = 1000;
+    browser->downloadFile(listed);
+    ASSERT_TRUE(untilAlert("Google Drive"));
+    EXPECT_EQ(popup.progressAlert->alertTitle, "Downloading big.mp3");
+    EXPECT_EQ(popup.progressLabel->text, "100%");
+    EXPECT_LE(popup.progressView->progress(), 1.0f);
+}
+
+} // namespace
