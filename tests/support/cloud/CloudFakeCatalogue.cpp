@@ -2,6 +2,7 @@
 
 #include "support/cloud/BoxCloudFake.h"
 #include "support/cloud/GoogleCloudFake.h"
+#include "support/cloud/OneDriveCloudFake.h"
 
 const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
     static const std::vector<CloudFakeEntry> catalogue{
@@ -9,6 +10,8 @@ const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
          [] { return std::make_unique<BoxCloudFake>(); }},
         {"google", "Google: sign-in page, OAuth tokens, Drive API, uploads and downloads",
          [] { return std::make_unique<GoogleCloudFake>(); }},
+        {"onedrive", "OneDrive: Microsoft sign-in, Graph and its download host",
+         [] { return std::make_unique<OneDriveCloudFake>(); }},
     };
     return catalogue;
 }
