@@ -14,8 +14,6 @@
 
 class DriveTransferProgress;
 class URLSession;
-class URLRequest;
-class HTTPBody;
 
 // The downloaded content of a media query: a hidden temporary file, removed when the completion returns
 // (move it away inside).
