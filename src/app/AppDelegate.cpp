@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "foundation/DocumentsLayout.h"
 #include "foundation/ServiceConfiguration.h"
@@ -81,6 +82,7 @@ void AppDelegate::intialSetUpForDropBox() {
 }
 
 void AppDelegate::intialSetUpForGoogleDrive() {
+    GIDSignIn::sharedInstance().configuration = googleSignInConfiguration();
     GIDSignIn::sharedInstance().restorePreviousSignInWithCompletion({});
 }
 

@@ -1,6 +1,7 @@
 #include "app/ApplicationResources.h"
 
 #include "cloud/box/BoxNetScene.h"
+#include "cloud/drive/GoogleDriveListingNib.h"
 #include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "cloud/webdav/WebDavNibs.h"
@@ -17,6 +18,7 @@ void registerApplicationResources() {
     registerBoxNetScene();
     registerODXItemCollectionNib();
     registerFTPScreenNibs();
+    registerGoogleDriveListingNib();
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();

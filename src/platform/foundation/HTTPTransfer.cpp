@@ -200,7 +200,7 @@ Result<void> HTTPTransfer::createTemporaryFile() {
         const char* environment = std::getenv("TMPDIR");
         folder = environment && *environment ? environment : "/tmp";
     }
-    std::string pattern = folder + "/download-XXXXXX";
+    std::string pattern = folder + "/.download-XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
         return urlError(URLErrorCode::cannotCreateFile,

@@ -139,7 +139,7 @@ OAuthTokenAnswer OAuthHelper::parseTokenAnswer(std::string_view body) {
     std::optional<std::string> tokenType;
     for (const auto& [name, field] :
          {std::pair{"token_type", &tokenType}, std::pair{"refresh_token", &tokens.refreshToken},
-          std::pair{"scope", &tokens.scope}}) {
+          std::pair{"scope", &tokens.scope}, std::pair{"id_token", &tokens.idToken}}) {
         if (!optionalText(name, *field)) return malformed(std::string(name) + " is not a text");
     }
     tokens.tokenType = tokenType.value_or("");

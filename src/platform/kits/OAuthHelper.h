@@ -25,6 +25,7 @@ struct OAuthTokens {
     std::optional<std::string> refreshToken;
     std::optional<std::int64_t> expiresIn; // seconds
     std::optional<std::string> scope;
+    std::optional<std::string> idToken; // OpenID Connect: the signed identity of the user
 };
 
 // How a token endpoint answered.
@@ -60,7 +61,7 @@ class OAuthHelper {
     // An application/x-www-form-urlencoded body.
     static std::string formBody(const std::vector<URLQueryItem>& fields);
     // Reads a token endpoint's JSON answer: "error" (a string) means refused; otherwise "access_token" must
-    // be a non-empty string and "token_type", "refresh_token", "scope" strings and "expires_in" a whole
+    // be a non-empty string and "token_type", "refresh_token", "scope", "id_token" strings and "expires_in" a whole
     // number of seconds (or such a number as text) when present.
     static OAuthTokenAnswer parseTokenAnswer(std::string_view body);
 

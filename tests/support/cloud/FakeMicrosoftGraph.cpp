@@ -1,9 +1,9 @@
 #include "support/cloud/FakeMicrosoftGraph.h"
 
+#include "support/cloud/FakeOAuthTexts.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
 
 namespace {
 
@@ -13,38 +13,6 @@ const std::string loginPath = "/common/oauth2/v2.0";
 const std::string graphPath = "/v1.0";
 const std::string itemsPrefix = graphPath + "/me/drive/items/";
 const std::string modifiedTime = "2024-03-01T12:30:05Z";
-
-std::string randomText(std::size_t bytes) {
-    std::string raw(bytes, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size()));
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : raw) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 15]);
-    }
-    return text;
-}
-
-std::string base64URL(const unsigned char* bytes, std::size_t length) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string text;
-    for (std::size_t at = 0; at < length; at += 3) {
-        const unsigned value = (bytes[at] << 16) | (at + 1 < length ? bytes[at + 1] << 8 : 0) |
-                               (at + 2 < length ? bytes[at + 2] : 0);
-        text.push_back(alphabet[(value >> 18) & 63]);
-        text.push_back(alphabet[(value >> 12) & 63]);
-        if (at + 1 < length) text.push_back(alphabet[(value >> 6) & 63]);
-        if (at + 2 < length) text.push_back(alphabet[value & 63]);
-    }
-    return text;
-}
-
-std::string challengeOf(const std::string& verifier) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
-    return base64URL(digest, sizeof digest);
-}
 
 std::string percentEncodedSegment(const std::string& text) {
     static const char* digits = "0123456789ABCDEF";
@@ -60,17 +28,6 @@ std::string percentEncodedSegment(const std::string& text) {
         }
     }
     return encoded;
-}
-
-httplib::Params formFields(const std::string& body) {
-    httplib::Params fields;
-    httplib::detail::parse_query_text(body, fields);
-    return fields;
-}
-
-std::string field(const httplib::Params& fields, const std::string& name) {
-    const auto found = fields.find(name);
-    return found == fields.end() ? "" : found->second;
 }
 
 void answerJSON(httplib::Response& response, int status, const Json& body) {
@@ -109,8 +66,8 @@ struct FakeMicrosoftGraph::State {
 
     std::string newID() { return "ITEM" + std::to_string(nextID++); }
     std::pair<std::string, std::string> issueTokens() {
-        const std::string access = "EwA" + randomText(24);
-        const std::string refresh = "M.R3" + randomText(24);
+        const std::string access = "EwA" + fakeRandomText(24);
+        const std::string refresh = "M.R3" + fakeRandomText(24);
         accessTokens.insert(access);
         refreshTokens.insert(refresh);
         given.push_back(access);
@@ -298,7 +255,7 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
                                 "The user has denied access to the scope requested by "
                                 "the client application.");
             } else {
-                const std::string code = "M.C" + randomText(16);
+                const std::string code = "M.C" + fakeRandomText(16);
                 state->codes[code] = {value("code_challenge"), value("redirect_uri")};
                 location += "code=" + code;
             }
@@ -310,27 +267,27 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
     signIn_->route(
         "POST", loginPath + "/token",
         [state, registered](const RecordedRequest& request, httplib::Response& response) {
-            const auto fields = formFields(request.body);
+            const auto fields = fakeFormFields(request.body);
             const auto refuse = [&response](const std::string& error, const std::string& description) {
                 answerJSON(response, 400,
                            {{"error", error}, {"error_description", description}, {"error_codes", {70000}}});
             };
-            if (field(fields, "client_id") != registered.id)
+            if (fakeField(fields, "client_id") != registered.id)
                 return refuse("invalid_client", "Unknown application.");
             std::lock_guard lock(state->mutex);
-            const std::string grant = field(fields, "grant_type");
+            const std::string grant = fakeField(fields, "grant_type");
             if (grant == "authorization_code") {
-                const auto code = state->codes.find(field(fields, "code"));
+                const auto code = state->codes.find(fakeField(fields, "code"));
                 if (code == state->codes.end()) return refuse("invalid_grant", "The code is not valid.");
                 const auto [challenge, redirect] = code->second;
                 state->codes.erase(code);
-                if (field(fields, "redirect_uri") != redirect)
+                if (fakeField(fields, "redirect_uri") != redirect)
                     return refuse("invalid_grant",
                                   "The redirect address does not match the one the code was issued to.");
-                if (challengeOf(field(fields, "code_verifier")) != challenge)
+                if (fakeChallengeOf(fakeField(fields, "code_verifier")) != challenge)
                     return refuse("invalid_grant", "The code_verifier does not match the code_challenge.");
             } else if (grant == "refresh_token") {
-                if (!state->refreshTokens.count(field(fields, "refresh_token")))
+                if (!state->refreshTokens.count(fakeField(fields, "refresh_token")))
                     return refuse("invalid_grant", "The refresh token has expired or was revoked.");
             } else {
                 return refuse("unsupported_grant_type", "The grant type is not supported.");
@@ -425,7 +382,7 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
         if (address->action == "content" && method == "GET") {
             if (isRoot || found->second.isFolder)
                 return answerGraphError(response, 400, "invalidRequest", "A folder has no content.");
-            const std::string token = randomText(12);
+            const std::string token = fakeRandomText(12);
             state->downloads[token] = found->second.content;
             response.status = 302;
             response.set_header("Location", state->downloadBase + "/content/" + token);
@@ -482,7 +439,7 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
             }
             state->add(*folder, name, found->second.isFolder, found->second.content);
             response.status = 202;
-            response.set_header("Location", state->graphBase + "/monitor/" + randomText(8));
+            response.set_header("Location", state->graphBase + "/monitor/" + fakeRandomText(8));
             return;
         }
         if (method == "POST" && address->action == "createLink") {
@@ -490,7 +447,7 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
             if (type != "view" && type != "edit" && type != "embed")
                 return answerGraphError(response, 400, "invalidRequest", "The link type is not valid.");
             return answerJSON(response, 201,
-                              {{"id", "perm" + randomText(4)},
+                              {{"id", "perm" + fakeRandomText(4)},
                                {"roles", {type == "edit" ? "write" : "read"}},
                                {"link",
                                 {{"type", type},

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/kits/GIDConfiguration.h"
+
+#include <string>
+
+// The Google sign-in kit's configuration from the service settings (client id and secret, redirect
+// address, accounts and token addresses).
+GIDConfiguration googleSignInConfiguration();
+// The Drive API address ("https://www.googleapis.com").
+std::string googleDriveAPIBaseURL();
+// The Drive web address files are viewed at ("https://drive.google.com").
+std::string googleDriveWebBaseURL();

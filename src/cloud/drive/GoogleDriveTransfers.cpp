@@ -1,0 +1,152 @@
+// The transfers of the Google Drive browser: uploads that replace a namesake's content or create a file,
+// and downloads into the local folder handed over.
+#include "cloud/drive/GoogleDriveListingViewController.h"
+
+#include "foundation/DocumentsLayout.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/SafeJoin.h"
+#include "platform/uikit/UIAlertAction.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+const std::string uploadMimeType = "application/octet-stream";
+
+// One upload run: how many files it has, how many have finished (read and changed on the main queue).
+struct UploadRun {
+    std::size_t total = 0;
+    std::size_t finished = 0;
+};
+
+std::uint64_t localSize(const std::string& path) {
+    std::error_code problem;
+    const auto size = std::filesystem::file_size(path, problem);
+    return problem ? 0 : size;
+}
+
+// Moves the downloaded file into the folder under the name, or under the next free one ("name 1.ext") when
+// the name is taken; never replaces. The path written, or why nothing was.
+Result<std::string> keepDownload(const std::string& downloaded, const std::string& folder, const std::string& name) {
+    auto& files = NSFileManager::defaultManager();
+    // Another file may take the free name between the look and the move; then the next one is tried.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto destination = freePathInFolder(folder, name);
+        if (!destination) return Error{"\"" + name + "\" cannot be a file name in " + folder};
+        auto moved = files.moveItemAtPath(downloaded, *destination);
+        if (moved) return *destination;
+        if (moved.error().code != EEXIST) return moved.error();
+    }
+    return Error{"No free name for " + name + " in " + folder};
+}
+
+} // namespace
+
+void GoogleDriveListingViewController::uploadFiles() {
+    uploadSelectedFiles();
+}
+
+void GoogleDriveListingViewController::uploadSelectedFiles() {
+    if (arrFilesToUpload.empty()) return;
+    auto screen = std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
+    DispatchQueue::main().async([screen] { screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n"); });
+    auto run = std::make_shared<UploadRun>();
+    run->total = arrFilesToUpload.size();
+    const std::string parent = folderId.value_or("root");
+    const auto finishUpload = [screen, run](const std::optional<Error>& error) {
+        if (error) consoleLog("Upload error: " + error->localizedDescription);
+        if (++run->finished != run->total) return;
+        DispatchQueue::main().async([screen] {
+            screen->transferProgress.dismiss();
+            screen->loadFiles();
+        });
+    };
+    for (const auto& file : arrFilesToUpload) {
+        const std::string path = file->url.path();
+        const std::string name = lastPathComponent(path);
+        const std::uint64_t size = localSize(path);
+        DriveQuery duplicates = DriveQuery::filesList();
+        duplicates.q = driveQueryLiteral(parent) + " in parents and name = " + driveQueryLiteral(name) +
+                       " and trashed = false";
+        driveService->executeQuery(duplicates, [screen, parent, path, name, size, finishUpload](
+                                                   const std::shared_ptr<DriveServiceTicket>&,
+                                                   const DriveQueryResult& result, const std::optional<Error>& error) {
+            if (error) {
+                consoleLog("Check duplicate error: " + error->localizedDescription);
+                return finishUpload(std::nullopt);
+            }
+            const auto parameters = DriveUploadParameters::uploadParametersWithFileURL(path, uploadMimeType);
+            DriveFile metadata;
+            metadata.name = name;
+            DriveQuery upload;
+            const auto* list = std::get_if<DriveFileList>(&result);
+            if (list && list->files && !list->files->empty() && list->files->front().identifier) {
+                upload = DriveQuery::filesUpdate(metadata, *list->files->front().identifier, parameters);
+            } else {
+                metadata.parents = std::vector<std::string>{parent};
+                upload = DriveQuery::filesCreate(metadata, parameters);
+            }
+            // The service has one progress handler; each upload takes over the one set just before it runs.
+            screen->driveService->uploadProgressBlock = [screen, size](DriveServiceTicket&, std::uint64_t sent,
+                                                                       std::uint64_t) {
+                if (size == 0) return;
+                const float fraction = static_cast<float>(sent) / static_cast<float>(size);
+                DispatchQueue::main().async([screen, fraction] { screen->transferProgress.updateProgress(fraction); });
+            };
+            screen->driveService->executeQuery(upload, [finishUpload](const std::shared_ptr<DriveServiceTicket>&,
+                                                                      const DriveQueryResult&,
+                                                                      const std::optional<Error>& uploadError) {
+                finishUpload(uploadError);
+            });
+        });
+    }
+}
+
+void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
+    if (!file.identifier || !downloadPath || !file.name) return;
+    auto screen = std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
+    const std::string name = *file.name;
+    const std::string folder = *downloadPath;
+    DispatchQueue::main().async([screen, name] {
+        screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n");
+        screen->transferProgress.progressAlert->alertTitle = "Downloading " + name;
+    });
+    if (!safeJoin(folder, name)) {
+        consoleLog("Download error: \"" + name + "\" cannot be a file name in " + folder);
+        DispatchQueue::main().async([screen] { screen->transferProgress.dismiss(); });
+        return;
+    }
+    DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
+    media.downloadFolder = folder;
+    auto ticket = driveService->executeQuery(media, [screen, name, folder](const std::shared_ptr<DriveServiceTicket>&,
+                                                                           const DriveQueryResult& result,
+                                                                           const std::optional<Error>& error) {
+        const auto* downloaded = std::get_if<DriveMediaFile>(&result);
+        if (!downloaded) {
+            if (error) consoleLog("Download error: " + error->localizedDescription);
+            return screen->transferProgress.dismiss();
+        }
+        const auto written = keepDownload(downloaded->path, folder, name);
+        if (!written) {
+            consoleLog("Write error: " + written.error().localizedDescription);
+            return screen->transferProgress.dismiss();
+        }
+        const std::string message = lastPathComponent(*written) + " downloaded successfully";
+        screen->transferProgress.dismiss([screen, message] {
+            auto alert =
+                UIAlertController::alertControllerWithTitle("Google Drive", message, UIAlertControllerStyle::alert);
+            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle, nullptr));
+            screen->presentViewController(alert, true);
+        });
+    });
+    const std::int64_t size = file.size.value_or(0);
+    if (size <= 0) return;
+    ticket->setReceivedProgressBlock([screen, size](std::int64_t, std::int64_t totalReceived) {
+        const float fraction = std::min(1.0f, static_cast<float>(totalReceived) / static_cast<float>(size));
+        DispatchQueue::main().async([screen, fraction] { screen->transferProgress.updateProgress(fraction); });
+    });
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/foundation/Data.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One Drive item (a file resource of Drive API v3), with the fields the application reads and writes
+// under their service names. Every field may be absent. Value type.
+struct DriveFile {
+    static constexpr const char* folderMimeType = "application/vnd.google-apps.folder";
+
+    std::optional<std::string> identifier; // "id"
+    std::optional<std::string> name;
+    std::optional<std::string> mimeType;
+    std::optional<std::int64_t> size; // sent by the service as a decimal text
+    std::optional<Date> createdTime;
+    std::optional<Date> modifiedTime;
+    std::optional<std::vector<std::string>> parents;
+    std::optional<bool> trashed;
+
+    // Reads a file resource strictly: a field present with the wrong type (or a size or time that does
+    // not read) makes the whole record unreadable; none then.
+    static std::optional<DriveFile> fromJSON(const nlohmann::json& json);
+    // The metadata to send: name, mimeType and parents, the ones that are set.
+    nlohmann::json metadataJSON() const;
+
+    bool isFolder() const { return mimeType == std::string(folderMimeType); }
+};
+
+// An RFC 3339 time as the service writes it ("2024-03-01T12:30:05.123Z", or with an offset).
+std::optional<Date> dateFromRFC3339(const std::string& text);

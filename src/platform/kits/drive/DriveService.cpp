@@ -1,0 +1,243 @@
+#include "platform/kits/drive/DriveService.h"
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/StoredObject.h"
+#include "platform/foundation/URLSession.h"
+#include "platform/kits/drive/DriveTransferProgress.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// A failed answer's body is read for the service's message only.
+constexpr std::size_t errorBodyLimit = 64 * 1024;
+
+bool isSuccess(int statusCode) {
+    return statusCode >= 200 && statusCode < 300;
+}
+
+std::string errorBodyOfFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string body(errorBodyLimit, '\0');
+    file.read(body.data(), static_cast<std::streamsize>(body.size()));
+    body.resize(static_cast<std::size_t>(file.gcount()));
+    return body;
+}
+
+// The service's own message ({"error": {"code", "message"}}), else the status.
+Error errorFromAnswer(int statusCode, const std::string& body) {
+    const auto answer = parseStoredObject(body);
+    if (answer) {
+        const auto error = answer->find("error");
+        if (error != answer->end() && error->is_object()) {
+            const auto message = error->find("message");
+            if (message != error->end() && message->is_string() && !message->get_ref<const std::string&>().empty())
+                return Error{message->get<std::string>(), statusCode};
+        }
+    }
+    return Error{"The Drive service answered HTTP " + std::to_string(statusCode), statusCode};
+}
+
+Error malformedAnswer(int statusCode) {
+    return Error{"The Drive service's answer cannot be read", statusCode};
+}
+
+} // namespace
+
+struct DriveService::Exchange {
+    DriveQuery query;
+    Completion completion;
+    std::shared_ptr<DriveServiceTicket> ticket;
+    std::shared_ptr<GIDAuthorizer> authorizer;
+    std::shared_ptr<URLSession> session;
+    URLRequest request{URL::URLWithString("")};
+    HTTPBody body;
+};
+
+DriveService::DriveService(std::string baseURL)
+    : baseURL_(std::move(baseURL)), progress_(std::make_shared<DriveTransferProgress>()),
+      session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                                    progress_)) {}
+
+DriveService::~DriveService() = default;
+
+std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery& query, Completion completion) {
+    auto exchange = std::make_shared<Exchange>();
+    exchange->query = query;
+    exchange->completion = std::move(completion);
+    exchange->ticket = std::make_shared<DriveServiceTicket>();
+    exchange->authorizer = authorizer;
+    exchange->session = session_;
+
+    const std::string files = baseURL_ + "/drive/v3/files";
+    const std::string uploads = baseURL_ + "/upload/drive/v3/files";
+    const std::string item = "/" + percentEncoded(query.fileId);
+    std::vector<URLQueryItem> parameters;
+    std::string address;
+    std::string method = "GET";
+    const bool upload = query.uploadParameters.has_value();
+    switch (query.kind) {
+    case DriveQuery::Kind::filesList:
+        address = files;
+        if (!query.q.empty()) parameters.push_back({"q", query.q});
+        break;
+    case DriveQuery::Kind::filesCreate:
+        method = "POST";
+        address = upload ? uploads : files;
+        break;
+    case DriveQuery::Kind::filesUpdate:
+        method = "PATCH";
+        address = (upload ? uploads : files) + item;
+        break;
+    case DriveQuery::Kind::filesDelete:
+        method = "DELETE";
+        address = files + item;
+        break;
+    case DriveQuery::Kind::filesGetMedia:
+        address = files + item;
+        parameters.push_back({"alt", "media"});
+        break;
+    }
+    if (upload) parameters.insert(parameters.begin(), {"uploadType", "multipart"});
+    if (!query.fields.empty()) parameters.push_back({"fields", query.fields});
+    if (!parameters.empty()) address += "?" + queryFromItems(parameters);
+
+    URLRequest request(URL::URLWithString(address));
+    request.httpMethod = method;
+    const bool sendsMetadata =
+        query.kind == DriveQuery::Kind::filesCreate || query.kind == DriveQuery::Kind::filesUpdate;
+    if (sendsMetadata && !upload) {
+        request.setValue("application/json", "Content-Type");
+        exchange->body = HTTPBody::fromData(dataFromString(query.file.metadataJSON().dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    } else if (upload) {
+        const std::string& path = query.uploadParameters->filePath;
+        std::error_code problem;
+        const bool regular = std::filesystem::is_regular_file(path, problem);
+        const auto length = regular ? std::filesystem::file_size(path, problem) : 0;
+        if (!regular || problem || !std::ifstream(path, std::ios::binary)) {
+            finish(exchange, std::monostate{}, Error{"Cannot read " + path, 0});
+            return exchange->ticket;
+        }
+        const std::string boundary = "quorvane-" + NSUUID().UUIDString();
+        const std::string head = "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" +
+                                 query.file.metadataJSON().dump(-1, ' ', false,
+                                                                nlohmann::json::error_handler_t::replace) +
+                                 "\r\n--" + boundary + "\r\nContent-Type: " + query.uploadParameters->mimeType +
+                                 "\r\n\r\n";
+        request.setValue("multipart/related; boundary=" + boundary, "Content-Type");
+        exchange->body = HTTPBody::fromData(dataFromString(head))
+                             .appendFile(path)
+                             .appendData(dataFromString("\r\n--" + boundary + "--\r\n"));
+        exchange->ticket->setUploadProgressBlock(uploadProgressBlock, head.size(), length);
+    }
+    if (query.kind == DriveQuery::Kind::filesGetMedia && !query.downloadFolder.empty()) {
+        auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
+        configuration.downloadDirectory = query.downloadFolder;
+        exchange->session = URLSession::sessionWithConfiguration(configuration, progress_);
+    }
+    exchange->request = std::move(request);
+    send(exchange, true);
+    return exchange->ticket;
+}
+
+void DriveService::send(const std::shared_ptr<Exchange>& exchange, bool mayRenew) {
+    if (!exchange->authorizer) {
+        finish(exchange, std::monostate{}, Error{"Not signed in to Google", 401});
+        return;
+    }
+    exchange->authorizer->authorize(
+        [self = shared_from_this(), exchange, mayRenew](const std::optional<std::string>& token,
+                                                        const std::optional<Error>& error) {
+            if (!token) return self->finish(exchange, std::monostate{}, error.value_or(Error{"Not signed in", 401}));
+            self->start(exchange, *token, mayRenew);
+        });
+}
+
+void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::string& accessToken, bool mayRenew) {
+    auto self = shared_from_this();
+    URLRequest request = exchange->request;
+    request.setValue("Bearer " + accessToken, "Authorization");
+    // A refused token is renewed once and the request sent once more.
+    const auto retryAfterRefusal = [self, exchange, accessToken] {
+        exchange->authorizer->renewAfterRefusal(
+            accessToken, [self, exchange](const std::optional<std::string>& token, const std::optional<Error>& error) {
+                if (!token)
+                    return self->finish(exchange, std::monostate{}, error.value_or(Error{"Not signed in", 401}));
+                self->start(exchange, *token, false);
+            });
+    };
+    auto taskIdentifier = std::make_shared<std::uint64_t>(0);
+    std::shared_ptr<URLSessionTask> task;
+    if (exchange->query.kind == DriveQuery::Kind::filesGetMedia) {
+        auto download = exchange->session->downloadTaskWithRequest(
+            request, [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier](
+                         const std::optional<URL>& location, const std::optional<HTTPURLResponse>& response,
+                         const std::optional<Error>& error) {
+                self->progress_->forget(*taskIdentifier);
+                if (error || !response || !location)
+                    return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
+                const int status = response->statusCode();
+                if (status == 401 && mayRenew) return retryAfterRefusal();
+                if (!isSuccess(status))
+                    return self->finish(exchange, std::monostate{},
+                                        errorFromAnswer(status, errorBodyOfFile(location->path())));
+                // Kept under a name of its own until the completion on the main queue has moved it away.
+                const std::string kept = stringByDeletingLastPathComponent(location->path()) + "/.drive-media-" +
+                                         NSUUID().UUIDString();
+                if (::rename(location->path().c_str(), kept.c_str()) != 0)
+                    return self->finish(exchange, std::monostate{},
+                                        Error{"Cannot keep the download: " + std::string(std::strerror(errno)), errno});
+                DispatchQueue::main().async([self, exchange, kept] {
+                    exchange->completion(exchange->ticket, DriveMediaFile{kept}, std::nullopt);
+                    ::unlink(kept.c_str());
+                });
+            });
+        task = download;
+    } else {
+        const auto handle = [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier](
+                                const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                                const std::optional<Error>& error) {
+            self->progress_->forget(*taskIdentifier);
+            if (error || !response)
+                return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
+            const int status = response->statusCode();
+            if (status == 401 && mayRenew) return retryAfterRefusal();
+            const std::string body = data ? stringFromData(*data) : "";
+            if (!isSuccess(status)) return self->finish(exchange, std::monostate{}, errorFromAnswer(status, body));
+            if (exchange->query.kind == DriveQuery::Kind::filesDelete)
+                return self->finish(exchange, std::monostate{}, std::nullopt);
+            const auto answer = nlohmann::json::parse(body, nullptr, false);
+            if (exchange->query.kind == DriveQuery::Kind::filesList) {
+                auto list = answer.is_discarded() ? std::nullopt : DriveFileList::fromJSON(answer);
+                if (!list) return self->finish(exchange, std::monostate{}, malformedAnswer(status));
+                return self->finish(exchange, std::move(*list), std::nullopt);
+            }
+            auto file = answer.is_discarded() ? std::nullopt : DriveFile::fromJSON(answer);
+            if (!file) return self->finish(exchange, std::monostate{}, malformedAnswer(status));
+            self->finish(exchange, std::move(*file), std::nullopt);
+        };
+        if (exchange->body.segments().empty() && request.httpMethod == "GET")
+            task = exchange->session->dataTaskWithRequest(request, handle);
+        else
+            task = exchange->session->uploadTaskWithRequest(request, exchange->body, handle);
+    }
+    *taskIdentifier = task->taskIdentifier();
+    progress_->track(*taskIdentifier, exchange->ticket);
+    exchange->ticket->setTask(task);
+    task->resume();
+}
+
+void DriveService::finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result,
+                          std::optional<Error> error) {
+    DispatchQueue::main().async([self = shared_from_this(), exchange, result = std::move(result), error] {
+        exchange->completion(exchange->ticket, result, error);
+    });
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/kits/GIDAuthorizer.h"
+#include "platform/kits/drive/DriveFileList.h"
+#include "platform/kits/drive/DriveQuery.h"
+#include "platform/kits/drive/DriveServiceTicket.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+class DriveTransferProgress;
+class URLSession;
+
+// The downloaded content of a media query: a hidden temporary file, removed when the completion returns
+// (move it away inside).
+struct DriveMediaFile {
+    std::string path;
+};
+
+// What a query gives: nothing (delete), a file list, a file resource (create, update), or the media.
+using DriveQueryResult = std::variant<std::monostate, DriveFileList, DriveFile, DriveMediaFile>;
+
+// The service object of Drive API v3 ("<base>/drive/v3/files", uploads at "<base>/upload/drive/v3/files").
+// Every request carries the authorizer's access token; a 401 renews it once and sends the request once
+// more. Uploads are multipart (metadata, then the file streamed from disk with its MIME type). A failed
+// answer's error describes itself with the service's own message, its code is the HTTP status.
+//
+// Protocol: make it with std::make_shared on the main thread; set authorizer (and uploadProgressBlock,
+// which a query takes over when it is run); executeQuery on the main thread. Completions run on the main
+// queue, exactly once; the service is kept alive until they have run.
+class DriveService : public std::enable_shared_from_this<DriveService> {
+  public:
+    using Completion = std::function<void(const std::shared_ptr<DriveServiceTicket>& ticket,
+                                          const DriveQueryResult& result, const std::optional<Error>& error)>;
+
+    // baseURL: "https://www.googleapis.com", no trailing "/".
+    explicit DriveService(std::string baseURL);
+    ~DriveService();
+    DriveService(const DriveService&) = delete;
+    DriveService& operator=(const DriveService&) = delete;
+
+    std::shared_ptr<GIDAuthorizer> authorizer;
+    DriveServiceTicket::UploadProgressBlock uploadProgressBlock;
+
+    std::shared_ptr<DriveServiceTicket> executeQuery(const DriveQuery& query, Completion completion);
+
+  private:
+    struct Exchange;
+    void send(const std::shared_ptr<Exchange>& exchange, bool mayRenew);
+    void start(const std::shared_ptr<Exchange>& exchange, const std::string& accessToken, bool mayRenew);
+    void finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result, std::optional<Error> error);
+
+    const std::string baseURL_;
+    const std::shared_ptr<DriveTransferProgress> progress_;
+    const std::shared_ptr<URLSession> session_;
+};

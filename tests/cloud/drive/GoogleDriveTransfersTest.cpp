@@ -1,0 +1,163 @@
+#include "GoogleDriveBrowserTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using GoogleDriveTransfersTest = GoogleDriveBrowserTest;
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Every file below the folder, relative path and content.
+std::map<std::string, std::string> tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = fileText(entry.path());
+    return files;
+}
+
+TEST_F(GoogleDriveTransfersTest, UploadsReplaceTheFirstNamesakeOrCreateAFile) {
+    const std::string folder = fake().addFolder("root", "Music");
+    const std::string first = fake().addFile(folder, "a.mp3", "old a");
+    const std::string second = fake().addFile(folder, "a.mp3", "second namesake");
+    const std::string trashed = fake().addFile(folder, "b.mp3", "trashed b");
+    fake().trash(trashed);
+    const std::vector<std::string> uploads{recording("a.mp3", "new a"), recording("b.mp3", "new b"),
+                                           recording("it's.mp3", "quoted")};
+    showRoot(uploads);
+    ASSERT_TRUE(until([&] { return !folderNames().empty(); }));
+    openFolder("Music");
+    ASSERT_TRUE(untilListed(0, 3));
+    const auto before = fake().driveServer().requestCount();
+    ASSERT_TRUE(driver.tap("drive.uploadButton"));
+    // Three duplicate queries, three uploads, then one listing.
+    ASSERT_TRUE(untilDriveRequests(before + 7));
+    ASSERT_TRUE(until([&] { return fileNames().size() == 5; }));
+    EXPECT_EQ(fake().entry(first)->content, "new a");
+    EXPECT_EQ(fake().entry(second)->content, "second namesake");
+    EXPECT_EQ(fake().entry(trashed)->content, "trashed b");
+    const auto bees = fake().childrenNamed(folder, "b.mp3");
+    ASSERT_EQ(bees.size(), 2u);
+    EXPECT_EQ(bees[1].content, "new b");
+    EXPECT_EQ(fake().childrenNamed(folder, "it's.mp3").at(0).content, "quoted");
+
+    std::size_t listings = 0;
+    bool escaped = false;
+    const auto requests = driveRequests();
+    for (std::size_t index = before; index < requests.size(); ++index) {
+        const auto& request = requests[index];
+        const auto q = request.queryItems.find("q");
+        if (q != request.queryItems.end() && q->second == "'" + folder + "' in parents") ++listings;
+        if (q != request.queryItems.end() && q->second.find(R"(name = 'it\'s.mp3')") != std::string::npos) {
+            escaped = true;
+            EXPECT_EQ(q->second, "'" + folder + R"(' in parents and name = 'it\'s.mp3' and trashed = false)");
+        }
+        if (request.path.starts_with("/upload/")) {
+            EXPECT_NE(request.body.find("Content-Type: application/octet-stream"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(listings, 1u);
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(requests.back().queryItems.find("q")->second, "'" + folder + "' in parents");
+}
+
+TEST_F(GoogleDriveTransfersTest, FailuresStillEndTheRun) {
+    fake().failNextUploads(1, 500, "Backend Error");
+    const std::vector<std::string> uploads{recording("a.mp3", "a"), recording("b.mp3", "b"), recording("c.mp3", "c")};
+    auto browser = showRoot(uploads);
+    ASSERT_TRUE(untilDriveRequests(1));
+    // The first duplicate query fails; one of the uploads the others start is refused.
+    fake().driveServer().answerNextRequestsWith(1, 503, R"({"error": {"code": 503, "message": "Service unavailable"}})");
+    const auto before = fake().driveServer().requestCount();
+    browser->uploadSelectedFiles();
+    ASSERT_TRUE(untilDriveRequests(before + 6));
+    EXPECT_TRUE(console.contains("Check duplicate error: Service unavailable"));
+    EXPECT_TRUE(console.contains("Upload error: Backend Error"));
+    EXPECT_EQ(fake().children("root").size(), 1u);
+    EXPECT_EQ(driveRequests().back().queryItems.find("q")->second, "'root' in parents");
+}
+
+TEST_F(GoogleDriveTransfersTest, AnEmptyUploadListSendsNothing) {
+    auto browser = showRoot();
+    ASSERT_TRUE(untilDriveRequests(1));
+    browser->uploadSelectedFiles();
+    driver.settle();
+    EXPECT_EQ(fake().driveServer().requestCount(), 1u);
+    EXPECT_FALSE(driver.alert());
+}
+
+TEST_F(GoogleDriveTransfersTest, ADownloadArrivesUnderAFreeNameAndSaysWhichInUploadModeToo) {
+    fake().addFile("root", "take.mp3", "from the drive");
+    recording("take.mp3", "mine");
+    showRoot({recording("upload.mp3", "u")});
+    ASSERT_TRUE(untilListed(0, 1));
+    ASSERT_TRUE(driver.tapRow(1, 0));
+    ASSERT_TRUE(untilAlert("Google Drive"));
+    EXPECT_EQ(alertMessage(), "take 1.mp3 downloaded successfully");
+    EXPECT_EQ(fileText(documents() + "/take.mp3"), "mine");
+    EXPECT_EQ(fileText(documents() + "/take 1.mp3"), "from the drive");
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptWritesNothing) {
+    fake().addFile("root", "take.mp3", "x");
+    for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 4));
+    const auto before = tree(TestDataFolderEnvironment::home());
+    fake().driveServer().answerNextRequestsWith(1, 403, R"({"error": {"code": 403, "message": "Rate limit"}})");
+    browser->downloadFile(browser->arrFiles[0]);
+    ASSERT_TRUE(until([&] { return console.contains("Download error: Rate limit"); }));
+    for (std::size_t row = 1; row < 4; ++row) browser->downloadFile(browser->arrFiles[row]);
+    driver.settle();
+    EXPECT_FALSE(driver.alert());
+    EXPECT_EQ(tree(TestDataFolderEnvironment::home()), before);
+    EXPECT_TRUE(console.contains("Download error: \"../x\" cannot be a file name"));
+
+    browser->downloadPath.reset();
+    const auto requests = fake().driveServer().requestCount();
+    browser->downloadFile(browser->arrFiles[0]);
+    driver.settle();
+    EXPECT_EQ(fake().driveServer().requestCount(), requests);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
+    auto browser = showRoot({recording("a.mp3", std::string(8000, 'a'))});
+    ASSERT_TRUE(untilDriveRequests(1));
+    ASSERT_TRUE(driver.tap("drive.uploadButton"));
+    ASSERT_TRUE(untilAlert("Uploading..."));
+    ASSERT_TRUE(untilDriveRequests(4));
+    ASSERT_TRUE(until([&] { return alertTitle().empty(); }));
+    auto& popup = browser->transferProgress;
+    ASSERT_TRUE(popup.progressLabel);
+    EXPECT_EQ(popup.progressLabel->text, "100%");
+    // The handler of the last upload is still the service's: an eighth of the file shows 13%.
+    DriveServiceTicket ticket;
+    browser->driveService->uploadProgressBlock(ticket, 1000, 8000);
+    driver.settle();
+    EXPECT_EQ(popup.progressLabel->text, "13%");
+
+    // A download larger than listed never shows more than the whole.
+    fake().addFile("root", "big.mp3", std::string(4000, 'b'));
+    browser->loadFiles();
+    ASSERT_TRUE(untilListed(0, 2));
+    DriveFile listed = browser->arrFiles[1];
+    listed.size = 1000;
+    browser->downloadFile(listed);
+    ASSERT_TRUE(untilAlert("Google Drive"));
+    EXPECT_EQ(popup.progressAlert->alertTitle, "Downloading big.mp3");
+    EXPECT_EQ(popup.progressLabel->text, "100%");
+    EXPECT_LE(popup.progressView->progress(), 1.0f);
+}
+
+} // namespace

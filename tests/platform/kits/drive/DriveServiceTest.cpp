@@ -1,0 +1,360 @@
+#include "platform/kits/drive/DriveService.h"
+
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kits/GIDSignIn.h"
+#include "platform/security/Keychain.h"
+#include "support/DataFolderTest.h"
+#include "support/GoogleDriveTestSupport.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+std::map<std::string, std::string> itemsOf(const std::string& query) {
+    std::map<std::string, std::string> items;
+    for (const auto& item : queryItemsFromQuery(query))
+        items[item.name] = item.value.value_or("");
+    return items;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The metadata and media parts of a multipart/related request the fake accepted.
+struct Multipart {
+    nlohmann::json metadata;
+    std::string mediaType;
+    std::string media;
+};
+
+Multipart multipartOf(const RecordedRequest& request) {
+    const std::string contentType = request.header("Content-Type");
+    const std::string boundary = contentType.substr(contentType.find("boundary=") + 9);
+    const std::string& body = request.body;
+    const std::string delimiter = "--" + boundary;
+    const auto metadataStart = body.find("\r\n\r\n") + 4;
+    const auto metadataEnd = body.find("\r\n" + delimiter, metadataStart);
+    const auto mediaHeaders = metadataEnd + 2 + delimiter.size() + 2;
+    const auto mediaStart = body.find("\r\n\r\n", mediaHeaders) + 4;
+    const auto mediaEnd = body.find("\r\n" + delimiter + "--", mediaStart);
+    const std::string headers = body.substr(mediaHeaders, mediaStart - 4 - mediaHeaders);
+    return {nlohmann::json::parse(body.substr(metadataStart, metadataEnd - metadataStart)),
+            headers.substr(headers.find(": ") + 2), body.substr(mediaStart, mediaEnd - mediaStart)};
+}
+
+class DriveServiceTest : public DataFolderTest {
+  protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        google = std::make_unique<GoogleFakeService>();
+        service = std::make_shared<DriveService>(google->fake().driveBaseURL());
+        service->authorizer = google->signedInUser()->authorizer;
+    }
+    void TearDown() override {
+        service.reset();
+        google.reset();
+    }
+
+    struct Outcome {
+        DriveQueryResult result;
+        std::optional<Error> error;
+        std::string mediaContent;
+        std::string mediaPath;
+    };
+    Outcome run(const DriveQuery& query) {
+        Outcome outcome;
+        bool ended = false;
+        service->executeQuery(query, [&](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result,
+                                         const std::optional<Error>& error) {
+            EXPECT_TRUE(RunLoop::main().isMainThread());
+            outcome.result = result;
+            outcome.error = error;
+            if (const auto* media = std::get_if<DriveMediaFile>(&result)) {
+                outcome.mediaPath = media->path;
+                outcome.mediaContent = fileText(media->path);
+            }
+            ended = true;
+        });
+        EXPECT_TRUE(RunLoop::main().runUntil([&ended] { return ended; }, 20.0));
+        return outcome;
+    }
+    static DriveQuery listing(const std::string& q, const std::string& fields = "") {
+        DriveQuery query = DriveQuery::filesList();
+        query.q = q;
+        query.fields = fields;
+        return query;
+    }
+    std::string localFile(const std::string& name, const std::string& content) {
+        const std::string path = documents() + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    RecordedRequest lastDriveRequest() { return google->fake().driveServer().requests().back(); }
+    std::size_t tokenGrants() {
+        std::size_t count = 0;
+        for (const auto& request : google->fake().signInServer().requests()) count += request.path == "/token";
+        return count;
+    }
+
+    std::unique_ptr<GoogleFakeService> google;
+    std::shared_ptr<DriveService> service;
+};
+
+TEST_F(DriveServiceTest, ListsAFolderWithTheSearchTextAndFieldMaskAsGiven) {
+    const std::string folder = google->fake().addFolder("root", "Music");
+    google->fake().addFile(folder, "take1.mp3", std::string(1'048'576, 'a'));
+    google->fake().addFolder(folder, "Old");
+    const std::string fields = "files(id,name,mimeType,modifiedTime,size,createdTime)";
+    for (const std::string& parent : {std::string("root"), folder}) {
+        const auto outcome = run(listing("'" + parent + "' in parents", fields));
+        ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+        const auto request = lastDriveRequest();
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, "/drive/v3/files");
+        EXPECT_EQ(itemsOf(request.query), (std::map<std::string, std::string>{
+                                               {"q", "'" + parent + "' in parents"}, {"fields", fields}}));
+        EXPECT_TRUE(request.header("Authorization").starts_with("Bearer ya29."));
+    }
+    const auto outcome = run(listing("'" + folder + "' in parents", fields));
+    const auto& list = std::get<DriveFileList>(outcome.result);
+    ASSERT_TRUE(list.files);
+    ASSERT_EQ(list.files->size(), 2u);
+    const DriveFile& file = list.files->at(0);
+    EXPECT_EQ(file.name, "take1.mp3");
+    EXPECT_EQ(file.size, 1'048'576); // sent as the JSON string "1048576"
+    ASSERT_TRUE(file.createdTime);
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(*file.createdTime), 1709296205);
+    EXPECT_TRUE(list.files->at(1).isFolder());
+    EXPECT_FALSE(list.files->at(1).size);
+}
+
+TEST_F(DriveServiceTest, ANameEndsItsLiteralOnlyWhereItEnds) {
+    google->fake().addFile("root", "it's.mp3", "old");
+    google->fake().addFile("root", "other.mp3", "other");
+    struct Case {
+        std::string name;
+        std::size_t matches;
+    };
+    const Case cases[] = {{"it's.mp3", 1}, {"x' or name != '", 0}, {"a\\", 0}, {"other.mp3", 1}};
+    for (const auto& item : cases) {
+        const std::string q = "'root' in parents and name = " + driveQueryLiteral(item.name) + " and trashed = false";
+        const auto outcome = run(listing(q));
+        ASSERT_FALSE(outcome.error) << item.name << ": " << outcome.error->localizedDescription;
+        EXPECT_EQ(std::get<DriveFileList>(outcome.result).files->size(), item.matches) << item.name;
+        EXPECT_EQ(itemsOf(lastDriveRequest().query)["q"], q);
+        EXPECT_FALSE(itemsOf(lastDriveRequest().query).count("fields"));
+    }
+    EXPECT_EQ(driveQueryLiteral("it's.mp3"), R"('it\'s.mp3')");
+    EXPECT_EQ(driveQueryLiteral(R"(a\b)"), R"('a\\b')");
+}
+
+TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSameItem) {
+    const std::string folder = google->fake().addFolder("root", "Music");
+    const std::string path = localFile("take1.mp3", std::string(300'000, 'x') + "end");
+    DriveFile created;
+    created.name = "take1.mp3";
+    created.parents = std::vector<std::string>{folder};
+    std::uint64_t lastSent = 0, total = 0;
+    bool beyondFile = false;
+    service->uploadProgressBlock = [&](DriveServiceTicket&, std::uint64_t sent, std::uint64_t length) {
+        beyondFile = beyondFile || sent > length;
+        lastSent = sent;
+        total = length;
+    };
+    auto outcome = run(DriveQuery::filesCreate(
+        created, DriveUploadParameters::uploadParametersWithFileURL(path, "application/octet-stream")));
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+    auto request = lastDriveRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/upload/drive/v3/files");
+    EXPECT_EQ(request.query, "uploadType=multipart");
+    auto parts = multipartOf(request);
+    EXPECT_EQ(parts.metadata, (nlohmann::json{{"name", "take1.mp3"}, {"parents", {folder}}}));
+    EXPECT_EQ(parts.mediaType, "application/octet-stream");
+    EXPECT_EQ(parts.media, fileText(path));
+    EXPECT_EQ(lastSent, 300'003u);
+    EXPECT_EQ(total, 300'003u);
+    EXPECT_FALSE(beyondFile);
+    const std::string id = *std::get<DriveFile>(outcome.result).identifier;
+    EXPECT_EQ(google->fake().entry(id)->content, fileText(path));
+
+    std::ofstream(path, std::ios::binary) << "new take";
+    DriveFile renamed;
+    renamed.name = "take1.mp3";
+    outcome = run(DriveQuery::filesUpdate(
+        renamed, id, DriveUploadParameters::uploadParametersWithFileURL(path, "application/octet-stream")));
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+    request = lastDriveRequest();
+    EXPECT_EQ(request.method, "PATCH");
+    EXPECT_EQ(request.path, "/upload/drive/v3/files/" + id);
+    EXPECT_EQ(multipartOf(request).metadata, (nlohmann::json{{"name", "take1.mp3"}}));
+    EXPECT_EQ(google->fake().entry(id)->content, "new take");
+    EXPECT_EQ(google->fake().childrenNamed(folder, "take1.mp3").size(), 1u);
+}
+
+TEST_F(DriveServiceTest, MetadataRequestsSendOnlyWhatIsSet) {
+    const std::string folder = google->fake().addFolder("root", "Music");
+    const std::string file = google->fake().addFile(folder, "take1.mp3", "a");
+    struct Case {
+        std::string name;
+        DriveQuery query;
+        std::string method, path;
+        std::optional<nlohmann::json> body;
+    };
+    DriveFile newFolder;
+    newFolder.name = "Music2";
+    newFolder.mimeType = DriveFile::folderMimeType;
+    DriveFile inFolder = newFolder;
+    inFolder.parents = std::vector<std::string>{folder};
+    DriveFile rename;
+    rename.name = "take2.mp3";
+    const Case cases[] = {
+        {"folder at the root", DriveQuery::filesCreate(newFolder, std::nullopt), "POST", "/drive/v3/files",
+         nlohmann::json{{"name", "Music2"}, {"mimeType", DriveFile::folderMimeType}}},
+        {"folder inside", DriveQuery::filesCreate(inFolder, std::nullopt), "POST", "/drive/v3/files",
+         nlohmann::json{{"name", "Music2"}, {"mimeType", DriveFile::folderMimeType}, {"parents", {folder}}}},
+        {"rename", DriveQuery::filesUpdate(rename, file, std::nullopt), "PATCH", "/drive/v3/files/" + file,
+         nlohmann::json{{"name", "take2.mp3"}}},
+        {"delete", DriveQuery::filesDelete(file), "DELETE", "/drive/v3/files/" + file, std::nullopt},
+    };
+    for (const auto& item : cases) {
+        const auto outcome = run(item.query);
+        ASSERT_FALSE(outcome.error) << item.name << ": " << outcome.error->localizedDescription;
+        const auto request = lastDriveRequest();
+        EXPECT_EQ(request.method, item.method) << item.name;
+        EXPECT_EQ(request.path, item.path) << item.name;
+        EXPECT_EQ(request.query, "") << item.name;
+        if (item.body) {
+            EXPECT_EQ(request.header("Content-Type"), "application/json") << item.name;
+            EXPECT_EQ(nlohmann::json::parse(request.body), *item.body) << item.name;
+        }
+    }
+    EXPECT_EQ(google->fake().childrenNamed("root", "Music2").size(), 1u);
+    EXPECT_EQ(google->fake().childrenNamed(folder, "Music2").size(), 1u);
+    EXPECT_FALSE(google->fake().entry(file));
+}
+
+TEST_F(DriveServiceTest, MediaStreamsIntoAHiddenFileOfTheFolderAsked) {
+    const std::string content(2'000'000, 'm');
+    const std::string file = google->fake().addFile("root", "take1.mp3", content);
+    DriveQuery query = DriveQuery::filesGetMedia(file);
+    query.downloadFolder = documents();
+    std::int64_t received = 0;
+    bool ended = false;
+    Outcome outcome;
+    auto ticket = service->executeQuery(query, [&](const std::shared_ptr<DriveServiceTicket>&,
+                                                   const DriveQueryResult& result, const std::optional<Error>& error) {
+        outcome.error = error;
+        if (const auto* media = std::get_if<DriveMediaFile>(&result)) {
+            outcome.mediaPath = media->path;
+            outcome.mediaContent = fileText(media->path);
+        }
+        ended = true;
+    });
+    ticket->setReceivedProgressBlock([&received](std::int64_t, std::int64_t total) { received = total; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&ended] { return ended; }, 20.0));
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+    EXPECT_EQ(outcome.mediaContent, content);
+    EXPECT_EQ(std::filesystem::path(outcome.mediaPath).parent_path(), std::filesystem::path(documents()));
+    EXPECT_TRUE(std::filesystem::path(outcome.mediaPath).filename().string().starts_with("."));
+    EXPECT_FALSE(std::filesystem::exists(outcome.mediaPath)); // removed once the completion returned
+    EXPECT_EQ(received, static_cast<std::int64_t>(content.size()));
+    const auto request = lastDriveRequest();
+    EXPECT_EQ(request.path, "/drive/v3/files/" + file);
+    EXPECT_EQ(request.query, "alt=media");
+    EXPECT_TRUE(std::filesystem::is_empty(documents() + "/ICloud"));
+}
+
+TEST_F(DriveServiceTest, FailuresDescribeThemselvesWithTheServicesMessage) {
+    google->fake().failNextUploads(1, 403, "The user's Drive storage quota has been exceeded.");
+    const std::string path = localFile("take1.mp3", "abc");
+    DriveFile file;
+    file.name = "take1.mp3";
+    struct Case {
+        std::string name;
+        DriveQuery query;
+        std::string description;
+        int code;
+    };
+    const Case cases[] = {
+        {"refused upload",
+         DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")),
+         "The user's Drive storage quota has been exceeded.", 403},
+        {"missing item", DriveQuery::filesDelete("nothere"), "File not found: nothere.", 404},
+        {"folder as media", DriveQuery::filesGetMedia(google->fake().addFolder("root", "F")),
+         "Only files with binary content can be downloaded. Use Export with Docs Editors files.", 403},
+        {"unreadable file",
+         DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(documents() + "/none",
+                                                                                          "audio/mpeg")),
+         "Cannot read " + documents() + "/none", 0},
+    };
+    for (const auto& item : cases) {
+        const auto outcome = run(item.query);
+        ASSERT_TRUE(outcome.error) << item.name;
+        EXPECT_EQ(outcome.error->localizedDescription, item.description) << item.name;
+        EXPECT_EQ(outcome.error->code, item.code) << item.name;
+    }
+}
+
+TEST_F(DriveServiceTest, HostileAnswersAreErrorsNotListings) {
+    const std::string bodies[] = {
+        "{not json",
+        R"({"files": {"id": "a"}})",
+        R"({"files": [{"id": 7, "name": "a"}]})",
+        R"({"files": [{"id": "a", "size": 12}]})",
+        R"({"files": [{"id": "a", "size": "-1"}]})",
+        R"({"files": [{"id": "a", "createdTime": "yesterday"}]})",
+        R"([1, 2])",
+    };
+    for (const auto& body : bodies) {
+        google->fake().driveServer().answerNextRequestsWith(1, 200, body);
+        const auto outcome = run(listing("'root' in parents"));
+        ASSERT_TRUE(outcome.error) << body;
+        EXPECT_EQ(outcome.error->localizedDescription, "The Drive service's answer cannot be read") << body;
+    }
+}
+
+TEST_F(DriveServiceTest, ATokenNearItsExpiryIsRenewedFirstAndARefusedOneOnce) {
+    google->fake().setAccessTokenLifetime(30); // less than the renewal margin
+    service->authorizer = std::make_shared<GIDAuthorizer>(google->configuration(), GIDSignIn::keychainAccount, "1",
+                                                          "a@example.com", std::nullopt, std::nullopt,
+                                                          google->storeEarlierSignIn());
+    for (int round = 0; round < 2; ++round) ASSERT_FALSE(run(listing("'root' in parents")).error);
+    EXPECT_EQ(tokenGrants(), 2u); // each request found a token about to expire
+
+    google->fake().setAccessTokenLifetime(3599);
+    ASSERT_FALSE(run(listing("'root' in parents")).error);
+    const auto grants = tokenGrants();
+    google->fake().expireAccessTokens();
+    const auto requestsBefore = google->fake().driveServer().requestCount();
+    ASSERT_FALSE(run(listing("'root' in parents")).error);
+    EXPECT_EQ(tokenGrants(), grants + 1);
+    EXPECT_EQ(google->fake().driveServer().requestCount(), requestsBefore + 2); // refused, then sent again
+
+    const auto grant = google->fake().signInServer().requests().back();
+    auto sent = itemsOf(grant.body);
+    EXPECT_EQ(sent["grant_type"], "refresh_token");
+    EXPECT_EQ(sent["client_id"], google->fake().client().id);
+}
+
+TEST_F(DriveServiceTest, ARevokedSignInEndsAndItsRecordGoes) {
+    service->authorizer = std::make_shared<GIDAuthorizer>(google->configuration(), GIDSignIn::keychainAccount, "1",
+                                                          "a@example.com", std::nullopt, std::nullopt,
+                                                          google->storeEarlierSignIn());
+    google->fake().revokeRefreshTokens();
+    const auto outcome = run(listing("'root' in parents"));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->localizedDescription, "Token has been expired or revoked.");
+    EXPECT_FALSE(service->authorizer->isValid());
+    EXPECT_FALSE(Keychain::shared().stringForAccount(GIDSignIn::keychainAccount));
+    EXPECT_EQ(google->fake().driveServer().requestCount(), 0u);
+}
+
+} // namespace
