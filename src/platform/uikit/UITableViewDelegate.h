@@ -6,6 +6,7 @@
 #include "platform/uikit/UITableViewCell.h"
 
 #include <memory>
+#include <optional>
 
 class UITableView;
 
@@ -25,6 +26,10 @@ class UITableViewDelegate {
     }
     virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView&, int /*section*/) { return nullptr; }
     virtual void willDisplayCell(UITableView&, UITableViewCell&, const IndexPath&) {}
+    // The row to select for a tap on indexPath; none selects nothing.
+    virtual std::optional<IndexPath> willSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+        return indexPath;
+    }
     virtual void didSelectRowAtIndexPath(UITableView&, const IndexPath&) {}
     virtual void didDeselectRowAtIndexPath(UITableView&, const IndexPath&) {}
     virtual UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView&, const IndexPath&) {
