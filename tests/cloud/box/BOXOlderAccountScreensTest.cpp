@@ -13,6 +13,18 @@
 
 #include <httplib.h>
 
+namespace {
+
+BOXItem fileEntry(const std::string& id, const std::string& name) {
+    BOXItem entry;
+    entry.type = "file";
+    entry.modelID = id;
+    entry.name = name;
+    return entry;
+}
+
+} // namespace
+
 class BOXOlderAccountScreensTest : public OlderBoxScreenTest {
   protected:
     std::shared_ptr<UINavigationController> showPicker() {
@@ -128,9 +140,10 @@ TEST_F(BOXOlderAccountScreensTest, LogOutSignsTheAccountOut) {
 
 TEST_F(BOXOlderAccountScreensTest, DetailsOfAFileAndOfAWebLink) {
     auto client = signedInClient();
-    auto file = fake.store().insertItem(
-        FakeBoxItem{.type = "file", .name = "notes.txt", .parentID = "0", .content = std::string(1536, 'n'),
-                    .description = "Meeting notes", .commentCount = 2});
+    auto notes = FakeBoxStore::makeItem("file", "notes.txt", "0", std::string(1536, 'n'));
+    notes.description = "Meeting notes";
+    notes.commentCount = 2;
+    auto file = fake.store().insertItem(notes);
     auto details = BOXSampleFileDetailsController::initWithClient(client, file.id, "file");
     driver.show(details, ScreenDriver::Wrapping::navigationController);
     EXPECT_EQ(details->numberOfSectionsInTableView(*details->tableView), 0);
@@ -148,7 +161,9 @@ TEST_F(BOXOlderAccountScreensTest, DetailsOfAFileAndOfAWebLink) {
     ASSERT_TRUE(driver.tapRow(2, 0));
     ASSERT_TRUE(until([&] { return fileText(documents() + "/notes.txt").size() == 1536; }));
 
-    auto link = fake.store().insertItem(FakeBoxItem{.type = "web_link", .name = "Site", .parentID = "0", .url = "https://example.com/"});
+    auto linkItem = FakeBoxStore::makeItem("web_link", "Site", "0");
+    linkItem.url = "https://example.com/";
+    auto link = fake.store().insertItem(linkItem);
     auto linkDetails = BOXSampleFileDetailsController::initWithClient(client, link.id, "web_link");
     driver.show(linkDetails, ScreenDriver::Wrapping::navigationController);
     ASSERT_TRUE(until([&] { return linkDetails->item.has_value(); }));
@@ -162,8 +177,8 @@ TEST_F(BOXOlderAccountScreensTest, DetailsOfAFileAndOfAWebLink) {
 
 TEST_F(BOXOlderAccountScreensTest, ItemCellsAskForThumbnailsOfImagesOnceAndALateOneTouchesNothing) {
     auto client = signedInClient();
-    auto photo = fake.store().insertItem(FakeBoxItem{.type = "file", .name = "photo.JPG", .parentID = "0", .content = "p"});
-    auto song = fake.store().insertItem(FakeBoxItem{.type = "file", .name = "song.mp3", .parentID = "0", .content = "s"});
+    auto photo = fake.store().insertItem(FakeBoxStore::makeItem("file", "photo.JPG", "0", "p"));
+    auto song = fake.store().insertItem(FakeBoxStore::makeItem("file", "song.mp3", "0", "s"));
     const auto thumbnailRequests = [&] {
         int count = 0;
         for (const auto& request : fake.apiServer().requests()) count += request.path.ends_with("/thumbnail.png");
@@ -171,13 +186,13 @@ TEST_F(BOXOlderAccountScreensTest, ItemCellsAskForThumbnailsOfImagesOnceAndALate
     };
     auto songCell = std::make_shared<BOXSampleItemCell>();
     songCell->setClient(client);
-    songCell->setItem(BOXItem{.type = "file", .modelID = song.id, .name = "song.mp3"});
+    songCell->setItem(fileEntry(song.id, "song.mp3"));
     EXPECT_EQ(songCell->imageView()->image->name(), "cloud_sound");
     EXPECT_FALSE(songCell->request());
 
     auto cell = std::make_shared<BOXSampleItemCell>();
     cell->setClient(client);
-    cell->setItem(BOXItem{.type = "file", .modelID = photo.id, .name = "photo.JPG"});
+    cell->setItem(fileEntry(photo.id, "photo.JPG"));
     EXPECT_EQ(cell->textLabel()->text, "photo.JPG");
     EXPECT_EQ(cell->imageView()->image->name(), "cloud_img");
     ASSERT_TRUE(until([&] { return cell->imageView()->image->name().empty(); })) << "the thumbnail replaces the icon";
@@ -185,16 +200,16 @@ TEST_F(BOXOlderAccountScreensTest, ItemCellsAskForThumbnailsOfImagesOnceAndALate
 
     auto again = std::make_shared<BOXSampleItemCell>();
     again->setClient(client);
-    again->setItem(BOXItem{.type = "file", .modelID = photo.id, .name = "photo.JPG"});
+    again->setItem(fileEntry(photo.id, "photo.JPG"));
     EXPECT_TRUE(again->imageView()->image->name().empty()) << "the stored thumbnail at once";
     EXPECT_EQ(thumbnailRequests(), 1);
 
     // A thumbnail that comes after its cell is gone.
-    auto late = fake.store().insertItem(FakeBoxItem{.type = "file", .name = "late.png", .parentID = "0", .content = "l"});
+    auto late = fake.store().insertItem(FakeBoxStore::makeItem("file", "late.png", "0", "l"));
     fake.setResponseDelay(0.3);
     auto gone = std::make_shared<BOXSampleItemCell>();
     gone->setClient(client);
-    gone->setItem(BOXItem{.type = "file", .modelID = late.id, .name = "late.png"});
+    gone->setItem(fileEntry(late.id, "late.png"));
     gone.reset();
     ASSERT_TRUE(until([&] {
         return BOXSampleThumbnailsHelper::sharedInstance().thumbnailForItemWithID(late.id, FakeBoxService::User{}.id) != nullptr;

@@ -145,7 +145,7 @@ TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewL
 
 TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing) {
     for (const std::string name : {"../x", "a/b", ".."})
-        fake.store().insertItem(FakeBoxItem{.type = "file", .name = name, .parentID = "0", .content = "evil"});
+        fake.store().insertItem(FakeBoxStore::makeItem("file", name, "0", "evil"));
     auto screen = present("0");
     ASSERT_EQ(screen->items.size(), 3u);
     const auto before = filesBelow(TestDataFolderEnvironment::home());

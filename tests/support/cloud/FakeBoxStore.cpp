@@ -173,6 +173,15 @@ std::optional<FakeBoxItem> FakeBoxStore::item(const std::string& id) const {
     return found->second;
 }
 
+FakeBoxItem FakeBoxStore::makeItem(std::string type, std::string name, std::string parentID, std::string content) {
+    FakeBoxItem item;
+    item.type = std::move(type);
+    item.name = std::move(name);
+    item.parentID = std::move(parentID);
+    item.content = std::move(content);
+    return item;
+}
+
 FakeBoxItem FakeBoxStore::insertItem(FakeBoxItem item) {
     std::lock_guard lock(mutex_);
     if (item.id.empty()) item.id = nextID();

@@ -59,6 +59,8 @@ class FakeBoxStore {
     // Puts the item in as given, without the service's checks (a name it would refuse, as a hostile or broken
     // service could answer); a new id when it has none. Returns it as kept.
     FakeBoxItem insertItem(FakeBoxItem item);
+    // An item to insert: its kind, name, parent and (for a file) bytes.
+    static FakeBoxItem makeItem(std::string type, std::string name, std::string parentID, std::string content = "");
     // Folders first, then files, then web links, each by name.
     std::vector<FakeBoxItem> children(const std::string& folderID) const;
 

@@ -48,7 +48,9 @@ TEST_F(BOXContentClientTest, EachRequestGoesAsTheServiceDocumentsIt) {
     const auto token = *client->accessToken();
     const std::string folder = fake.store().createItem("0", "Music", "folder").item->id;
     const std::string file = fileIn(folder, "photo.png", "png bytes");
-    auto link = fake.store().insertItem(FakeBoxItem{.type = "web_link", .name = "Site", .parentID = "0", .url = "https://example.com/"});
+    auto linkItem = FakeBoxStore::makeItem("web_link", "Site", "0");
+    linkItem.url = "https://example.com/";
+    auto link = fake.store().insertItem(linkItem);
     const std::string fields = BOXContentClient::allItemFields;
     int done = 0;
     const auto count = [&done](const auto&...) { ++done; };
@@ -120,7 +122,7 @@ TEST_F(BOXContentClientTest, AListingTakesEveryPageInOrder) {
     auto client = signedInClient();
     const std::string folder = fake.store().createItem("0", "Many", "folder").item->id;
     for (int index = 0; index < 2500; ++index)
-        fake.store().insertItem(FakeBoxItem{.type = "file", .name = "f" + std::to_string(10000 + index), .parentID = folder});
+        fake.store().insertItem(FakeBoxStore::makeItem("file", "f" + std::to_string(10000 + index), folder));
     const auto listed = list(*client, folder);
     ASSERT_TRUE(listed.items);
     ASSERT_EQ(listed.items->size(), 2500u);
@@ -134,7 +136,7 @@ TEST_F(BOXContentClientTest, AListingTakesEveryPageInOrder) {
 TEST_F(BOXContentClientTest, HostileListingsEndOrFail) {
     auto client = signedInClient();
     for (const std::string name : {"../x", "a/b", ".."})
-        fake.store().insertItem(FakeBoxItem{.type = "file", .name = name, .parentID = "0", .content = "x"});
+        fake.store().insertItem(FakeBoxStore::makeItem("file", name, "0", "x"));
     EXPECT_EQ(list(*client, "0").items->size(), 3u) << "odd names are listed; the screens refuse them as paths";
 
     fake.setListingPageLoop(true);
@@ -155,7 +157,7 @@ TEST_F(BOXContentClientTest, HostileListingsEndOrFail) {
 TEST_F(BOXContentClientTest, TwentyThousandEntriesAreListed) {
     auto client = signedInClient();
     for (int index = 0; index < 20000; ++index)
-        fake.store().insertItem(FakeBoxItem{.type = "file", .name = "n" + std::to_string(index), .parentID = "0"});
+        fake.store().insertItem(FakeBoxStore::makeItem("file", "n" + std::to_string(index), "0"));
     const auto listed = list(*client, "0");
     ASSERT_TRUE(listed.items);
     EXPECT_EQ(listed.items->size(), 20000u);
