@@ -17,14 +17,14 @@ std::vector<std::string> storedIndex() {
     std::vector<std::string> ids;
     const auto text = Keychain::shared().stringForAccount(BOXAccountStore::indexAccount);
     const auto value = text ? parseStoredObject(*text) : std::nullopt;
-    if (!value || !value->is_array()) return ids;
-    for (const auto& id : *value)
+    if (!value || !value->contains("user_ids") || !(*value)["user_ids"].is_array()) return ids;
+    for (const auto& id : (*value)["user_ids"])
         if (id.is_string()) ids.push_back(id.get<std::string>());
     return ids;
 }
 
 bool saveIndex(const std::vector<std::string>& ids) {
-    return Keychain::shared().setString(nlohmann::json(ids).dump(), BOXAccountStore::indexAccount);
+    return Keychain::shared().setString(nlohmann::json{{"user_ids", ids}}.dump(), BOXAccountStore::indexAccount);
 }
 
 std::optional<BOXStoredAccount> readAccount(const std::string& userID) {

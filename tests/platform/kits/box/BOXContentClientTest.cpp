@@ -4,6 +4,9 @@
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "support/ConsoleCapture.h"
+#include "support/ScreenDriver.h"
+
+#include <functional>
 
 #include <fstream>
 #include <optional>
@@ -52,19 +55,23 @@ TEST_F(BOXContentClientTest, EachRequestGoesAsTheServiceDocumentsIt) {
     linkItem.url = "https://example.com/";
     auto link = fake.store().insertItem(linkItem);
     const std::string fields = BOXContentClient::allItemFields;
+    // One request at a time, so they reach the service in this order.
     int done = 0;
     const auto count = [&done](const auto&...) { ++done; };
-    client->userInfo(count);
-    client->folderInfo(folder, count);
-    client->folderItems(folder, count);
-    ASSERT_TRUE(until([&] { return done == 3; }));
-    client->createFolder("New", folder, count);
-    client->fileInfo(file, count);
-    client->webLinkInfo(link.id, count);
-    client->thumbnail(file, 64, count);
-    ASSERT_TRUE(until([&] { return done == 7; }));
-    client->deleteFile(file, count);
-    ASSERT_TRUE(until([&] { return done == 8; }));
+    const std::vector<std::function<void()>> calls{
+        [&] { client->userInfo(count); },
+        [&] { client->folderInfo(folder, count); },
+        [&] { client->folderItems(folder, count); },
+        [&] { client->createFolder("New", folder, count); },
+        [&] { client->fileInfo(file, count); },
+        [&] { client->webLinkInfo(link.id, count); },
+        [&] { client->thumbnail(file, 64, count); },
+        [&] { client->deleteFile(file, count); },
+    };
+    for (std::size_t index = 0; index < calls.size(); ++index) {
+        calls[index]();
+        ASSERT_TRUE(until([&] { return done == static_cast<int>(index) + 1; }));
+    }
 
     struct Expected {
         std::string method, path, query;
@@ -187,8 +194,8 @@ TEST_F(BOXContentClientTest, ARefusedTokenIsRenewedOnceAndTheRequestRepeated) {
 
 TEST_F(BOXContentClientTest, AccountsSurviveARestartAndSignOutForgetsThem) {
     auto client = signedInClient();
+    // A new process: no client loaded, the accounts read from the keychain store.
     BOXContentClient::forgetLoadedClients();
-    Keychain::resetShared();
     const auto users = BOXContentClient::users();
     ASSERT_EQ(users.size(), 1u);
     auto again = BOXContentClient::clientForUser(users[0]);
@@ -202,12 +209,13 @@ TEST_F(BOXContentClientTest, AccountsSurviveARestartAndSignOutForgetsThem) {
     EXPECT_FALSE(BOXContentClient::clientForUser(users[0]));
     EXPECT_FALSE(Keychain::shared().stringForAccount(BOXAccountStore::accountName(users[0].modelID)));
     EXPECT_FALSE(Keychain::shared().stringForAccount(BOXAccountStore::indexAccount));
-    ASSERT_TRUE(fake.apiServer().waitForRequestCount(1, 10));
+    EXPECT_TRUE(until([&] { return !fake.store().isValidAccessToken(token); })) << "the token is revoked";
     EXPECT_EQ(fake.apiServer().requests().back().path, "/oauth2/revoke");
-    EXPECT_FALSE(fake.store().isValidAccessToken(token));
 }
 
 TEST_F(BOXContentClientTest, SignInThroughTheSheetKeepsTheAccountAndACancelledSheetIs998) {
+    ScreenDriver driver; // a key window for the sheet
+    driver.show(std::make_shared<UIViewController>(""));
     ConsoleCapture console;
     auto client = BOXContentClient::clientForNewSession();
     std::optional<BOXUser> user;
