@@ -147,7 +147,7 @@ TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing
         fake.store().insertItem(FakeBoxStore::makeItem("file", name, "0", "evil"));
     auto screen = present("0");
     ASSERT_EQ(screen->items.size(), 3u);
-    const auto before = filesBelow(TestDataFolderEnvironment::home());
+    const auto before = filesBelow(documents());
     const auto outsideBefore = filesBelow(outside.path());
     for (int row = 0; row < 3; ++row) {
         ASSERT_TRUE(driver.tapRow(0, row));
@@ -155,7 +155,7 @@ TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing
     }
     RunLoop::main().runUntil([] { return false; }, 0.3);
     driver.settle();
-    EXPECT_EQ(filesBelow(TestDataFolderEnvironment::home()), before);
+    EXPECT_EQ(filesBelow(documents()), before);
     EXPECT_EQ(filesBelow(outside.path()), outsideBefore);
 }
 
