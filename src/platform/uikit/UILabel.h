@@ -19,6 +19,6 @@ class UILabel : public UIView {
     int numberOfLines = 1; // 0: as many as needed
     bool adjustsFontSizeToFitWidth = false;
     double minimumScaleFactor = 0;
-    // A disabled label draws its text dimmed.
+    // A disabled label is drawn dimmed.
     bool enabled = true;
 };
