@@ -6,6 +6,7 @@
 #include "foundation/DocumentsLayout.h"
 #include "foundation/UploadList.h"
 #include "library/HomeVC.h"
+#include "cloud/box/BOXAuthenticationPickerViewController.h"
 #include "onboarding/IntroVC.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/audio/AudioSession.h"
@@ -265,6 +266,22 @@ void Device::registerScreenCommands() {
         }
         window->setRootViewController(
             UINavigationController::initWithRootViewController(std::make_shared<IntroVC>()));
+        finishTouch({}, finish);
+    });
+    interpreter_.registerCommand("box-accounts", "box-accounts", [this](const Arguments&, Finish finish) {
+        // Nothing in the application opens the older Box accounts road; here it is presented over the top
+        // screen, in a navigation controller.
+        auto delegate = UIApplication::sharedApplication().delegate();
+        auto window = delegate ? delegate->window() : nullptr;
+        auto presenter = window ? window->rootViewController() : nullptr;
+        while (presenter && presenter->presentedViewController()) presenter = presenter->presentedViewController();
+        if (!presenter) {
+            finishTouch(Error{"the application has no screen to present the Box accounts over"}, finish);
+            return;
+        }
+        presenter->presentViewController(
+            UINavigationController::initWithRootViewController(std::make_shared<BOXAuthenticationPickerViewController>()),
+            true);
         finishTouch({}, finish);
     });
 }

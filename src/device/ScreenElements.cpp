@@ -110,6 +110,10 @@ std::vector<ScreenElement> ScreenElements::elements() {
         for (const auto& right : item.rightBarButtonItems)
             found.push_back(barElement(right));
     }
+    if (navigation && !navigation->isToolbarHidden()) {
+        for (const auto& tool : screen->toolbarItems)
+            if (!tool->isFlexibleSpace) found.push_back(barElement(tool));
+    }
     if (item.searchController) {
         ScreenElement search;
         search.kind = ScreenElement::Kind::searchBar;

@@ -314,6 +314,12 @@ void printScreen(std::ostream& out, UIViewController& screen) {
         if (auto text = describe(view); !text.empty()) out << text << "\n";
         return !std::dynamic_pointer_cast<UIControl>(view);
     });
+    if (navigation && !navigation->isToolbarHidden() && !screen.toolbarItems.empty()) {
+        out << "toolbar:";
+        for (const auto& tool : screen.toolbarItems)
+            if (!tool->isFlexibleSpace) out << " " << barItemText(*tool);
+        out << "\n";
+    }
 }
 
 // A window: its screen, the alert on top of it, then the views laid over it, back to front.

@@ -53,8 +53,16 @@ class UIBarButtonItem : public UIAccessibility, public std::enable_shared_from_t
         return item;
     }
 
+    // The space between toolbar items that takes what is left; shows nothing and takes no touches.
+    static std::shared_ptr<UIBarButtonItem> flexibleSpace() {
+        auto item = std::make_shared<UIBarButtonItem>();
+        item->isFlexibleSpace = true;
+        return item;
+    }
+
     std::string title;
     std::shared_ptr<UIImage> image;
+    bool isFlexibleSpace = false;
     UIBarButtonItemStyle style = UIBarButtonItemStyle::plain;
     bool enabled = true;
     std::optional<UIColor> tintColor;

@@ -35,6 +35,9 @@ class UINavigationController : public UIViewController {
     const std::shared_ptr<UINavigationBar>& navigationBar() const { return navigationBar_; }
     bool isNavigationBarHidden() const { return navigationBar_->hidden; }
     void setNavigationBarHidden(bool hidden, bool /*animated*/ = false) { navigationBar_->hidden = hidden; }
+    // The toolbar at the bottom shows the top screen's toolbarItems; hidden until a screen shows it.
+    bool isToolbarHidden() const { return toolbarHidden_; }
+    void setToolbarHidden(bool hidden, bool /*animated*/ = false) { toolbarHidden_ = hidden; }
 
     void loadView() override;
     // The bar spans the width at the top; the top controller's view fills the container.
@@ -49,4 +52,5 @@ class UINavigationController : public UIViewController {
     void showTopView();
 
     std::shared_ptr<UINavigationBar> navigationBar_;
+    bool toolbarHidden_ = true;
 };

@@ -410,9 +410,14 @@ void UITableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animat
         found->second->setSelected(false, animated);
 }
 
-void UITableView::tapRowAtIndexPath(const IndexPath& indexPath) {
+void UITableView::tapRowAtIndexPath(const IndexPath& tapped) {
     ASSERT_MAIN_THREAD();
-    if (!contains(indexPath)) return;
+    if (!contains(tapped)) return;
+    // A cell that takes no touches cannot be selected; the delegate may choose another row, or none.
+    if (auto cell = cellForRowAtIndexPath(tapped); cell && !cell->userInteractionEnabled) return;
+    const auto chosen = delegate.lock() ? delegate.lock()->willSelectRowAtIndexPath(*this, tapped) : tapped;
+    if (!chosen || !contains(*chosen)) return;
+    const IndexPath indexPath = *chosen;
     const bool selectable =
         editing_ ? (allowsSelectionDuringEditing || allowsMultipleSelectionDuringEditing) : allowsSelection;
     if (!selectable) return;

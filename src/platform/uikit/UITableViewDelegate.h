@@ -7,6 +7,7 @@
 #include "platform/uikit/UITableViewCell.h"
 
 #include <memory>
+#include <optional>
 
 class UITableView;
 
@@ -27,6 +28,10 @@ class UITableViewDelegate : public UIScrollViewDelegate {
     }
     virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView&, int /*section*/) { return nullptr; }
     virtual void willDisplayCell(UITableView&, UITableViewCell&, const IndexPath&) {}
+    // The row to select for a tap on indexPath; none selects nothing.
+    virtual std::optional<IndexPath> willSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+        return indexPath;
+    }
     virtual void didSelectRowAtIndexPath(UITableView&, const IndexPath&) {}
     virtual void didDeselectRowAtIndexPath(UITableView&, const IndexPath&) {}
     virtual UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView&, const IndexPath&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIView.h"
@@ -88,6 +89,8 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     // Also the navigation item's title.
     void setTitle(const std::string& title);
     UINavigationItem& navigationItem() { return navigationItem_; }
+    // The items of the navigation controller's toolbar while this screen is its top, left to right.
+    std::vector<std::shared_ptr<UIBarButtonItem>> toolbarItems;
     bool isEditing() const { return editing_; }
     virtual void setEditing(bool editing, bool animated);
     // The storyboard the controller was made from, when it was.

@@ -22,6 +22,8 @@ struct FakeBoxService::State {
     DownloadLength downloadLength = DownloadLength::announced;
     std::string downloadBaseURL;
     std::optional<Upload> lastUpload;
+    FakeBoxService::User user;
+    bool listingPageLoop = false;
 
     template <class Value> Value read(Value State::*member) const {
         std::lock_guard lock(mutex);
@@ -166,6 +168,13 @@ json itemJSON(const State& state, const FakeBoxItem& item, const std::set<std::s
     if (wanted("size")) value["size"] = item.size;
     if (wanted("created_at")) value["created_at"] = item.createdAt;
     if (wanted("modified_at")) value["modified_at"] = item.modifiedAt;
+    if (fields.count("description")) value["description"] = item.description;
+    if (fields.count("comment_count") && item.type != "folder") value["comment_count"] = item.commentCount;
+    if (fields.count("url") && item.type == "web_link") value["url"] = item.url;
+    if (fields.count("owned_by")) {
+        const auto user = state.read(&State::user);
+        value["owned_by"] = {{"type", "user"}, {"id", user.id}, {"name", user.name}, {"login", user.login}};
+    }
     if (fields.empty() && !item.parentID.empty()) {
         if (const auto parent = state.store.item(item.parentID)) value["parent"] = miniItemJSON(*parent);
     }
@@ -308,16 +317,24 @@ void addFolderRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& stat
         if (limit < 0 || limit > 1000 || offset < 0) return answerError(*state, response, 400, "bad_request", "Bad Request");
         const auto children = state->store.children(folder->id);
         const auto fields = fieldsOf(request);
+        const bool loop = state->read(&State::listingPageLoop);
+        if (loop) offset = 0;
         json entries = json::array();
         for (std::size_t index = static_cast<std::size_t>(offset);
              index < children.size() && entries.size() < static_cast<std::size_t>(limit); ++index)
             entries.push_back(itemJSON(*state, children[index], fields));
         answerJSON(*state, response, 200,
-                   {{"total_count", children.size()},
+                   {{"total_count", children.size() + (loop ? 1000 : 0)},
                     {"entries", std::move(entries)},
                     {"offset", offset},
                     {"limit", limit},
                     {"order", json::array({{{"by", "type"}, {"direction", "ASC"}}, {{"by", "name"}, {"direction", "ASC"}}})}});
+    });
+    server.route("GET", "/2.0/folders/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
+        if (!authorized(*state, request, response)) return;
+        const auto folder = state->store.item(request.matches[0]);
+        if (!folder || folder->type != "folder") return answerError(*state, response, 404, "not_found", "Not Found");
+        answerJSON(*state, response, 200, itemJSON(*state, *folder, fieldsOf(request)));
     });
     server.route("POST", "/2.0/folders", [state](const RecordedRequest& request, httplib::Response& response) {
         if (!authorized(*state, request, response)) return;
@@ -367,6 +384,42 @@ void addFileRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state)
     });
 }
 
+// A small PNG image (2 × 2 red pixels), as the thumbnail of every image file.
+const std::string thumbnailPNG(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x06"
+    "\x00\x00\x00\x72\xb6\x0d\x24\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xf0\x1f\x84\x19"
+    "\x60\x0c\x00\x47\xca\x07\xf9\x67\x59\x6e\xb7\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    74);
+
+bool hasImageName(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = name.substr(dot + 1);
+    for (auto& character : extension) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    return extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "gif";
+}
+
+void addUserAndLinkRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
+    server.route("GET", "/2.0/users/me", [state](const RecordedRequest& request, httplib::Response& response) {
+        if (!authorized(*state, request, response)) return;
+        const auto user = state->read(&State::user);
+        answerJSON(*state, response, 200, {{"type", "user"}, {"id", user.id}, {"name", user.name}, {"login", user.login}});
+    });
+    server.route("GET", "/2.0/web_links/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
+        if (!authorized(*state, request, response)) return;
+        const auto link = state->store.item(request.matches[0]);
+        if (!link || link->type != "web_link") return answerError(*state, response, 404, "not_found", "Not Found");
+        answerJSON(*state, response, 200, itemJSON(*state, *link, fieldsOf(request)));
+    });
+    server.route("GET", "/2.0/files/([^/]+)/thumbnail\\.png", [state](const RecordedRequest& request, httplib::Response& response) {
+        if (!authorized(*state, request, response)) return;
+        const auto file = state->store.item(request.matches[0]);
+        if (!file || file->type != "file" || !hasImageName(file->name)) return answerError(*state, response, 404, "not_found", "Not Found");
+        response.status = 200;
+        response.set_content(thumbnailPNG, "image/png");
+    });
+}
+
 void addUploadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
     const auto makeReader = [state](const RecordedRequest& head) -> std::shared_ptr<RequestBodyStream> {
         const auto boundary = MultipartFormReader::boundaryOfContentType(head.header("Content-Type"));
@@ -394,6 +447,9 @@ void addUploadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& stat
                 return answerError(*state, response, 400, "bad_request", "Malformed attributes");
             const MultipartPart& file = parts[1];
             const bool kept = file.content.size() == file.length;
+            const std::string digest = request.header("Content-MD5");
+            if (!digest.empty() && (!kept || digest != FakeBoxStore::sha1Of(file.content)))
+                return answerError(*state, response, 400, "bad_digest", "The specified content-md5 did not match what we received");
             const FakeBoxChange change = state->store.createItem(
                 attributes["parent"]["id"].get<std::string>(), attributes["name"].get<std::string>(), "file",
                 file.content, file.length, kept ? FakeBoxStore::sha1Of(file.content) : "");
@@ -445,6 +501,7 @@ FakeBoxService::FakeBoxService(Client client)
     addTokenRoutes(*api_, state_);
     addFolderRoutes(*api_, state_);
     addFileRoutes(*api_, state_);
+    addUserAndLinkRoutes(*api_, state_);
     addUploadRoutes(*upload_, state_);
     addDownloadRoutes(*download_, state_);
 }
@@ -501,6 +558,16 @@ void FakeBoxService::setResponseDelay(double seconds) {
 
 void FakeBoxService::answerNextAPIRequestsWith(int count, int status, std::string body) {
     api_->answerNextRequestsWith(count, status, std::move(body));
+}
+
+void FakeBoxService::setUser(User user) {
+    std::lock_guard lock(state_->mutex);
+    state_->user = std::move(user);
+}
+
+void FakeBoxService::setListingPageLoop(bool loop) {
+    std::lock_guard lock(state_->mutex);
+    state_->listingPageLoop = loop;
 }
 
 std::optional<FakeBoxService::Upload> FakeBoxService::lastUpload() const {

@@ -14,7 +14,9 @@
 // callback with a code and the state), the API host (both token grants, revoke, folder listings, folder
 // creation and deletion, file information with the embed link, rename, file deletion, and a file's content,
 // answered 302 to the download host), the upload host (multipart upload, checked strictly, bytes kept) and
-// the download host. Every API request needs a valid bearer token (else 401); errors are the service's
+// the download host. The API host also answers the signed-in user (users/me), folder and web-link
+// information and PNG thumbnails of image files; an upload that carries a "Content-MD5" header (the SHA-1 of
+// the file's bytes, as the service names it) is refused when the bytes do not match it. Every API request needs a valid bearer token (else 401); errors are the service's
 // JSON error objects. Knobs make it misbehave.
 //
 // Protocol: make it, start(), point the application at settings(), talk, read the servers' requests()
@@ -41,6 +43,13 @@ class FakeBoxService {
         std::optional<std::string> filename; // the file part's filename parameter, as sent
         std::string contentType; // the file part's Content-Type
         std::size_t length = 0;
+    };
+
+    // The account's user, as users/me answers it.
+    struct User {
+        std::string id = "17738362";
+        std::string name = "Test User";
+        std::string login = "test.user@example.com";
     };
 
     FakeBoxService();
@@ -71,6 +80,11 @@ class FakeBoxService {
     void setResponseDelay(double seconds);
     // The next count API requests get this status and body instead of their answers.
     void answerNextAPIRequestsWith(int count, int status, std::string body = "");
+
+    void setUser(User user);
+    // Every listing page answers the first entries at offset 0 and announces 1,000 more than there are, as a
+    // broken service could loop.
+    void setListingPageLoop(bool loop);
 
     std::optional<Upload> lastUpload() const;
 

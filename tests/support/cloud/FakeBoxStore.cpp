@@ -173,13 +173,33 @@ std::optional<FakeBoxItem> FakeBoxStore::item(const std::string& id) const {
     return found->second;
 }
 
+FakeBoxItem FakeBoxStore::makeItem(std::string type, std::string name, std::string parentID, std::string content) {
+    FakeBoxItem item;
+    item.type = std::move(type);
+    item.name = std::move(name);
+    item.parentID = std::move(parentID);
+    item.content = std::move(content);
+    return item;
+}
+
+FakeBoxItem FakeBoxStore::insertItem(FakeBoxItem item) {
+    std::lock_guard lock(mutex_);
+    if (item.id.empty()) item.id = nextID();
+    if (item.type == "file" && item.size == 0) item.size = item.content.size();
+    if (item.type == "file" && item.sha1.empty()) item.sha1 = sha1Of(item.content);
+    if (item.createdAt.empty()) item.createdAt = item.modifiedAt = timestampNow();
+    items_[item.id] = item;
+    return item;
+}
+
 std::vector<FakeBoxItem> FakeBoxStore::children(const std::string& folderID) const {
     std::lock_guard lock(mutex_);
     std::vector<FakeBoxItem> found;
     for (const auto& [id, item] : items_)
         if (item.parentID == folderID) found.push_back(item);
-    std::sort(found.begin(), found.end(), [](const FakeBoxItem& left, const FakeBoxItem& right) {
-        if (left.type != right.type) return left.type == "folder";
+    const auto rank = [](const FakeBoxItem& item) { return item.type == "folder" ? 0 : item.type == "file" ? 1 : 2; };
+    std::sort(found.begin(), found.end(), [&rank](const FakeBoxItem& left, const FakeBoxItem& right) {
+        if (rank(left) != rank(right)) return rank(left) < rank(right);
         return left.name < right.name;
     });
     return found;

@@ -11,7 +11,7 @@
 // One file or folder of the fake Box account.
 struct FakeBoxItem {
     std::string id; // digits; "0" is the root folder
-    std::string type; // "file" or "folder"
+    std::string type; // "file", "folder" or "web_link"
     std::string name;
     std::string parentID; // "" for the root
     std::string content; // a file's bytes, when kept
@@ -20,6 +20,9 @@ struct FakeBoxItem {
     std::string createdAt;
     std::string modifiedAt;
     int sequence = 0; // changes with every change of the item
+    std::string description;
+    int commentCount = 0;
+    std::string url; // a web link's address
 };
 
 // What a change of the store came to, as the service would answer it.
@@ -53,7 +56,12 @@ class FakeBoxStore {
     FakeBoxChange removeFile(const std::string& id);
     FakeBoxChange removeFolder(const std::string& id, bool recursive);
     std::optional<FakeBoxItem> item(const std::string& id) const;
-    // Folders first, then files, each by name.
+    // Puts the item in as given, without the service's checks (a name it would refuse, as a hostile or broken
+    // service could answer); a new id when it has none. Returns it as kept.
+    FakeBoxItem insertItem(FakeBoxItem item);
+    // An item to insert: its kind, name, parent and (for a file) bytes.
+    static FakeBoxItem makeItem(std::string type, std::string name, std::string parentID, std::string content = "");
+    // Folders first, then files, then web links, each by name.
     std::vector<FakeBoxItem> children(const std::string& folderID) const;
 
     // -- sign-in --
