@@ -222,7 +222,7 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
     showRoot();
     const std::string data = bytesFile + "/data";
     std::string entries;
-    for (const std::string name : {"../x", "a/b", "", "..", "esc\x1b[31m\nline", std::string(300, 'n')})
+    for (const std::string& name : Lines{"../x", "a/b", "", "..", "esc\x1b[31m\xc2\x9b\nline", std::string(300, 'n')})
         entries += fileEntry(name, bytesFile, data);
     entries += fileEntry("looks like a folder", service->baseURL() + "/folder/7", data);
     service->server().answerNextRequestsWith(1, 200, listing(entries));
@@ -231,8 +231,9 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
     EXPECT_EQ(fileTitles().size(), 7u);
     EXPECT_TRUE(folderTitles().empty());
     const std::string screen = driver.screenText();
-    EXPECT_NE(screen.find("esc\\e[31m\\nline"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find('\x1b'), std::string::npos);
+    // XML cannot carry ESC, so the name arrives without it; the C1 control and the line feed print escaped.
+    EXPECT_NE(screen.find("esc[31m\\u009b\\nline"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\xc2\x9b"), std::string::npos);
 
     const auto before = dataFolderFiles();
     for (int row = 0; row < 7; ++row) {
@@ -248,7 +249,7 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
         EXPECT_EQ(std::filesystem::path(path).parent_path().string(), documents()) << path;
         arrived.insert(std::filesystem::path(path).filename().string());
     }
-    EXPECT_EQ(arrived, (std::set<std::string>{"esc\x1b[31m\nline", "looks like a folder"}));
+    EXPECT_EQ(arrived, (std::set<std::string>{"esc[31m\xc2\x9b\nline", "looks like a folder"}));
     EXPECT_FALSE(std::filesystem::exists(documents() + "/../x"));
 }
 
