@@ -51,7 +51,9 @@ class SugarsyncBrowserTest : public SugarsyncScreenTest {
         ASSERT_TRUE(driver.tapRow(1, static_cast<int>(row)));
         ASSERT_TRUE(driver.alert());
         EXPECT_EQ(driver.alert()->message, "Download " + name + "?");
+        const auto asked = service->server().requests().size();
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
+        ASSERT_TRUE(until([&] { return service->server().requests().size() > asked; }));
         ASSERT_TRUE(untilQuiet());
     }
     // Answers the new-folder prompt with the text and "OK".

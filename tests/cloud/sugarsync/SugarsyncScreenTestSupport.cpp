@@ -29,7 +29,7 @@ void SugarsyncScreenTest::SetUp() {
     DataFolderTest::SetUp();
     registerSharedCellNibs();
     Reachability::setProbe([] { return Reachability::Flags{true, false, false}; });
-    service = std::make_unique<SugarSyncFakeService>(serviceData.path(), serviceUserName);
+    service = std::make_unique<SugarSyncFakeService>(serviceData.path(), serviceUserName, servicePassword);
     service->start();
     serviceAddress =
         std::make_unique<ScopedEnvironmentVariable>("QUORVANE_SUGARSYNC_API_BASE_URL", service->baseURL());
@@ -72,6 +72,11 @@ std::shared_ptr<SugarsyncListVC> SugarsyncScreenTest::showRoot(std::shared_ptr<U
         root->currentPath = documents();
     }
     present(root);
+    EXPECT_TRUE(until([&] {
+        for (const auto& request : service->server().requests())
+            if (request.path.ends_with("/contents")) return true;
+        return false;
+    }));
     EXPECT_TRUE(untilQuiet());
     return root;
 }
@@ -114,7 +119,7 @@ testing::AssertionResult SugarsyncScreenTest::untilQuiet() {
         if (now != count) {
             count = now;
             quietSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(150)) {
+        } else if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(300)) {
             driver.settle();
             return testing::AssertionSuccess();
         }

@@ -53,6 +53,7 @@ class SugarsyncScreenTest : public DataFolderTest {
     TemporaryFolder serviceData;
     // The fake's account; a test may change it in its constructor.
     std::string serviceUserName = SugarSyncFakeService::defaultUserName;
+    std::string servicePassword = SugarSyncFakeService::defaultPassword;
     std::unique_ptr<SugarSyncFakeService> service;
     std::unique_ptr<ScopedEnvironmentVariable> serviceAddress;
     std::shared_ptr<AppDelegate> delegate;
