@@ -1,10 +1,13 @@
 #include "cloud/sugarsync/SugarsyncScreenTestSupport.h"
 
+#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Reachability.h"
 #include "platform/uikit/UIBarButtonItem.h"
+
+#include "support/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,30 @@ TEST_F(SugarsyncLoginVCTest, ReturnInThePasswordFieldSignsInEvenWhileLoginIsDisa
     EXPECT_EQ(driver.alert()->alertTitle, NSLocalizedString("Login failed due to some error"));
     ASSERT_EQ(service->server().requests().size(), 1u);
     EXPECT_EQ(service->server().requests().front().path, "/app-authorization");
+}
+
+TEST_F(SugarsyncLoginVCTest, NoPasswordOrTokenReachesThePreferencesOrTheConsole) {
+    ConsoleCapture console;
+    ASSERT_TRUE(driver.type("sugarsync.login.email", SugarSyncFakeService::defaultUserName));
+    ASSERT_TRUE(driver.type("sugarsync.login.password", SugarSyncFakeService::defaultPassword));
+    ASSERT_TRUE(driver.tap("sugarsync.login.login"));
+    ASSERT_TRUE(until([&] { return closed(); }));
+    auto browser = showRoot();
+    (void)driver.screenText();
+    ASSERT_TRUE(driver.tap("sugarsync.logout"));
+    ASSERT_TRUE(NSUserDefaults::standardUserDefaults().synchronize());
+    const std::string preferences = readTextFile(ApplicationHome::preferencesPath());
+    std::vector<std::string> secrets = {SugarSyncFakeService::defaultPassword};
+    for (const auto& token : service->issuedRefreshTokens())
+        secrets.push_back(URL::URLWithString(token).lastPathComponent());
+    for (const auto& token : service->issuedAccessTokens())
+        secrets.push_back(URL::URLWithString(token).lastPathComponent());
+    ASSERT_GE(secrets.size(), 3u);
+    for (const auto& secret : secrets) {
+        EXPECT_EQ(preferences.find(secret), std::string::npos) << secret;
+        for (const auto& line : console.lines())
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
 }
 
 } // namespace
