@@ -104,6 +104,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     auto oneDrive = pushed<ODXItemCollectionViewController>();
     ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
     EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
+    EXPECT_EQ(delegate->strFullPath, documents());
     navigation->popViewControllerAnimated(false);
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
