@@ -1,5 +1,8 @@
 #include "device/Device.h"
 
+#include "app/SharedAppDelegate.h"
+#include "cloud/sugarsync/SugarSyncClient.h"
+#include "cloud/sugarsync/SugarSyncLoginViewController.h"
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavListController.h"
 #include "cloud/webdav/WebDavLogin.h"
@@ -266,6 +269,29 @@ void Device::registerScreenCommands() {
         }
         window->setRootViewController(
             UINavigationController::initWithRootViewController(std::make_shared<IntroVC>()));
+        finishTouch({}, finish);
+    });
+    interpreter_.registerCommand("sugarsync-login", "sugarsync-login", [this](const Arguments&, Finish finish) {
+        // Nothing in the application opens the older SugarSync sign-in screen: here it is shown over the
+        // top screen as the shared client's login window, and its completion's result is printed.
+        auto delegate = sharedAppDelegate();
+        auto client = delegate ? delegate->sugarSyncClient : nullptr;
+        auto root = delegate && delegate->window() ? delegate->window()->rootViewController() : nullptr;
+        if (!client || !root) {
+            finishTouch(Error{"the application has no SugarSync client or no screen to show the sign-in over"},
+                        finish);
+            return;
+        }
+        auto screen = std::make_shared<SugarSyncLoginViewController>();
+        auto wrapper = UINavigationController::initWithRootViewController(screen);
+        client->setLoginWindow(screen);
+        screen->setClient(client);
+        screen->setCompletionHandler([this, weakWrapper = std::weak_ptr<UINavigationController>(wrapper)](
+                                         int result, std::optional<SugarSyncError>) {
+            output_ << "SugarSync sign-in result: " << result << "\n";
+            if (auto shown = weakWrapper.lock()) shown->dismissViewControllerAnimated(true);
+        });
+        root->presentViewController(wrapper, true);
         finishTouch({}, finish);
     });
     interpreter_.registerCommand("box-accounts", "box-accounts", [this](const Arguments&, Finish finish) {

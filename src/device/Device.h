@@ -19,7 +19,8 @@
 // queued on the main queue has run; so do "open URL" (an address handed to the application as the system
 // does when a browser returns from a sign-in page; a waiting sign-in sheet of its scheme takes it first),
 // "cancel-sign-in" (the waiting sheet's Cancel button), "onboarding" (the onboarding screens in the main
-// window) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
+// window), "sugarsync-login" (the older SugarSync sign-in screen as the shared client's login window; its
+// completion's result is printed) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
 // be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
 // line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
 // cancels). What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).

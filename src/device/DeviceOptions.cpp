@@ -45,6 +45,7 @@ std::string deviceUsage() {
            "                       screen; wait: until the FTP screens' network work is over\n"
            "  webdav [upload|account]  the WebDAV browser (downloads; upload: the home screen's\n"
            "                       selection) or its account form\n"
+           "  sugarsync-login      show the older SugarSync sign-in screen as the client's login window\n"
            "  background           send the application to the background\n"
            "  foreground           bring it back\n"
            "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"

@@ -7,6 +7,7 @@
 #include "foundation/Globals.h"
 #include "foundation/PermissionExtensions.h"
 #include "foundation/StringExtensions.h"
+#include "foundation/SaveUnderFreeName.h"
 #include "foundation/SharedUtility.h"
 #include "foundation/TableEmptyState.h"
 #include "foundation/TextFieldExtensions.h"
@@ -1163,28 +1164,8 @@ void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, co
 void HomeVC::saveImportedData(const Data& data, const std::string& name) {
     ASSERT_MAIN_THREAD();
     // An import never replaces a recording: a taken name gets a numbered one.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto path = freePathInFolder(currentPath, name);
-        if (!path) {
-            consoleLog("Import failed: no free name for " + name + " in " + currentPath);
-            break;
-        }
-        // Written beside it first, then moved without replacing: a name taken meanwhile is asked for again.
-        const std::string staging = stringByAppendingPathComponent(currentPath, ".import-" + name);
-        const std::string_view contents(reinterpret_cast<const char*>(data.data()), data.size());
-        if (auto written = writeFileAtomically(staging, contents); !written) {
-            consoleLog("Import failed: " + written.error().localizedDescription);
-            break;
-        }
-        const auto& fileManager = NSFileManager::defaultManager();
-        const auto moved = fileManager.moveItemAtPath(staging, *path);
-        if (moved) break;
-        (void)fileManager.removeItemAtPath(staging);
-        if (!fileManager.attributesOfItemAtPath(*path)) {
-            consoleLog("Import failed: " + moved.error().localizedDescription);
-            break;
-        }
-    }
+    if (auto saved = saveUnderFreeName(currentPath, name, data); !saved)
+        consoleLog("Import failed: " + saved.error().localizedDescription);
     viewModel->loadLocalFiles();
     if (currentPath == iCloudFolderPath()) viewModel->loadICloudFiles();
 }

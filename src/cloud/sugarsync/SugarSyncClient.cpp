@@ -36,6 +36,12 @@ SugarSyncError operationFailed(std::int64_t code, const std::string& resourceKey
 }
 
 // 699 for an answer without the element an operation needs: "get user failed", "create accessToken failed".
+// What a login window shows for a failed sign-in.
+std::string loginFailureText(const SugarSyncError& error) {
+    if (error.code == 401) return "The user name and password are incorrect.";
+    return "Login Failed. (error " + std::to_string(error.code) + ")";
+}
+
 SugarSyncError missingElement(const std::string& verb, const std::string& resourceKey) {
     auto error = serviceError(SugarSyncClient::missingDataCode, verb + " " + resourceKey + " failed");
     SugarSyncClient::logError(error);
@@ -129,12 +135,35 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
     create(body, serviceAddress_.URLByAppendingPathComponent("app-authorization"), "refresh token",
            refreshStep, Renewal::never,
            [self, completionHandler](auto, std::optional<URL> location, std::optional<SugarSyncError> error) {
-               if (error) return completionHandler(loginFailed, error);
+               if (error) {
+                   if (auto window = self->loginWindow_.lock()) return window->showLoginError(loginFailureText(*error));
+                   return completionHandler(loginFailed, error);
+               }
                self->refreshToken_ = location;
                self->persistRefreshToken();
                self->refreshingToken_ = false;
                completionHandler(loginSucceeded, std::nullopt);
            });
+}
+
+void SugarSyncClient::signOut() {
+    ASSERT_MAIN_THREAD();
+    refreshToken_.reset();
+    accessToken_.reset();
+    userResource_.reset();
+    accessTokenExpiry_ = 0;
+    ignoreTokenExpiry_ = false;
+    refreshingToken_ = true;
+    sugarSyncUser_.reset();
+    (void)Keychain::shared().removeAccount(refreshTokenAccount);
+}
+
+void SugarSyncClient::displayLoginDialogWithCompletionHandler(LoginHandler completionHandler) {
+    auto window = loginWindow_.lock();
+    if (!window) return;
+    window->setClient(weak_from_this());
+    window->setCompletionHandler(std::move(completionHandler));
+    loginWindow_.reset();
 }
 
 bool SugarSyncClient::isLoggedIn() {

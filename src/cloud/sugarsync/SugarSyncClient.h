@@ -10,6 +10,7 @@
 #include "cloud/sugarsync/SugarSyncFileVersion.h"
 #include "cloud/sugarsync/SugarSyncFolder.h"
 #include "cloud/sugarsync/SugarSyncFolderEntry.h"
+#include "cloud/sugarsync/SugarSyncLoginWindow.h"
 #include "cloud/sugarsync/SugarSyncReceivedShare.h"
 #include "cloud/sugarsync/SugarSyncUser.h"
 #include "cloud/sugarsync/SugarSyncWorkspace.h"
@@ -89,10 +90,19 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // -- sign-in and state --
     // Result loginSucceeded with no error, or loginFailed with the error. A client that holds a refresh
     // token first refreshes an expired access token; that refresh failing fails the sign-in unsent. A later
-    // sign-in replaces the refresh token only: the access token, user resource and cached user stay (the
-    // client has no sign-out).
+    // sign-in replaces the refresh token only: the access token, user resource and cached user stay (until
+    // signOut). While a login window is attached, a failed sign-in shows its failure text there instead of
+    // calling the block.
     void loginWithUserName(const std::string& userName, const std::string& password,
                            LoginHandler completionHandler);
+    // Forgets the signed-in user: refresh and access token, expiry, user resource and cached user, and the
+    // keychain's refresh token. The client is fresh again.
+    void signOut();
+    // The login screen attached (held weakly); none by default.
+    std::shared_ptr<SugarSyncLoginWindow> loginWindow() const { return loginWindow_.lock(); }
+    void setLoginWindow(const std::shared_ptr<SugarSyncLoginWindow>& window) { loginWindow_ = window; }
+    // Hands the attached login screen this client and the block, then detaches it; nothing without one.
+    void displayLoginDialogWithCompletionHandler(LoginHandler completionHandler);
     // Yes when a refresh token is held or the keychain has one (which is then loaded).
     bool isLoggedIn();
     // The signed-in user, fetched once and then kept.
@@ -267,6 +277,7 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // Set while a token request is out, and from creation until the first sign-in.
     bool refreshingToken_ = true;
     std::shared_ptr<SugarSyncUser> sugarSyncUser_;
+    std::weak_ptr<SugarSyncLoginWindow> loginWindow_;
 
     const URL serviceAddress_;
     DateSource dateSource_;

@@ -1,18 +1,25 @@
 #pragma once
 
-#include "foundation/UploadList.h"
-#include "platform/uikit/UIViewController.h"
+#include "cloud/sugarsync/SugarsyncBrowserVC.h"
 
-#include <memory>
-#include <string>
+#include <optional>
 
-// The SugarSync root browser, as the home screen hands it over: made with its plain initializer. A
-// non-empty arrFilesToUpload (full local paths, as Files) means an upload; else downloads go to
-// currentPath. Listing and transfers come with the SugarSync browser itself.
-class SugarsyncListVC : public UIViewController {
+// The SugarSync root browser: the contents of the signed-in user's magic briefcase. Each listing signs in
+// again with the stored user name and password (the result is not looked at), fetches the user and lists
+// its magic briefcase, which also receives new folders and uploads. Made with its plain initializer.
+class SugarsyncListVC : public SugarsyncBrowserVC {
   public:
-    SugarsyncListVC() : UIViewController("SugarsyncListVC") {}
+    SugarsyncListVC() : SugarsyncBrowserVC("SugarsyncListVC") {}
 
-    std::shared_ptr<UploadList> arrFilesToUpload;
-    std::string currentPath;
+    std::optional<URL> magicBriefcaseurl;
+
+    void viewDidLoad() override;
+    void getAllFiles() override;
+
+  protected:
+    std::optional<URL> folderReceivingUploads() const override { return magicBriefcaseurl; }
+
+  private:
+    void listMagicBriefcase(const std::shared_ptr<SugarSyncClient>& sugarSync);
+    void listingEnded();
 };

@@ -16,6 +16,7 @@ void UITextField::resignFirstResponder() {
 
 void UITextField::typeText(const std::string& newText) {
     becomeFirstResponder();
+    if (formatter && !formatter->isPartialStringValid(newText)) return;
     text = newText;
     sendActionsForControlEvents(UIControlEventEditingChanged);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/NSFormatter.h"
 #include "platform/uikit/NSTextAlignment.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIFont.h"
@@ -23,7 +24,8 @@ enum class UITextFieldViewMode { never, whileEditing, unlessEditing, always };
 enum class UITextBorderStyle { none, line, bezel, roundedRect };
 
 // One line of editable text. Setting text by code sends nothing; typeText() is what a person typing
-// does: begins editing, replaces the text, sends the editing-changed event.
+// does: begins editing, replaces the text, sends the editing-changed event. An edit the formatter refuses
+// leaves the text as it was and sends nothing.
 class UITextField : public UIControl {
   public:
     using UIControl::UIControl;
@@ -38,6 +40,7 @@ class UITextField : public UIControl {
     UITextBorderStyle borderStyle = UITextBorderStyle::none;
     bool secureTextEntry = false;
     std::weak_ptr<UITextFieldDelegate> delegate;
+    std::shared_ptr<NSFormatter> formatter;
 
     bool isFirstResponder() const { return editing_; }
     void becomeFirstResponder();
