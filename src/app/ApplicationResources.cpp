@@ -1,6 +1,7 @@
 #include "app/ApplicationResources.h"
 
 #include "cloud/box/BoxNetViewController.h"
+#include "cloud/dropbox/DropBoxFilesNib.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
@@ -14,6 +15,7 @@ void registerApplicationResources() {
     registerCloudSheetScene();
     registerBoxNetScene();
     registerODXItemCollectionNib();
+    registerDropBoxFilesNib();
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();

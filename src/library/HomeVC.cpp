@@ -23,6 +23,7 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "cloud/box/BoxNetViewController.h"
 #include "cloud/dropbox/DropBoxFilesVC.h"
+#include "platform/kits/dropbox/DBClientsManager.h"
 #include "cloud/drive/GoogleDriveListingViewController.h"
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
 #include "cloud/sugarsync/SugarsyncListVC.h"
@@ -1077,7 +1078,15 @@ void HomeVC::openBox() {
     pushBrowser(box);
 }
 
+bool HomeVC::authorizeDropboxIfNeeded() {
+    if (DBClientsManager::authorizedClient()) return false;
+    // The page opens in the browser; the person taps the button again once signed in.
+    DBClientsManager::authorizeFromController([](const URL& url) { UIApplication::sharedApplication().openURL(url); });
+    return true;
+}
+
 void HomeVC::uploadToDropbox() {
+    if (authorizeDropboxIfNeeded()) return;
     auto dropbox = std::make_shared<DropBoxFilesVC>();
     dropbox->setDropboxViewControllerFileOperationType(1);
     dropbox->arrFilesToUpload = arrTemp;
@@ -1085,6 +1094,7 @@ void HomeVC::uploadToDropbox() {
 }
 
 void HomeVC::downloadFromDropbox() {
+    if (authorizeDropboxIfNeeded()) return;
     auto dropbox = std::make_shared<DropBoxFilesVC>();
     dropbox->setDropboxViewControllerFileOperationType(0);
     dropbox->currentpath = currentPath;

@@ -18,6 +18,8 @@ void HomeScreenTest::SetUp() {
         registerCloudSheetScene();
         registerBoxNetScene();
         registerODXItemCollectionNib();
+        registerDropBoxFilesNib();
+        registerSharedCellNibs();
         registerPlayerScene();
         return true;
     }();

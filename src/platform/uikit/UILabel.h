@@ -18,5 +18,7 @@ class UILabel : public UIView {
     NSTextAlignment textAlignment = NSTextAlignment::natural;
     int numberOfLines = 1; // 0: as many as needed
     bool adjustsFontSizeToFitWidth = false;
+    // A disabled label shows its text greyed.
+    bool enabled = true;
     double minimumScaleFactor = 0;
 };
