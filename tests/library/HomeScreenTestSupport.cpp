@@ -2,7 +2,9 @@
 
 #include "foundation/DocumentsLayout.h"
 #include "cloud/box/BoxNetViewController.h"
+#include "cloud/dropbox/DropBoxFilesNib.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
+#include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "platform/kits/ICloud.h"

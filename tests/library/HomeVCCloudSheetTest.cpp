@@ -59,6 +59,14 @@ class HomeCloudSheetTest : public HomeScreenTest {
         return std::dynamic_pointer_cast<Screen>(wrapper->topViewController());
     }
     Paths selectedInOrder() const { return {local("b.mp3"), local("a.mp3")}; }
+    // Pops the OneDrive browser and closes the alert of its sign-in, which has no registration here.
+    void closeOneDrive() {
+        navigation->popViewControllerAnimated(false);
+        driver.settle();
+        if (auto alert = driver.alert(); alert && !alert->actions().empty()) {
+            EXPECT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
+        }
+    }
 
     std::unique_ptr<DropboxFakeService> dropbox;
 };
@@ -110,7 +118,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     auto oneDrive = pushed<ODXItemCollectionViewController>();
     ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
     EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
-    navigation->popViewControllerAnimated(false);
+    closeOneDrive();
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
     ASSERT_TRUE(driver.tap("home.uploadButton"));
@@ -147,7 +155,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
         ASSERT_TRUE(oneDrive);
         EXPECT_EQ(oneDrive->currentPath, expected);
         EXPECT_FALSE(oneDrive->arrUpload);
-        navigation->popViewControllerAnimated(false);
+        closeOneDrive();
 
         ASSERT_TRUE(driver.tap("home.downloadButton"));
         ASSERT_TRUE(driver.tap("cloud.box"));

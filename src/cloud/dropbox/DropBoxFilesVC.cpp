@@ -35,27 +35,6 @@ namespace {
 constexpr int foldersSection = 0;
 constexpr int filesSection = 1;
 
-std::string lastPathComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentPath(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
-// The name's extension without the dot; "" for none (a leading dot starts no extension).
-std::string extensionOf(const std::string& name) {
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
-}
-
-std::string withoutExtension(const std::string& name) {
-    const std::string extension = extensionOf(name);
-    return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-}
-
 std::string dateText(const std::optional<Date>& date) {
     if (!date) return "";
     NSDateFormatter formatter;
@@ -75,7 +54,7 @@ void openAuthorizationPage(const URL& url) {
 void DropBoxFilesVC::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
-    appDelegate = sharedAppDelegate();
+    if (!appDelegate) appDelegate = sharedAppDelegate();
     if (strCurrentDirectory) {
         setTitle(lastPathComponent(*strCurrentDirectory));
     } else {
@@ -112,26 +91,28 @@ void DropBoxFilesVC::getTheDropBoxFiles() {
     if (appDelegate) appDelegate->showHud();
     const int generation = ++listingGeneration_;
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
-    client->listFolder(strCurrentDirectory.value_or(""), [weakSelf, generation](
-                                                             std::optional<DBUserClient::ListFolderResult> result,
-                                                             std::optional<DBRequestError> error) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // A listing overtaken by a newer one shows nothing of its own.
-        if (generation == self->listingGeneration_) {
-            if (result) {
-                for (auto& entry : result->entries) {
-                    if (entry.kind == DBMetadata::Kind::file) self->arrFiles.push_back(std::move(entry));
-                    if (entry.kind == DBMetadata::Kind::folder) self->arrFolders.push_back(std::move(entry));
-                }
-            } else if (error) {
-                self->showListingError(*error);
-            }
-        }
-        if (self->appDelegate) self->appDelegate->hidehud();
-        self->tblView->reloadData();
-        updateEmptyMessageWithTableView(*self->tblView, self->arrFolders, self->arrFiles);
-    });
+    client->listFolder(strCurrentDirectory.value_or(""),
+                       [weakSelf, generation](std::optional<DBUserClient::ListFolderResult> result,
+                                              std::optional<DBRequestError> error) {
+                           auto self = weakSelf.lock();
+                           if (!self) return;
+                           // A listing overtaken by a newer one shows nothing of its own.
+                           if (generation == self->listingGeneration_) {
+                               if (result) {
+                                   for (auto& entry : result->entries) {
+                                       if (entry.kind == DBMetadata::Kind::file)
+                                           self->arrFiles.push_back(std::move(entry));
+                                       if (entry.kind == DBMetadata::Kind::folder)
+                                           self->arrFolders.push_back(std::move(entry));
+                                   }
+                               } else if (error) {
+                                   self->showListingError(*error);
+                               }
+                           }
+                           if (self->appDelegate) self->appDelegate->hidehud();
+                           self->tblView->reloadData();
+                           updateEmptyMessageWithTableView(*self->tblView, self->arrFolders, self->arrFiles);
+                       });
 }
 
 void DropBoxFilesVC::showListingError(const DBRequestError& error) {
@@ -189,7 +170,8 @@ std::string DropBoxFilesVC::sizeText(const std::optional<std::uint64_t>& bytes) 
     return text;
 }
 
-std::shared_ptr<UITableViewCell> DropBoxFilesVC::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> DropBoxFilesVC::cellForRowAtIndexPath(UITableView&,
+                                                                       const IndexPath& indexPath) {
     auto nib = UINib::nibWithNibName("cloudCell");
     auto cell = nib ? nib->firstViewOfClass<cloudCell>(this) : nullptr;
     if (!cell) return std::make_shared<UITableViewCell>();
@@ -215,10 +197,10 @@ std::shared_ptr<UITableViewCell> DropBoxFilesVC::cellForRowAtIndexPath(UITableVi
     cell->configureWithIconBgColor(settingIconBG().value_or(UIColor::clearColor()));
     const std::string name = file.name.empty() ? lastPathComponent(file.pathDisplay.value_or("")) : file.name;
     if (icon) {
-        auto image = FileIconHelper::getImageForExtension(extensionOf(name));
+        auto image = FileIconHelper::getImageForExtension(pathExtension(name));
         icon->image = image ? image : UIImage::imageNamed("other");
     }
-    if (title) title->text = withoutExtension(name);
+    if (title) title->text = stringByDeletingPathExtension(name);
     if (subtitle) subtitle->text = sizeText(file.size) + " • " + dateText(file.serverModified);
     auto more = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(0, 0, 22, 22));
     more->setImage(UIImage::systemImageNamed("ellipsis"), UIControlStateNormal);
@@ -254,7 +236,8 @@ void DropBoxFilesVC::didSelectRowAtIndexPath(UITableView& tableView, const Index
         next->arrFilesToUpload = arrFilesToUpload;
         next->strCurrentDirectory = folderPath;
         if (operationType_ == 1) {
-            next->currentpath = !currentpath || currentpath->empty() ? folderPath : *currentpath + "/" + folder.name;
+            next->currentpath =
+                !currentpath || currentpath->empty() ? folderPath : *currentpath + "/" + folder.name;
         } else {
             // Downloads below the root go into the same local folder as at the root.
             next->currentpath = currentpath;
@@ -283,56 +266,59 @@ void DropBoxFilesVC::didSelectRowAtIndexPath(UITableView& tableView, const Index
 std::shared_ptr<UIMenu> DropBoxFilesVC::itemActionMenu(const IndexPath& indexPath) {
     const auto entry = arrFiles.at(static_cast<std::size_t>(indexPath.row));
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
-    auto view = UIAction::actionWithTitle("View", UIImage::systemImageNamed("eye"), "", [weakSelf, entry](UIAction&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The name is one path segment of the address: a "#" or "?" in it stays part of the name.
-        const std::string address =
-            DBClientsManager::configuration().webBaseURL + "/home/" + percentEncoded(entry.name);
-        if (auto browser = SFSafariViewController::initWithURL(URL::URLWithString(address)))
-            self->presentViewController(browser, true);
-    });
-    auto download = UIAction::actionWithTitle("Download", UIImage::systemImageNamed("square.and.arrow.down"), "",
-                                              [weakSelf, entry](UIAction&) {
+    auto view =
+        UIAction::actionWithTitle("View", UIImage::systemImageNamed("eye"), "", [weakSelf, entry](UIAction&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            // The name is one path segment of the address: a "#" or "?" in it stays part of the name.
+            const std::string address =
+                DBClientsManager::configuration().webBaseURL + "/home/" + percentEncoded(entry.name);
+            if (auto browser = SFSafariViewController::initWithURL(URL::URLWithString(address)))
+                self->presentViewController(browser, true);
+        });
+    auto download = UIAction::actionWithTitle("Download", UIImage::systemImageNamed("square.and.arrow.down"),
+                                              "", [weakSelf, entry](UIAction&) {
                                                   if (auto self = weakSelf.lock()) self->downloadFile(entry);
                                               });
-    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf,
-                                                                                               entry](UIAction&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        auto alert = UIAlertController::alertControllerWithTitle("Rename File", "Enter new name",
-                                                                 UIAlertControllerStyle::alert);
-        const std::string current = withoutExtension(entry.name);
-        alert->addTextFieldWithConfigurationHandler([current](UITextField& field) {
-            field.placeholder = "File name";
-            field.text = current;
+    auto rename = UIAction::actionWithTitle(
+        "Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, entry](UIAction&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            auto alert = UIAlertController::alertControllerWithTitle("Rename File", "Enter new name",
+                                                                     UIAlertControllerStyle::alert);
+            const std::string current = stringByDeletingPathExtension(entry.name);
+            alert->addTextFieldWithConfigurationHandler([current](UITextField& field) {
+                field.placeholder = "File name";
+                field.text = current;
+            });
+            std::weak_ptr<UIAlertController> weakAlert = alert;
+            alert->addAction(UIAlertAction::actionWithTitle(
+                "OK", UIAlertActionStyle::defaultStyle, [weakSelf, weakAlert, entry](UIAlertAction&) {
+                    auto self = weakSelf.lock();
+                    auto alert = weakAlert.lock();
+                    if (!self || !alert) return;
+                    const std::string text =
+                        alert->textFields().empty() ? "" : alert->textFields().front()->text;
+                    if (text.empty()) return self->showAlert("Error", "File name cannot be empty");
+                    self->renameFile(entry, text);
+                }));
+            alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+            self->presentViewController(alert, true);
         });
-        std::weak_ptr<UIAlertController> weakAlert = alert;
-        alert->addAction(UIAlertAction::actionWithTitle(
-            "OK", UIAlertActionStyle::defaultStyle, [weakSelf, weakAlert, entry](UIAlertAction&) {
-                auto self = weakSelf.lock();
-                auto alert = weakAlert.lock();
-                if (!self || !alert) return;
-                const std::string text = alert->textFields().empty() ? "" : alert->textFields().front()->text;
-                if (text.empty()) return self->showAlert("Error", "File name cannot be empty");
-                self->renameFile(entry, text);
-            }));
-        alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
-        self->presentViewController(alert, true);
-    });
-    auto remove = UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "", [weakSelf,
-                                                                                              entry](UIAction&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        auto alert = UIAlertController::alertControllerWithTitle(entry.name, "Are you sure you want to delete this file?",
-                                                                 UIAlertControllerStyle::alert);
-        alert->addAction(UIAlertAction::actionWithTitle("Delete", UIAlertActionStyle::destructive,
-                                                        [weakSelf, entry](UIAlertAction&) {
-                                                            if (auto self = weakSelf.lock()) self->deleteFile(entry);
-                                                        }));
-        alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
-        self->presentViewController(alert, true);
-    });
+    auto remove = UIAction::actionWithTitle(
+        "Delete", UIImage::systemImageNamed("trash"), "", [weakSelf, entry](UIAction&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            auto alert = UIAlertController::alertControllerWithTitle(
+                entry.name, "Are you sure you want to delete this file?", UIAlertControllerStyle::alert);
+            alert->addAction(UIAlertAction::actionWithTitle("Delete", UIAlertActionStyle::destructive,
+                                                            [weakSelf, entry](UIAlertAction&) {
+                                                                if (auto self = weakSelf.lock())
+                                                                    self->deleteFile(entry);
+                                                            }));
+            alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
+            self->presentViewController(alert, true);
+        });
     return UIMenu::menuWithTitle("Options", nullptr, "", 0, {view, download, rename, remove});
 }
 
@@ -340,11 +326,12 @@ std::shared_ptr<UIMenu> DropBoxFilesVC::itemActionMenu(const IndexPath& indexPat
 
 void DropBoxFilesVC::addFolderToCurrentPath() {
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
-    showAlertWithTextFieldWithTitle(sharedAs<UIViewController>(), "Add Folder", "Enter folder name", "Folder name",
-                                    true, [weakSelf](const std::string& text) {
+    showAlertWithTextFieldWithTitle(sharedAs<UIViewController>(), "Add Folder", "Enter folder name",
+                                    "Folder name", true, [weakSelf](const std::string& text) {
                                         auto self = weakSelf.lock();
                                         if (!self) return;
-                                        if (text.empty()) return self->showAlert("Error", "Folder name cannot be empty.");
+                                        if (text.empty())
+                                            return self->showAlert("Error", "Folder name cannot be empty.");
                                         self->createFolderWithName(text);
                                     });
 }
@@ -356,16 +343,18 @@ void DropBoxFilesVC::createFolderWithName(const std::string& name) {
     const std::string path =
         currentpath && !currentpath->empty() ? strCurrentDirectory.value_or("") + "/" + name : "/" + name;
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
-    client->createFolder(path, false, [weakSelf](std::optional<DBMetadata> folder, std::optional<DBRequestError> error) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (folder) {
-            self->getTheDropBoxFiles();
-            self->showAlert("Success", "Folder '" + folder->name + "' created.");
-            return;
-        }
-        self->showAlert("Error", error && !error->text.empty() ? error->text : "Failed to create folder.");
-    });
+    client->createFolder(
+        path, false, [weakSelf](std::optional<DBMetadata> folder, std::optional<DBRequestError> error) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (folder) {
+                self->getTheDropBoxFiles();
+                self->showAlert("Success", "Folder '" + folder->name + "' created.");
+                return;
+            }
+            self->showAlert("Error",
+                            error && !error->text.empty() ? error->text : "Failed to create folder.");
+        });
 }
 
 // -- uploads --
@@ -385,51 +374,55 @@ void DropBoxFilesVC::uploadFile() {
     const auto& recording = arrFilesToUpload.at(static_cast<std::size_t>(counter));
     const std::string localPath = recording->url.path();
     const std::string fileName = recording->nameWithExtension();
-    std::string folder = currentpath && !currentpath->empty() ? *currentpath : strCurrentDirectory.value_or("");
+    std::string folder =
+        currentpath && !currentpath->empty() ? *currentpath : strCurrentDirectory.value_or("");
     if (folder.empty()) folder = "/";
     if (!folder.ends_with('/')) folder += "/";
     if (counter == 0) showUploadProgressPopupWithTitle("Uploading...", fileName);
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
     // The recording is streamed from its file; one that cannot be read fails like any other upload.
-    runningTransfer_ =
-        client->upload(folder + fileName, DBWriteMode::overwrite, true, false, URL::fileURLWithPath(localPath),
-                       [weakSelf](std::optional<DBMetadata>, std::optional<DBRequestError>) {
-                           auto self = weakSelf.lock();
-                           if (!self) return;
-                           ++self->counter;
-                           DispatchQueue::main().async([weakSelf] {
-                               auto self = weakSelf.lock();
-                               if (!self) return;
-                               self->getTheDropBoxFiles();
-                               self->uploadFile();
-                           });
-                       });
+    runningTransfer_ = client->upload(folder + fileName, DBWriteMode::overwrite, true, false,
+                                      URL::fileURLWithPath(localPath),
+                                      [weakSelf](std::optional<DBMetadata>, std::optional<DBRequestError>) {
+                                          auto self = weakSelf.lock();
+                                          if (!self) return;
+                                          ++self->counter;
+                                          DispatchQueue::main().async([weakSelf] {
+                                              auto self = weakSelf.lock();
+                                              if (!self) return;
+                                              self->getTheDropBoxFiles();
+                                              self->uploadFile();
+                                          });
+                                      });
     observeTransferProgress();
 }
 
 void DropBoxFilesVC::showUploadProgressPopupWithTitle(const std::string& title, const std::string& fileName) {
     transferProgress.showProgressAlert(*this, title, "\n\n\n\n");
-    if (transferProgress.progressLabel) transferProgress.progressLabel->text = title + " " + lastPathComponent(fileName);
+    if (transferProgress.progressLabel)
+        transferProgress.progressLabel->text = title + " " + lastPathComponent(fileName);
 }
 
 void DropBoxFilesVC::observeTransferProgress() {
     if (!runningTransfer_) return;
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
     std::weak_ptr<NSProgress> weakProgress = runningTransfer_;
-    runningTransferObservation_ = runningTransfer_->addFractionCompletedObserver([weakSelf, weakProgress](double) {
-        auto progress = weakProgress.lock();
-        if (!progress) return;
-        const std::int64_t written = progress->completedUnitCount();
-        const std::int64_t expected = progress->totalUnitCount();
-        if (expected <= 0) return;
-        DispatchQueue::main().async([weakSelf, written, expected] {
-            auto self = weakSelf.lock();
-            if (!self || !self->transferProgress.progressLabel) return;
-            const float fraction = static_cast<float>(written) / static_cast<float>(expected);
-            self->transferProgress.updateProgress(fraction);
-            self->transferProgress.progressLabel->text = std::to_string(static_cast<int>(fraction * 100)) + "%";
+    runningTransferObservation_ =
+        runningTransfer_->addFractionCompletedObserver([weakSelf, weakProgress](double) {
+            auto progress = weakProgress.lock();
+            if (!progress) return;
+            const std::int64_t written = progress->completedUnitCount();
+            const std::int64_t expected = progress->totalUnitCount();
+            if (expected <= 0) return;
+            DispatchQueue::main().async([weakSelf, written, expected] {
+                auto self = weakSelf.lock();
+                if (!self || !self->transferProgress.progressLabel) return;
+                const float fraction = static_cast<float>(written) / static_cast<float>(expected);
+                self->transferProgress.updateProgress(fraction);
+                self->transferProgress.progressLabel->text =
+                    std::to_string(static_cast<int>(fraction * 100)) + "%";
+            });
         });
-    });
 }
 
 // -- downloads --
@@ -441,23 +434,24 @@ void DropBoxFilesVC::downloadFile(const DBMetadata& entry) {
     showUploadProgressPopupWithTitle("Downloading...", entry.name);
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
     const std::string folder = currentpath.value_or("");
-    runningTransfer_ = client->download(
-        entry.pathLower.value_or(""),
-        [weakSelf, entry, folder](std::optional<DBMetadata>, std::optional<URL> location, std::optional<DBRequestError> error) {
-            // The temporary file goes when this returns: it is kept (or not) now.
-            std::optional<std::string> written;
-            if (location && !error && !folder.empty()) {
-                auto kept = keepDownloadedFile(location->path(), folder, entry.name);
-                if (kept) {
-                    written = *kept;
-                } else {
-                    consoleLog("Download not kept: " + kept.error().localizedDescription);
-                }
-            }
-            DispatchQueue::main().async([weakSelf, written] {
-                if (auto self = weakSelf.lock()) self->finishDownload(written);
-            });
-        });
+    runningTransfer_ =
+        client->download(entry.pathLower.value_or(""),
+                         [weakSelf, entry, folder](std::optional<DBMetadata>, std::optional<URL> location,
+                                                   std::optional<DBRequestError> error) {
+                             // The temporary file goes when this returns: it is kept (or not) now.
+                             std::optional<std::string> written;
+                             if (location && !error && !folder.empty()) {
+                                 auto kept = keepDownloadedFile(location->path(), folder, entry.name);
+                                 if (kept) {
+                                     written = *kept;
+                                 } else {
+                                     consoleLog("Download not kept: " + kept.error().localizedDescription);
+                                 }
+                             }
+                             DispatchQueue::main().async([weakSelf, written] {
+                                 if (auto self = weakSelf.lock()) self->finishDownload(written);
+                             });
+                         });
     observeTransferProgress();
 }
 
@@ -476,7 +470,7 @@ void DropBoxFilesVC::finishDownload(const std::optional<std::string>& writtenPat
 void DropBoxFilesVC::renameFile(const DBMetadata& entry, const std::string& newName) {
     ASSERT_MAIN_THREAD();
     std::string name = newName;
-    if (const std::string extension = extensionOf(entry.name); !extension.empty()) name += "." + extension;
+    if (const std::string extension = pathExtension(entry.name); !extension.empty()) name += "." + extension;
     const std::string ownPath = entry.pathLower.value_or("");
     for (const auto& other : arrFiles) {
         if (other.pathLower.value_or("") != ownPath && caseFolded(other.name) == caseFolded(name))
@@ -484,25 +478,26 @@ void DropBoxFilesVC::renameFile(const DBMetadata& entry, const std::string& newN
     }
     auto client = DBClientsManager::authorizedClient();
     if (!client) return;
-    std::string target = parentPath(ownPath);
+    std::string target = stringByDeletingLastPathComponent(ownPath);
     if (!target.ends_with('/')) target += "/";
     target += name;
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
-    client->move(ownPath, target, false, [weakSelf](std::optional<DBMetadata> moved, std::optional<DBRequestError>) {
-        DispatchQueue::main().async([weakSelf, renamed = moved.has_value()] {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (renamed) return self->getTheDropBoxFiles();
-            self->showAlert("Error", "Failed to rename file.");
-        });
-    });
+    client->move(ownPath, target, false,
+                 [weakSelf](std::optional<DBMetadata> moved, std::optional<DBRequestError>) {
+                     DispatchQueue::main().async([weakSelf, renamed = moved.has_value()] {
+                         auto self = weakSelf.lock();
+                         if (!self) return;
+                         if (renamed) return self->getTheDropBoxFiles();
+                         self->showAlert("Error", "Failed to rename file.");
+                     });
+                 });
 }
 
 void DropBoxFilesVC::deleteFile(const DBMetadata& entry) {
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
     simpleAlertWithActionWithTitle(
-        sharedAs<UIViewController>(), entry.name, "Are you sure you want to delete this file?", "Delete", "Cancel",
-        [weakSelf, entry](bool confirmed) {
+        sharedAs<UIViewController>(), entry.name, "Are you sure you want to delete this file?", "Delete",
+        "Cancel", [weakSelf, entry](bool confirmed) {
             auto self = weakSelf.lock();
             auto client = DBClientsManager::authorizedClient();
             if (!confirmed || !self || !client) return;
@@ -523,18 +518,20 @@ void DropBoxFilesVC::deleteFile(const DBMetadata& entry) {
 void DropBoxFilesVC::btnLogOutCLicked() {
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
     simpleAlertWithActionWithTitle(
-        sharedAs<UIViewController>(), "Logout", "Are you sure you want to logout from Dropbox?", "OK", "Cancel",
-        [weakSelf](bool confirmed) {
+        sharedAs<UIViewController>(), "Logout", "Are you sure you want to logout from Dropbox?", "OK",
+        "Cancel", [weakSelf](bool confirmed) {
             auto self = weakSelf.lock();
             if (!confirmed || !self) return;
             DBClientsManager::unlinkAndResetClients();
-            auto alert = UIAlertController::alertControllerWithTitle("Signed Out", "You have successfully signed out.",
-                                                                     UIAlertControllerStyle::alert);
-            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
-                auto self = weakSelf.lock();
-                if (!self) return;
-                if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
-            }));
+            auto alert = UIAlertController::alertControllerWithTitle(
+                "Signed Out", "You have successfully signed out.", UIAlertControllerStyle::alert);
+            alert->addAction(UIAlertAction::actionWithTitle(
+                "OK", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
+                    auto self = weakSelf.lock();
+                    if (!self) return;
+                    if (auto navigation = self->navigationController())
+                        navigation->popToRootViewControllerAnimated(true);
+                }));
             self->presentViewController(alert, true);
         });
 }

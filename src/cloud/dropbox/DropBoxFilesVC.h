@@ -50,6 +50,7 @@ class DropBoxFilesVC : public UIViewController, public UITableViewDataSource, pu
     std::int32_t counter = 0;
     std::string downloadPath;
     std::shared_ptr<UIAlertController> alertDownloadController;
+    // The shared application's delegate, taken when the view loads unless one was given.
     std::shared_ptr<AppDelegate> appDelegate;
     // The transfer popup (progressAlert, progressView, progressLabel).
     TransferProgressAlert transferProgress;

@@ -525,6 +525,11 @@ std::optional<FakeDropbox::Entry> FakeDropbox::entry(const std::string& path) co
     return found->second.entry;
 }
 
+void FakeDropbox::removeFile(const std::string& path) {
+    std::lock_guard lock(state_->mutex);
+    state_->removeTree(lowercased(path));
+}
+
 std::vector<FakeDropbox::Entry> FakeDropbox::children(const std::string& folder) const {
     std::lock_guard lock(state_->mutex);
     std::vector<Entry> found;

@@ -65,6 +65,8 @@ class FakeDropbox {
     void addFolder(const std::string& path);
     void addFile(const std::string& path, const std::string& content);
     std::optional<Entry> entry(const std::string& path) const;
+    // Removes an entry (and what is below it) behind the application's back.
+    void removeFile(const std::string& path);
     // Entries directly below the folder ("" is the root), in the order they were made.
     std::vector<Entry> children(const std::string& folder) const;
     // The raw entries list_folder answers with in place of the folder's, for hostile names; none ends it.
