@@ -1,11 +1,14 @@
 #include "support/cloud/CloudFakeCatalogue.h"
 
 #include "support/cloud/BoxCloudFake.h"
+#include "support/cloud/DropboxCloudFake.h"
 
 const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
     static const std::vector<CloudFakeEntry> catalogue{
         {"box", "Box: sign-in page, OAuth tokens, API, uploads and downloads",
          [] { return std::make_unique<BoxCloudFake>(); }},
+        {"dropbox", "Dropbox: authorization page, OAuth tokens, API and content hosts",
+         [] { return std::make_unique<DropboxCloudFake>(); }},
     };
     return catalogue;
 }
