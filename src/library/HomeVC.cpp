@@ -1,14 +1,8 @@
 #include "library/HomeVC.h"
 
-#include "cloud/box/BoxNetViewController.h"
-#include "cloud/drive/GoogleDriveListingViewController.h"
-#include "cloud/dropbox/DropBoxFilesVC.h"
-#include "cloud/onedrive/ODXItemCollectionViewController.h"
-#include "cloud/sugarsync/SugarsyncListVC.h"
-#include "cloud/sugarsync/SugarsyncLoginVC.h"
-#include "foundation/AlertExtensions.h"
-#include "foundation/CloudUtility.h"
+#include "app/SharedAppDelegate.h"
 #include "foundation/DocumentsLayout.h"
+#include "foundation/AlertExtensions.h"
 #include "foundation/FileIcons.h"
 #include "foundation/Globals.h"
 #include "foundation/PermissionExtensions.h"
@@ -17,26 +11,33 @@
 #include "foundation/TextFieldExtensions.h"
 #include "foundation/UIColorExtensions.h"
 #include "foundation/ViewControllerExtensions.h"
-#include "library/CloudSheetVC.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/MicrophonePermission.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "cloud/box/BoxNetViewController.h"
+#include "cloud/dropbox/DropBoxFilesVC.h"
+#include "cloud/drive/GoogleDriveListingViewController.h"
+#include "cloud/onedrive/ODXItemCollectionViewController.h"
+#include "cloud/sugarsync/SugarsyncListVC.h"
+#include "cloud/sugarsync/SugarsyncLoginVC.h"
+#include "foundation/CloudUtility.h"
+#include "library/CloudSheetVC.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/kits/ICloud.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/system/ATTrackingManager.h"
-#include "platform/system/MicrophonePermission.h"
 #include "platform/system/UIActivityViewController.h"
-#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UILabel.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerViewController.h"
 #include "recording/RecordingVC.h"
 #include "recording/RecordingViewModel.h"
@@ -57,8 +58,7 @@ std::string replacingPlaceholder(std::string format, const std::string& value) {
 }
 
 // The first button, depth first, that sends the action to the target when touched up inside.
-std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* target,
-                                             const std::string& action) {
+std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* target, const std::string& action) {
     for (const auto& subview : view.subviews()) {
         if (auto button = std::dynamic_pointer_cast<UIButton>(subview)) {
             const auto actions = button->actionsForTarget(target, UIControlEventTouchUpInside);
@@ -73,8 +73,7 @@ std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* tar
 // with control characters are no recording names.
 bool isValidRecordingName(const std::string& name) {
     if (name.find_first_of("/\\:?\"<>|") != std::string::npos) return false;
-    if (name == "." || name == ".." || name.front() == '.' || name == "ICloud" || name == "Deleted")
-        return false;
+    if (name == "." || name == ".." || name.front() == '.' || name == "ICloud" || name == "Deleted") return false;
     return std::none_of(name.begin(), name.end(), [](char character) {
         const auto byte = static_cast<unsigned char>(character);
         return byte < 0x20 || byte == 0x7f;
@@ -88,21 +87,18 @@ std::string trimmed(const std::string& text) {
 }
 
 template <class Predicate> void eraseFirst(std::vector<std::shared_ptr<File>>& files, Predicate predicate) {
-    if (auto found = std::find_if(files.begin(), files.end(), predicate); found != files.end())
-        files.erase(found);
+    if (auto found = std::find_if(files.begin(), files.end(), predicate); found != files.end()) files.erase(found);
 }
 
 bool listsPath(const std::vector<std::shared_ptr<File>>& files, const std::string& path) {
-    return std::any_of(files.begin(), files.end(),
-                       [&path](const auto& file) { return file->path() == path; });
+    return std::any_of(files.begin(), files.end(), [&path](const auto& file) { return file->path() == path; });
 }
 
 } // namespace
 
 HomeVC::HomeVC()
     : currentPath(documentsPath()), refreshControl(std::make_shared<UIRefreshControl>()),
-      viewModel(std::make_shared<HomeViewModel>()),
-      deletedViewModel(std::make_shared<DeletedFilesViewModel>()) {}
+      viewModel(std::make_shared<HomeViewModel>()), deletedViewModel(std::make_shared<DeletedFilesViewModel>()) {}
 
 // -- life cycle --
 
@@ -148,9 +144,8 @@ void HomeVC::setupUI() {
     selectedIndexPath.reset();
 
     if (auto navigation = navigationController()) SharedUtility::setNavigationBar(*navigation);
-    auto settingsItem =
-        UIBarButtonItem::initWithImage(UIImage::imageNamed("setting_icon"), UIBarButtonItemStyle::plain,
-                                       sharedAs<HomeVC>(), &HomeVC::openSetting, "openSetting");
+    auto settingsItem = UIBarButtonItem::initWithImage(UIImage::imageNamed("setting_icon"), UIBarButtonItemStyle::plain,
+                                                       sharedAs<HomeVC>(), &HomeVC::openSetting, "openSetting");
     navigationItem().setLeftBarButtonItem(settingsItem);
     setupSortButton();
 
@@ -165,8 +160,7 @@ void HomeVC::setupUI() {
     btn_upload->accessibilityLabel = NSLocalizedString("Upload selected files");
     btn_email->accessibilityLabel = NSLocalizedString("Email selected files");
     btn_delete->accessibilityLabel = NSLocalizedString("Delete selected files");
-    if (auto recordButton =
-            firstButtonSending(*recordingView, UIControl::identityOf(this), "goToRecording:")) {
+    if (auto recordButton = firstButtonSending(*recordingView, UIControl::identityOf(this), "goToRecording:")) {
         recordButton->accessibilityIdentifier = "home.recordButton";
         recordButton->accessibilityLabel = NSLocalizedString("Record");
         recordButton->accessibilityHint = NSLocalizedString("Starts a new recording");
@@ -174,13 +168,12 @@ void HomeVC::setupUI() {
 
     if (currentPath.empty()) currentPath = documentsPath();
     if (currentPath.find(deletedFolderPath()) == std::string::npos) return;
-    navigationItem().setLeftBarButtonItem(
-        UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
-                                       sharedAs<HomeVC>(), &HomeVC::backButtonpressed, "backButtonpressed"));
+    navigationItem().setLeftBarButtonItem(UIBarButtonItem::initWithImage(
+        UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain, sharedAs<HomeVC>(), &HomeVC::backButtonpressed,
+        "backButtonpressed"));
     if (auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(deletedFolderPath())) {
-        deleteAllButton =
-            UIBarButtonItem::initWithTitle("Empty", UIBarButtonItemStyle::plain, sharedAs<HomeVC>(),
-                                           &HomeVC::deleteAllFile, "deleteAllFile");
+        deleteAllButton = UIBarButtonItem::initWithTitle("Empty", UIBarButtonItemStyle::plain, sharedAs<HomeVC>(),
+                                                         &HomeVC::deleteAllFile, "deleteAllFile");
         deleteAllButton->enabled = !names->empty();
         navigationItem().setRightBarButtonItem(deleteAllButton);
     }
@@ -211,10 +204,8 @@ void HomeVC::bindViewModels() {
         }
         self.updateEmptyState();
     });
-    viewModel->onDurationMeasured =
-        onScreen([](HomeVC& self, const std::string& path) { self.reloadRowsShowing(path); });
-    auto showError =
-        onScreen([](HomeVC&, const std::string& message) { showTopMostAlert("Error", message); });
+    viewModel->onDurationMeasured = onScreen([](HomeVC& self, const std::string& path) { self.reloadRowsShowing(path); });
+    auto showError = onScreen([](HomeVC&, const std::string& message) { showTopMostAlert("Error", message); });
     viewModel->onError = showError;
     deletedViewModel->onError = showError;
 }
@@ -227,9 +218,7 @@ void HomeVC::reloadRowsShowing(const std::string& path) {
     if (!rows.empty()) tblViewMp3Files->reloadRowsAtIndexPaths(rows, UITableViewRowAnimation::none);
 }
 
-void HomeVC::reloadFiles() {
-    viewModel->loadLocalFiles();
-}
+void HomeVC::reloadFiles() { viewModel->loadLocalFiles(); }
 
 void HomeVC::openSetting() {
     auto settings = UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
@@ -241,6 +230,7 @@ void HomeVC::openSetting() {
 void HomeVC::openOneDrive() {
     auto browser = std::make_shared<ODXItemCollectionViewController>();
     browser->currentPath = currentPath;
+    if (auto delegate = sharedAppDelegate()) delegate->setStrFullPath(currentPath);
     if (isUploadCloud) browser->arrUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
     pushBrowser(browser);
 }
@@ -295,16 +285,13 @@ void HomeVC::openRecordingScreen() {
     presentViewController(navigation, true);
 }
 
-bool HomeVC::iCloudSyncOn() const {
-    return NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync);
-}
+bool HomeVC::iCloudSyncOn() const { return NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync); }
 
 // -- sort --
 
 void HomeVC::setupSortButton() {
     ASSERT_MAIN_THREAD();
-    auto item =
-        UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"), makeSortMenu());
+    auto item = UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"), makeSortMenu());
     item->tintColor = UIColor::grayColor();
     item->accessibilityIdentifier = "home.sortButton";
     item->accessibilityLabel = NSLocalizedString("Sort and more options");
@@ -319,23 +306,20 @@ std::shared_ptr<UIMenu> HomeVC::makeSortMenu() {
     };
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     std::vector<std::shared_ptr<UIMenuElement>> actions;
-    for (const auto& choice :
-         {Choice{"Name", "textformat", SortCriteria::name}, Choice{"Date", "calendar", SortCriteria::date},
-          Choice{"Size", "arrow.up.and.down.text.horizontal", SortCriteria::size}}) {
+    for (const auto& choice : {Choice{"Name", "textformat", SortCriteria::name}, Choice{"Date", "calendar", SortCriteria::date},
+                               Choice{"Size", "arrow.up.and.down.text.horizontal", SortCriteria::size}}) {
         const bool inForce = choice.criteria == selectedSortCriteria();
         std::string title = choice.title;
         if (inForce) title += std::string("   ") + (isAscending() ? "\u2191" : "\u2193") + " ";
         const SortCriteria criteria = choice.criteria;
         auto action = UIAction::actionWithTitle(title, UIImage::systemImageNamed(choice.image), "",
                                                 [weakSelf, criteria](UIAction&) {
-                                                    if (auto self = weakSelf.lock())
-                                                        self->sortOptionSelected(criteria);
+                                                    if (auto self = weakSelf.lock()) self->sortOptionSelected(criteria);
                                                 });
         action->state = inForce ? UIMenuElementState::on : UIMenuElementState::off;
         actions.push_back(action);
     }
-    auto sortMenu =
-        UIMenu::menuWithTitle("Sort", nullptr, "", UIMenuOptionsDisplayInline, std::move(actions));
+    auto sortMenu = UIMenu::menuWithTitle("Sort", nullptr, "", UIMenuOptionsDisplayInline, std::move(actions));
     return UIMenu::menuWithChildren({sortMenu});
 }
 
@@ -359,9 +343,7 @@ void HomeVC::setupSearchController() {
 }
 
 // The model holds the text of the active search: the search bar's text while the controller is active.
-bool HomeVC::isSearching() const {
-    return viewModel->isSearching();
-}
+bool HomeVC::isSearching() const { return viewModel->isSearching(); }
 
 void HomeVC::updateSearchResultsForSearchController(UISearchController& controller) {
     filterFiles(controller.isActive() ? lowercased(controller.searchBar()->text) : "");
@@ -384,8 +366,7 @@ void HomeVC::updateEmptyState() {
         emptyState = {noRecordingsTitle, noRecordingsSubtitle};
     }
     if (emptyState) {
-        showEmptyState(*tblViewMp3Files, UIImage::imageNamed("no_recording"), emptyState->first,
-                       emptyState->second, -100);
+        showEmptyState(*tblViewMp3Files, UIImage::imageNamed("no_recording"), emptyState->first, emptyState->second, -100);
     } else {
         tblViewMp3Files->backgroundView = nullptr;
         tblViewMp3Files->separatorStyle = UITableViewCellSeparatorStyle::none;
@@ -409,9 +390,7 @@ std::shared_ptr<File> HomeVC::fileAtIndexPath(const IndexPath& indexPath) const 
 std::optional<HomeVC::RowFile> HomeVC::rowFileAtIndexPath(const IndexPath& indexPath) const {
     auto file = fileAtIndexPath(indexPath);
     if (!file) return std::nullopt;
-    const RowList list = isDeletedFolder          ? RowList::trash
-                         : indexPath.section == 0 ? RowList::local
-                                                  : RowList::iCloud;
+    const RowList list = isDeletedFolder ? RowList::trash : indexPath.section == 0 ? RowList::local : RowList::iCloud;
     return RowFile{std::move(file), list};
 }
 
@@ -424,17 +403,13 @@ bool HomeVC::isStillListed(const RowFile& rowFile) const {
 
 // -- table --
 
-int HomeVC::numberOfSectionsInTableView(UITableView&) {
-    return !isDeletedFolder && iCloudSyncOn() ? 2 : 1;
-}
+int HomeVC::numberOfSectionsInTableView(UITableView&) { return !isDeletedFolder && iCloudSyncOn() ? 2 : 1; }
 
 int HomeVC::numberOfRowsInSection(UITableView&, int section) {
     return static_cast<int>(filesShownInSection(section).size());
 }
 
-CGFloat HomeVC::heightForRowAtIndexPath(UITableView&, const IndexPath&) {
-    return 60;
-}
+CGFloat HomeVC::heightForRowAtIndexPath(UITableView&, const IndexPath&) { return 60; }
 
 CGFloat HomeVC::heightForHeaderInSection(UITableView&, int section) {
     // The full list decides, so a search that hides every row keeps its header.
@@ -451,8 +426,7 @@ std::shared_ptr<UIView> HomeVC::viewForHeaderInSection(UITableView&, int section
     if (isDeletedFolder) {
         label->text = "Deleted Recording's";
     } else {
-        label->text = NSLocalizedString(section != 0 && iCloudSyncOn() ? "iCloud Sync Recording's"
-                                                                       : "Local Recording's");
+        label->text = NSLocalizedString(section != 0 && iCloudSyncOn() ? "iCloud Sync Recording's" : "Local Recording's");
     }
     SharedUtility::formatTheFileNameLabel(*label);
     label->font = UIFont::fontWithName("HelveticaNeue-Light", 16);
@@ -461,8 +435,7 @@ std::shared_ptr<UIView> HomeVC::viewForHeaderInSection(UITableView&, int section
     return header;
 }
 
-std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tableView,
-                                                               const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
     ASSERT_MAIN_THREAD();
     auto cell = tableView.dequeueReusableCellWithIdentifier("DefaultCell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "DefaultCell");
@@ -556,8 +529,7 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
     if (!file) return;
     if (tableView.isEditing()) {
         currentPath = documentsPath();
-        arrTemp.push_back(
-            std::make_shared<File>(URL::fileURLWithPath(currentPath + "/" + file->nameWithExtension())));
+        arrTemp.push_back(std::make_shared<File>(URL::fileURLWithPath(currentPath + "/" + file->nameWithExtension())));
         arrTempDeleted.push_back(file);
         setFileOperationButtonsEnabled(true);
         return;
@@ -565,13 +537,10 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
 
     const auto records = filesShownInSection(indexPath.section);
     currentPath = indexPath.section == 1 ? iCloudFolderPath() : documentsPath();
-    const std::string extension =
-        lowercased(pathExtension(stringByAppendingPathComponent(currentPath, file->nameWithExtension())));
-    if (std::find(playableExtensions.begin(), playableExtensions.end(), extension) !=
-        playableExtensions.end()) {
+    const std::string extension = lowercased(pathExtension(stringByAppendingPathComponent(currentPath, file->nameWithExtension())));
+    if (std::find(playableExtensions.begin(), playableExtensions.end(), extension) != playableExtensions.end()) {
         auto player = std::dynamic_pointer_cast<PlayerViewController>(
-            UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
-                "PlayerViewController"));
+            UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
         if (!player) return;
         player->setRecords(records);
         player->setCurrentIndex(indexPath.row);
@@ -590,8 +559,9 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
             });
         }
     } else {
-        auto alert = UIAlertController::alertControllerWithTitle(
-            NSLocalizedString("Quorvane"), NSLocalizedString("openAudioFile"), UIAlertControllerStyle::alert);
+        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Quorvane"),
+                                                                 NSLocalizedString("openAudioFile"),
+                                                                 UIAlertControllerStyle::alert);
         alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
         presentViewController(alert, true);
     }
@@ -621,22 +591,24 @@ void HomeVC::setFileOperationButtonsEnabled(bool enabled) {
 void HomeVC::confirmRestore(const IndexPath& indexPath) {
     const auto rowFile = rowFileAtIndexPath(indexPath);
     if (!rowFile) return;
-    auto sheet = UIAlertController::alertControllerWithTitle(
-        "Are you sure you want to move this file to Local Recording's?", std::nullopt,
-        UIAlertControllerStyle::actionSheet);
+    auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to Local Recording's?",
+                                                             std::nullopt, UIAlertControllerStyle::actionSheet);
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    sheet->addAction(UIAlertAction::actionWithTitle(
-        "Move File", UIAlertActionStyle::destructive, [weakSelf, rowFile](UIAlertAction&) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            // The file the sheet was opened for, wherever the trash list has put it since.
-            const auto& trash = self->arrDeletedItem();
-            const auto found = std::find_if(trash.begin(), trash.end(), [&rowFile](const auto& file) {
-                return file->path() == rowFile->file->path();
-            });
-            if (found != trash.end())
-                self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
-        }));
+    sheet->addAction(UIAlertAction::actionWithTitle("Move File", UIAlertActionStyle::destructive, [weakSelf, rowFile](UIAlertAction&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        // The file the sheet was opened for, wherever the trash list has put it since.
+        const auto& trash = self->arrDeletedItem();
+        const auto found = std::find_if(trash.begin(), trash.end(),
+                                        [&rowFile](const auto& file) { return file->path() == rowFile->file->path(); });
+        if (found == trash.end()) return;
+        // The trash list's File is never the one appended on deletion, which names the recording's old place.
+        if (auto delegate = sharedAppDelegate()) {
+            const auto name = rowFile->file->nameWithExtension();
+            eraseFirst(delegate->arrDeletedItem, [&name](const auto& deleted) { return deleted->nameWithExtension() == name; });
+        }
+        self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
+    }));
     sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
     if (!isPhone()) {
         if (auto popover = sheet->popoverPresentationController()) {
@@ -650,8 +622,7 @@ void HomeVC::confirmRestore(const IndexPath& indexPath) {
 
 // -- the row's options --
 
-std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath,
-                                                    std::shared_ptr<UIView> sourceView) {
+std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, std::shared_ptr<UIView> sourceView) {
     ASSERT_MAIN_THREAD();
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     std::weak_ptr<UIView> weakSource = sourceView;
@@ -659,8 +630,7 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath,
     const auto rowFile = rowFileAtIndexPath(indexPath);
 
     auto continueRecording = UIAction::actionWithTitle(
-        "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "",
-        [weakSelf, rowFile](UIAction&) {
+        "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "", [weakSelf, rowFile](UIAction&) {
             auto self = weakSelf.lock();
             if (!self || !rowFile || !self->isStillListed(*rowFile)) return;
             // Only an MP3 file takes a further MP3 stream that players read on.
@@ -673,8 +643,7 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath,
             self->goToRecording();
         });
     auto openIn = UIAction::actionWithTitle(
-        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "",
-        [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
+        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
             auto self = weakSelf.lock();
             if (!self || !rowFile || !self->tblViewMp3Files->cellForRowAtIndexPath(indexPath)) return;
             const std::string path = rowFile->file->path();
@@ -688,25 +657,22 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath,
                 if (auto home = weakSelf.lock()) home->shareFiles(url, weakSource.lock());
             });
         });
-    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "",
-                                            [weakSelf, rowFile](UIAction&) {
-                                                if (auto self = weakSelf.lock(); self && rowFile)
-                                                    self->presentRenameAlert(*rowFile);
+    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, rowFile](UIAction&) {
+        if (auto self = weakSelf.lock(); self && rowFile) self->presentRenameAlert(*rowFile);
+    });
+    auto remove = UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "",
+                                            [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
+                                                auto self = weakSelf.lock();
+                                                if (!self || !rowFile) return;
+                                                self->presentDeleteSheet(indexPath, rowFile, weakSource.lock());
                                             });
-    auto remove =
-        UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "",
-                                  [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
-                                      auto self = weakSelf.lock();
-                                      if (!self || !rowFile) return;
-                                      self->presentDeleteSheet(indexPath, rowFile, weakSource.lock());
-                                  });
     remove->attributes = UIMenuElementAttributesDestructive;
     return UIMenu::menuWithTitle("More Options", nullptr, "", 0, {continueRecording, openIn, rename, remove});
 }
 
 void HomeVC::presentRenameAlert(const RowFile& rowFile) {
-    auto alert = UIAlertController::alertControllerWithTitle(
-        NSLocalizedString("Rename"), NSLocalizedString("DocName"), UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Rename"), NSLocalizedString("DocName"),
+                                                             UIAlertControllerStyle::alert);
     const std::string name = stringByDeletingPathExtension(rowFile.file->nameWithExtension());
     alert->addTextFieldWithConfigurationHandler(
         [&name](UITextField& field) { configure(field, "Name", UIKeyboardType::defaultType, name); });
@@ -726,8 +692,7 @@ void HomeVC::presentRenameAlert(const RowFile& rowFile) {
 }
 
 void HomeVC::confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView) {
-    presentDeleteSheet(indexPath, indexPath ? rowFileAtIndexPath(*indexPath) : std::nullopt,
-                       std::move(sourceView));
+    presentDeleteSheet(indexPath, indexPath ? rowFileAtIndexPath(*indexPath) : std::nullopt, std::move(sourceView));
 }
 
 void HomeVC::presentDeleteSheet(std::optional<IndexPath> indexPath, std::optional<RowFile> rowFile,
@@ -735,16 +700,14 @@ void HomeVC::presentDeleteSheet(std::optional<IndexPath> indexPath, std::optiona
     ASSERT_MAIN_THREAD();
     selectedIndexPath = indexPath;
     selectedFile = std::move(rowFile);
-    auto sheet =
-        UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to deleted?",
-                                                    std::nullopt, UIAlertControllerStyle::actionSheet);
+    auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to deleted?",
+                                                             std::nullopt, UIAlertControllerStyle::actionSheet);
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    sheet->addAction(
-        UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::destructive));
-    sheet->addAction(UIAlertAction::actionWithTitle(
-        NSLocalizedString("Delete"), UIAlertActionStyle::destructive, [weakSelf](UIAlertAction&) {
-            if (auto self = weakSelf.lock()) self->deleteSelectedFiles();
-        }));
+    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::destructive));
+    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Delete"), UIAlertActionStyle::destructive,
+                                                    [weakSelf](UIAlertAction&) {
+                                                        if (auto self = weakSelf.lock()) self->deleteSelectedFiles();
+                                                    }));
     if (!isPhone()) {
         if (auto popover = sheet->popoverPresentationController()) popover->sourceView = sourceView;
     }
@@ -841,17 +804,16 @@ void HomeVC::deleteSelectedFiles() {
 }
 
 HomeViewModel::TrashMoves HomeVC::moveRecordingsToDeleted(const Files& files) {
-    for (const auto& file : files)
-        consoleLog(file->path());
+    for (const auto& file : files) consoleLog(file->path());
     auto moves = viewModel->moveToDeleted(files);
     auto& defaults = NSUserDefaults::standardUserDefaults();
     for (const auto& moved : moves.moved) {
         deleteICloudDocument(moved->nameWithExtension());
         const bool mirrored = stringByDeletingLastPathComponent(moved->path()) == iCloudFolderPath();
         if (!mirrored) {
-            defaults.setInteger(
-                std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
-                SettingsKey::recordingCount);
+            if (auto delegate = sharedAppDelegate()) delegate->arrDeletedItem.push_back(moved);
+            defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
+                                SettingsKey::recordingCount);
         }
     }
     return moves;
@@ -870,16 +832,15 @@ void HomeVC::deleteICloudDocument(const std::string& name) {
 
 void HomeVC::deleteAllFile() {
     ASSERT_MAIN_THREAD();
-    auto alert = UIAlertController::alertControllerWithTitle(
-        "Are you sure you want to permanently delete all files?", "", UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle("Are you sure you want to permanently delete all files?", "",
+                                                             UIAlertControllerStyle::alert);
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    alert->addAction(
-        UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (self->isDeletedFolder) self->deletedViewModel->emptyTrash();
-            if (self->deleteAllButton) self->deleteAllButton->enabled = false;
-        }));
+    alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (self->isDeletedFolder) self->deletedViewModel->emptyTrash();
+        if (self->deleteAllButton) self->deleteAllButton->enabled = false;
+    }));
     alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::defaultStyle));
     presentViewController(alert, true);
 }
@@ -915,8 +876,7 @@ void HomeVC::slideEditViewIn() {
     const CGFloat width = screenWidth();
     view()->addSubview(fileOperationView);
     const CGRect barFrame = recordingView->frame();
-    fileOperationView->setFrame(
-        CGRectMake(-width, barFrame.origin.y, width, fileOperationView->frame().size.height));
+    fileOperationView->setFrame(CGRectMake(-width, barFrame.origin.y, width, fileOperationView->frame().size.height));
     auto operations = fileOperationView;
     auto recording = recordingView;
     UIView::animateWithDuration(0.2, [operations, recording, width] {
@@ -938,8 +898,8 @@ void HomeVC::hideEditView() {
         operations->setFrame(CGRectMake(-width, operationsFrame.origin.y, operationsFrame.size.width,
                                         operationsFrame.size.height));
         const CGRect recordingFrame = recording->frame();
-        recording->setFrame(
-            CGRectMake(0, recordingFrame.origin.y, recordingFrame.size.width, recordingFrame.size.height));
+        recording->setFrame(CGRectMake(0, recordingFrame.origin.y, recordingFrame.size.width,
+                                       recordingFrame.size.height));
     });
 }
 
@@ -966,8 +926,7 @@ void HomeVC::mailSelectedFiles() {
     }
     if (!MFMailComposeViewController::canSendMail()) {
         auto alert = UIAlertController::alertControllerWithTitle(
-            "Quorvane", "Email not setup Please set up email account on your iPhone/iPad",
-            UIAlertControllerStyle::alert);
+            "Quorvane", "Email not setup Please set up email account on your iPhone/iPad", UIAlertControllerStyle::alert);
         alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
         presentViewController(alert, true);
         return;
@@ -998,16 +957,15 @@ void HomeVC::mailSelectedFiles() {
 }
 
 void HomeVC::mailComposeControllerDidFinishWithResult(MFMailComposeViewController& controller,
-                                                      MFMailComposeResult result,
-                                                      const std::optional<Error>&) {
+                                                      MFMailComposeResult result, const std::optional<Error>&) {
     ASSERT_MAIN_THREAD();
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     controller.dismissViewControllerAnimated(true, [weakSelf, result] {
         auto self = weakSelf.lock();
         if (!self) return;
         if (result == MFMailComposeResult::sent) {
-            auto alert = UIAlertController::alertControllerWithTitle(
-                std::nullopt, "Your Mail has been sent successfully", UIAlertControllerStyle::alert);
+            auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, "Your Mail has been sent successfully",
+                                                                     UIAlertControllerStyle::alert);
             alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
             self->presentViewController(alert, true);
         }
@@ -1030,14 +988,12 @@ void HomeVC::shareFiles(const URL& url, const std::shared_ptr<UIView>& sourceVie
     // In the source view's superview, or this screen's view when the source is in no window any more.
     auto anchor = sourceView && sourceView->superview() ? sourceView->superview() : sourceView;
     if (!anchor || !anchor->window()) anchor = view();
-    documentController->presentOptionsMenuFromRect(sourceView ? sourceView->frame() : CGRectZero, anchor,
-                                                   true);
+    documentController->presentOptionsMenuFromRect(sourceView ? sourceView->frame() : CGRectZero, anchor, true);
 }
 
 void HomeVC::scheduleTrackingRequest() {
     DispatchQueue::main().asyncAfter(0.5, [] {
-        if (ATTrackingManager::trackingAuthorizationStatus() !=
-                ATTrackingManagerAuthorizationStatus::notDetermined ||
+        if (ATTrackingManager::trackingAuthorizationStatus() != ATTrackingManagerAuthorizationStatus::notDetermined ||
             UIApplication::sharedApplication().applicationState() != UIApplicationState::active)
             return;
         ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
@@ -1121,8 +1077,7 @@ void HomeVC::pushBrowser(const std::shared_ptr<UIViewController>& browser) {
 
 void HomeVC::openBox() {
     auto box = std::dynamic_pointer_cast<BoxNetViewController>(
-        UIStoryboard::storyboardWithName("BoxNetSB")
-            ->instantiateViewControllerWithIdentifier("BoxNetViewController"));
+        UIStoryboard::storyboardWithName("BoxNetSB")->instantiateViewControllerWithIdentifier("BoxNetViewController"));
     if (!box) return;
     box->setTitle("Box");
     box->isUploadFiles = isUploadCloud;
@@ -1133,8 +1088,7 @@ void HomeVC::openBox() {
 bool HomeVC::authorizeDropboxIfNeeded() {
     if (DBClientsManager::authorizedClient()) return false;
     // The page opens in the browser; the person taps the button again once signed in.
-    DBClientsManager::authorizeFromController(
-        [](const URL& url) { UIApplication::sharedApplication().openURL(url); });
+    DBClientsManager::authorizeFromController([](const URL& url) { UIApplication::sharedApplication().openURL(url); });
     return true;
 }
 
@@ -1163,8 +1117,7 @@ void HomeVC::openGoogleDrive() {
 }
 
 void HomeVC::uploadToSugarSync() {
-    const auto userName =
-        NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncUserName").value_or("");
+    const auto userName = NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncUserName").value_or("");
     if (userName.empty()) {
         presentInNavigation(std::make_shared<SugarsyncLoginVC>());
         return;
@@ -1173,24 +1126,20 @@ void HomeVC::uploadToSugarSync() {
         auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("network_alert_title"),
                                                                  NSLocalizedString("network_alert_message"),
                                                                  UIAlertControllerStyle::alert);
-        alert->addAction(
-            UIAlertAction::actionWithTitle(NSLocalizedString("Ok"), UIAlertActionStyle::defaultStyle));
+        alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Ok"), UIAlertActionStyle::defaultStyle));
         presentViewController(alert, true);
         return;
     }
     auto list = std::make_shared<SugarsyncListVC>();
     if (isUploadCloud) {
-        if (!arrTemp.empty())
-            list->arrFilesToUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
+        if (!arrTemp.empty()) list->arrFilesToUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
     } else {
         list->currentPath = currentPath;
     }
     presentInNavigation(list);
 }
 
-void HomeVC::browseSugarSync() {
-    uploadToSugarSync();
-}
+void HomeVC::browseSugarSync() { uploadToSugarSync(); }
 
 void HomeVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen) {
     auto wrapper = UINavigationController::initWithRootViewController(screen);
@@ -1203,8 +1152,7 @@ void HomeVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen
 
 void HomeVC::downloadToCloud() {
     ASSERT_MAIN_THREAD();
-    auto importPicker =
-        UIDocumentPickerViewController::initWithDocumentTypes({"public.data"}, UIDocumentPickerMode::import);
+    auto importPicker = UIDocumentPickerViewController::initWithDocumentTypes({"public.data"}, UIDocumentPickerMode::import);
     importPicker->delegate = std::weak_ptr<UIDocumentPickerDelegate>(sharedAs<HomeVC>());
     importPicker->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
     presentViewController(importPicker, true);
@@ -1216,9 +1164,7 @@ void HomeVC::documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController
     presentNextExportPicker();
 }
 
-void HomeVC::documentPickerWasCancelled(UIDocumentPickerViewController&) {
-    presentNextExportPicker();
-}
+void HomeVC::documentPickerWasCancelled(UIDocumentPickerViewController&) { presentNextExportPicker(); }
 
 void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, const std::vector<URL>& urls) {
     ASSERT_MAIN_THREAD();
@@ -1263,8 +1209,8 @@ void HomeVC::exportToFiles() {
     if (arrTemp.empty()) return;
     // One picker per recording, in list order; the screen shows one at a time, the next when one closes.
     for (const auto& file : arrTemp) {
-        auto exportPicker = UIDocumentPickerViewController::initWithURL(
-            URL::fileURLWithPath(file->url.path()), UIDocumentPickerMode::exportToService);
+        auto exportPicker =
+            UIDocumentPickerViewController::initWithURL(URL::fileURLWithPath(file->url.path()), UIDocumentPickerMode::exportToService);
         exportPicker->delegate = std::weak_ptr<UIDocumentPickerDelegate>(sharedAs<HomeVC>());
         exportPicker->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
         auto navigation = UINavigationController::initWithRootViewController(exportPicker);
@@ -1295,8 +1241,7 @@ void HomeVC::setUpICloudMirror() {
     const auto files = cloud.getListOfCloudFiles();
     if (!files) return;
     std::string names;
-    for (const auto& file : *files)
-        names += (names.empty() ? "" : ", ") + file.lastPathComponent();
+    for (const auto& file : *files) names += (names.empty() ? "" : ", ") + file.lastPathComponent();
     consoleLog("iCloud files: " + names);
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     DispatchQueue::global(QualityOfService::background).async([weakSelf, files = *files] {
@@ -1304,30 +1249,28 @@ void HomeVC::setUpICloudMirror() {
     });
 }
 
-void HomeVC::refreshCloudList() {
-    ICloud::sharedCloud().updateFiles();
-}
+void HomeVC::refreshCloudList() { ICloud::sharedCloud().updateFiles(); }
 
 void HomeVC::fetchICloudDocuments(const std::vector<URL>& files) {
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     for (const auto& file : files) {
         ICloud::sharedCloud().retrieveCloudDocumentWithName(
-            file.lastPathComponent(), [weakSelf](std::optional<ICloudDocument> document,
-                                                 std::optional<Data> data, std::optional<Error> error) {
+            file.lastPathComponent(),
+            [weakSelf](std::optional<ICloudDocument> document, std::optional<Data> data, std::optional<Error> error) {
                 if (auto self = weakSelf.lock()) self->writeICloudMirrorFile(document, data, error);
             });
     }
 }
 
-void HomeVC::writeICloudMirrorFile(const std::optional<ICloudDocument>& document,
-                                   const std::optional<Data>& data, const std::optional<Error>& error) {
+void HomeVC::writeICloudMirrorFile(const std::optional<ICloudDocument>& document, const std::optional<Data>& data,
+                                   const std::optional<Error>& error) {
     if (error || !document || !data) return;
     const auto path = safeJoin(iCloudFolderPath(), document->fileURL.lastPathComponent());
     if (!path) return;
     // A copy changed here since iCloud last saved the document is newer than what the fetch brought.
     const auto local = NSFileManager::defaultManager().attributesOfItemAtPath(*path);
-    const bool localIsNewer =
-        local && document->fileModificationDate && local->modificationDate > *document->fileModificationDate;
+    const bool localIsNewer = local && document->fileModificationDate &&
+                              local->modificationDate > *document->fileModificationDate;
     if (!localIsNewer) {
         const std::string_view contents(reinterpret_cast<const char*>(data->data()), data->size());
         if (auto written = writeFileAtomically(*path, contents); !written)
@@ -1344,19 +1287,15 @@ void HomeVC::iCloudAvailabilityDidChange(bool available, const std::string&, con
     showICloudUnavailableAlert(available);
 }
 
-void HomeVC::iCloudFilesDidChange(const std::vector<URL>&, const std::vector<std::string>&) {
-    scheduleICloudReload();
-}
+void HomeVC::iCloudFilesDidChange(const std::vector<URL>&, const std::vector<std::string>&) { scheduleICloudReload(); }
 
 void HomeVC::showICloudUnavailableAlert(bool available) {
     if (!available) {
-        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("iCloud not available"),
-                                                                 NSLocalizedString("Please sign in iCloud"),
-                                                                 UIAlertControllerStyle::alert);
+        auto alert = UIAlertController::alertControllerWithTitle(
+            NSLocalizedString("iCloud not available"), NSLocalizedString("Please sign in iCloud"), UIAlertControllerStyle::alert);
         std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
         DispatchQueue::main().async([weakSelf, alert] {
-            alert->addAction(
-                UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
+            alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
             if (auto self = weakSelf.lock()) self->presentViewController(alert, true);
         });
     }

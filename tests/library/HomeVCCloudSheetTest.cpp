@@ -118,7 +118,8 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     auto oneDrive = pushed<ODXItemCollectionViewController>();
     ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
     EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
-    closeOneDrive();
+    EXPECT_EQ(delegate->strFullPath, documents());
+    navigation->popViewControllerAnimated(false);
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
     ASSERT_TRUE(driver.tap("home.uploadButton"));

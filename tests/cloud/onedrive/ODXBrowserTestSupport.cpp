@@ -1,5 +1,6 @@
 #include "ODXBrowserTestSupport.h"
 
+#include "app/SharedAppDelegate.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "foundation/CloudFile.h"
 #include "foundation/SharedCellNibs.h"
@@ -14,6 +15,8 @@ void ODXBrowserTest::SetUp() {
     registerSharedCellNibs();
     registerODXItemCollectionNib();
     registerHomeScene();
+    // The rows' date text and the iCloud copy come from the application's delegate.
+    setSharedAppDelegate(std::make_shared<AppDelegate>());
     service = std::make_unique<OneDriveFakeService>();
 }
 
@@ -21,6 +24,7 @@ void ODXBrowserTest::TearDown() {
     driver.settle();
     navigation.reset();
     service.reset();
+    resetSharedAppDelegate();
     DataFolderTest::TearDown();
 }
 

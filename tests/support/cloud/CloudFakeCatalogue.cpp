@@ -2,6 +2,7 @@
 
 #include "support/cloud/BoxCloudFake.h"
 #include "support/cloud/DropboxCloudFake.h"
+#include "support/cloud/OneDriveCloudFake.h"
 
 const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
     static const std::vector<CloudFakeEntry> catalogue{
@@ -9,6 +10,8 @@ const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
          [] { return std::make_unique<BoxCloudFake>(); }},
         {"dropbox", "Dropbox: authorization page, OAuth tokens, API and content hosts",
          [] { return std::make_unique<DropboxCloudFake>(); }},
+        {"onedrive", "OneDrive: Microsoft sign-in, Graph and its download host",
+         [] { return std::make_unique<OneDriveCloudFake>(); }},
     };
     return catalogue;
 }
