@@ -119,7 +119,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
     EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
     EXPECT_EQ(delegate->strFullPath, documents());
-    navigation->popViewControllerAnimated(false);
+    closeOneDrive();
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
     ASSERT_TRUE(driver.tap("home.uploadButton"));
