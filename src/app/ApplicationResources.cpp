@@ -2,6 +2,7 @@
 
 #include "cloud/box/BoxNetViewController.h"
 #include "cloud/dropbox/DropBoxFilesNib.h"
+#include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
@@ -16,6 +17,7 @@ void registerApplicationResources() {
     registerBoxNetScene();
     registerODXItemCollectionNib();
     registerDropBoxFilesNib();
+    registerFTPScreenNibs();
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();

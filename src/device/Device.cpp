@@ -28,6 +28,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerOpenURLCommands();
     registerScreenCommands();
     registerAudioSessionCommands();
+    registerFTPCommands();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });

@@ -21,4 +21,6 @@ class UILabel : public UIView {
     // A disabled label shows its text greyed.
     bool enabled = true;
     double minimumScaleFactor = 0;
+    // A disabled label is drawn dimmed.
+    bool enabled = true;
 };

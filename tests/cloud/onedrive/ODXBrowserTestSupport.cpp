@@ -21,6 +21,8 @@ void ODXBrowserTest::SetUp() {
 }
 
 void ODXBrowserTest::TearDown() {
+    // Kit work still running (a token saved after a renewal) must end before the data folder goes.
+    (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
     driver.settle();
     navigation.reset();
     service.reset();
