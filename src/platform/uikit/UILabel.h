@@ -18,8 +18,6 @@ class UILabel : public UIView {
     NSTextAlignment textAlignment = NSTextAlignment::natural;
     int numberOfLines = 1; // 0: as many as needed
     bool adjustsFontSizeToFitWidth = false;
-    // A disabled label shows its text greyed.
-    bool enabled = true;
     double minimumScaleFactor = 0;
     // A disabled label is drawn dimmed.
     bool enabled = true;
