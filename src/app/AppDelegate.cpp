@@ -1,21 +1,23 @@
 #include "app/AppDelegate.h"
 
 #include "cloud/drive/GoogleDriveConfiguration.h"
+#include "cloud/dropbox/DropboxAppConfiguration.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "foundation/DocumentsLayout.h"
 #include "foundation/ServiceConfiguration.h"
 #include "foundation/SharedUtility.h"
 #include "passcode/PasscodeButtonStyleProvider.h"
 #include "passcode/PasscodeCoordinator.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/kits/DBClientsManager.h"
 #include "platform/kits/GIDSignIn.h"
 #include "platform/kits/ICloud.h"
+#include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/system/AppEvents.h"
 #include "platform/system/AppEventsApplicationDelegate.h"
 #include "platform/system/AppEventsSettings.h"
@@ -78,7 +80,7 @@ void AppDelegate::setUpCloudDrives() {
 }
 
 void AppDelegate::intialSetUpForDropBox() {
-    DBClientsManager::setupWithAppKey(serviceSetting(ServiceSetting::dropboxAppKey));
+    DBClientsManager::setupWithAppKey(dropboxAppConfiguration());
 }
 
 void AppDelegate::intialSetUpForGoogleDrive() {
@@ -139,9 +141,21 @@ void AppDelegate::applicationDidBecomeActive(UIApplication&) {
 bool AppDelegate::openURL(UIApplication&, const URL& url, const nlohmann::json& options) {
     ASSERT_MAIN_THREAD();
     if (url.isFileURL()) return true;
-    // Whatever the authorization's end (success, cancellation, error), the Dropbox road asks the kit for
-    // its client when it is opened next.
-    if (DBClientsManager::handleRedirectURL(url, [](const DBOAuthResult&) {})) return true;
+    // Whatever the authorization's end, the Dropbox road asks the kit for its client when it is opened next.
+    if (DBClientsManager::handleRedirectURL(url, [](const DBOAuthResult& result) {
+            switch (result.kind) {
+            case DBOAuthResult::Kind::success:
+                consoleLog("Dropbox: signed in");
+                break;
+            case DBOAuthResult::Kind::cancel:
+                consoleLog("Dropbox: the authorization was cancelled");
+                break;
+            case DBOAuthResult::Kind::error:
+                consoleLog("Dropbox: " + result.errorDescription);
+                break;
+            }
+        }))
+        return true;
     return AppEventsApplicationDelegate::sharedInstance().openURL(url, options);
 }
 

@@ -2,6 +2,7 @@
 
 #include "cloud/box/BoxNetScene.h"
 #include "cloud/drive/GoogleDriveListingNib.h"
+#include "cloud/dropbox/DropBoxFilesNib.h"
 #include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "cloud/webdav/WebDavNibs.h"
@@ -17,6 +18,7 @@ void registerApplicationResources() {
     registerCloudSheetScene();
     registerBoxNetScene();
     registerODXItemCollectionNib();
+    registerDropBoxFilesNib();
     registerFTPScreenNibs();
     registerGoogleDriveListingNib();
     registerSharedCellNibs();

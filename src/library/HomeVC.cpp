@@ -36,6 +36,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/kits/ICloud.h"
+#include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/system/ATTrackingManager.h"
 #include "platform/system/UIActivityViewController.h"
 #include "platform/uikit/UIApplication.h"
@@ -1080,7 +1081,15 @@ void HomeVC::openBox() {
     pushBrowser(box);
 }
 
+bool HomeVC::authorizeDropboxIfNeeded() {
+    if (DBClientsManager::authorizedClient()) return false;
+    // The page opens in the browser; the person taps the button again once signed in.
+    DBClientsManager::authorizeFromController([](const URL& url) { UIApplication::sharedApplication().openURL(url); });
+    return true;
+}
+
 void HomeVC::uploadToDropbox() {
+    if (authorizeDropboxIfNeeded()) return;
     auto dropbox = std::make_shared<DropBoxFilesVC>();
     dropbox->setDropboxViewControllerFileOperationType(1);
     dropbox->arrFilesToUpload = arrTemp;
@@ -1088,6 +1097,7 @@ void HomeVC::uploadToDropbox() {
 }
 
 void HomeVC::downloadFromDropbox() {
+    if (authorizeDropboxIfNeeded()) return;
     auto dropbox = std::make_shared<DropBoxFilesVC>();
     dropbox->setDropboxViewControllerFileOperationType(0);
     dropbox->currentpath = currentPath;

@@ -173,8 +173,11 @@ class HomeVC : public UIViewController,
     // The sheet's tapped service button: the road of its tag (upload or download as the sheet was opened).
     void cloudButtonClicked(const std::shared_ptr<UIButton>& sender);
     void openBox();
+    // Without a Dropbox sign-in both start the kit's authorization and open nothing.
     void uploadToDropbox();
     void downloadFromDropbox();
+    // True when there was no Dropbox sign-in and the authorization has been started.
+    bool authorizeDropboxIfNeeded();
     void openGoogleDrive();
     void uploadToSugarSync();
     void browseSugarSync();

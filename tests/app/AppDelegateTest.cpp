@@ -11,7 +11,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/kits/DBClientsManager.h"
+#include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/kits/ICloud.h"
 #include "platform/system/AppEvents.h"
 #include "platform/system/AppEventsSettings.h"

@@ -4,7 +4,9 @@
 
 #include "foundation/DocumentsLayout.h"
 #include "cloud/box/BoxNetScene.h"
+#include "cloud/dropbox/DropBoxFilesNib.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
+#include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "platform/kits/ICloud.h"
@@ -20,6 +22,8 @@ void HomeScreenTest::SetUp() {
         registerCloudSheetScene();
         registerBoxNetScene();
         registerODXItemCollectionNib();
+        registerDropBoxFilesNib();
+        registerSharedCellNibs();
         registerPlayerScene();
         return true;
     }();

@@ -12,6 +12,7 @@
 #include "platform/system/Reachability.h"
 #include "platform/uikit/UINavigationController.h"
 #include "settings/SettingsKeys.h"
+#include "support/DropboxTestSupport.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ class HomeCloudSheetTest : public HomeScreenTest {
     void SetUp() override {
         HomeScreenTest::SetUp();
         Reachability::setProbe([] { return Reachability::Flags{true, false, false}; });
+        dropbox = std::make_unique<DropboxFakeService>();
+        dropbox->signIn();
         writeTextFile(local("a.mp3"), "a");
         writeTextFile(local("b.mp3"), "b");
         show();
@@ -34,6 +37,7 @@ class HomeCloudSheetTest : public HomeScreenTest {
     void TearDown() override {
         Reachability::setProbe({});
         HomeScreenTest::TearDown();
+        dropbox.reset();
     }
 
     // Selects b, then a, and opens the upload sheet.
@@ -55,6 +59,16 @@ class HomeCloudSheetTest : public HomeScreenTest {
         return std::dynamic_pointer_cast<Screen>(wrapper->topViewController());
     }
     Paths selectedInOrder() const { return {local("b.mp3"), local("a.mp3")}; }
+    // Pops the OneDrive browser and closes the alert of its sign-in, which has no registration here.
+    void closeOneDrive() {
+        navigation->popViewControllerAnimated(false);
+        driver.settle();
+        if (auto alert = driver.alert(); alert && !alert->actions().empty()) {
+            EXPECT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
+        }
+    }
+
+    std::unique_ptr<DropboxFakeService> dropbox;
 };
 
 TEST_F(HomeCloudSheetTest, SheetWordsFollowTheDirection) {
@@ -113,7 +127,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
         EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
         EXPECT_EQ(delegate->strFullPath, documents());
-        navigation->popViewControllerAnimated(false);
+        closeOneDrive();
     }
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
@@ -156,7 +170,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             ASSERT_TRUE(oneDrive);
             EXPECT_EQ(oneDrive->currentPath, expected);
             EXPECT_FALSE(oneDrive->arrUpload);
-            navigation->popViewControllerAnimated(false);
+            closeOneDrive();
         }
 
         {

@@ -7,12 +7,12 @@
 #include "cloud/box/BoxRecordReader.h"
 #include "cloud/box/BoxUploadForm.h"
 #include "foundation/DocumentsLayout.h"
+#include "foundation/DownloadedFile.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSOperationQueue.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/foundation/URLSession.h"
@@ -389,31 +389,13 @@ void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& 
         consoleLog("❌ Download failed: \"" + name + "\" cannot be a file name in Documents");
         return finishDownload(std::nullopt);
     }
-    const auto& files = NSFileManager::defaultManager();
-    // First into Documents under a hidden name (a copy when the temporary file lies on another file
-    // system), then renamed in one step, so no half-written file ever shows under the real name.
-    const std::string hidden = documents + "/.box-download-" + NSUUID().UUIDString();
-    auto moved = files.moveItemAtPath(location.path(), hidden);
-    if (moved) {
-        // Another file may take the free name between the look and the move; then the next one is tried.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const auto destination = freePathInFolder(documents, name);
-            if (!destination) {
-                moved = Error{"No free name for " + name + " in " + documents};
-                break;
-            }
-            moved = files.moveItemAtPath(hidden, *destination);
-            if (moved) {
-                consoleLog("✅ File downloaded to: " + *destination);
-                return finishDownload(URL::fileURLWithPath(*destination));
-            }
-            if (moved.error().code != EEXIST) break;
-        }
-        if (auto removed = files.removeItemAtPath(hidden); !removed)
-            consoleLog("⚠️ " + removed.error().localizedDescription);
+    const auto kept = keepDownloadedFile(location.path(), documents, name);
+    if (!kept) {
+        consoleLog("❌ File move error: " + kept.error().localizedDescription);
+        return finishDownload(std::nullopt);
     }
-    consoleLog("❌ File move error: " + moved.error().localizedDescription);
-    finishDownload(std::nullopt);
+    consoleLog("✅ File downloaded to: " + *kept);
+    finishDownload(URL::fileURLWithPath(*kept));
 }
 
 void BoxManager::finishDownload(const std::optional<URL>& localURL) {

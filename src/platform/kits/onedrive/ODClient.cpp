@@ -5,9 +5,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URLSession.h"
+#include "platform/foundation/URLSessionTransferProgress.h"
 #include "platform/kits/onedrive/ODServiceErrors.h"
 #include "platform/kits/onedrive/ODSignIn.h"
-#include "platform/kits/onedrive/ODTransferProgress.h"
 #include "platform/security/Keychain.h"
 
 #include <fstream>
@@ -109,7 +109,7 @@ void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
 
 ODClient::ODClient(ODAppConfiguration configuration, std::optional<std::string> accessToken,
                    std::optional<std::string> refreshToken)
-    : configuration_(std::move(configuration)), progress_(std::make_shared<ODTransferProgress>()),
+    : configuration_(std::move(configuration)), progress_(std::make_shared<URLSessionTransferProgress>()),
       session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
                                                     progress_)),
       accessToken_(std::move(accessToken)), refreshToken_(std::move(refreshToken)) {}

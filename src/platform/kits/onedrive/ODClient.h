@@ -22,7 +22,7 @@
 #include <vector>
 
 class NSOperationQueue;
-class ODTransferProgress;
+class URLSessionTransferProgress;
 class URLSession;
 
 // Whether a children listing asks for each item's thumbnail sets too.
@@ -130,7 +130,7 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     void sendForItem(URLRequest request, ItemCompletion completion);
 
     const ODAppConfiguration configuration_;
-    const std::shared_ptr<ODTransferProgress> progress_;
+    const std::shared_ptr<URLSessionTransferProgress> progress_;
     const std::shared_ptr<URLSession> session_;
 
     std::mutex mutex_;

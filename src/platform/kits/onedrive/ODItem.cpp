@@ -1,6 +1,6 @@
 #include "platform/kits/onedrive/ODItem.h"
 
-#include "platform/kits/onedrive/ODJSONFields.h"
+#include "platform/foundation/JSONFields.h"
 
 std::optional<ODItem> ODItem::fromJSON(const nlohmann::json& value) {
     auto id = stringField(value, "id");

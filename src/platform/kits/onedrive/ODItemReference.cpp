@@ -1,6 +1,6 @@
 #include "platform/kits/onedrive/ODItemReference.h"
 
-#include "platform/kits/onedrive/ODJSONFields.h"
+#include "platform/foundation/JSONFields.h"
 
 ODItemReference ODItemReference::fromJSON(const nlohmann::json& object) {
     ODItemReference reference;

@@ -1,6 +1,6 @@
 #include "platform/kits/onedrive/ODPermission.h"
 
-#include "platform/kits/onedrive/ODJSONFields.h"
+#include "platform/foundation/JSONFields.h"
 
 std::optional<ODPermission> ODPermission::fromJSON(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;

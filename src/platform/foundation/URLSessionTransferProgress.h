@@ -8,12 +8,12 @@
 #include <memory>
 #include <mutex>
 
-// The delegate of the kit's URL session: moves the bytes sent and received by each transfer into the
+// A URL session delegate for a cloud kit: moves the bytes sent and received by each transfer into the
 // progress object the kit handed out for it. A repeated exchange (after a token renewal) is tracked on
 // the same progress. Progress of tasks not tracked goes nowhere.
 //
 // Threads: track() from any thread; the session calls the rest on its delegate queue.
-class ODTransferProgress : public URLSessionDownloadDelegate {
+class URLSessionTransferProgress : public URLSessionDownloadDelegate {
   public:
     void track(std::uint64_t taskIdentifier, const std::shared_ptr<NSProgress>& progress);
 

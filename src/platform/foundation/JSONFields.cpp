@@ -1,4 +1,4 @@
-#include "platform/kits/onedrive/ODJSONFields.h"
+#include "platform/foundation/JSONFields.h"
 
 #include <cstdio>
 #include <ctime>

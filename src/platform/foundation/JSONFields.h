@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-// Typed reads of the members of Microsoft Graph's JSON objects. A member that is missing, or of another
+// Typed reads of the members of a service's JSON objects. A member that is missing, or of another
 // type than asked, reads as none, so a wrong answer can leave a field empty but never stop the reader.
 
 std::optional<std::string> stringField(const nlohmann::json& object, const char* name);

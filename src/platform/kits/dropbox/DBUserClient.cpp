@@ -1,0 +1,357 @@
+#include "platform/kits/dropbox/DBUserClient.h"
+
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StoredObject.h"
+#include "platform/foundation/URLSession.h"
+#include "platform/foundation/URLSessionTransferProgress.h"
+#include "platform/kits/dropbox/DBHeaderArgument.h"
+#include "platform/kits/dropbox/DBTokenEndpoint.h"
+#include "platform/kits/ftp/TextEncoding.h"
+#include "platform/security/Keychain.h"
+
+#include <fstream>
+
+namespace {
+
+// A failed answer's body is read for the service's error text only.
+constexpr std::size_t errorBodyLimit = 64 * 1024;
+
+std::string errorBodyOfFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string body(errorBodyLimit, '\0');
+    file.read(body.data(), static_cast<std::streamsize>(body.size()));
+    body.resize(static_cast<std::size_t>(file.gcount()));
+    return body;
+}
+
+bool isSuccess(int statusCode) {
+    return statusCode >= 200 && statusCode < 300;
+}
+
+DBRequestError notSignedIn() {
+    return DBRequestError{DBRequestError::Kind::authorization, 0, "Not signed in to Dropbox", std::nullopt};
+}
+
+DBRequestError notUTF8() {
+    return DBRequestError{DBRequestError::Kind::badInput, 0, "A path is not UTF-8 text", std::nullopt};
+}
+
+// Runs the completion on the main queue, after the call that asked has returned.
+template <class Completion, class... Values> void deliver(const Completion& completion, Values... values) {
+    NSOperationQueue::mainQueue().addOperationWithBlock([completion, values...] { completion(values...); });
+}
+
+bool holdsOnlyUTF8(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return isValidUTF8(value.get_ref<const std::string&>());
+    if (!value.is_structured()) return true;
+    for (const auto& member : value)
+        if (!holdsOnlyUTF8(member)) return false;
+    return true;
+}
+
+// The metadata an answer carries, as itself or under "metadata" (the _v2 routes).
+std::optional<DBMetadata> metadataInAnswer(const std::string& body) {
+    const auto answer = parseStoredObject(body);
+    if (!answer) return std::nullopt;
+    if (const auto nested = answer->find("metadata"); nested != answer->end() && nested->is_object())
+        return DBMetadata::fromJSON(*nested);
+    return DBMetadata::fromJSON(*answer);
+}
+
+} // namespace
+
+DBUserClient::DBUserClient(DBAppConfiguration configuration, std::optional<std::string> accessToken,
+                           std::optional<std::string> refreshToken)
+    : configuration_(std::move(configuration)), progress_(std::make_shared<URLSessionTransferProgress>()),
+      session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                                    progress_, &NSOperationQueue::mainQueue())),
+      accessToken_(std::move(accessToken)), refreshToken_(std::move(refreshToken)) {}
+
+DBUserClient::~DBUserClient() = default;
+
+// -- tokens --
+
+void DBUserClient::sendAuthorized(Attempt attempt, std::function<void(const DBRequestError&)> fail) {
+    ASSERT_MAIN_THREAD();
+    auto self = shared_from_this();
+    auto attemptWithRenewal = [self, attempt, fail](const std::string& token) {
+        attempt(token, [self, attempt, fail, refused = token] {
+            self->renewAccessToken(refused, [attempt, fail](const std::optional<std::string>& renewed,
+                                                            const std::optional<DBRequestError>& error) {
+                if (!renewed) return fail(error.value_or(notSignedIn()));
+                attempt(*renewed, {});
+            });
+        });
+    };
+    if (forgotten_) return deliver(fail, notSignedIn());
+    if (accessToken_) return attemptWithRenewal(*accessToken_);
+    renewAccessToken(std::nullopt, [attemptWithRenewal, fail](const std::optional<std::string>& renewed,
+                                                              const std::optional<DBRequestError>& error) {
+        if (!renewed) return fail(error.value_or(notSignedIn()));
+        attemptWithRenewal(*renewed);
+    });
+}
+
+void DBUserClient::renewAccessToken(const std::optional<std::string>& refusedToken,
+                                    TokenCompletion completion) {
+    if (forgotten_ || !refreshToken_) return deliver(completion, std::optional<std::string>(), notSignedIn());
+    // Renewed meanwhile by a request refused earlier: the new token serves.
+    if (accessToken_ && accessToken_ != refusedToken)
+        return deliver(completion, accessToken_, std::optional<DBRequestError>());
+    renewalWaiters_.push_back(std::move(completion));
+    if (renewalWaiters_.size() > 1) return;
+    DBTokenEndpoint::renew(
+        configuration_, *refreshToken_,
+        [self = shared_from_this()](std::optional<OAuthTokens> tokens, std::optional<DBRequestError> error) {
+            self->finishRenewal(tokens ? std::optional(tokens->accessToken) : std::nullopt, error);
+        });
+}
+
+void DBUserClient::finishRenewal(const std::optional<std::string>& accessToken,
+                                 const std::optional<DBRequestError>& error) {
+    std::vector<TokenCompletion> waiters;
+    waiters.swap(renewalWaiters_);
+    std::optional<DBRequestError> failure = error;
+    if (forgotten_) {
+        failure = notSignedIn();
+    } else if (accessToken) {
+        accessToken_ = accessToken;
+        (void)Keychain::shared().setString(*accessToken, accessTokenAccount);
+    }
+    const bool renewed = accessToken && !forgotten_;
+    for (const auto& waiter : waiters)
+        waiter(renewed ? accessToken : std::nullopt, renewed ? std::nullopt : failure);
+}
+
+void DBUserClient::forgetTokens() {
+    forgotten_ = true;
+    accessToken_.reset();
+    refreshToken_.reset();
+    (void)Keychain::shared().removeAccount(accessTokenAccount);
+    (void)Keychain::shared().removeAccount(refreshTokenAccount);
+}
+
+void DBUserClient::revokeAndForget(ErrorCompletion completion) {
+    ASSERT_MAIN_THREAD();
+    if (forgotten_ || !accessToken_) {
+        forgetTokens();
+        return deliver(completion, std::optional<DBRequestError>());
+    }
+    URLRequest request(URL::URLWithString(configuration_.apiBaseURL + "/2/auth/token/revoke"));
+    request.httpMethod = "POST";
+    request.setValue("Bearer " + *accessToken_, "Authorization");
+    forgetTokens();
+    session_
+        ->dataTaskWithRequest(
+            request,
+            [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                         const std::optional<Error>& error) {
+                if (error || !response)
+                    return completion(DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
+                if (!isSuccess(response->statusCode()))
+                    return completion(DBRequestError::fromAnswer(response->statusCode(),
+                                                                 data ? stringFromData(*data) : ""));
+                completion(std::nullopt);
+            })
+        ->resume();
+}
+
+// -- exchanges --
+
+void DBUserClient::sendRPC(const std::string& route, const nlohmann::ordered_json& argument,
+                           AnswerCompletion completion) {
+    if (!holdsOnlyUTF8(argument))
+        return deliver(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
+    URLRequest request(URL::URLWithString(configuration_.apiBaseURL + "/2/" + route));
+    request.httpMethod = "POST";
+    request.setValue("application/json", "Content-Type");
+    request.httpBody = dataFromString(argument.dump());
+    auto self = shared_from_this();
+    sendAuthorized(
+        [self, request, completion](const std::string& token, std::function<void()> unauthorized) {
+            URLRequest authorized = request;
+            authorized.setValue("Bearer " + token, "Authorization");
+            self->session_
+                ->dataTaskWithRequest(
+                    authorized,
+                    [completion, unauthorized](const std::optional<Data>& data,
+                                               const std::optional<HTTPURLResponse>& response,
+                                               const std::optional<Error>& error) {
+                        if (error || !response)
+                            return completion(
+                                std::nullopt, "",
+                                DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
+                        if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                        completion(response, data ? stringFromData(*data) : "", std::nullopt);
+                    })
+                ->resume();
+        },
+        [completion](const DBRequestError& error) { completion(std::nullopt, "", error); });
+}
+
+void DBUserClient::sendForMetadata(const std::string& route, const nlohmann::ordered_json& argument,
+                                   MetadataCompletion completion) {
+    sendRPC(route, argument,
+            [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
+                         const std::optional<DBRequestError>& error) {
+                if (error) return completion(std::nullopt, error);
+                if (!isSuccess(response->statusCode()))
+                    return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
+                auto metadata = metadataInAnswer(body);
+                if (!metadata)
+                    return completion(std::nullopt, DBRequestError::malformedAnswer("no metadata"));
+                completion(std::move(metadata), std::nullopt);
+            });
+}
+
+std::optional<URLRequest> DBUserClient::contentRequest(const std::string& route,
+                                                       const nlohmann::ordered_json& argument) const {
+    if (!holdsOnlyUTF8(argument)) return std::nullopt;
+    URLRequest request(URL::URLWithString(configuration_.contentBaseURL + "/2/" + route));
+    request.httpMethod = "POST";
+    request.setValue(dropboxHeaderArgument(argument), "Dropbox-API-Arg");
+    return request;
+}
+
+// -- routes --
+
+void DBUserClient::listFolder(const std::string& path, ListFolderCompletion completion) {
+    nlohmann::ordered_json argument = {{"path", path}};
+    sendRPC("files/list_folder", argument,
+            [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
+                         const std::optional<DBRequestError>& error) {
+                if (error) return completion(std::nullopt, error);
+                if (!isSuccess(response->statusCode()))
+                    return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
+                const auto answer = parseStoredObject(body);
+                const auto entries = answer ? answer->find("entries") : nlohmann::json::const_iterator();
+                if (!answer || entries == answer->end() || !entries->is_array())
+                    return completion(std::nullopt, DBRequestError::malformedAnswer("no list of entries"));
+                ListFolderResult result;
+                for (const auto& entry : *entries)
+                    if (auto metadata = DBMetadata::fromJSON(entry))
+                        result.entries.push_back(std::move(*metadata));
+                if (const auto cursor = answer->find("cursor");
+                    cursor != answer->end() && cursor->is_string())
+                    result.cursor = cursor->get<std::string>();
+                if (const auto more = answer->find("has_more"); more != answer->end() && more->is_boolean())
+                    result.hasMore = more->get<bool>();
+                completion(std::move(result), std::nullopt);
+            });
+}
+
+std::shared_ptr<NSProgress> DBUserClient::upload(const std::string& path, DBWriteMode mode, bool autorename,
+                                                 bool mute, const URL& fileURL,
+                                                 MetadataCompletion completion) {
+    auto progress = NSProgress::progressWithTotalUnitCount(0);
+    nlohmann::ordered_json argument = {{"path", path},
+                                       {"mode", mode == DBWriteMode::overwrite ? "overwrite" : "add"},
+                                       {"autorename", autorename},
+                                       {"mute", mute},
+                                       {"strict_conflict", false}};
+    auto request = contentRequest("files/upload", argument);
+    if (!request) {
+        deliver(completion, std::optional<DBMetadata>(), notUTF8());
+        return progress;
+    }
+    request->setValue("application/octet-stream", "Content-Type");
+    auto self = shared_from_this();
+    const std::string filePath = fileURL.path();
+    sendAuthorized(
+        [self, request = *request, filePath, progress, completion](const std::string& token,
+                                                                   std::function<void()> unauthorized) {
+            URLRequest authorized = request;
+            authorized.setValue("Bearer " + token, "Authorization");
+            auto taskIdentifier = std::make_shared<std::uint64_t>(0);
+            auto task = self->session_->uploadTaskWithRequest(
+                authorized, HTTPBody::fromFile(filePath),
+                [self, taskIdentifier, completion, unauthorized](
+                    const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                    const std::optional<Error>& error) {
+                    self->progress_->forget(*taskIdentifier);
+                    if (error || !response)
+                        return completion(std::nullopt,
+                                          DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
+                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    const std::string body = data ? stringFromData(*data) : "";
+                    if (!isSuccess(response->statusCode()))
+                        return completion(std::nullopt,
+                                          DBRequestError::fromAnswer(response->statusCode(), body));
+                    auto metadata = metadataInAnswer(body);
+                    if (!metadata)
+                        return completion(std::nullopt, DBRequestError::malformedAnswer("no metadata"));
+                    completion(std::move(metadata), std::nullopt);
+                });
+            *taskIdentifier = task->taskIdentifier();
+            self->progress_->track(*taskIdentifier, progress);
+            task->resume();
+        },
+        [completion](const DBRequestError& error) { completion(std::nullopt, error); });
+    return progress;
+}
+
+std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, DownloadCompletion completion) {
+    auto progress = NSProgress::progressWithTotalUnitCount(0);
+    auto request = contentRequest("files/download", nlohmann::ordered_json{{"path", path}});
+    if (!request) {
+        deliver(completion, std::optional<DBMetadata>(), std::optional<URL>(), notUTF8());
+        return progress;
+    }
+    auto self = shared_from_this();
+    sendAuthorized(
+        [self, request = *request, progress, completion](const std::string& token,
+                                                         std::function<void()> unauthorized) {
+            URLRequest authorized = request;
+            authorized.setValue("Bearer " + token, "Authorization");
+            auto taskIdentifier = std::make_shared<std::uint64_t>(0);
+            auto task = self->session_->downloadTaskWithRequest(
+                authorized, [self, taskIdentifier, completion,
+                             unauthorized](const std::optional<URL>& location,
+                                           const std::optional<HTTPURLResponse>& response,
+                                           const std::optional<Error>& error) {
+                    self->progress_->forget(*taskIdentifier);
+                    if (error || !response || !location)
+                        return completion(std::nullopt, std::nullopt,
+                                          DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
+                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    if (!isSuccess(response->statusCode()))
+                        return completion(std::nullopt, std::nullopt,
+                                          DBRequestError::fromAnswer(response->statusCode(),
+                                                                     errorBodyOfFile(location->path())));
+                    // The file's metadata comes in a header, as JSON.
+                    const auto result = response->valueForHTTPHeaderField("Dropbox-API-Result");
+                    const auto answer = result ? parseStoredObject(*result) : std::nullopt;
+                    auto metadata = answer ? DBMetadata::fromJSON(*answer) : std::nullopt;
+                    if (!metadata)
+                        return completion(std::nullopt, std::nullopt,
+                                          DBRequestError::malformedAnswer("no metadata"));
+                    completion(std::move(metadata), location, std::nullopt);
+                });
+            *taskIdentifier = task->taskIdentifier();
+            self->progress_->track(*taskIdentifier, progress);
+            task->resume();
+        },
+        [completion](const DBRequestError& error) { completion(std::nullopt, std::nullopt, error); });
+    return progress;
+}
+
+void DBUserClient::createFolder(const std::string& path, bool autorename, MetadataCompletion completion) {
+    sendForMetadata("files/create_folder_v2", {{"path", path}, {"autorename", autorename}},
+                    std::move(completion));
+}
+
+void DBUserClient::move(const std::string& fromPath, const std::string& toPath, bool autorename,
+                        MetadataCompletion completion) {
+    sendForMetadata("files/move_v2",
+                    {{"from_path", fromPath},
+                     {"to_path", toPath},
+                     {"allow_shared_folder", false},
+                     {"autorename", autorename},
+                     {"allow_ownership_transfer", false}},
+                    std::move(completion));
+}
+
+void DBUserClient::deleteItem(const std::string& path, MetadataCompletion completion) {
+    sendForMetadata("files/delete_v2", {{"path", path}}, std::move(completion));
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/foundation/HTTPURLResponse.h"
+#include "platform/foundation/NSProgress.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/kits/dropbox/DBAppConfiguration.h"
+#include "platform/kits/dropbox/DBMetadata.h"
+#include "platform/kits/dropbox/DBRequestError.h"
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+class URLSession;
+class URLSessionTransferProgress;
+
+// How an upload treats a file already at its path.
+enum class DBWriteMode { add, overwrite };
+
+// The Dropbox API client of a signed-in user. RPC routes go to the API host with a JSON body; upload and
+// download go to the content host with their argument as JSON in the Dropbox-API-Arg header (every
+// character outside ASCII, and DEL, written as \uXXXX, as the service asks of a header). Every request
+// carries the access token as a bearer token, to those two hosts only. When the service refuses the
+// access token (401), the client renews it once with the refresh token and sends the request once more;
+// requests refused together share one renewal. Tokens live in the keychain store (accessTokenAccount,
+// refreshTokenAccount) and in memory, never in a console line or an error text.
+//
+// Threads: main thread only. Completions run exactly once on the main queue, never before the call
+// returns; so do progress changes.
+class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
+  public:
+    static constexpr const char* accessTokenAccount = "DropboxAccessToken";
+    static constexpr const char* refreshTokenAccount = "DropboxRefreshToken";
+
+    struct ListFolderResult {
+        std::vector<DBMetadata> entries; // entries the reader could not make sense of are left out
+        std::string cursor;
+        bool hasMore = false;
+    };
+    using ListFolderCompletion =
+        std::function<void(std::optional<ListFolderResult> result, std::optional<DBRequestError> error)>;
+    using MetadataCompletion =
+        std::function<void(std::optional<DBMetadata> metadata, std::optional<DBRequestError> error)>;
+    // The downloaded file lies at location until the completion returns: move it away inside.
+    using DownloadCompletion =
+        std::function<void(std::optional<DBMetadata> metadata, std::optional<URL> location,
+                           std::optional<DBRequestError> error)>;
+    using ErrorCompletion = std::function<void(std::optional<DBRequestError> error)>;
+
+    // The tokens it starts with: no access token means it renews before the first request.
+    DBUserClient(DBAppConfiguration configuration, std::optional<std::string> accessToken,
+                 std::optional<std::string> refreshToken);
+    ~DBUserClient();
+    DBUserClient(const DBUserClient&) = delete;
+    DBUserClient& operator=(const DBUserClient&) = delete;
+
+    // The access token in use; none after revokeAndForget.
+    std::optional<std::string> accessToken() const { return accessToken_; }
+
+    // files/list_folder: the first page of the folder ("" is the root).
+    void listFolder(const std::string& path, ListFolderCompletion completion);
+    // files/upload: the file's bytes, streamed from it, to path.
+    std::shared_ptr<NSProgress> upload(const std::string& path, DBWriteMode mode, bool autorename, bool mute,
+                                       const URL& fileURL, MetadataCompletion completion);
+    // files/download: the file at path into a temporary file.
+    std::shared_ptr<NSProgress> download(const std::string& path, DownloadCompletion completion);
+    // files/create_folder_v2, files/move_v2, files/delete_v2: the metadata of what was made, moved, deleted.
+    void createFolder(const std::string& path, bool autorename, MetadataCompletion completion);
+    void move(const std::string& fromPath, const std::string& toPath, bool autorename,
+              MetadataCompletion completion);
+    void deleteItem(const std::string& path, MetadataCompletion completion);
+    // auth/token/revoke with the access token, then the client forgets its tokens (memory and keychain)
+    // whatever the answer; every later request fails with an authorization error.
+    void revokeAndForget(ErrorCompletion completion);
+
+  private:
+    using AnswerCompletion =
+        std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
+                           const std::optional<DBRequestError>& error)>;
+    using TokenCompletion = std::function<void(const std::optional<std::string>& accessToken,
+                                               const std::optional<DBRequestError>& error)>;
+    // Starts one exchange with the bearer token; its end calls `unauthorized` instead of finishing when the
+    // service answers 401 and a repeat is still allowed (unauthorized is empty on the repeat).
+    using Attempt = std::function<void(const std::string& accessToken, std::function<void()> unauthorized)>;
+
+    void sendAuthorized(Attempt attempt, std::function<void(const DBRequestError&)> fail);
+    void renewAccessToken(const std::optional<std::string>& refusedToken, TokenCompletion completion);
+    void finishRenewal(const std::optional<std::string>& accessToken,
+                       const std::optional<DBRequestError>& error);
+    // An RPC route: POST to the API host with the JSON argument as the body.
+    void sendRPC(const std::string& route, const nlohmann::ordered_json& argument,
+                 AnswerCompletion completion);
+    void sendForMetadata(const std::string& route, const nlohmann::ordered_json& argument,
+                         MetadataCompletion completion);
+    // A content route's request, or the reason none can be made.
+    std::optional<URLRequest> contentRequest(const std::string& route,
+                                             const nlohmann::ordered_json& argument) const;
+    void forgetTokens();
+
+    const DBAppConfiguration configuration_;
+    const std::shared_ptr<URLSessionTransferProgress> progress_;
+    const std::shared_ptr<URLSession> session_;
+    std::optional<std::string> accessToken_;
+    std::optional<std::string> refreshToken_;
+    bool forgotten_ = false;
+    // Callers waiting for the renewal on its way; empty when none runs.
+    std::vector<TokenCompletion> renewalWaiters_;
+};
