@@ -8,6 +8,7 @@
 #include "onboarding/IntroNibs.h"
 #include "player/PlayerScene.h"
 #include "recording/RecordingScene.h"
+#include "settings/SettingsScene.h"
 
 void registerApplicationResources() {
     registerHomeScene();
@@ -18,4 +19,5 @@ void registerApplicationResources() {
     registerIntroNibs();
     registerRecordingScene();
     registerPlayerScene();
+    registerSettingsScene();
 }

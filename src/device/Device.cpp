@@ -5,12 +5,13 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
-#include "platform/system/ApplicationOpener.h"
 #include "platform/system/ASWebAuthenticationSession.h"
+#include "platform/system/ApplicationOpener.h"
 #include "platform/system/PermissionPrompt.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "settings/AppRater.h"
 
 #include <condition_variable>
 #include <memory>
@@ -28,6 +29,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerOpenURLCommands();
     registerScreenCommands();
     registerAudioSessionCommands();
+    registerRaterCommand();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });
@@ -231,12 +233,14 @@ void Device::registerOpenURLCommands() {
         const URL url = URL::URLWithString(arguments[0]);
         const bool taken = ASWebAuthenticationSession::handleOpenedURL(url) ||
                            UIApplication::sharedApplication().deliverOpenURL(url);
-        finishTouch(taken ? Result<void>() : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+        finishTouch(taken ? Result<void>()
+                          : Result<void>(Error{"nothing in the application took " + arguments[0]}),
                     finish);
     });
     interpreter_.registerCommand("cancel-sign-in", "cancel-sign-in", [this](const Arguments&, Finish finish) {
-        finishTouch(ASWebAuthenticationSession::cancelWaitingSession() ? Result<void>()
-                                                                       : Result<void>(Error{"no sign-in is waiting"}),
+        finishTouch(ASWebAuthenticationSession::cancelWaitingSession()
+                        ? Result<void>()
+                        : Result<void>(Error{"no sign-in is waiting"}),
                     finish);
     });
 }
@@ -259,12 +263,33 @@ void Device::registerScreenCommands() {
     });
 }
 
+void Device::registerRaterCommand() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    // Nothing in the application reaches the rater: "rate" counts a launch with it (and makes it, so it
+    // counts every later return to the foreground); "rate now" asks at once, as reached thresholds do.
+    interpreter_.registerCommand("rate", "rate [now]", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.size() > 1 || (arguments.size() == 1 && arguments[0] != "now")) {
+            output_ << "usage: rate [now]\n";
+            finish(CommandInterpreter::Outcome::carryOn);
+            return;
+        }
+        auto rater = AppRater::sharedInstance();
+        if (arguments.empty())
+            rater->appLaunched();
+        else
+            rater->getApplicationID();
+        finishTouch({}, finish);
+    });
+}
+
 void Device::registerAudioSessionCommands() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
     // A command taking one of two words, each posting one of the session's notifications.
-    const auto sessionEvent = [this](const std::string& name, const std::string& first, std::function<void()> onFirst,
-                                     const std::string& second, std::function<void()> onSecond) {
+    const auto sessionEvent = [this](const std::string& name, const std::string& first,
+                                     std::function<void()> onFirst, const std::string& second,
+                                     std::function<void()> onSecond) {
         const std::string usage = name + " " + first + "|" + second;
         interpreter_.registerCommand(name, usage, [=, this](const Arguments& arguments, Finish finish) {
             if (arguments.size() != 1 || (arguments[0] != first && arguments[0] != second)) {
@@ -278,9 +303,11 @@ void Device::registerAudioSessionCommands() {
     };
     auto& session = AudioSession::sharedInstance();
     sessionEvent(
-        "interrupt", "begin", [&session] { session.postInterruption(AudioSessionInterruptionType::began); }, "end",
+        "interrupt", "begin", [&session] { session.postInterruption(AudioSessionInterruptionType::began); },
+        "end",
         [&session] {
-            session.postInterruption(AudioSessionInterruptionType::ended, AudioSessionInterruptionOptionShouldResume);
+            session.postInterruption(AudioSessionInterruptionType::ended,
+                                     AudioSessionInterruptionOptionShouldResume);
         });
     sessionEvent(
         "route", "unplug",

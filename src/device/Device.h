@@ -19,10 +19,11 @@
 // queued on the main queue has run; so do "open URL" (an address handed to the application as the system
 // does when a browser returns from a sign-in page; a waiting sign-in sheet of its scheme takes it first),
 // "cancel-sign-in" (the waiting sheet's Cancel button), "onboarding" (the onboarding screens in the main
-// window) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
-// be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
-// line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
-// cancels). What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
+// window), "rate [now]" (a launch counted by the rating prompt, or the prompt asked for at once) and the
+// audio session's events (interrupt begin|end: a call takes the sound and gives it back, to be resumed;
+// route unplug|plug: headphones go or come). A permission request prints its question; the next line (y or
+// n) answers it. A document picker prints its question; the next line names the paths (nothing cancels).
+// What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -46,6 +47,7 @@ class Device {
     void registerOpenURLCommands();
     void registerScreenCommands();
     void registerAudioSessionCommands();
+    void registerRaterCommand();
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due

@@ -38,6 +38,7 @@ std::string deviceUsage() {
            "                       sign-in (a waiting sign-in sheet takes its own callback first)\n"
            "  cancel-sign-in       tap the Cancel button of the waiting sign-in sheet\n"
            "  onboarding           show the onboarding pages\n"
+           "  rate [now]           count a launch with the rating prompt (now: ask at once)\n"
            "  background           send the application to the background\n"
            "  foreground           bring it back\n"
            "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"
