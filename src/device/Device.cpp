@@ -1,17 +1,17 @@
 #include "device/Device.h"
 
 #include "onboarding/IntroVC.h"
+#include "settings/AppRater.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
-#include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/ApplicationOpener.h"
+#include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
-#include "settings/AppRater.h"
 
 #include <condition_variable>
 #include <memory>
@@ -233,14 +233,12 @@ void Device::registerOpenURLCommands() {
         const URL url = URL::URLWithString(arguments[0]);
         const bool taken = ASWebAuthenticationSession::handleOpenedURL(url) ||
                            UIApplication::sharedApplication().deliverOpenURL(url);
-        finishTouch(taken ? Result<void>()
-                          : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+        finishTouch(taken ? Result<void>() : Result<void>(Error{"nothing in the application took " + arguments[0]}),
                     finish);
     });
     interpreter_.registerCommand("cancel-sign-in", "cancel-sign-in", [this](const Arguments&, Finish finish) {
-        finishTouch(ASWebAuthenticationSession::cancelWaitingSession()
-                        ? Result<void>()
-                        : Result<void>(Error{"no sign-in is waiting"}),
+        finishTouch(ASWebAuthenticationSession::cancelWaitingSession() ? Result<void>()
+                                                                       : Result<void>(Error{"no sign-in is waiting"}),
                     finish);
     });
 }
@@ -287,9 +285,8 @@ void Device::registerAudioSessionCommands() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
     // A command taking one of two words, each posting one of the session's notifications.
-    const auto sessionEvent = [this](const std::string& name, const std::string& first,
-                                     std::function<void()> onFirst, const std::string& second,
-                                     std::function<void()> onSecond) {
+    const auto sessionEvent = [this](const std::string& name, const std::string& first, std::function<void()> onFirst,
+                                     const std::string& second, std::function<void()> onSecond) {
         const std::string usage = name + " " + first + "|" + second;
         interpreter_.registerCommand(name, usage, [=, this](const Arguments& arguments, Finish finish) {
             if (arguments.size() != 1 || (arguments[0] != first && arguments[0] != second)) {
@@ -303,11 +300,9 @@ void Device::registerAudioSessionCommands() {
     };
     auto& session = AudioSession::sharedInstance();
     sessionEvent(
-        "interrupt", "begin", [&session] { session.postInterruption(AudioSessionInterruptionType::began); },
-        "end",
+        "interrupt", "begin", [&session] { session.postInterruption(AudioSessionInterruptionType::began); }, "end",
         [&session] {
-            session.postInterruption(AudioSessionInterruptionType::ended,
-                                     AudioSessionInterruptionOptionShouldResume);
+            session.postInterruption(AudioSessionInterruptionType::ended, AudioSessionInterruptionOptionShouldResume);
         });
     sessionEvent(
         "route", "unplug",
