@@ -2,9 +2,10 @@
 
 #include <string>
 
-// Weights as the system names them; only the regular weight is used so far.
+// Weights as the system names them.
 using UIFontWeight = double;
 inline constexpr UIFontWeight UIFontWeightRegular = 0;
+inline constexpr UIFontWeight UIFontWeightMedium = 0.23;
 
 // A font by name and size; nothing is rendered, so a font is what a label was asked to use.
 struct UIFont {
@@ -14,6 +15,9 @@ struct UIFont {
 
     static UIFont fontWithName(const std::string& name, double size) { return UIFont{name, size}; }
     static UIFont systemFontOfSize(double size) { return UIFont{".SystemFont", size}; }
+    static UIFont systemFontOfSize(double size, UIFontWeight weight) {
+        return UIFont{weight == UIFontWeightMedium ? ".SystemFont-Medium" : ".SystemFont", size};
+    }
     static UIFont boldSystemFontOfSize(double size) { return UIFont{".SystemFont-Bold", size}; }
     // Digits of one width, so a changing number does not move the text around it.
     static UIFont monospacedDigitSystemFontOfSize(double size, UIFontWeight weight) {
