@@ -101,9 +101,8 @@ std::shared_ptr<UISwitch> accentSwitch(bool on, const std::string& identifier, c
 }
 
 void setTitles(UISegmentedControl& control, const std::vector<std::string>& keys) {
-    control.removeAllSegments();
-    for (const auto& key : keys)
-        control.insertSegmentWithTitle(NSLocalizedString(key), control.numberOfSegments());
+    for (std::size_t index = 0; index < keys.size(); ++index)
+        control.setTitle(NSLocalizedString(keys[index]), static_cast<int>(index));
 }
 
 } // namespace
@@ -132,10 +131,6 @@ void AudioSettingViewController::viewWillAppear(bool animated) {
     segmentInputCH->setSelectedSegmentIndex(storedChannelCountSegment());
     setTitles(*segmentAudioQuality, {"Low", "Medium", "High"});
     setTitles(*segmentChannelMode, {"Stereo", "JStereo", "Mono"});
-    // The titles came back without a selection; the layout controls keep showing the stored values.
-    segmentAudioQuality->setSelectedSegmentIndex(viewModel->qualityIndex());
-    segmentChannelMode->setSelectedSegmentIndex(
-        static_cast<int>(defaults().integerForKey(SettingsKey::inputChannelMode)));
     // A flow may have changed the protection while another screen was on top: show what is stored.
     const bool stored = PasscodeCoordinator::sharedCoordinator()->isPasscodeProtectionOn();
     if (stored != passcodeEnabled) {
