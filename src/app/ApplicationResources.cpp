@@ -1,6 +1,7 @@
 #include "app/ApplicationResources.h"
 
 #include "cloud/box/BoxNetViewController.h"
+#include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
@@ -15,6 +16,7 @@ void registerApplicationResources() {
     registerCloudSheetScene();
     registerBoxNetScene();
     registerODXItemCollectionNib();
+    registerFTPScreenNibs();
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();

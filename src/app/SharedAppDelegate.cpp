@@ -23,3 +23,8 @@ void resetSharedAppDelegate() {
     std::lock_guard lock(keptMutex);
     kept().reset();
 }
+
+void setSharedAppDelegate(std::shared_ptr<AppDelegate> delegate) {
+    std::lock_guard lock(keptMutex);
+    kept() = std::move(delegate);
+}

@@ -11,3 +11,6 @@ std::shared_ptr<AppDelegate> sharedAppDelegate();
 
 // Tests: forgets the kept delegate, so the next call takes the application's current one.
 void resetSharedAppDelegate();
+
+// Tests: keeps this delegate without launching the application, for screens tested on their own.
+void setSharedAppDelegate(std::shared_ptr<AppDelegate> delegate);

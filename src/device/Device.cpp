@@ -30,6 +30,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerScreenCommands();
     registerAudioSessionCommands();
     registerRaterCommand();
+    registerFTPCommands();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });

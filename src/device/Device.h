@@ -48,6 +48,9 @@ class Device {
     void registerScreenCommands();
     void registerAudioSessionCommands();
     void registerRaterCommand();
+    // "ftp" opens the FTP screens (DeviceFTPCommands.cpp); "ftp wait" waits for their network work.
+    void registerFTPCommands();
+    void waitForFTPQuiet(double startedAt, double quietSince, CommandInterpreter::Finish finish);
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due

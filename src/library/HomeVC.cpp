@@ -1,5 +1,6 @@
 #include "library/HomeVC.h"
 
+#include "app/SharedAppDelegate.h"
 #include "foundation/DocumentsLayout.h"
 #include "foundation/AlertExtensions.h"
 #include "foundation/FileIcons.h"
@@ -28,7 +29,6 @@
 #include "cloud/sugarsync/SugarsyncListVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 #include "foundation/CloudUtility.h"
-#include "foundation/PermissionExtensions.h"
 #include "library/CloudSheetVC.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -234,6 +234,7 @@ void HomeVC::openSetting() {
 void HomeVC::openOneDrive() {
     auto browser = std::make_shared<ODXItemCollectionViewController>();
     browser->currentPath = currentPath;
+    if (auto delegate = sharedAppDelegate()) delegate->setStrFullPath(currentPath);
     if (isUploadCloud) browser->arrUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
     pushBrowser(browser);
 }
@@ -604,8 +605,13 @@ void HomeVC::confirmRestore(const IndexPath& indexPath) {
         const auto& trash = self->arrDeletedItem();
         const auto found = std::find_if(trash.begin(), trash.end(),
                                         [&rowFile](const auto& file) { return file->path() == rowFile->file->path(); });
-        if (found != trash.end())
-            self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
+        if (found == trash.end()) return;
+        // The trash list's File is never the one appended on deletion, which names the recording's old place.
+        if (auto delegate = sharedAppDelegate()) {
+            const auto name = rowFile->file->nameWithExtension();
+            eraseFirst(delegate->arrDeletedItem, [&name](const auto& deleted) { return deleted->nameWithExtension() == name; });
+        }
+        self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
     }));
     sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
     if (!isPhone()) {
@@ -809,6 +815,7 @@ HomeViewModel::TrashMoves HomeVC::moveRecordingsToDeleted(const Files& files) {
         deleteICloudDocument(moved->nameWithExtension());
         const bool mirrored = stringByDeletingLastPathComponent(moved->path()) == iCloudFolderPath();
         if (!mirrored) {
+            if (auto delegate = sharedAppDelegate()) delegate->arrDeletedItem.push_back(moved);
             defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
                                 SettingsKey::recordingCount);
         }

@@ -1,5 +1,7 @@
 #include "library/HomeScreenTestSupport.h"
 
+#include "app/SharedAppDelegate.h"
+
 #include "foundation/DocumentsLayout.h"
 #include "cloud/box/BoxNetViewController.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
@@ -22,11 +24,15 @@ void HomeScreenTest::SetUp() {
         return true;
     }();
     (void)registered;
+    // The list of deleted files and the folder handed to a cloud screen live on the application's delegate.
+    delegate = std::make_shared<AppDelegate>();
+    setSharedAppDelegate(delegate);
 }
 
 void HomeScreenTest::TearDown() {
     // The kit works in the order of the calls: once this fetch has answered, everything before it is done.
     (void)fetchDocument(ICloud::sharedCloud(), "none");
+    resetSharedAppDelegate();
 }
 
 std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {

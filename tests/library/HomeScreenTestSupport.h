@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppDelegate.h"
 #include "library/HomeVC.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
@@ -41,6 +42,7 @@ class HomeScreenTest : public DataFolderTest {
     ScreenDriver driver;
     std::shared_ptr<HomeVC> home;
     std::shared_ptr<UINavigationController> navigation;
+    std::shared_ptr<AppDelegate> delegate;
 };
 
 // The texts of every label in the view tree, depth first.

@@ -72,39 +72,49 @@ TEST_F(HomeCloudSheetTest, SheetWordsFollowTheDirection) {
 }
 
 TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
-    openUploadSheet();
-    ASSERT_TRUE(driver.tap("cloud.box"));
-    auto box = pushed<BoxNetViewController>();
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->isUploadFiles);
-    EXPECT_EQ(box->arrUploadFiles, home->arrTemp) << "Box gets the selection's own Files";
-    EXPECT_EQ(uploadPaths(box->arrUploadFiles), selectedInOrder());
-    EXPECT_LT(home->fileOperationView->frame().origin.x, 0) << "the bar slid out";
-    EXPECT_TRUE(home->tblViewMp3Files->isEditing()) << "edit mode stays";
-    navigation->popViewControllerAnimated(false);
+    // Each browser is let go before the next tap, so none of its own work (a sign-in alert) comes later.
+    {
+        openUploadSheet();
+        ASSERT_TRUE(driver.tap("cloud.box"));
+        auto box = pushed<BoxNetViewController>();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isUploadFiles);
+        EXPECT_EQ(box->arrUploadFiles, home->arrTemp) << "Box gets the selection's own Files";
+        EXPECT_EQ(uploadPaths(box->arrUploadFiles), selectedInOrder());
+        EXPECT_LT(home->fileOperationView->frame().origin.x, 0) << "the bar slid out";
+        EXPECT_TRUE(home->tblViewMp3Files->isEditing()) << "edit mode stays";
+        navigation->popViewControllerAnimated(false);
+    }
 
-    ASSERT_TRUE(driver.tap("home.uploadButton"));
-    ASSERT_TRUE(driver.tap("cloud.dropbox"));
-    auto dropbox = pushed<DropBoxFilesVC>();
-    ASSERT_TRUE(dropbox);
-    EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 1);
-    EXPECT_EQ(dropbox->arrFilesToUpload, home->arrTemp);
-    navigation->popViewControllerAnimated(false);
+    {
+        ASSERT_TRUE(driver.tap("home.uploadButton"));
+        ASSERT_TRUE(driver.tap("cloud.dropbox"));
+        auto dropbox = pushed<DropBoxFilesVC>();
+        ASSERT_TRUE(dropbox);
+        EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 1);
+        EXPECT_EQ(dropbox->arrFilesToUpload, home->arrTemp);
+        navigation->popViewControllerAnimated(false);
+    }
 
-    ASSERT_TRUE(driver.tap("home.uploadButton"));
-    ASSERT_TRUE(driver.tap("cloud.googleDrive"));
-    auto drive = pushed<GoogleDriveListingViewController>();
-    ASSERT_TRUE(drive);
-    EXPECT_TRUE(drive->isUploadFiles);
-    EXPECT_EQ(uploadPaths(drive->arrFilesToUpload), selectedInOrder());
-    navigation->popViewControllerAnimated(false);
+    {
+        ASSERT_TRUE(driver.tap("home.uploadButton"));
+        ASSERT_TRUE(driver.tap("cloud.googleDrive"));
+        auto drive = pushed<GoogleDriveListingViewController>();
+        ASSERT_TRUE(drive);
+        EXPECT_TRUE(drive->isUploadFiles);
+        EXPECT_EQ(uploadPaths(drive->arrFilesToUpload), selectedInOrder());
+        navigation->popViewControllerAnimated(false);
+    }
 
-    ASSERT_TRUE(driver.tap("home.uploadButton"));
-    ASSERT_TRUE(driver.tap("cloud.oneDrive"));
-    auto oneDrive = pushed<ODXItemCollectionViewController>();
-    ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
-    EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
-    navigation->popViewControllerAnimated(false);
+    {
+        ASSERT_TRUE(driver.tap("home.uploadButton"));
+        ASSERT_TRUE(driver.tap("cloud.oneDrive"));
+        auto oneDrive = pushed<ODXItemCollectionViewController>();
+        ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
+        EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
+        EXPECT_EQ(delegate->strFullPath, documents());
+        navigation->popViewControllerAnimated(false);
+    }
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
     ASSERT_TRUE(driver.tap("home.uploadButton"));
@@ -119,36 +129,44 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
         SCOPED_TRACE(iCloudSync);
         NSUserDefaults::standardUserDefaults().setBool(iCloudSync, SettingsKey::iCloudSync);
         const std::string expected = iCloudSync ? documents() + "/ICloud" : documents();
-        ASSERT_TRUE(driver.tap("home.downloadButton"));
-        ASSERT_TRUE(driver.tap("cloud.dropbox"));
-        auto dropbox = pushed<DropBoxFilesVC>();
-        ASSERT_TRUE(dropbox);
-        EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 0);
-        EXPECT_EQ(dropbox->currentpath, expected);
-        navigation->popViewControllerAnimated(false);
+        {
+            ASSERT_TRUE(driver.tap("home.downloadButton"));
+            ASSERT_TRUE(driver.tap("cloud.dropbox"));
+            auto dropbox = pushed<DropBoxFilesVC>();
+            ASSERT_TRUE(dropbox);
+            EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 0);
+            EXPECT_EQ(dropbox->currentpath, expected);
+            navigation->popViewControllerAnimated(false);
+        }
 
-        ASSERT_TRUE(driver.tap("home.downloadButton"));
-        ASSERT_TRUE(driver.tap("cloud.googleDrive"));
-        auto drive = pushed<GoogleDriveListingViewController>();
-        ASSERT_TRUE(drive);
-        EXPECT_FALSE(drive->isUploadFiles);
-        EXPECT_EQ(drive->downloadPath, expected);
-        navigation->popViewControllerAnimated(false);
+        {
+            ASSERT_TRUE(driver.tap("home.downloadButton"));
+            ASSERT_TRUE(driver.tap("cloud.googleDrive"));
+            auto drive = pushed<GoogleDriveListingViewController>();
+            ASSERT_TRUE(drive);
+            EXPECT_FALSE(drive->isUploadFiles);
+            EXPECT_EQ(drive->downloadPath, expected);
+            navigation->popViewControllerAnimated(false);
+        }
 
-        ASSERT_TRUE(driver.tap("home.downloadButton"));
-        ASSERT_TRUE(driver.tap("cloud.oneDrive"));
-        auto oneDrive = pushed<ODXItemCollectionViewController>();
-        ASSERT_TRUE(oneDrive);
-        EXPECT_EQ(oneDrive->currentPath, expected);
-        EXPECT_FALSE(oneDrive->arrUpload);
-        navigation->popViewControllerAnimated(false);
+        {
+            ASSERT_TRUE(driver.tap("home.downloadButton"));
+            ASSERT_TRUE(driver.tap("cloud.oneDrive"));
+            auto oneDrive = pushed<ODXItemCollectionViewController>();
+            ASSERT_TRUE(oneDrive);
+            EXPECT_EQ(oneDrive->currentPath, expected);
+            EXPECT_FALSE(oneDrive->arrUpload);
+            navigation->popViewControllerAnimated(false);
+        }
 
-        ASSERT_TRUE(driver.tap("home.downloadButton"));
-        ASSERT_TRUE(driver.tap("cloud.box"));
-        auto box = pushed<BoxNetViewController>();
-        ASSERT_TRUE(box);
-        EXPECT_FALSE(box->isUploadFiles);
-        navigation->popViewControllerAnimated(false);
+        {
+            ASSERT_TRUE(driver.tap("home.downloadButton"));
+            ASSERT_TRUE(driver.tap("cloud.box"));
+            auto box = pushed<BoxNetViewController>();
+            ASSERT_TRUE(box);
+            EXPECT_FALSE(box->isUploadFiles);
+            navigation->popViewControllerAnimated(false);
+        }
     }
 }
 

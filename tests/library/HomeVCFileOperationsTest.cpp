@@ -148,6 +148,25 @@ TEST_F(HomeFileOperationsTest, SelectionDeleteMovesEveryFileLeavesEditModeAndKee
     EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey(SettingsKey::recordingCount), 0);
 }
 
+TEST_F(HomeFileOperationsTest, DeletedRecordingsAreListedOnTheDelegateUntilRestored) {
+    writeTextFile(local("a.mp3"), "a");
+    writeTextFile(local("b.mp3"), "b");
+    showSortedByName();
+    selectRows({1, 0});
+    const auto selected = home->arrTempDeleted;
+    ASSERT_TRUE(driver.tap("home.deleteButton"));
+    ASSERT_TRUE(driver.tapAlertButton(NSLocalizedString("Delete")));
+    EXPECT_EQ(delegate->arrDeletedItem, selected) << "the selection's own Files, in selection order";
+
+    show(Screen::trash);
+    const int rowOfA = titleOfRow(0) == "a" ? 0 : 1;
+    ASSERT_TRUE(driver.tapRow(0, rowOfA));
+    ASSERT_TRUE(driver.tapAlertButton("Move File"));
+    EXPECT_EQ(readTextFile(local("a.mp3")), "a");
+    ASSERT_EQ(delegate->arrDeletedItem.size(), 1u);
+    EXPECT_EQ(delegate->arrDeletedItem.front()->nameWithExtension(), "b.mp3");
+}
+
 TEST_F(HomeFileOperationsTest, TrashNameCollisionKeepsBothFilesAndRestoreUsesTheFreeName) {
     writeTextFile(trash("a.mp3"), "old");
     writeTextFile(local("a.mp3"), "new");

@@ -1,5 +1,6 @@
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
 
+#include "app/SharedAppDelegate.h"
 #include "cloud/onedrive/ODXActionController.h"
 #include "cloud/onedrive/OneDriveAppConfiguration.h"
 #include "foundation/CloudFile.h"
@@ -7,12 +8,10 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
-#include "platform/kits/ICloud.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -27,12 +26,10 @@ namespace {
 
 constexpr double uploadStepDelay = 0.03;
 
-// "Modified: " and the day in the medium date style; the subtitle's first half. Empty without a date.
+// The subtitle's first half: the delegate's date text. Empty without a date.
 std::string modifiedDateText(const std::optional<Date>& date) {
-    if (!date) return "";
-    NSDateFormatter formatter;
-    formatter.dateStyle = DateFormatterStyle::mediumStyle;
-    return "Modified: " + formatter.stringFromDate(*date);
+    const auto delegate = sharedAppDelegate();
+    return date && delegate ? delegate->getTheFormatDate(*date) : "";
 }
 
 std::string errorTitle(const ODError& error) {
@@ -60,8 +57,9 @@ std::optional<ODError> keepDownload(const URL& location, const std::string& fold
         return std::nullopt;
     }
     if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
-        if (auto contents = files.contentsAtPath(*target))
-            ICloud::sharedCloud().saveAndCloseDocumentWithName(name, std::move(*contents));
+        auto contents = files.contentsAtPath(*target);
+        if (auto delegate = sharedAppDelegate(); contents && delegate)
+            delegate->savetoIcloudFile(name, std::move(*contents));
     }
     return std::nullopt;
 }

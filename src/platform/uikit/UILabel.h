@@ -19,4 +19,6 @@ class UILabel : public UIView {
     int numberOfLines = 1; // 0: as many as needed
     bool adjustsFontSizeToFitWidth = false;
     double minimumScaleFactor = 0;
+    // A disabled label is drawn dimmed.
+    bool enabled = true;
 };

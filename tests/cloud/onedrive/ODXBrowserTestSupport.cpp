@@ -1,5 +1,6 @@
 #include "ODXBrowserTestSupport.h"
 
+#include "app/SharedAppDelegate.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "foundation/CloudFile.h"
 #include "foundation/SharedCellNibs.h"
@@ -14,13 +15,18 @@ void ODXBrowserTest::SetUp() {
     registerSharedCellNibs();
     registerODXItemCollectionNib();
     registerHomeScene();
+    // The rows' date text and the iCloud copy come from the application's delegate.
+    setSharedAppDelegate(std::make_shared<AppDelegate>());
     service = std::make_unique<OneDriveFakeService>();
 }
 
 void ODXBrowserTest::TearDown() {
+    // Kit work still running (a token saved after a renewal) must end before the data folder goes.
+    (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
     driver.settle();
     navigation.reset();
     service.reset();
+    resetSharedAppDelegate();
     DataFolderTest::TearDown();
 }
 

@@ -1,0 +1,36 @@
+#include "cloud/ftp/FTPListingReader.h"
+
+#include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
+
+FTPListingReader::Outcome FTPListingReader::append(const std::uint8_t* bytes, std::size_t length,
+                                                   std::vector<FTPListingEntry>& batch) {
+    pending_.insert(pending_.end(), bytes, bytes + length);
+    return readWholeLines(batch);
+}
+
+FTPListingReader::Outcome FTPListingReader::finish(std::vector<FTPListingEntry>& batch) {
+    if (pending_.empty()) return Outcome::read;
+    pending_.push_back('\n');
+    const auto outcome = readWholeLines(batch);
+    pending_.clear();
+    return outcome;
+}
+
+FTPListingReader::Outcome FTPListingReader::readWholeLines(std::vector<FTPListingEntry>& batch) {
+    std::size_t offset = 0;
+    Outcome outcome = Outcome::read;
+    while (offset < pending_.size()) {
+        std::optional<FTPListingEntry> entry;
+        const long used = CFFTPCreateParsedResourceListing(pending_.data() + offset, pending_.size() - offset, entry);
+        if (used == 0) break;
+        if (used < 0) {
+            outcome = Outcome::unreadable;
+            offset = pending_.size();
+            break;
+        }
+        if (entry) batch.push_back(std::move(*entry));
+        offset += static_cast<std::size_t>(used);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
+    return outcome;
+}

@@ -1,0 +1,230 @@
+#include "cloud/ftp/FTPSettingViewController.h"
+
+#include "cloud/ftp/FTPProgressDisplay.h"
+#include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/NetworkManager.h"
+#include "foundation/CloudUtility.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/security/Keychain.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UINavigationController.h"
+
+namespace {
+
+struct FieldRow {
+    const char* placeholder;
+    const char* identifier;
+    bool secure;
+};
+constexpr FieldRow fieldRows[] = {
+    {"  Username (optional)", "ftp.userName", false},
+    {"  Password (optional)", "ftp.password", true},
+    {"  Host:Port (Required)", "ftp.host", false},
+    {"  Title", "ftp.title", false},
+};
+
+} // namespace
+
+void FTPSettingViewController::viewDidLoad() {
+    ASSERT_MAIN_THREAD();
+    UIViewController::viewDidLoad();
+    setTitle("FTP Server");
+    auto login = UIBarButtonItem::initWithTitle(NSLocalizedString("Login"), UIBarButtonItemStyle::plain,
+                                                sharedAs<FTPSettingViewController>(),
+                                                &FTPSettingViewController::checkFTPSetting, "checkFTPSetting");
+    login->accessibilityIdentifier = "ftp.loginButton";
+    navigationItem().setRightBarButtonItem(login);
+    auto cancel = UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain,
+                                                 sharedAs<FTPSettingViewController>(),
+                                                 &FTPSettingViewController::dismissView, "dismissView");
+    cancel->accessibilityIdentifier = "ftp.cancelButton";
+    navigationItem().setLeftBarButtonItem(cancel);
+
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    strTitle = defaults.stringForKey(FTPSettingKey::title).value_or("");
+    strHost = defaults.stringForKey(FTPSettingKey::host).value_or("");
+    strUser = defaults.stringForKey(FTPSettingKey::userName).value_or("");
+    strPass = Keychain::shared().stringForAccount(FTPSettingKey::password).value_or("");
+
+    // The fields live as long as the form, so "Login" reads them whether or not their rows were drawn.
+    std::shared_ptr<UITextField>* fields[] = {&userName, &passWord, &hostName, &port};
+    const std::string* texts[] = {&strUser, &strPass, &strHost, &strTitle};
+    for (std::size_t row = 0; row < 4; ++row) {
+        auto field = settextField(fieldRows[row].placeholder);
+        field->accessibilityIdentifier = fieldRows[row].identifier;
+        field->secureTextEntry = fieldRows[row].secure;
+        if (!texts[row]->empty()) field->text = *texts[row];
+        *fields[row] = field;
+    }
+}
+
+std::shared_ptr<UITextField> FTPSettingViewController::settextField(const std::string& placeholder) {
+    const CGFloat width = tblView ? tblView->frame().width() - 10 : 300;
+    auto field = std::make_shared<UITextField>(CGRectMake(5, 5, width, 40));
+    field->delegate = weakAs<FTPSettingViewController>();
+    field->placeholder = placeholder;
+    return field;
+}
+
+// -- table --
+
+int FTPSettingViewController::numberOfRowsInSection(UITableView&, int) {
+    return 4;
+}
+
+std::shared_ptr<UITableViewCell> FTPSettingViewController::cellForRowAtIndexPath(UITableView& tableView,
+                                                                                const IndexPath& indexPath) {
+    auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
+    if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "Cell");
+    for (const auto& subview : std::vector(cell->contentView()->subviews())) subview->removeFromSuperview();
+    const std::shared_ptr<UITextField> fields[] = {userName, passWord, hostName, port};
+    if (indexPath.row >= 0 && indexPath.row < 4) cell->contentView()->addSubview(fields[indexPath.row]);
+    auto separator = std::make_shared<UIView>(CGRectMake(0, 43, view()->frame().width(), 1));
+    separator->backgroundColor = CloudUtility::getColor("ececec");
+    cell->contentView()->addSubview(separator);
+    return cell;
+}
+
+void FTPSettingViewController::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+    tableView.deselectRowAtIndexPath(indexPath, true);
+}
+
+bool FTPSettingViewController::textFieldShouldReturn(UITextField& textField) {
+    textField.resignFirstResponder();
+    return true;
+}
+
+// -- actions --
+
+void FTPSettingViewController::dismissView() {
+    if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
+}
+
+void FTPSettingViewController::checkFTPSetting() {
+    ASSERT_MAIN_THREAD();
+    if (hostName->text.empty()) {
+        presentOkAlert(std::nullopt, "Host ip is required to connect FTP");
+        return;
+    }
+    // A second test while one runs would cross the two streams.
+    if (isReceiving()) return;
+    FTPProgressDisplay::showBusy();
+    startReceive(hostName->text, userName->text, passWord->text);
+    strTitle = port->text;
+    strHost = hostName->text;
+    strUser = userName->text;
+    strPass = passWord->text;
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setString(strTitle, FTPSettingKey::title);
+    defaults.setString(strHost, FTPSettingKey::host);
+    defaults.setString(strUser, FTPSettingKey::userName);
+    (void)Keychain::shared().setString(strPass, FTPSettingKey::password);
+    (void)defaults.synchronize();
+}
+
+// -- the test listing --
+
+void FTPSettingViewController::startReceive(const std::string& host, const std::string& user,
+                                            const std::string& password) {
+    const auto url = NetworkManager::sharedInstance().smartURLForString(host);
+    if (!url) {
+        updateStatus("Invalid URL");
+        FTPProgressDisplay::hide();
+        return;
+    }
+    listData.reset();
+    networkStream = CFReadStreamCreateWithFTPURL(*url);
+    if (!user.empty()) {
+        networkStream->setProperty(user, kCFStreamPropertyFTPUserName);
+        networkStream->setProperty(password, kCFStreamPropertyFTPPassword);
+    }
+    networkStream->setDelegate(weakAs<FTPSettingViewController>());
+    networkStream->scheduleInRunLoop(RunLoop::main());
+    networkStream->open();
+    receiveDidStart();
+}
+
+void FTPSettingViewController::receiveDidStart() {
+    updateStatus("Receiving");
+    NetworkManager::sharedInstance().didStartNetworkOperation();
+}
+
+void FTPSettingViewController::stream(FTPStream&, NSStreamEvent eventCode) {
+    ASSERT_MAIN_THREAD();
+    switch (eventCode) {
+    case NSStreamEvent::openCompleted:
+        updateStatus("Opened connection");
+        break;
+    case NSStreamEvent::hasBytesAvailable:
+        updateStatus("Receiving");
+        readListing();
+        break;
+    case NSStreamEvent::errorOccurred:
+        stopReceiveWithStatus("Stream open error");
+        break;
+    case NSStreamEvent::hasSpaceAvailable:
+    case NSStreamEvent::endEncountered:
+        break;
+    }
+}
+
+void FTPSettingViewController::readListing() {
+    std::uint8_t buffer[CFReadStream::maximumReadLength];
+    const long count = networkStream->read(buffer, sizeof buffer);
+    std::vector<FTPListingEntry> batch;
+    FTPListingReader::Outcome outcome;
+    if (count < 0) {
+        stopReceiveWithStatus("Network read error");
+        return;
+    }
+    outcome = count > 0 ? listData.append(buffer, static_cast<std::size_t>(count), batch) : listData.finish(batch);
+    if (!batch.empty()) addListEntries(batch);
+    if (outcome == FTPListingReader::Outcome::unreadable) {
+        stopReceiveWithStatus("Listing parse failed");
+    } else if (count == 0) {
+        stopReceiveWithStatus(std::nullopt);
+    }
+}
+
+void FTPSettingViewController::addListEntries(const std::vector<FTPListingEntry>& entries) {
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    if (entries.front().owner) {
+        defaults.setString(*entries.front().owner, FTPSettingKey::hostName);
+    } else {
+        defaults.removeObjectForKey(FTPSettingKey::hostName);
+    }
+    (void)defaults.synchronize();
+}
+
+void FTPSettingViewController::stopReceiveWithStatus(const std::optional<std::string>& statusText) {
+    if (networkStream) {
+        networkStream->removeFromRunLoop(RunLoop::main());
+        networkStream->setDelegate({});
+        networkStream->close();
+        networkStream.reset();
+    }
+    receiveDidStopWithStatus(statusText);
+    listData.reset();
+}
+
+void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std::string>& statusText) {
+    FTPProgressDisplay::hide();
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setBool(!statusText.has_value(), FTPSettingKey::success);
+    (void)defaults.synchronize();
+    if (statusText) {
+        presentOkAlert("Server is not Reachable", "FTP server is not reachable, please check FTP credentials");
+    } else if (auto navigation = navigationController()) {
+        navigation->dismissViewControllerAnimated(true);
+    }
+    status = statusText;
+    NetworkManager::sharedInstance().didStopNetworkOperation();
+}
+
+void FTPSettingViewController::presentOkAlert(const std::optional<std::string>& title, const std::string& message) {
+    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
+    alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyle::defaultStyle, nullptr));
+    presentViewController(alert, true);
+}

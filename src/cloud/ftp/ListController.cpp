@@ -1,0 +1,947 @@
+#include "cloud/ftp/ListController.h"
+
+#include "cloud/ftp/FTPProgressDisplay.h"
+#include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/NetworkManager.h"
+#include "foundation/CloudFile.h"
+#include "foundation/CloudFolder.h"
+#include "foundation/CloudUtility.h"
+#include "foundation/DocumentsLayout.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kits/ftp/CFReadStream.h"
+#include "platform/kits/ftp/CFURLDestroyResource.h"
+#include "platform/kits/ftp/CFWriteStream.h"
+#include "platform/kits/ftp/FTPLocation.h"
+#include "platform/security/Keychain.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double firstListingDelay = 0.5;
+constexpr double refreshDuration = 0.75;
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string modifiedText(const std::optional<Date>& date) {
+    if (!date) return "";
+    NSDateFormatter formatter;
+    formatter.dateStyle = DateFormatterStyle::mediumStyle;
+    formatter.timeStyle = DateFormatterStyle::none;
+    return "Modified: " + formatter.stringFromDate(*date);
+}
+
+} // namespace
+
+ListController::~ListController() {
+    if (networkStream) {
+        networkStream->setDelegate({});
+        networkStream->close();
+        NetworkManager::sharedInstance().didStopNetworkOperation();
+    }
+}
+
+// -- life cycle --
+
+void ListController::viewDidLoad() {
+    ASSERT_MAIN_THREAD();
+    UIViewController::viewDidLoad();
+    activityIndicator->hidden = true;
+    updateStatus("Tap a picture to start listing");
+    networkOperation = list;
+    uploadButton->enabled = inUploadMode();
+    auto edit = UIBarButtonItem::initWithTitle(NSLocalizedString("navigation_btnEdit"), UIBarButtonItemStyle::plain,
+                                               sharedAs<ListController>(), &ListController::Editing, "Editing");
+    edit->accessibilityIdentifier = "ftp.editButton";
+    navigationItem().setRightBarButtonItem(edit);
+    startAfter(firstListingDelay, [](ListController& screen) { screen.startReceive(); });
+    showLoading();
+}
+
+void ListController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    view()->backgroundColor = UIColor::whiteColor();
+    counter = 0;
+    networkOperation = list;
+    btnDownload->enabled = false;
+    btnRemove->enabled = false;
+    if (!refreshHeaderView) {
+        const CGFloat height = tableView->frame().height();
+        refreshHeaderView = std::make_shared<RefreshTableHeaderView>(
+            CGRectMake(0, -height, view()->frame().width(), height));
+        refreshHeaderView->delegate = weakAs<ListController>();
+        refreshHeaderView->addTarget(sharedAs<ListController>(), &ListController::refreshTableHeaderDidTriggerRefresh,
+                                     "refreshTableHeaderDidTriggerRefresh", UIControlEventValueChanged);
+        tableView->refreshControl = refreshHeaderView;
+    }
+    host = NSUserDefaults::standardUserDefaults().stringForKey(FTPSettingKey::hostName).value_or("");
+    if (isEditing()) Editing();
+    setTitle(strUrl == storedFTPHost() ? host : lastPathComponent(strUrl));
+}
+
+void ListController::showLoading() {
+    FTPProgressDisplay::showBusy();
+}
+
+void ListController::startAfter(double seconds, std::function<void(ListController&)> work) {
+    cancelDelayedStarts();
+    std::weak_ptr<ListController> weakSelf = weakAs<ListController>();
+    pendingStart_ = std::make_shared<DispatchWorkItem>([weakSelf, work = std::move(work)] {
+        if (auto self = weakSelf.lock()) work(*self);
+    });
+    DispatchQueue::main().asyncAfter(seconds, [item = pendingStart_] { item->perform(); });
+}
+
+void ListController::cancelDelayedStarts() {
+    if (pendingStart_) pendingStart_->cancel();
+    pendingStart_.reset();
+}
+
+// -- listing --
+
+std::string ListController::listingLocation() const {
+    return networkOperation == deleteScan || networkOperation == downloadScan ? folderUrl : strUrl;
+}
+
+void ListController::startReceive() {
+    ASSERT_MAIN_THREAD();
+    if (isDownloadingFile) return;
+    const auto url = NetworkManager::sharedInstance().smartURLForString(listingLocation());
+    if (!url) {
+        updateStatus("Invalid URL");
+        FTPProgressDisplay::hide();
+        return;
+    }
+    if (networkStream) {
+        // A new run replaces the one still open (a folder creation's stream).
+        networkStream->setDelegate({});
+        networkStream->close();
+        NetworkManager::sharedInstance().didStopNetworkOperation();
+    }
+    listData.reset();
+    scannedEntries_.clear();
+    if (networkOperation == list) listingStarted_ = false;
+    const auto login = storedFTPCredentials();
+    networkStream = CFReadStreamCreateWithFTPURL(*url);
+    networkStream->setProperty(login.userName, kCFStreamPropertyFTPUserName);
+    networkStream->setProperty(login.password, kCFStreamPropertyFTPPassword);
+    networkStream->setDelegate(weakAs<ListController>());
+    networkStream->scheduleInRunLoop(RunLoop::main());
+    networkStream->open();
+    receiveDidStart();
+}
+
+void ListController::receiveDidStart() {
+    updateStatus("Receiving");
+    NetworkManager::sharedInstance().didStartNetworkOperation();
+}
+
+void ListController::listOrCancelAction() {
+    if (networkStream) {
+        stopReceiveWithStatus("Cancelled");
+    } else {
+        startReceive();
+    }
+}
+
+void ListController::stream(FTPStream&, NSStreamEvent eventCode) {
+    ASSERT_MAIN_THREAD();
+    if (isDownloadingFile) {
+        streamToDownloadFile(eventCode);
+    } else if (networkOperation == list || networkOperation == deleteScan || networkOperation == downloadScan) {
+        streamTogetList(eventCode);
+    }
+}
+
+void ListController::streamTogetList(NSStreamEvent eventCode) {
+    switch (eventCode) {
+    case NSStreamEvent::openCompleted:
+        updateStatus("Opened connection");
+        break;
+    case NSStreamEvent::hasBytesAvailable:
+        updateStatus("Receiving");
+        readListing();
+        break;
+    case NSStreamEvent::errorOccurred:
+        stopReceiveWithStatus("Stream open error");
+        break;
+    case NSStreamEvent::hasSpaceAvailable:
+    case NSStreamEvent::endEncountered:
+        break;
+    }
+}
+
+void ListController::readListing() {
+    auto reader = std::dynamic_pointer_cast<CFReadStream>(networkStream);
+    if (!reader) return;
+    std::uint8_t buffer[CFReadStream::maximumReadLength];
+    const long count = reader->read(buffer, sizeof buffer);
+    if (count < 0) {
+        stopReceiveWithStatus("Network read error");
+        return;
+    }
+    std::vector<FTPListingEntry> batch;
+    const auto outcome =
+        count > 0 ? listData.append(buffer, static_cast<std::size_t>(count), batch) : listData.finish(batch);
+    if (count > 0) isDataReceived = true;
+    if (!batch.empty()) addListEntries(batch);
+    if (outcome == FTPListingReader::Outcome::unreadable || count == 0) {
+        // A scanned folder's entries are handled as one whole once its listing has ended; a listing that
+        // could not be read to its end counts with the entries read, so that the road goes on.
+        const auto operation = networkOperation;
+        auto entries = std::move(scannedEntries_);
+        scannedEntries_.clear();
+        stopReceiveWithStatus(count == 0 && outcome == FTPListingReader::Outcome::read
+                                  ? std::nullopt
+                                  : std::optional<std::string>("Listing parse failed"));
+        if (operation == deleteScan) getThelistOfTheFolder(entries);
+        if (operation == downloadScan) getTheListOfFiles(entries);
+    }
+}
+
+void ListController::addListEntries(const std::vector<FTPListingEntry>& entries) {
+    if (networkOperation != list) {
+        scannedEntries_.insert(scannedEntries_.end(), entries.begin(), entries.end());
+        return;
+    }
+    if (!listingStarted_) {
+        // Each listing rebuilds both sections from its own entries.
+        arrDictFolder.clear();
+        arrDictFiles.clear();
+        listingStarted_ = true;
+    }
+    for (const auto& entry : entries) {
+        if (entry.name.empty() || entry.name.front() == '.') continue;
+        (entry.type == FTPResourceType::file ? arrDictFiles : arrDictFolder).push_back(entry);
+    }
+    FTPProgressDisplay::hide();
+    navigationItem().setLeftBarButtonItem(navigationItem().backBarButtonItem);
+    tableView->reloadData();
+}
+
+void ListController::stopReceiveWithStatus(const std::optional<std::string>& statusText) {
+    if (networkStream) {
+        networkStream->removeFromRunLoop(RunLoop::main());
+        networkStream->setDelegate({});
+        networkStream->close();
+        networkStream.reset();
+    }
+    receiveDidStopWithStatus(statusText);
+    listData.reset();
+}
+
+void ListController::receiveDidStopWithStatus(const std::optional<std::string>& statusText) {
+    if (!statusText) FTPProgressDisplay::hide();
+    const std::string finalStatus = statusText.value_or("List succeeded");
+    if (networkOperation == list && !statusText && !listingStarted_) {
+        // A listing without entries leaves both sections empty.
+        arrDictFolder.clear();
+        arrDictFiles.clear();
+        tableView->reloadData();
+    }
+    updateStatus(finalStatus);
+    NetworkManager::sharedInstance().didStopNetworkOperation();
+    FTPProgressDisplay::hide();
+    if (isDownloadingFile && (networkOperation == downloadSelected || (networkOperation == downloadScan && sending)))
+        fileDownloadDidEnd(!statusText.has_value());
+    if (finalStatus == "Stream open error" && !isDownloadingFile &&
+        (networkOperation == deleteScan || networkOperation == downloadScan)) {
+        // A scan that cannot list its folder ends its road.
+        networkOperation = list;
+        arrBackUpFolder.clear();
+        arrScanningFiles.clear();
+        cancelDelayedStarts();
+    }
+    if (finalStatus == "Stream open error") {
+        auto& defaults = NSUserDefaults::standardUserDefaults();
+        defaults.setBool(false, FTPSettingKey::success);
+        (void)defaults.synchronize();
+        presentOkAlert("Server is not Reachable", "FTP server is not reachable, please check FTP credentials");
+        if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+    }
+}
+
+void ListController::presentOkAlert(const std::optional<std::string>& title, const std::string& message) {
+    auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
+    alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyle::defaultStyle, nullptr));
+    // The screen may be on its way out (popped): the navigation stack presents it then.
+    auto presenter = navigationController() ? std::static_pointer_cast<UIViewController>(navigationController())
+                                            : shared_from_this();
+    presenter->presentViewController(alert, true);
+}
+
+// -- size texts --
+
+std::string ListController::stringForFileSize(std::uint64_t bytes) {
+    if (bytes == 1) return "1 byte";
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    if (bytes <= 104857) return stringForNumber(static_cast<double>(bytes) / 1024.0, "KB");
+    if (bytes <= 107374182) return stringForNumber(static_cast<double>(bytes) / 1048576.0, "MB");
+    return stringForNumber(static_cast<double>(bytes) / 1073741824.0, "GB");
+}
+
+std::string ListController::stringForNumber(double number, const std::string& units) {
+    const double fraction = number - std::floor(number);
+    char text[64];
+    if (fraction < 0.1 || fraction > 0.9) {
+        std::snprintf(text, sizeof text, "%.0f %s", std::round(number), units.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "%.1f %s", number, units.c_str());
+    }
+    return text;
+}
+
+// -- table --
+
+int ListController::numberOfSectionsInTableView(UITableView&) {
+    return 2;
+}
+
+int ListController::numberOfRowsInSection(UITableView&, int section) {
+    if (section == 0) return static_cast<int>(arrDictFolder.size());
+    if (section == 1) return static_cast<int>(arrDictFiles.size());
+    return 0;
+}
+
+CGFloat ListController::heightForHeaderInSection(UITableView&, int) {
+    return 1.0;
+}
+
+const FTPListingEntry* ListController::entryAt(const IndexPath& indexPath) const {
+    const auto& entries = indexPath.section == 0 ? arrDictFolder : arrDictFiles;
+    if (indexPath.section > 1 || indexPath.row < 0 || indexPath.row >= static_cast<int>(entries.size()))
+        return nullptr;
+    return &entries[static_cast<std::size_t>(indexPath.row)];
+}
+
+std::shared_ptr<UITableViewCell> ListController::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+    const auto* entry = entryAt(indexPath);
+    if (!entry) return std::make_shared<UITableViewCell>();
+    if (indexPath.section == 0) {
+        auto nib = UINib::nibWithNibName("CloudFolder");
+        auto cell = nib ? nib->firstViewOfClass<CloudFolder>(this) : nullptr;
+        if (!cell) return std::make_shared<UITableViewCell>();
+        cell->title->text = entry->name;
+        cell->subtitle->text = modifiedText(entry->modDate);
+        return cell;
+    }
+    auto nib = UINib::nibWithNibName("CloudFile");
+    auto cell = nib ? nib->firstViewOfClass<CloudFile>(nullptr) : nullptr;
+    if (!cell) return std::make_shared<UITableViewCell>();
+    const std::string name = lowercased(entry->name);
+    cell->title->text = name;
+    auto image = CloudUtility::getTheImage(pathExtension(name));
+    cell->icon->image = image ? image : UIImage::imageNamed("other");
+    const std::string size = !entry->size                         ? "?"
+                             : entry->type == FTPResourceType::file ? stringForFileSize(*entry->size)
+                                                                    : "-";
+    cell->subtitle->text = modifiedText(entry->modDate) + "  " + size;
+    if (inUploadMode()) {
+        cell->userInteractionEnabled = false;
+        cell->title->enabled = false;
+        cell->subtitle->enabled = false;
+        cell->icon->userInteractionEnabled = false;
+    }
+    return cell;
+}
+
+UITableViewCellEditingStyle ListController::editingStyleForRowAtIndexPath(UITableView&, const IndexPath&) {
+    return isEditing() ? UITableViewCellEditingStyle::none : UITableViewCellEditingStyle::deleteStyle;
+}
+
+void ListController::didSelectRowAtIndexPath(UITableView& table, const IndexPath& indexPath) {
+    const auto* entry = entryAt(indexPath);
+    if (!entry) return;
+    if (isEditing()) {
+        arrTemp.push_back(*entry);
+        updateSelectionButtons();
+        return;
+    }
+    table.deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.section == 0) {
+        auto folder = std::make_shared<ListController>();
+        folder->strUrl = strUrl + "/" + entry->name + "/";
+        folder->arrUploadFiles = arrUploadFiles;
+        if (auto navigation = navigationController()) navigation->pushViewController(folder, true);
+        return;
+    }
+    if (inUploadMode()) return;
+    fileRowTapped(*entry);
+}
+
+void ListController::didDeselectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+    const auto* entry = entryAt(indexPath);
+    if (!isEditing() || !entry) return;
+    if (auto found = std::find(arrTemp.begin(), arrTemp.end(), *entry); found != arrTemp.end()) arrTemp.erase(found);
+    updateSelectionButtons();
+}
+
+void ListController::updateSelectionButtons() {
+    btnDownload->enabled = !arrTemp.empty();
+    btnRemove->enabled = !arrTemp.empty();
+}
+
+// -- edit mode --
+
+void ListController::Editing() {
+    arrTemp.clear();
+    btnDownload->enabled = false;
+    btnRemove->enabled = false;
+    auto edit = navigationItem().rightBarButtonItem();
+    if (isEditing()) {
+        setEditing(false, true);
+        tableView->setEditing(false, true);
+        tableView->reloadData();
+        if (edit) edit->title = NSLocalizedString("navigation_btnEdit");
+    } else {
+        if (edit) edit->title = NSLocalizedString("navigation_btnDone");
+        tableView->allowsMultipleSelectionDuringEditing = true;
+        setEditing(true, true);
+        tableView->setEditing(true, true);
+        tableView->reloadData();
+    }
+}
+
+void ListController::btnSelectAllClicked() {
+    arrTemp.clear();
+    btnDownload->enabled = true;
+    btnRemove->enabled = true;
+    if (auto edit = navigationItem().rightBarButtonItem()) edit->title = NSLocalizedString("navigation_btnDone");
+    tableView->allowsMultipleSelectionDuringEditing = true;
+    setEditing(true, true);
+    tableView->setEditing(true, true);
+    tableView->reloadData();
+    for (int section = 0; section < 2; ++section) {
+        for (int row = 0; row < numberOfRowsInSection(*tableView, section); ++row) {
+            tableView->selectRowAtIndexPath(IndexPath{row, section}, true, UITableViewScrollPosition::none);
+            arrTemp.push_back(*entryAt(IndexPath{row, section}));
+        }
+    }
+}
+
+// -- pull to refresh --
+
+void ListController::refreshTableHeaderDidTriggerRefresh() {
+    reloadTableViewDataSource();
+    startAfter(refreshDuration, [](ListController& screen) { screen.doneLoadingTableViewData(); });
+}
+
+void ListController::reloadTableViewDataSource() {
+    _reloading = true;
+    startReceive();
+}
+
+void ListController::doneLoadingTableViewData() {
+    arrTemp.clear();
+    if (isEditing()) Editing();
+    _reloading = false;
+    refreshHeaderView->refreshScrollViewDataSourceDidFinishedLoading();
+}
+
+bool ListController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
+    return _reloading;
+}
+
+Date ListController::refreshTableHeaderDataSourceLastUpdated(RefreshTableHeaderView&) {
+    return std::chrono::system_clock::now();
+}
+
+// -- toolbar --
+
+void ListController::logOutCurrentUser() {
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    for (const char* key : {FTPSettingKey::title, FTPSettingKey::host, FTPSettingKey::userName,
+                            FTPSettingKey::hostName})
+        defaults.removeObjectForKey(key);
+    (void)Keychain::shared().removeAccount(FTPSettingKey::password);
+    (void)defaults.synchronize();
+}
+
+void ListController::dismissBrowser() {
+    if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
+}
+
+// -- downloads --
+
+namespace {
+
+constexpr double treeScanDelay = 0.2;
+constexpr double treeStepDelay = 0.05;
+constexpr double deleteScanDelay = 0.5;
+constexpr double deleteEndDelay = 0.4;
+constexpr double createListingDelay = 1.0;
+constexpr double uploadProgressInterval = 0.1;
+
+// A name that may become one local path component and one step on the server: no separators, no "." or
+// "..", nothing that would end an FTP command.
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           !holdsLineBreakOrNul(name);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+} // namespace
+
+void ListController::fileRowTapped(const FTPListingEntry& entry) {
+    // The prompt keeps its entry: a listing arriving meanwhile cannot change what "Yes" downloads.
+    downloadEntry = entry;
+    alertDownload = std::make_shared<UIAlertView>("FTP", "Download " + lowercased(entry.name),
+                                                  weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
+    alertDownload->show();
+}
+
+void ListController::didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) {
+    if (&alertView == alertDownload.get()) {
+        alertDownload.reset();
+        if (buttonIndex != 0 || !downloadEntry) return;
+        networkOperation = downloadSelected;
+        arrTemp.clear();
+        count = 0;
+        const auto entry = *std::exchange(downloadEntry, std::nullopt);
+        FTPProgressDisplay::showDeterminate("Download Progress", entry.name);
+        downloadwithFileName(entry.name, strUrl + "/" + entry.name, entry.size, documentsPath());
+        return;
+    }
+    if (&alertView == alertAddFolder.get()) {
+        alertAddFolder.reset();
+        if (buttonIndex != 1 || !txtFolderName) return;
+        txtFolderName->text = trimmed(txtFolderName->text);
+        const std::string name = txtFolderName->text;
+        const bool listed = std::any_of(arrDictFolder.begin(), arrDictFolder.end(),
+                                        [&](const FTPListingEntry& entry) { return entry.name == name; }) ||
+                            std::any_of(arrDictFiles.begin(), arrDictFiles.end(),
+                                        [&](const FTPListingEntry& entry) { return entry.name == name; });
+        if (name.empty()) {
+            presentOkAlert(NSLocalizedString("Add_BlankNameAlert_title"), NSLocalizedString("Add_BlankNameAlert_message"));
+        } else if (name == "Private" || listed) {
+            presentOkAlert(NSLocalizedString("Add_FileExistAlert_title"), NSLocalizedString("Add_FileExistAlert_message"));
+        } else {
+            creteFtpDirectory(name);
+        }
+    }
+}
+
+void ListController::btnDownloadClicked() {
+    count = 0;
+    networkOperation = downloadSelected;
+    startDownload(0);
+}
+
+void ListController::startDownload(std::int64_t index) {
+    showLoading();
+    if (index < 0 || index >= static_cast<std::int64_t>(arrTemp.size())) {
+        endDownloadRoad();
+        return;
+    }
+    const auto entry = arrTemp[static_cast<std::size_t>(index)];
+    ++count;
+    if (entry.type == FTPResourceType::file) {
+        networkOperation = downloadSelected;
+        downloadwithFileName(entry.name, strUrl + "/" + entry.name, entry.size, documentsPath());
+        return;
+    }
+    const auto localFolder = safeJoin(documentsPath(), entry.name);
+    if (entry.type == FTPResourceType::link || !isPlainName(entry.name) || !localFolder) {
+        // Links are not followed; a name that is no plain name has no place in the documents folder.
+        if (!isPlainName(entry.name)) consoleLog("Not downloaded: a folder without a usable name");
+        startDownload(count);
+        return;
+    }
+    networkOperation = downloadScan;
+    folderUrl = mainFolder = strUrl + "/" + entry.name + "/";
+    folderPath = *localFolder;
+    arrBackUpFolder = {TreeFolder{folderUrl, folderPath}};
+    arrScannigFolder.clear();
+    isDownloadingFile = false;
+    isDataReceived = false;
+    (void)NSFileManager::defaultManager().createDirectoryAtPath(folderPath, true);
+    startAfter(treeScanDelay, [](ListController& screen) { screen.startReceive(); });
+}
+
+void ListController::downloadwithFileName(const std::string& name, const std::string& location,
+                                          std::optional<std::uint64_t> size, const std::string& localFolder) {
+    isDownloadingFile = true;
+    length = static_cast<double>(size.value_or(0));
+    dataLength = 0;
+    const auto url = isPlainName(name) ? NetworkManager::sharedInstance().smartURLForString(location) : std::nullopt;
+    auto file = url ? FTPDownloadFile::create(localFolder, name) : Result<FTPDownloadFile>(Error{"no URL"});
+    if (!url || !file) {
+        // Nothing is fetched; the road goes on as at the end of a file.
+        if (url) consoleLog("Download not started: " + file.error().localizedDescription);
+        fileDownloadDidEnd(false);
+        return;
+    }
+    fileStream.emplace(std::move(*file));
+    const auto login = storedFTPCredentials();
+    if (networkStream) {
+        networkStream->setDelegate({});
+        networkStream->close();
+        NetworkManager::sharedInstance().didStopNetworkOperation();
+    }
+    networkStream = CFReadStreamCreateWithFTPURL(*url);
+    networkStream->setProperty(login.userName, kCFStreamPropertyFTPUserName);
+    networkStream->setProperty(login.password, kCFStreamPropertyFTPPassword);
+    networkStream->setDelegate(weakAs<ListController>());
+    networkStream->scheduleInRunLoop(RunLoop::main());
+    networkStream->open();
+    receiveDidStart();
+}
+
+void ListController::streamToDownloadFile(NSStreamEvent eventCode) {
+    switch (eventCode) {
+    case NSStreamEvent::openCompleted:
+        updateStatus("Opened connection");
+        break;
+    case NSStreamEvent::hasBytesAvailable: {
+        updateStatus("Receiving");
+        auto reader = std::dynamic_pointer_cast<CFReadStream>(networkStream);
+        std::uint8_t buffer[CFReadStream::maximumReadLength];
+        const long read = reader ? reader->read(buffer, sizeof buffer) : -1;
+        if (read == 0) {
+            stopReceiveWithStatus(std::nullopt);
+        } else if (read < 0) {
+            stopReceiveWithStatus("Network read error");
+        } else if (!fileStream || fileStream->write(buffer, static_cast<std::size_t>(read)) < 0) {
+            stopReceiveWithStatus("File write error");
+        } else {
+            dataLength += static_cast<double>(read);
+            // A listed size of 0 (or none) shows no fraction rather than dividing by it.
+            if (length > 0) FTPProgressDisplay::setFraction(static_cast<float>(std::min(1.0, dataLength / length)));
+        }
+        break;
+    }
+    case NSStreamEvent::errorOccurred:
+        stopReceiveWithStatus("Stream open error");
+        break;
+    case NSStreamEvent::hasSpaceAvailable:
+    case NSStreamEvent::endEncountered:
+        break;
+    }
+}
+
+void ListController::fileDownloadDidEnd(bool succeeded) {
+    if (fileStream && succeeded) {
+        if (auto kept = fileStream->keep(); !kept) consoleLog("Download not kept: " + kept.error().localizedDescription);
+    }
+    fileStream.reset();
+    FTPProgressDisplay::hide();
+    view()->userInteractionEnabled = true;
+    if (networkOperation == downloadScan && sending) {
+        if (cnt < static_cast<std::int64_t>(arrScannigFolder.size())) {
+            startDownloadingFolders(cnt);
+            return;
+        }
+        arrScannigFolder.clear();
+        sending = false;
+    }
+    if (count < static_cast<std::int64_t>(arrTemp.size())) {
+        startDownload(count);
+    } else {
+        endDownloadRoad();
+    }
+}
+
+void ListController::endDownloadRoad() {
+    isDownloadingFile = false;
+    networkOperation = list;
+    leaveEditModeIfOn();
+    FTPProgressDisplay::hide();
+}
+
+void ListController::leaveEditModeIfOn() {
+    if (isEditing()) Editing();
+}
+
+void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entries) {
+    if (arrBackUpFolder.empty()) return;
+    const auto scanned = arrBackUpFolder.back();
+    arrBackUpFolder.pop_back();
+    const std::string location = collapsingDoubledSlashes(scanned.location);
+    for (const auto& entry : entries) {
+        if (entry.name.empty() || entry.name.front() == '.') continue;
+        // Links are never entered or fetched: one to ".." would make the walk endless.
+        if (entry.type == FTPResourceType::link || !isPlainName(entry.name)) continue;
+        if (entry.type == FTPResourceType::file) {
+            arrScannigFolder.push_back(QueuedFile{entry.size, location + entry.name, scanned.localFolder});
+            continue;
+        }
+        const auto localFolder = safeJoin(scanned.localFolder, entry.name);
+        if (!localFolder) continue;
+        (void)NSFileManager::defaultManager().createDirectoryAtPath(*localFolder, true);
+        arrBackUpFolder.push_back(TreeFolder{location + entry.name + "/", *localFolder});
+    }
+    if (!arrBackUpFolder.empty()) {
+        folderUrl = arrBackUpFolder.back().location;
+        isDataReceived = false;
+        startAfter(treeStepDelay, [](ListController& screen) { screen.startReceive(); });
+        return;
+    }
+    if (!arrScannigFolder.empty()) {
+        sending = true;
+        cnt = 0;
+        startDownloadingFolders(0);
+        return;
+    }
+    if (count < static_cast<std::int64_t>(arrTemp.size())) {
+        startDownload(count);
+    } else {
+        endDownloadRoad();
+    }
+}
+
+void ListController::startDownloadingFolders(std::int64_t index) {
+    const auto queued = arrScannigFolder[static_cast<std::size_t>(index)];
+    ++cnt;
+    downloadwithFileName(lastPathComponent(queued.filePath), queued.filePath, queued.fileSize, queued.localFolder);
+}
+
+// -- new folder --
+
+void ListController::btnAddNewFolderClicked() {
+    alertAddFolder = std::make_shared<UIAlertView>("Add Folder", "", weakAs<UIAlertViewDelegate>(), "Cancel",
+                                                   std::vector<std::string>{"OK"});
+    alertAddFolder->setAlertViewStyle(UIAlertViewStyle::plainTextInput);
+    txtFolderName = alertAddFolder->textFieldAtIndex(0);
+    alertAddFolder->show();
+}
+
+void ListController::creteFtpDirectory(const std::string& name) {
+    const auto folder = NetworkManager::sharedInstance().smartURLForString(strUrl);
+    const auto component = percentEscapedName(name);
+    if (!folder || !component) {
+        presentOkAlert("!Error", "Invalid Url");
+        return;
+    }
+    std::string text = folder->absoluteString();
+    if (text.back() != '/') text += "/";
+    const auto login = storedFTPCredentials();
+    if (networkStream) {
+        networkStream->setDelegate({});
+        networkStream->close();
+        NetworkManager::sharedInstance().didStopNetworkOperation();
+    }
+    networkStream = CFWriteStreamCreateWithFTPURL(URL::URLWithString(text + *component + "/"));
+    networkStream->setProperty(login.userName, kCFStreamPropertyFTPUserName);
+    networkStream->setProperty(login.password, kCFStreamPropertyFTPPassword);
+    networkStream->setDelegate(weakAs<ListController>());
+    networkStream->scheduleInRunLoop(RunLoop::main());
+    networkStream->open();
+    createDidStart();
+}
+
+void ListController::createDidStart() {
+    activityIndicator->startAnimating();
+    NetworkManager::sharedInstance().didStartNetworkOperation();
+    startAfter(createListingDelay, [](ListController& screen) { screen.startReceive(); });
+}
+
+// -- deletion --
+
+bool ListController::canEditRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+    return entryAt(indexPath) != nullptr;
+}
+
+void ListController::commitEditingStyle(UITableView&, UITableViewCellEditingStyle style, const IndexPath& indexPath) {
+    const auto* entry = entryAt(indexPath);
+    if (style != UITableViewCellEditingStyle::deleteStyle || !entry) return;
+    arrTemp = {*entry};
+    btnDeleteClicked();
+}
+
+void ListController::btnDeleteClicked() {
+    alertRemoveController = UIAlertController::alertControllerWithTitle(
+        "Delete!", "Do you want to remove? Item(s) will be removed permentaly from " + host + ".",
+        UIAlertControllerStyle::alert);
+    alertRemoveController->addAction(UIAlertAction::actionWithTitle("No", UIAlertActionStyle::defaultStyle));
+    std::weak_ptr<ListController> weakSelf = weakAs<ListController>();
+    alertRemoveController->addAction(
+        UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
+            if (auto self = weakSelf.lock()) self->startRemovingFiles();
+        }));
+    presentViewController(alertRemoveController, true);
+}
+
+bool ListController::removeFileFromTheFtp(const std::string& location) {
+    // The login goes to the kit apart from the URL, so no password can redirect the command elsewhere.
+    const auto url = NetworkManager::sharedInstance().smartURLForString(collapsingDoubledSlashes(location));
+    if (!url) return false;
+    return CFURLDestroyResource(*url, storedFTPCredentials());
+}
+
+void ListController::startRemovingFiles() {
+    arrUndeletedFolder.clear();
+    temp = 0;
+    scannedFolders_.clear();
+    undeletedNames_.clear();
+    showLoading();
+    for (const auto& entry : arrTemp) {
+        // A link goes itself (DELE), never what it points to.
+        if (entry.type == FTPResourceType::file || entry.type == FTPResourceType::link) {
+            (void)removeFileFromTheFtp(strUrl + "/" + entry.name);
+        } else if (!removeFileFromTheFtp(strUrl + "/" + entry.name + "/") && isPlainName(entry.name)) {
+            arrUndeletedFolder.push_back(strUrl + "/" + entry.name + "/");
+        }
+    }
+    if (arrUndeletedFolder.empty()) {
+        leaveEditModeIfOn();
+        startReceive();
+        return;
+    }
+    startRemovingUndelateFolder(0);
+}
+
+void ListController::startRemovingUndelateFolder(std::int64_t index) {
+    isDataReceived = false;
+    networkOperation = deleteScan;
+    const std::string& folder = arrUndeletedFolder[static_cast<std::size_t>(index)];
+    path = lastPathComponent(folder.substr(0, folder.size() - 1));
+    folderUrl = strUrl + "/" + path + "/";
+    arrScanningFiles.clear();
+    scannedFolders_.insert(collapsingDoubledSlashes(folderUrl));
+    startReceive();
+    temp = index + 1;
+}
+
+void ListController::getThelistOfTheFolder(const std::vector<FTPListingEntry>& entries) {
+    const std::string location = collapsingDoubledSlashes(folderUrl);
+    bool pushed = false;
+    for (const auto& entry : entries) {
+        if (entry.name.empty() || entry.name.front() == '.' || !isPlainName(entry.name)) continue;
+        if (entry.type == FTPResourceType::file || entry.type == FTPResourceType::link) {
+            (void)removeFileFromTheFtp(location + entry.name);
+            continue;
+        }
+        const std::string child = location + entry.name + "/";
+        if (removeFileFromTheFtp(child)) continue;
+        if (scannedFolders_.count(child)) {
+            // Scanned already and still not removable (no rights): the road does not come back to it.
+            undeletedNames_.push_back(entry.name);
+            continue;
+        }
+        arrScanningFiles.push_back(child);
+        pushed = true;
+    }
+    if (!pushed && !arrScanningFiles.empty() && arrScanningFiles.back() == location) {
+        if (!removeFileFromTheFtp(location)) undeletedNames_.push_back(lastPathComponent(location.substr(0, location.size() - 1)));
+        arrScanningFiles.pop_back();
+    }
+    continueDeleteScan();
+}
+
+void ListController::continueDeleteScan() {
+    if (!arrScanningFiles.empty()) {
+        networkOperation = deleteScan;
+        isDataReceived = false;
+        folderUrl = arrScanningFiles.back();
+        scannedFolders_.insert(folderUrl);
+        startAfter(deleteScanDelay, [](ListController& screen) { screen.startReceive(); });
+        return;
+    }
+    if (!removeFileFromTheFtp(strUrl + "/" + path + "/")) undeletedNames_.push_back(path);
+    if (temp < static_cast<std::int64_t>(arrUndeletedFolder.size())) {
+        FTPProgressDisplay::hide();
+        view()->userInteractionEnabled = true;
+        cancelDelayedStarts();
+        startRemovingUndelateFolder(temp);
+        return;
+    }
+    endDeleteRoad();
+}
+
+void ListController::endDeleteRoad() {
+    if (!undeletedNames_.empty()) {
+        std::string names;
+        for (const auto& name : undeletedNames_) names += (names.empty() ? "" : ", ") + name;
+        consoleLog("Not deleted from the server: " + names);
+    }
+    isDownloadingFile = false;
+    networkOperation = list;
+    startAfter(deleteEndDelay, [](ListController& screen) { screen.startReceive(); });
+    leaveEditModeIfOn();
+}
+
+// -- upload --
+
+void ListController::UploadFile() {
+    if (counter >= static_cast<std::int64_t>(arrUploadFiles.size())) {
+        if (failedUploads.empty()) {
+            dismissBrowser();
+            return;
+        }
+        std::string names;
+        for (const auto& name : failedUploads) names += (names.empty() ? "" : ", ") + name;
+        failedUploads.clear();
+        auto alert = UIAlertController::alertControllerWithTitle("Error", "Not uploaded: " + names,
+                                                                 UIAlertControllerStyle::alert);
+        std::weak_ptr<ListController> weakSelf = weakAs<ListController>();
+        alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
+            if (auto self = weakSelf.lock()) self->dismissBrowser();
+        }));
+        presentViewController(alert, true);
+        return;
+    }
+    const std::string& localPath = arrUploadFiles[static_cast<std::size_t>(counter)];
+    startSendingFile(strUrl, localPath);
+    FTPProgressDisplay::showDeterminate("Upload Progress", lastPathComponent(localPath));
+}
+
+void ListController::startSendingFile(const std::string& location, const std::string& localPath) {
+    const auto login = storedFTPCredentials();
+    server = FTPServer::serverWithDestination(location, login.userName, login.password);
+    client = std::make_shared<FTPClient>();
+    progTimer = NSTimer::scheduledTimerWithTimeInterval(uploadProgressInterval, weakAs<ListController>(),
+                                                        &ListController::progressTimerFired, true);
+    NetworkManager::sharedInstance().didStartNetworkOperation();
+    std::weak_ptr<ListController> weakSelf = weakAs<ListController>();
+    DispatchQueue::global().async([weakSelf, uploader = client, destination = *server, localPath] {
+        // The client blocks this worker until the server has the file or the upload failed.
+        const bool succeeded = uploader->uploadFile(localPath, destination);
+        DispatchQueue::main().async([weakSelf, succeeded] {
+            if (auto self = weakSelf.lock()) self->uploadFinished(succeeded);
+        });
+    });
+}
+
+void ListController::progressTimerFired(NSTimer&) {
+    changeProgress();
+}
+
+void ListController::changeProgress() {
+    if (client) FTPProgressDisplay::setFraction(static_cast<float>(client->progress().progress));
+}
+
+void ListController::uploadFinished(bool succeeded) {
+    if (progTimer) progTimer->invalidate();
+    progTimer.reset();
+    FTPProgressDisplay::hide();
+    NetworkManager::sharedInstance().didStopNetworkOperation();
+    if (!succeeded) failedUploads.push_back(lastPathComponent(arrUploadFiles[static_cast<std::size_t>(counter)]));
+    server.reset();
+    client.reset();
+    ++counter;
+    UploadFile();
+}

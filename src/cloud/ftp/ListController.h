@@ -1,0 +1,219 @@
+#pragma once
+
+#include "cloud/ftp/FTPDownloadFile.h"
+#include "cloud/ftp/FTPListingReader.h"
+#include "platform/foundation/DispatchWorkItem.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/kits/RefreshTableHeaderView.h"
+#include "platform/kits/ftp/FTPClient.h"
+#include "platform/kits/ftp/FTPListingEntry.h"
+#include "platform/kits/ftp/FTPServer.h"
+#include "platform/kits/ftp/FTPStream.h"
+#include "platform/kits/ftp/NSStreamDelegate.h"
+#include "platform/uikit/UIActivityIndicatorView.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIAlertViewDelegate.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UIViewController.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The FTP browser: one folder of the server stored by the settings form (strUrl, a location without
+// scheme: the stored host for the root, "parent/name/" for a sub-folder) for the screen's whole life.
+// It lists the folder over an FTP read stream (folders in section 0, files in section 1, names beginning
+// with "." left out, anything that is not a file counted as a folder), pushes a new browser for a tapped
+// folder, offers edit mode with a selection, a pull-to-refresh header, and "Logout" (the stored server is
+// forgotten; the rows stay). In upload mode (arrUploadFiles not empty) file rows are inert.
+//
+// From the screen: downloads of a tapped file or of the selection into the documents folder, selected
+// folders as whole trees (state 1, and 5 while a tree is scanned); a new folder; deletion of the selection
+// or a swiped row, folders emptied depth first (state 4); the upload of arrUploadFiles into the folder
+// shown, one file after another, after which the browser closes. Tree roads never enter links, local paths
+// never leave the documents folder, and a download lands under a free name without replacing anything.
+// Nib "ListController" (FTPScreenNibs.h): the table, the edit-mode buttons and the toolbar.
+//
+// Every stream run ends with a status; no status is success. "Stream open error" stores "ftpSuccess"
+// false, shows "Server is not Reachable" and pops the screen.
+//
+// Main thread only: the streams are scheduled on the main run loop and delayed starts run there; a
+// delayed start cancels the one pending before it.
+class ListController : public UIViewController,
+                       public UITableViewDataSource,
+                       public UITableViewDelegate,
+                       public NSStreamDelegate,
+                       public UIAlertViewDelegate,
+                       public RefreshTableHeaderDelegate {
+  public:
+    // The operation states: what the stream events of a listing are for.
+    enum Operation : std::int32_t { list = 0, downloadSelected = 1, deleteScan = 4, downloadScan = 5 };
+
+    ListController() : UIViewController("ListController") {}
+    ~ListController() override;
+
+    // -- hand-over (set before the view loads) --
+    std::string strUrl;
+    std::vector<std::string> arrUploadFiles;
+
+    // -- outlets, wired by the nib --
+    std::shared_ptr<UITableView> tableView;
+    std::shared_ptr<UIActivityIndicatorView> activityIndicator;
+    std::shared_ptr<UIButton> btnDownload, btnRemove, btnSelectAll;
+    std::shared_ptr<UIButton> uploadButton, addFolderButton, logoutButton, stopButton;
+
+    // -- state --
+    std::vector<FTPListingEntry> arrDictFolder, arrDictFiles;
+    std::int32_t networkOperation = list;
+    bool isDownloadingFile = false;
+    std::shared_ptr<FTPStream> networkStream;
+    FTPListingReader listData;
+    std::optional<std::string> status;
+    bool isDataReceived = false;
+    std::vector<FTPListingEntry> arrTemp;
+    std::string host;
+    bool _reloading = false;
+    std::shared_ptr<RefreshTableHeaderView> refreshHeaderView;
+    std::int64_t counter = 0;
+
+    // -- listing --
+    void startReceive();
+    void stopReceiveWithStatus(const std::optional<std::string>& statusText);
+    void listOrCancelAction();
+    void receiveDidStart();
+    void receiveDidStopWithStatus(const std::optional<std::string>& statusText);
+    void addListEntries(const std::vector<FTPListingEntry>& entries);
+    void updateStatus(const std::string& statusText) { status = statusText; }
+
+    static std::string stringForFileSize(std::uint64_t bytes);
+    static std::string stringForNumber(double number, const std::string& units);
+
+    // -- edit mode, refresh, toolbar --
+    void Editing();
+    void btnSelectAllClicked();
+    void reloadTableViewDataSource();
+    void doneLoadingTableViewData();
+    void logOutCurrentUser();
+    void dismissBrowser();
+    void showLoading();
+
+    // -- downloads --
+    struct QueuedFile {
+        std::optional<std::uint64_t> fileSize;
+        std::string filePath;      // the file's location on the server
+        std::string localFolder;   // where it goes, inside folderPath
+    };
+    struct TreeFolder {
+        std::string location;    // on the server, ending in "/"
+        std::string localFolder; // inside folderPath
+    };
+    std::int64_t count = 0;
+    double length = 0;
+    double dataLength = 0;
+    std::optional<FTPDownloadFile> fileStream;
+    std::shared_ptr<UIAlertView> alertDownload;
+    std::optional<FTPListingEntry> downloadEntry;
+    std::string folderUrl, mainFolder, folderPath;
+    std::vector<TreeFolder> arrBackUpFolder;
+    std::vector<QueuedFile> arrScannigFolder;
+    std::int64_t cnt = 0;
+    bool sending = false;
+
+    void btnDownloadClicked();
+    void startDownload(std::int64_t index);
+    void downloadwithFileName(const std::string& name, const std::string& location,
+                              std::optional<std::uint64_t> size, const std::string& localFolder);
+    void streamToDownloadFile(NSStreamEvent eventCode);
+    void getTheListOfFiles(const std::vector<FTPListingEntry>& entries);
+    void startDownloadingFolders(std::int64_t index);
+    void didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) override;
+
+    // -- new folder, deletion --
+    std::vector<std::string> arrUndeletedFolder;
+    std::int64_t temp = 0;
+    std::string path;
+    std::vector<std::string> arrScanningFiles;
+    std::shared_ptr<UIAlertView> alertAddFolder;
+    std::shared_ptr<UITextField> txtFolderName;
+    std::shared_ptr<UIAlertController> alertRemoveController;
+
+    void btnAddNewFolderClicked();
+    void creteFtpDirectory(const std::string& name);
+    void createDidStart();
+    void btnDeleteClicked();
+    void startRemovingFiles();
+    void startRemovingUndelateFolder(std::int64_t index);
+    void getThelistOfTheFolder(const std::vector<FTPListingEntry>& entries);
+    bool removeFileFromTheFtp(const std::string& location);
+
+    // -- upload --
+    std::shared_ptr<NSTimer> progTimer;
+    std::optional<FTPServer> server;
+    std::shared_ptr<FTPClient> client;
+    std::vector<std::string> failedUploads;
+
+    void UploadFile();
+    void startSendingFile(const std::string& location, const std::string& localPath);
+    void uploadFinished(bool succeeded);
+    void changeProgress();
+    void progressTimerFired(NSTimer& timer);
+
+    // -- view controller --
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // -- stream, table, refresh header --
+    void stream(FTPStream& aStream, NSStreamEvent eventCode) override;
+    int numberOfSectionsInTableView(UITableView& tableView) override;
+    int numberOfRowsInSection(UITableView& tableView, int section) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView,
+                                                           const IndexPath& indexPath) override;
+    CGFloat heightForHeaderInSection(UITableView& tableView, int section) override;
+    void didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
+    void didDeselectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
+    bool canEditRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
+    void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style,
+                            const IndexPath& indexPath) override;
+    UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView& tableView,
+                                                               const IndexPath& indexPath) override;
+    void refreshTableHeaderDidTriggerRefresh();
+    bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& view) override;
+    Date refreshTableHeaderDataSourceLastUpdated(RefreshTableHeaderView& view) override;
+
+  protected:
+    // Runs work on this screen after the delay unless the screen is gone or another delayed start has
+    // been asked for since.
+    void startAfter(double seconds, std::function<void(ListController&)> work);
+    void cancelDelayedStarts();
+    // The location a listing reads: strUrl, or the folder being scanned.
+    std::string listingLocation() const;
+    void streamTogetList(NSStreamEvent eventCode);
+    void readListing();
+    void presentOkAlert(const std::optional<std::string>& title, const std::string& message);
+    const FTPListingEntry* entryAt(const IndexPath& indexPath) const;
+    bool inUploadMode() const { return !arrUploadFiles.empty(); }
+    void updateSelectionButtons();
+    // A file row tapped outside edit mode and outside upload mode.
+    void fileRowTapped(const FTPListingEntry& entry);
+
+    // The end of a file download: the next step of the road it belongs to.
+    void fileDownloadDidEnd(bool succeeded);
+    // The end of a download road: state 0, edit mode left.
+    void endDownloadRoad();
+    void continueDeleteScan();
+    void endDeleteRoad();
+    void leaveEditModeIfOn();
+
+    std::shared_ptr<DispatchWorkItem> pendingStart_;
+    // The delete road's folders already scanned, and those it could not remove.
+    std::set<std::string> scannedFolders_;
+    std::vector<std::string> undeletedNames_;
+    // The entries of the listing running in a scan state, handled once it has ended.
+    std::vector<FTPListingEntry> scannedEntries_;
+    bool listingStarted_ = false;
+};

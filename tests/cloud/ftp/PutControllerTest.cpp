@@ -1,0 +1,96 @@
+#include "FTPScreenTestSupport.h"
+
+#include "cloud/ftp/PutController.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <filesystem>
+
+namespace {
+
+class PutControllerTest : public FTPScreenTest {
+  protected:
+    std::shared_ptr<PutController> showPut() {
+        auto put = std::make_shared<PutController>();
+        present(put);
+        return put;
+    }
+    void fill(PutController& put, const std::string& url, const FTPTestUser& user) {
+        put.urlText->text = url;
+        put.usernameText->text = user.name;
+        put.passwordText->text = user.password;
+    }
+    testing::AssertionResult untilDone(PutController& put) {
+        return until([&] { return !put.isSending(); });
+    }
+    std::optional<Data> onServer(const std::string& path) {
+        return NSFileManager::defaultManager().contentsAtPath(server->root() + "/" + path);
+    }
+};
+
+TEST_F(PutControllerTest, ThePictureLandsUnderItsNameWithOrWithoutATrailingSlash) {
+    std::filesystem::create_directories(server->root() + "/pictures");
+    auto put = showPut();
+    EXPECT_EQ(put->statusLabel->text, "Tap a picture to start the put");
+    for (const std::string folder : {"/pictures", "/pictures/"}) {
+        std::filesystem::remove(server->root() + "/pictures/picture1.jpg");
+        fill(*put, server->location() + folder, FTPTestServer::oddPassword);
+        ASSERT_TRUE(driver.tap("put.picture1"));
+        ASSERT_TRUE(untilDone(*put));
+        EXPECT_EQ(put->statusLabel->text, "Put succeeded") << folder;
+        EXPECT_EQ(onServer("pictures/picture1.jpg"),
+                  NSFileManager::defaultManager().contentsAtPath(*PutController::pictureForTag(1)));
+    }
+    EXPECT_FALSE(put->cancelButton->enabled);
+    EXPECT_TRUE(recordedURLs.urlsWithUserInformation().empty());
+}
+
+TEST_F(PutControllerTest, AnEmptyFileSucceedsAndBadInputsFail) {
+    auto put = showPut();
+    const std::string empty = documents() + "/empty.png";
+    ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath(empty, {}));
+    fill(*put, server->location(), FTPTestServer::writer);
+    put->startSend(empty);
+    ASSERT_TRUE(untilDone(*put));
+    EXPECT_EQ(put->statusLabel->text, "Put succeeded");
+    EXPECT_EQ(onServer("empty.png"), Data{});
+
+    fill(*put, server->location(), {FTPTestServer::writer.name, "wrong"});
+    put->startSend(empty);
+    ASSERT_TRUE(untilDone(*put));
+    EXPECT_EQ(put->statusLabel->text, "Stream open error");
+
+    fill(*put, "http://x", FTPTestServer::writer);
+    ASSERT_TRUE(driver.tap("put.picture0"));
+    EXPECT_EQ(put->statusLabel->text, "Invalid URL");
+    EXPECT_FALSE(put->isSending());
+}
+
+TEST_F(PutControllerTest, ATapWhileSendingChangesNothing) {
+    auto put = showPut();
+    fill(*put, server->location(), FTPTestServer::writer);
+    ASSERT_TRUE(driver.tap("put.picture0"));
+    const auto running = put->networkStream;
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(driver.tap("put.picture2"));
+    EXPECT_EQ(put->networkStream, running);
+    ASSERT_TRUE(untilDone(*put));
+    EXPECT_TRUE(onServer("picture0.png"));
+    EXPECT_FALSE(onServer("picture2.png"));
+}
+
+TEST_F(PutControllerTest, TheURLFieldWritesOnlyCreateDirURLText) {
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setString("ftp://shown/", "PutURLText");
+    auto put = showPut();
+    EXPECT_EQ(put->urlText->text, "ftp://shown/");
+    put->urlText->text = "ftp://typed/";
+    put->textFieldDidEndEditing(*put->urlText);
+    EXPECT_EQ(defaults.stringForKey("CreateDirURLText"), "ftp://typed/");
+    EXPECT_EQ(defaults.stringForKey("PutURLText"), "ftp://shown/");
+    put->passwordText->text = "p@ss:w/rd";
+    put->textFieldDidEndEditing(*put->passwordText);
+    EXPECT_EQ(preferencesText().find("p@ss:w/rd"), std::string::npos);
+}
+
+} // namespace
