@@ -12,6 +12,7 @@
 #include "onboarding/IntroNibs.h"
 #include "player/PlayerScene.h"
 #include "recording/RecordingScene.h"
+#include "settings/SettingsScene.h"
 
 void registerApplicationResources() {
     registerHomeScene();
@@ -26,4 +27,5 @@ void registerApplicationResources() {
     registerRecordingScene();
     registerPlayerScene();
     registerWebDavNibs();
+    registerSettingsScene();
 }

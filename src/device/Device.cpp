@@ -12,6 +12,7 @@
 #include "cloud/box/BOXAuthenticationPickerViewController.h"
 #include "onboarding/IntroVC.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "settings/AppRater.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -41,6 +42,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerScreenCommands();
     registerWebDavCommands();
     registerAudioSessionCommands();
+    registerRaterCommand();
     registerFTPCommands();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
@@ -356,6 +358,26 @@ void Device::registerWebDavCommands() {
             root->presentViewController(UINavigationController::initWithRootViewController(screen), true);
             finishTouch({}, finish);
         });
+}
+
+void Device::registerRaterCommand() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    // Nothing in the application reaches the rater: "rate" counts a launch with it (and makes it, so it
+    // counts every later return to the foreground); "rate now" asks at once, as reached thresholds do.
+    interpreter_.registerCommand("rate", "rate [now]", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.size() > 1 || (arguments.size() == 1 && arguments[0] != "now")) {
+            output_ << "usage: rate [now]\n";
+            finish(CommandInterpreter::Outcome::carryOn);
+            return;
+        }
+        auto rater = AppRater::sharedInstance();
+        if (arguments.empty())
+            rater->appLaunched();
+        else
+            rater->getApplicationID();
+        finishTouch({}, finish);
+    });
 }
 
 void Device::registerAudioSessionCommands() {

@@ -19,7 +19,8 @@
 // queued on the main queue has run; so do "open URL" (an address handed to the application as the system
 // does when a browser returns from a sign-in page; a waiting sign-in sheet of its scheme takes it first),
 // "cancel-sign-in" (the waiting sheet's Cancel button), "onboarding" (the onboarding screens in the main
-// window), "sugarsync-login" (the older SugarSync sign-in screen as the shared client's login window; its
+// window), "rate [now]" (a launch counted by the rating prompt, or the prompt asked for at once),
+// "sugarsync-login" (the older SugarSync sign-in screen as the shared client's login window; its
 // completion's result is printed) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
 // be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
 // line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
@@ -51,6 +52,7 @@ class Device {
     void registerScreenCommands();
     void registerWebDavCommands();
     void registerAudioSessionCommands();
+    void registerRaterCommand();
     // "ftp" opens the FTP screens (DeviceFTPCommands.cpp); "ftp wait" waits for their network work.
     void registerFTPCommands();
     void waitForFTPQuiet(double startedAt, double quietSince, CommandInterpreter::Finish finish);

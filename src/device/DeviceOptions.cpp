@@ -39,6 +39,7 @@ std::string deviceUsage() {
            "  cancel-sign-in       tap the Cancel button of the waiting sign-in sheet\n"
            "  onboarding           show the onboarding pages\n"
            "  box-accounts         show the older Box accounts road (Authorization, then Accounts)\n"
+           "  rate [now]           count a launch with the rating prompt (now: ask at once)\n"
            "  ftp [settings|upload|put|wait]\n"
            "                       the FTP browser (the settings form when no server is stored), the\n"
            "                       form, the browser uploading the home screen's selection, the put\n"

@@ -81,8 +81,9 @@ Result<void> TouchInput::touchView(const std::shared_ptr<UIView>& view) {
             return {};
         }
         if (auto toggle = std::dynamic_pointer_cast<UISwitch>(control)) {
+            // A finger's tap flips it, and the switch reports both the change and the lifted finger.
             toggle->setOn(!toggle->isOn(), true);
-            toggle->sendActionsForControlEvents(UIControlEventValueChanged);
+            toggle->sendActionsForControlEvents(UIControlEventValueChanged | UIControlEventTouchUpInside);
             return {};
         }
         if (auto field = std::dynamic_pointer_cast<UITextField>(control)) {

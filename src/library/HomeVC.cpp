@@ -43,6 +43,7 @@
 #include "player/PlayerViewController.h"
 #include "recording/RecordingVC.h"
 #include "recording/RecordingViewModel.h"
+#include "settings/AudioSettingViewController.h"
 #include "settings/SettingsKeys.h"
 
 #include <algorithm>
@@ -216,11 +217,15 @@ void HomeVC::reloadRowsShowing(const std::string& path) {
 
 void HomeVC::reloadFiles() { viewModel->loadLocalFiles(); }
 
+void HomeVC::reloadMainData() { reloadFiles(); }
+
 void HomeVC::openSetting() {
-    auto settings = UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
-        "AudioSettingViewController");
+    auto settings = std::dynamic_pointer_cast<AudioSettingViewController>(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("AudioSettingViewController"));
     auto navigation = navigationController();
-    if (settings && navigation) navigation->pushViewController(settings, true);
+    if (!settings || !navigation) return;
+    settings->mdelegate = weakAs<HomeVC>();
+    navigation->pushViewController(settings, true);
 }
 
 void HomeVC::openOneDrive() {

@@ -20,6 +20,7 @@
 #include "platform/uikit/UISearchResultsUpdating.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
+#include "settings/ReloadMainData.h"
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ class HomeVC : public UIViewController,
                public UITableViewDelegate,
                public UISearchResultsUpdating,
                public ReloadData,
+               public ReloadMainData,
                public UIDocumentPickerDelegate,
                public MFMailComposeViewControllerDelegate,
                public ICloudDelegate {
@@ -117,6 +119,7 @@ class HomeVC : public UIViewController,
     // The "move to deleted" confirmation for the row (none: the edit-mode selection); its "Delete" runs
     // deleteSelectedFiles.
     void confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView);
+    // Pushes the settings screen, which knows this screen as its mdelegate.
     void openSetting();
     void backButtonpressed();
     // The record button (and "Continue Rec"): the microphone permission, asked for when undetermined, then
@@ -129,6 +132,7 @@ class HomeVC : public UIViewController,
     // an upload (isUploadCloud), is handed a new list of the selected recordings' paths in selection order.
     void openOneDrive();
     void reloadFiles() override;
+    void reloadMainData() override;
 
     // The list a section shows and the file a row stands for (none past the end), by the row rule.
     const Files& filesShownInSection(int section) const;

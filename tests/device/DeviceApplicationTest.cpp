@@ -10,6 +10,7 @@
 #include "platform/system/PermissionStore.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
+#include "settings/AppRater.h"
 #include "settings/SettingsKeys.h"
 #include "support/DataFolderTest.h"
 
@@ -133,6 +134,18 @@ TEST_F(DeviceApplicationTest, OpenHandsAnAddressToAWaitingSignInSheetFirstThenTo
         std::string::npos)
         << output;
     EXPECT_NE(output.find("> open\nusage: open URL\n"), std::string::npos) << output;
+}
+
+TEST_F(DeviceApplicationTest, RateCountsALaunchOrAsksAtOnce) {
+    AppRater::resetSharedInstance();
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    NSUserDefaults::standardUserDefaults().setInteger(123, "itunesAppID");
+    const std::string output = run("rate\nrate now\nalert Later\nrate soon\nquit\n");
+    EXPECT_NE(output.find("> rate now\n== Recordings ==\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("alert \"Rate Quorvane\"\n"), std::string::npos) << output;
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey("remindMeLater")) << "Later was answered";
+    EXPECT_NE(output.find("> rate soon\nusage: rate [now]\n"), std::string::npos) << output;
+    AppRater::resetSharedInstance();
 }
 
 } // namespace

@@ -83,6 +83,9 @@ UIColor UIColor::systemGray6Color() {
 UIColor UIColor::labelColor() {
     return named(0, 0, 0, 1, "label");
 }
+UIColor UIColor::secondaryLabelColor() {
+    return named(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.6, "secondaryLabel");
+}
 UIColor UIColor::systemBackgroundColor() {
     return named(1, 1, 1, 1, "systemBackground");
 }

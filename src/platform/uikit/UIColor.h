@@ -33,6 +33,7 @@ struct UIColor {
     static UIColor systemGrayColor();
     static UIColor systemGray6Color();
     static UIColor labelColor();
+    static UIColor secondaryLabelColor();
     static UIColor systemBackgroundColor();
 
     UIColor colorWithAlphaComponent(double newAlpha) const;

@@ -1,6 +1,6 @@
 #include "platform/kits/box/BOXItem.h"
 
-#include "platform/kits/onedrive/ODJSONFields.h"
+#include "platform/foundation/JSONFields.h"
 
 #include <algorithm>
 
