@@ -64,6 +64,7 @@ void DriveListVC::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(back);
     tblCloud->backgroundColor = Utility::getColor("dadada");
     view()->backgroundColor = Utility::getColor("dadada");
+    tblCloud->reloadData();
 }
 
 void DriveListVC::viewWillAppear(bool animated) {
