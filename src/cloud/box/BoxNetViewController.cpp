@@ -1,10 +1,9 @@
 #include "cloud/box/BoxNetViewController.h"
 
-#include "cloud/list/DriveListVC.h"
-
 #include "app/SharedAppDelegate.h"
 #include "cloud/box/BoxAuthManager.h"
 #include "cloud/box/BoxEndpoints.h"
+#include "cloud/list/DriveListVC.h"
 #include "foundation/AlertExtensions.h"
 #include "foundation/FileIconHelper.h"
 #include "foundation/StringExtensions.h"

@@ -30,12 +30,12 @@ struct ServiceRow {
 };
 
 constexpr std::array<ServiceRow, DriveListVC::rowCount> serviceRows{{{"Dropbox", "Dropbox"},
-                                                                      {"SugarSync", "SugarSync"},
-                                                                      {"OneDrive", "OneDrive"},
-                                                                      {"Box.Net", "Box"},
-                                                                      {"Google Drive", "GoogleDrive"},
-                                                                      {"FTP Server", "FTP"},
-                                                                      {"WebDav Server", "WebDav"}}};
+                                                                     {"SugarSync", "SugarSync"},
+                                                                     {"OneDrive", "OneDrive"},
+                                                                     {"Box.Net", "Box"},
+                                                                     {"Google Drive", "GoogleDrive"},
+                                                                     {"FTP Server", "FTP"},
+                                                                     {"WebDav Server", "WebDav"}}};
 
 UploadList uploadListOf(const std::vector<std::string>& paths) {
     UploadList list;
@@ -58,8 +58,9 @@ void DriveListVC::viewDidLoad() {
     if (auto navigation = navigationController()) Utility::setNavigationBar(*navigation);
     appDelegate_ = sharedAppDelegate();
     GetLoggedInUser();
-    auto back = UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
-                                               sharedAs<DriveListVC>(), &DriveListVC::dismissView, "dismissView");
+    auto back =
+        UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
+                                       sharedAs<DriveListVC>(), &DriveListVC::dismissView, "dismissView");
     back->accessibilityLabel = "Back";
     navigationItem().setLeftBarButtonItem(back);
     tblCloud->backgroundColor = Utility::getColor("dadada");
@@ -88,7 +89,8 @@ void DriveListVC::GetLoggedInUser() {
 
 // -- table --
 
-std::shared_ptr<UITableViewCell> DriveListVC::cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> DriveListVC::cellForRowAtIndexPath(UITableView& table,
+                                                                    const IndexPath& indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier("cellIder");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "cellIder");
     const auto& row = serviceRows.at(static_cast<std::size_t>(indexPath.row));
@@ -150,7 +152,8 @@ std::vector<std::string> DriveListVC::uploadPaths() const {
     return paths;
 }
 
-void DriveListVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen, UIModalPresentationStyle style) {
+void DriveListVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen,
+                                      UIModalPresentationStyle style) {
     auto wrapper = UINavigationController::initWithRootViewController(screen);
     wrapper->navigationBar()->translucent = false;
     wrapper->modalPresentationStyle = style;
@@ -160,7 +163,8 @@ void DriveListVC::presentInNavigation(const std::shared_ptr<UIViewController>& s
 bool DriveListVC::authorizeDropboxIfNeeded() {
     if (DBClientsManager::authorizedClient()) return false;
     // The page opens in the browser; the person taps the row again once signed in.
-    DBClientsManager::authorizeFromController([](const URL& url) { UIApplication::sharedApplication().openURL(url); });
+    DBClientsManager::authorizeFromController(
+        [](const URL& url) { UIApplication::sharedApplication().openURL(url); });
     return true;
 }
 
@@ -180,12 +184,17 @@ void DriveListVC::uploadFileToDropBox() {
     presentInNavigation(browser);
 }
 
-void DriveListVC::uploadFileToSugarSync() { openSugarSync(); }
+void DriveListVC::uploadFileToSugarSync() {
+    openSugarSync();
+}
 
-void DriveListVC::sugarSyncFiles() { openSugarSync(); }
+void DriveListVC::sugarSyncFiles() {
+    openSugarSync();
+}
 
 void DriveListVC::openSugarSync() {
-    const auto userName = NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncUserName").value_or("");
+    const auto userName =
+        NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncUserName").value_or("");
     if (userName.empty()) {
         presentInNavigation(std::make_shared<SugarsyncLoginVC>());
         return;
@@ -193,7 +202,8 @@ void DriveListVC::openSugarSync() {
     if (showNetworkAlertIfOffline()) return;
     auto browser = std::make_shared<SugarsyncListVC>();
     if (isUpload_) {
-        if (!arrUpload.empty()) browser->arrFilesToUpload = std::make_shared<UploadList>(uploadListOf(uploadPaths()));
+        if (!arrUpload.empty())
+            browser->arrFilesToUpload = std::make_shared<UploadList>(uploadListOf(uploadPaths()));
     } else {
         browser->currentPath = currentPath;
     }
@@ -229,27 +239,27 @@ void DriveListVC::openBox() {
 void DriveListVC::loginToBoxNet() {
     auto client = BOXContentClient::clientForNewSession();
     std::weak_ptr<DriveListVC> weak = sharedAs<DriveListVC>();
-    client->authenticateWithCompletion([weak, client](const std::optional<BOXUser>& user,
-                                                      const std::optional<BOXError>& error) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        if (!user) {
-            if (error && error->isUserCancellation()) return;
-            auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, "Login failed, please try again",
-                                                                     UIAlertControllerStyle::alert);
-            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
-            screen->presentViewController(alert, true);
-            return;
-        }
-        auto known = BOXContentClient::clientForUser(*user);
-        if (known && known != client && known->accessToken() != client->accessToken()) {
-            // The account was signed in already with another token: that sign-in ends first.
-            known->logOut();
-            screen->loginToBoxNet();
-            return;
-        }
-        screen->usersBox.push_back(*user);
-    });
+    client->authenticateWithCompletion(
+        [weak, client](const std::optional<BOXUser>& user, const std::optional<BOXError>& error) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (!user) {
+                if (error && error->isUserCancellation()) return;
+                auto alert = UIAlertController::alertControllerWithTitle(
+                    std::nullopt, "Login failed, please try again", UIAlertControllerStyle::alert);
+                alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+                screen->presentViewController(alert, true);
+                return;
+            }
+            auto known = BOXContentClient::clientForUser(*user);
+            if (known && known != client && known->accessToken() != client->accessToken()) {
+                // The account was signed in already with another token: that sign-in ends first.
+                known->logOut();
+                screen->loginToBoxNet();
+                return;
+            }
+            screen->usersBox.push_back(*user);
+        });
 }
 
 void DriveListVC::logoutUser() {

@@ -57,7 +57,8 @@ class DriveListVC : public UIViewController,
     void viewWillAppear(bool animated) override;
 
     int numberOfRowsInSection(UITableView&, int) override { return rowCount; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     std::optional<std::string> titleForHeaderInSection(UITableView&, int) override { return "Cloud List"; }
     CGFloat heightForRowAtIndexPath(UITableView&, const IndexPath&) override { return 50; }
     CGFloat heightForHeaderInSection(UITableView&, int) override { return 35; }

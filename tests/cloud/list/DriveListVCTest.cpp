@@ -1,7 +1,7 @@
+#include "cloud/list/DriveListVC.h"
 #include "cloud/box/BOXSampleFolderViewController.h"
 #include "cloud/box/OlderBoxScreenTestSupport.h"
 #include "cloud/dropbox/DropBoxFilesVC.h"
-#include "cloud/list/DriveListVC.h"
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
 #include "cloud/sugarsync/SugarsyncListVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
@@ -33,7 +33,9 @@ class DriveListVCTest : public OlderBoxScreenTest {
         OlderBoxScreenTest::TearDown();
     }
     static void setOnline(bool online) {
-        Reachability::setProbe([online] { return online ? Reachability::Flags{true, false, false} : Reachability::Flags{}; });
+        Reachability::setProbe([online] {
+            return online ? Reachability::Flags{true, false, false} : Reachability::Flags{};
+        });
     }
     std::shared_ptr<DriveListVC> showList(Paths names) {
         list = std::make_shared<DriveListVC>();
@@ -45,7 +47,8 @@ class DriveListVCTest : public OlderBoxScreenTest {
     }
     // The screen presented over the list in its own navigation controller, if any.
     template <class Screen> std::shared_ptr<Screen> presented() const {
-        auto wrapper = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+        auto wrapper =
+            std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
         if (!wrapper) return nullptr;
         EXPECT_FALSE(wrapper->navigationBar()->translucent);
         return std::dynamic_pointer_cast<Screen>(wrapper->topViewController());
@@ -86,8 +89,8 @@ TEST_F(DriveListVCTest, ShowsTheSevenServicesWithTheirImagesAndNoSwipeAction) {
     EXPECT_EQ(list->titleForHeaderInSection(table, 0), "Cloud List");
     EXPECT_EQ(list->heightForHeaderInSection(table, 0), 35);
     const std::vector<std::pair<std::string, std::string>> rows{
-        {"Dropbox", "Dropbox"},           {"SugarSync", "SugarSync"}, {"OneDrive", "OneDrive"},
-        {"Box.Net", "Box"},               {"Google Drive", "GoogleDrive"}, {"FTP Server", "FTP"},
+        {"Dropbox", "Dropbox"},     {"SugarSync", "SugarSync"},      {"OneDrive", "OneDrive"},
+        {"Box.Net", "Box"},         {"Google Drive", "GoogleDrive"}, {"FTP Server", "FTP"},
         {"WebDav Server", "WebDav"}};
     ASSERT_EQ(list->numberOfRowsInSection(table, 0), 7);
     for (int row = 0; row < 7; ++row) {
@@ -117,7 +120,8 @@ TEST_F(DriveListVCTest, SignedInServicesGetTheFolderOrExactlyOneFullPath) {
         auto dropboxBrowser = presented<DropBoxFilesVC>();
         ASSERT_TRUE(dropboxBrowser);
         EXPECT_EQ(pathsOf(dropboxBrowser->arrFilesToUpload), upload ? Paths{full} : Paths{});
-        EXPECT_EQ(dropboxBrowser->currentpath, upload ? std::nullopt : std::optional<std::string>(documents()));
+        EXPECT_EQ(dropboxBrowser->currentpath,
+                  upload ? std::nullopt : std::optional<std::string>(documents()));
         closePresented();
 
         ASSERT_TRUE(driver.tapRow(0, DriveListVC::sugarSync));
@@ -129,7 +133,8 @@ TEST_F(DriveListVCTest, SignedInServicesGetTheFolderOrExactlyOneFullPath) {
         closePresented();
 
         ASSERT_TRUE(driver.tapRow(0, DriveListVC::box));
-        auto wrapper = std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
+        auto wrapper =
+            std::dynamic_pointer_cast<UINavigationController>(navigation->presentedViewController());
         ASSERT_TRUE(wrapper);
         EXPECT_EQ(wrapper->modalPresentationStyle, UIModalPresentationStyle::fullScreen);
         auto folder = std::dynamic_pointer_cast<BOXSampleFolderViewController>(wrapper->topViewController());
@@ -141,11 +146,13 @@ TEST_F(DriveListVCTest, SignedInServicesGetTheFolderOrExactlyOneFullPath) {
         closePresented();
 
         ASSERT_TRUE(driver.tapRow(0, DriveListVC::oneDrive));
-        auto oneDrive = std::dynamic_pointer_cast<ODXItemCollectionViewController>(navigation->topViewController());
+        auto oneDrive =
+            std::dynamic_pointer_cast<ODXItemCollectionViewController>(navigation->topViewController());
         ASSERT_TRUE(oneDrive) << "OneDrive is pushed, not presented";
         EXPECT_EQ(oneDrive->currentPath, documents());
         EXPECT_EQ(appDelegate->strFullPath, documents());
-        EXPECT_EQ(oneDrive->arrUpload ? pathsOf(*oneDrive->arrUpload) : Paths{}, upload ? Paths{full} : Paths{});
+        EXPECT_EQ(oneDrive->arrUpload ? pathsOf(*oneDrive->arrUpload) : Paths{},
+                  upload ? Paths{full} : Paths{});
         closePresented();
         navigation->popToRootViewControllerAnimated(false);
         closePresented();
