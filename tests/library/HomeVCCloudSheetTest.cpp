@@ -59,8 +59,8 @@ class HomeCloudSheetTest : public HomeScreenTest {
         return std::dynamic_pointer_cast<Screen>(wrapper->topViewController());
     }
     Paths selectedInOrder() const { return {local("b.mp3"), local("a.mp3")}; }
-    // Pops the OneDrive browser and closes the alert of its sign-in, which has no registration here.
-    void closeOneDrive() {
+    // Pops a browser and closes the alert of its sign-in (OneDrive, Google), which has no registration here.
+    void closeBrowser() {
         navigation->popViewControllerAnimated(false);
         driver.settle();
         if (auto alert = driver.alert(); alert && !alert->actions().empty()) {
@@ -117,7 +117,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         ASSERT_TRUE(drive);
         EXPECT_TRUE(drive->isUploadFiles);
         EXPECT_EQ(uploadPaths(drive->arrFilesToUpload), selectedInOrder());
-        navigation->popViewControllerAnimated(false);
+        closeBrowser();
     }
 
     {
@@ -127,7 +127,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
         EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
         EXPECT_EQ(delegate->strFullPath, documents());
-        closeOneDrive();
+        closeBrowser();
     }
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
@@ -160,7 +160,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             ASSERT_TRUE(drive);
             EXPECT_FALSE(drive->isUploadFiles);
             EXPECT_EQ(drive->downloadPath, expected);
-            navigation->popViewControllerAnimated(false);
+            closeBrowser();
         }
 
         {
@@ -170,7 +170,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             ASSERT_TRUE(oneDrive);
             EXPECT_EQ(oneDrive->currentPath, expected);
             EXPECT_FALSE(oneDrive->arrUpload);
-            closeOneDrive();
+            closeBrowser();
         }
 
         {
