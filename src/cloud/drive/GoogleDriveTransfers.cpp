@@ -57,7 +57,7 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
     auto run = std::make_shared<UploadRun>();
     run->total = arrFilesToUpload.size();
     const std::string parent = folderId.value_or("root");
-    const auto finishUpload = [screen, run](const std::optional<Error>& error) {
+    const auto finishUpload = [screen, run](const Error* error) {
         if (error) consoleLog("Upload error: " + error->localizedDescription);
         if (++run->finished != run->total) return;
         DispatchQueue::main().async([screen] {
@@ -77,7 +77,7 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
                                                    const DriveQueryResult& result, const std::optional<Error>& error) {
             if (error) {
                 consoleLog("Check duplicate error: " + error->localizedDescription);
-                return finishUpload(std::nullopt);
+                return finishUpload(nullptr);
             }
             const auto parameters = DriveUploadParameters::uploadParametersWithFileURL(path, uploadMimeType);
             DriveFile metadata;
@@ -100,7 +100,7 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
             screen->driveService->executeQuery(upload, [finishUpload](const std::shared_ptr<DriveServiceTicket>&,
                                                                       const DriveQueryResult&,
                                                                       const std::optional<Error>& uploadError) {
-                finishUpload(uploadError);
+                finishUpload(uploadError ? &*uploadError : nullptr);
             });
         });
     }

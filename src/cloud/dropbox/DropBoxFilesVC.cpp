@@ -32,8 +32,8 @@
 
 namespace {
 
+// Folders, then files in section 1.
 constexpr int foldersSection = 0;
-constexpr int filesSection = 1;
 
 std::string dateText(const std::optional<Date>& date) {
     if (!date) return "";

@@ -67,21 +67,20 @@ void UINavigationController::replaceStack(std::vector<std::shared_ptr<UIViewCont
     auto newTop = controllers.empty() ? nullptr : controllers.back();
     const bool onScreen = isOnScreen();
     const bool topChanges = oldTop != newTop;
+    const auto oldStack = childViewControllers();
+    // The new stack's screens are children, in order, before the arriving one loads and appears (its
+    // viewDidLoad and viewWillAppear set up its bars through its navigation controller); the leaving ones
+    // stay children until their viewWillDisappear has run.
+    for (const auto& controller : controllers)
+        addChildViewController(controller);
     if (onScreen && topChanges) {
         if (oldTop) oldTop->beginAppearanceTransition(false, animated);
         if (newTop) newTop->beginAppearanceTransition(true, animated);
     }
-    const auto oldStack = childViewControllers();
     for (const auto& controller : oldStack) {
         if (std::find(controllers.begin(), controllers.end(), controller) == controllers.end())
             controller->removeFromParentViewController();
     }
-    for (const auto& controller : oldStack) {
-        if (std::find(controllers.begin(), controllers.end(), controller) != controllers.end())
-            controller->removeFromParentViewController();
-    }
-    for (const auto& controller : controllers)
-        addChildViewController(controller);
     if (oldTop && topChanges) {
         if (auto view = oldTop->viewIfLoaded(); view && view->superview() == viewIfLoaded())
             view->removeFromSuperview();

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIAction.h"
 #include "platform/uikit/UITextField.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -49,6 +50,11 @@ std::shared_ptr<DropBoxFilesVC> DropBoxBrowserTest::showRoot(const std::vector<s
 }
 
 std::shared_ptr<DropBoxFilesVC> DropBoxBrowserTest::openFolder(const std::string& name) {
+    // A listing still on its way may hold the rows back for a moment.
+    (void)until([&] {
+        const auto shown = rowTitles(0);
+        return std::find(shown.begin(), shown.end(), name) != shown.end();
+    });
     const auto titles = rowTitles(0);
     for (std::size_t row = 0; row < titles.size(); ++row) {
         if (titles[row] != name) continue;

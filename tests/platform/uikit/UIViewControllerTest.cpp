@@ -27,6 +27,15 @@ class JournalController : public UIViewController {
     std::vector<std::string>& journal_;
 };
 
+// Notes whether the screen finds its navigation controller at each call a screen sets its bars up in.
+class NavigationAwareController : public UIViewController {
+  public:
+    void viewDidLoad() override { seen.push_back(navigationController() != nullptr); }
+    void viewWillAppear(bool) override { seen.push_back(navigationController() != nullptr); }
+    void viewWillDisappear(bool) override { seen.push_back(navigationController() != nullptr); }
+    std::vector<bool> seen;
+};
+
 class UIViewControllerTest : public testing::Test {
   protected:
     void SetUp() override { UIApplication::sharedApplication().reset(); }
@@ -65,6 +74,19 @@ TEST_F(UIViewControllerTest, NavigationStackDrivesTheLifeCycleInOrder) {
     EXPECT_FALSE(detail->navigationController());
     EXPECT_EQ(navigation->popViewControllerAnimated(true), nullptr) << "the root stays";
     EXPECT_TRUE(take().empty());
+}
+
+TEST_F(UIViewControllerTest, APushedScreenHasItsNavigationControllerFromLoadToDisappearing) {
+    // A pushed screen shows its toolbar from viewDidLoad/viewWillAppear; it is a child before either.
+    auto navigation = UINavigationController::initWithRootViewController(make("home"));
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto pushed = std::make_shared<NavigationAwareController>();
+    navigation->pushViewController(pushed, true);
+    navigation->popViewControllerAnimated(true);
+    EXPECT_EQ(pushed->seen, (std::vector<bool>{true, true, true})) << "load, will appear, will disappear";
+    EXPECT_FALSE(pushed->navigationController()) << "gone from the stack once popped";
 }
 
 TEST_F(UIViewControllerTest, PushWhileOffScreenOnlyChangesTheStack) {
