@@ -44,6 +44,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerAudioSessionCommands();
     registerRaterCommand();
     registerFTPCommands();
+    registerCloudListCommand();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });

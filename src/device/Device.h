@@ -55,6 +55,8 @@ class Device {
     void registerRaterCommand();
     // "ftp" opens the FTP screens (DeviceFTPCommands.cpp); "ftp wait" waits for their network work.
     void registerFTPCommands();
+    // "clouds [upload]" presents the older list of cloud services (DeviceCloudListCommands.cpp).
+    void registerCloudListCommand();
     void waitForFTPQuiet(double startedAt, double quietSince, CommandInterpreter::Finish finish);
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);

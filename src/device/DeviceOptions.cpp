@@ -46,6 +46,8 @@ std::string deviceUsage() {
            "                       screen; wait: until the FTP screens' network work is over\n"
            "  webdav [upload|account]  the WebDAV browser (downloads; upload: the home screen's\n"
            "                       selection) or its account form\n"
+           "  clouds [upload]      the older list of cloud services (downloads into the home screen's\n"
+           "                       download folder; upload: the home screen's selection)\n"
            "  sugarsync-login      show the older SugarSync sign-in screen as the client's login window\n"
            "  background           send the application to the background\n"
            "  foreground           bring it back\n"

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
 #include "app/SharedAppDelegate.h"
+#include "cloud/list/DriveListVC.h"
 #include "device/Device.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -9,6 +10,7 @@
 #include "platform/system/AppEvents.h"
 #include "platform/system/PermissionStore.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "settings/AppRater.h"
 #include "settings/SettingsKeys.h"
@@ -172,6 +174,29 @@ TEST_F(DeviceApplicationTest, WebDavWithAStoredAccountOpensTheBrowserOverTheHome
     const std::string output = run("webdav\ntap webdav.stopButton\nquit\n");
     EXPECT_NE(output.find("> webdav\n== WebDav Server =="), std::string::npos) << output;
     EXPECT_NE(output.find("> tap webdav.stopButton\n"), std::string::npos) << output;
+}
+
+TEST_F(DeviceApplicationTest, CloudsPresentsTheListForDownloadsOrForTheHomeSelection) {
+    writeTextFile(documents() + "/a.mp3", "a");
+    writeTextFile(documents() + "/b.mp3", "b");
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::string output = run("clouds upload\nclouds later\nclouds\ntap Back\ntap home.editButton\nrow 0 1\n"
+                                   "clouds upload\nquit\n");
+    EXPECT_NE(output.find("> clouds upload\n! select recordings on the home screen (Edit) first"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("> clouds later\nusage: clouds [upload]"), std::string::npos) << output;
+    EXPECT_NE(output.find("> clouds\n== Clouds =="), std::string::npos) << output;
+    for (const auto* row : {"Dropbox", "SugarSync", "OneDrive", "Box.Net", "Google Drive", "FTP Server", "WebDav Server"})
+        EXPECT_NE(output.find(row), std::string::npos) << row;
+    auto root = UIApplication::sharedApplication().delegate()->window()->rootViewController();
+    auto shown = std::dynamic_pointer_cast<UINavigationController>(root->presentedViewController());
+    ASSERT_TRUE(shown);
+    auto list = std::dynamic_pointer_cast<DriveListVC>(shown->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->currentPath, documents());
+    ASSERT_EQ(list->arrUpload.size(), 1u);
+    EXPECT_TRUE(list->arrUpload[0] == "a.mp3" || list->arrUpload[0] == "b.mp3") << list->arrUpload[0];
+    EXPECT_TRUE(list->isUpload());
 }
 
 } // namespace

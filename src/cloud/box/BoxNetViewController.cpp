@@ -3,6 +3,7 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/box/BoxAuthManager.h"
 #include "cloud/box/BoxEndpoints.h"
+#include "cloud/list/DriveListVC.h"
 #include "foundation/AlertExtensions.h"
 #include "foundation/FileIconHelper.h"
 #include "foundation/StringExtensions.h"
@@ -553,8 +554,14 @@ void BoxNetViewController::signedOut() {
     if (auto table = tableView.lock()) table->reloadData();
     updateEmptyState();
     setupNavigationBar();
-    // The older list of cloud services, when it opened this screen, is where a logout returns to; it
-    // does not exist yet, so the screen stays.
+    // The older list of cloud services, when it opened this screen, is where a logout returns to.
+    auto navigation = navigationController();
+    if (!navigation) return;
+    for (const auto& screen : navigation->viewControllers())
+        if (std::dynamic_pointer_cast<DriveListVC>(screen)) {
+            navigation->popToViewController(screen, true);
+            return;
+        }
 }
 
 // -- uploads --

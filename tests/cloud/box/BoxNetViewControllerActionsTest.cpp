@@ -1,8 +1,10 @@
 #include "BoxBrowserTestSupport.h"
 
 #include "cloud/box/BoxAuthManager.h"
+#include "cloud/list/DriveListVC.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -225,6 +227,22 @@ TEST_F(BoxNetViewControllerActionsTest, LogoutRevokesForgetsTheTokensAndSignsThe
     EXPECT_NE(text.find("[Login]"), std::string::npos) << text;
     EXPECT_NE(text.find("empty: \"No Files\""), std::string::npos) << text;
     EXPECT_TRUE(screen->arrFiles.empty());
+}
+
+TEST_F(BoxNetViewControllerActionsTest, LogoutReturnsToTheOlderListOfCloudsWhenItIsOnTheStack) {
+    signIn();
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(application->window()->rootViewController());
+    ASSERT_TRUE(navigation);
+    auto list = std::make_shared<DriveListVC>();
+    navigation->pushViewController(list, false);
+    driver->settle();
+    auto screen = open();
+    ASSERT_EQ(navigation->topViewController(), screen);
+    ASSERT_TRUE(driver->tap("box.menu"));
+    ASSERT_TRUE(driver->chooseMenuItem("Logout"));
+    driver->settle();
+    ASSERT_TRUE(untilHudCycle([&] { ASSERT_TRUE(driver->tapAlertButton("Logout")); }));
+    ASSERT_TRUE(until([&] { return navigation->topViewController() == list; }));
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "cloud/box/LogOutDelegarte.h"
+#include "platform/kits/box/BOXUser.h"
+#include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITableViewDataSource.h"
+#include "platform/uikit/UITableViewDelegate.h"
+#include "platform/uikit/UIViewController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppDelegate;
+
+// The older list of cloud services, titled "Clouds": seven services in a fixed order. A tapped row checks the
+// network, signs in where the service needs it (Dropbox kit, Box client kit, the SugarSync form) and hands
+// currentPath (download) or the recordings of arrUpload (upload, full paths) to that service's browser:
+// presented in its own navigation controller (Dropbox, SugarSync, Box) or pushed (OneDrive). The FTP and
+// WebDAV rows start nothing. Show it inside a presented navigation controller; its back button dismisses
+// that. Main thread only.
+class DriveListVC : public UIViewController,
+                    public UITableViewDataSource,
+                    public UITableViewDelegate,
+                    public LogOutDelegarte {
+  public:
+    enum Row { dropbox = 0, sugarSync, oneDrive, box, googleDrive, ftp, webDav, rowCount };
+
+    DriveListVC() : UIViewController("DriveListVC") {}
+
+    // -- hand-over --
+    std::string currentPath;
+    // Names relative to currentPath; at least one puts the screen in upload mode.
+    std::vector<std::string> arrUpload;
+    std::vector<BOXUser> usersBox;
+    bool isAppUsers = false;
+
+    std::shared_ptr<UITableView> tblCloud;
+    bool isUpload() const { return isUpload_; }
+
+    void dismissView();
+    void GetLoggedInUser();
+    void downoadFileFromDropBox();
+    void uploadFileToDropBox();
+    void uploadFileToSugarSync();
+    void sugarSyncFiles();
+    void loginToBoxNet();
+    void uploadFileToGoogleDrive() { initGoogleDrive(); }
+    void initGoogleDrive() {}
+    void goToFPTView() {}
+    void goToWebdavView() {}
+    // A Box folder screen's Logout: the first account is signed out and leaves the list.
+    void logoutUser() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    int numberOfRowsInSection(UITableView&, int) override { return rowCount; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
+    std::optional<std::string> titleForHeaderInSection(UITableView&, int) override { return "Cloud List"; }
+    CGFloat heightForRowAtIndexPath(UITableView&, const IndexPath&) override { return 50; }
+    CGFloat heightForHeaderInSection(UITableView&, int) override { return 35; }
+    void willDisplayCell(UITableView&, UITableViewCell& cell, const IndexPath&) override;
+    void didSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
+
+  private:
+    bool showNetworkAlertIfOffline();
+    bool authorizeDropboxIfNeeded();
+    void openSugarSync();
+    void openOneDrive();
+    void openBox();
+    std::vector<std::string> uploadPaths() const;
+    void presentInNavigation(const std::shared_ptr<UIViewController>& screen,
+                             UIModalPresentationStyle style = UIModalPresentationStyle::automatic);
+
+    std::weak_ptr<AppDelegate> appDelegate_;
+    bool isUpload_ = false;
+};
