@@ -31,7 +31,7 @@ std::vector<std::pair<std::string, std::string>> SugarSyncCloudFake::settings() 
 }
 
 std::vector<std::string> SugarSyncCloudFake::commandHelp() const {
-    return {"add-folder PATH NAME         make a folder in the folder at PATH (\"\" is the Magic Briefcase)",
+    return {"add-folder PATH NAME         make a folder in the folder at PATH (\"/\" is the Magic Briefcase)",
             "add-file PATH NAME TEXT      make a file holding TEXT in the folder at PATH",
             "list PATH                    print the folder's entries: type, size, name",
             "save PATH FILE               write the bytes of the file at PATH into the local FILE",
@@ -68,8 +68,8 @@ bool SugarSyncCloudFake::runCommand(const std::vector<std::string>& words, std::
         if (!folder || !folder->isFolder) return false;
         for (const auto& entry : service_.children(folder->url))
             output << (entry.isFolder ? "folder" : "file") << " "
-                   << (entry.isFolder ? 0 : service_.storedBytes(entry.url).value_or("").size()) << " " << entry.name
-                   << "\n";
+                   << (entry.isFolder ? 0 : service_.storedBytes(entry.url).value_or("").size()) << " "
+                   << entry.name << "\n";
     } else if (command == "save" && arguments == 2) {
         const auto file = entryAtPath(words[1]);
         const auto bytes = file && !file->isFolder ? service_.storedBytes(file->url) : std::nullopt;

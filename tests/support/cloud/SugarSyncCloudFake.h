@@ -19,7 +19,7 @@ class SugarSyncCloudFake : public CloudFake {
     std::vector<std::string> commandHelp() const override;
 
   private:
-    // The URL of the item at a slash-separated path below the Magic Briefcase ("" is the Magic Briefcase).
+    // The item at a slash-separated path below the Magic Briefcase ("/" is the Magic Briefcase).
     std::optional<SugarSyncFakeService::Entry> entryAtPath(const std::string& path) const;
 
     const std::string dataFolder_;

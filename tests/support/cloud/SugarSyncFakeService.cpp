@@ -189,12 +189,14 @@ std::vector<SugarSyncFakeService::Entry> SugarSyncFakeService::children(const st
     std::vector<std::pair<int, Entry>> found;
     for (const auto& [id, item] : items_) {
         if (item.parentId != parentId) continue;
-        found.emplace_back(std::stoi(id), Entry{item.isFolder ? this->folderURL(id) : fileURL(id), item.isFolder,
-                                                item.name});
+        found.emplace_back(std::stoi(id), Entry{item.isFolder ? this->folderURL(id) : fileURL(id),
+                                                item.isFolder, item.name});
     }
-    std::sort(found.begin(), found.end(), [](const auto& one, const auto& other) { return one.first < other.first; });
+    std::sort(found.begin(), found.end(),
+              [](const auto& one, const auto& other) { return one.first < other.first; });
     std::vector<Entry> entries;
-    for (auto& [number, entry] : found) entries.push_back(std::move(entry));
+    for (auto& [number, entry] : found)
+        entries.push_back(std::move(entry));
     return entries;
 }
 
