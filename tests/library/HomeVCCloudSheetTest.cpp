@@ -59,8 +59,9 @@ class HomeCloudSheetTest : public HomeScreenTest {
         return std::dynamic_pointer_cast<Screen>(wrapper->topViewController());
     }
     Paths selectedInOrder() const { return {local("b.mp3"), local("a.mp3")}; }
-    // Pops the OneDrive browser and closes the alert of its sign-in, which has no registration here.
-    void closeOneDrive() {
+    // Pops the browser on top and closes the alert its sign-in may have shown (Google Drive and OneDrive
+    // have no registration here).
+    void leaveBrowser() {
         navigation->popViewControllerAnimated(false);
         driver.settle();
         if (auto alert = driver.alert(); alert && !alert->actions().empty()) {
@@ -97,7 +98,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         EXPECT_EQ(uploadPaths(box->arrUploadFiles), selectedInOrder());
         EXPECT_LT(home->fileOperationView->frame().origin.x, 0) << "the bar slid out";
         EXPECT_TRUE(home->tblViewMp3Files->isEditing()) << "edit mode stays";
-        navigation->popViewControllerAnimated(false);
+        leaveBrowser();
     }
 
     {
@@ -107,7 +108,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         ASSERT_TRUE(dropbox);
         EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 1);
         EXPECT_EQ(dropbox->arrFilesToUpload, home->arrTemp);
-        navigation->popViewControllerAnimated(false);
+        leaveBrowser();
     }
 
     {
@@ -117,7 +118,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         ASSERT_TRUE(drive);
         EXPECT_TRUE(drive->isUploadFiles);
         EXPECT_EQ(uploadPaths(drive->arrFilesToUpload), selectedInOrder());
-        navigation->popViewControllerAnimated(false);
+        leaveBrowser();
     }
 
     {
@@ -127,7 +128,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
         EXPECT_EQ(uploadPaths(*oneDrive->arrUpload), selectedInOrder());
         EXPECT_EQ(delegate->strFullPath, documents());
-        closeOneDrive();
+        leaveBrowser();
     }
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
@@ -150,7 +151,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             ASSERT_TRUE(dropbox);
             EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 0);
             EXPECT_EQ(dropbox->currentpath, expected);
-            navigation->popViewControllerAnimated(false);
+            leaveBrowser();
         }
 
         {
@@ -160,7 +161,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             ASSERT_TRUE(drive);
             EXPECT_FALSE(drive->isUploadFiles);
             EXPECT_EQ(drive->downloadPath, expected);
-            navigation->popViewControllerAnimated(false);
+            leaveBrowser();
         }
 
         {
@@ -170,7 +171,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             ASSERT_TRUE(oneDrive);
             EXPECT_EQ(oneDrive->currentPath, expected);
             EXPECT_FALSE(oneDrive->arrUpload);
-            closeOneDrive();
+            leaveBrowser();
         }
 
         {
@@ -179,7 +180,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             auto box = pushed<BoxNetViewController>();
             ASSERT_TRUE(box);
             EXPECT_FALSE(box->isUploadFiles);
-            navigation->popViewControllerAnimated(false);
+            leaveBrowser();
         }
     }
 }

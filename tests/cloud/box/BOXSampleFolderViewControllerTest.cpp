@@ -132,14 +132,17 @@ TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewL
     // A failed download: the strip stays, nothing is written, iCloud gets nothing.
     ASSERT_TRUE(driver.tapRow(0, rowNamed(*screen, "c.mp3")));
     fake.store().removeFile(screen->items[static_cast<std::size_t>(rowNamed(*screen, "c.mp3"))].modelID);
-    const auto before = filesBelow(TestDataFolderEnvironment::home());
+    // Where downloads and their iCloud copies land (the launched home screen writes its own files meanwhile).
+    const auto downloadFolders = [this] {
+        return std::pair{filesBelow(documents()), filesBelow(TestDataFolderEnvironment::home() + "/iCloud")};
+    };
+    const auto before = downloadFolders();
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
     ASSERT_TRUE(until([&] { return !(appDelegate->hud() && appDelegate->hud()->isShown()); }));
     (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
     driver.settle();
     EXPECT_TRUE(screen->tableView->tableHeaderView);
-    auto after = filesBelow(TestDataFolderEnvironment::home());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(downloadFolders(), before);
 }
 
 TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing) {
