@@ -3,7 +3,7 @@
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "support/DataFolderTest.h"
 #include "support/ScopedEnvironmentVariable.h"
-#include "support/SugarSyncFakeService.h"
+#include "support/cloud/SugarSyncFakeService.h"
 #include "support/TemporaryFolder.h"
 
 #include <functional>

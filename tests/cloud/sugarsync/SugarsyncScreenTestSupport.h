@@ -8,7 +8,7 @@
 #include "support/DataFolderTest.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScreenDriver.h"
-#include "support/SugarSyncFakeService.h"
+#include "support/cloud/SugarSyncFakeService.h"
 #include "support/TemporaryFolder.h"
 
 #include <functional>

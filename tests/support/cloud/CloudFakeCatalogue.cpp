@@ -4,6 +4,7 @@
 #include "support/cloud/DropboxCloudFake.h"
 #include "support/cloud/GoogleCloudFake.h"
 #include "support/cloud/OneDriveCloudFake.h"
+#include "support/cloud/SugarSyncCloudFake.h"
 
 const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
     static const std::vector<CloudFakeEntry> catalogue{
@@ -15,6 +16,8 @@ const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
          [] { return std::make_unique<GoogleCloudFake>(); }},
         {"onedrive", "OneDrive: Microsoft sign-in, Graph and its download host",
          [] { return std::make_unique<OneDriveCloudFake>(); }},
+        {"sugarsync", "SugarSync: application and access tokens, folders, files and their data",
+         [] { return std::make_unique<SugarSyncCloudFake>(); }},
     };
     return catalogue;
 }

@@ -53,6 +53,13 @@ class SugarSyncFakeService {
                         const std::string& bytes);
     // The bytes last uploaded to (or added with) that file; none when it has none.
     std::optional<std::string> storedBytes(const std::string& fileURL) const;
+    struct Entry {
+        std::string url;
+        bool isFolder = false;
+        std::string name;
+    };
+    // The items in the folder (a folder URL), oldest first.
+    std::vector<Entry> children(const std::string& folderURL) const;
     std::vector<std::string> issuedRefreshTokens() const;
     std::vector<std::string> issuedAccessTokens() const;
 

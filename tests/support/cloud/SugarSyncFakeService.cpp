@@ -1,4 +1,4 @@
-#include "support/SugarSyncFakeService.h"
+#include "support/cloud/SugarSyncFakeService.h"
 
 #include <algorithm>
 #include <ctime>
@@ -181,6 +181,23 @@ std::optional<std::string> SugarSyncFakeService::storedBytes(const std::string& 
     const std::string path = dataPath(idOfURL(fileURL));
     if (!std::filesystem::exists(path)) return std::nullopt;
     return readFile(path);
+}
+
+std::vector<SugarSyncFakeService::Entry> SugarSyncFakeService::children(const std::string& folderURL) const {
+    std::lock_guard lock(mutex_);
+    const std::string parentId = idOfURL(folderURL);
+    std::vector<std::pair<int, Entry>> found;
+    for (const auto& [id, item] : items_) {
+        if (item.parentId != parentId) continue;
+        found.emplace_back(std::stoi(id), Entry{item.isFolder ? this->folderURL(id) : fileURL(id),
+                                                item.isFolder, item.name});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& one, const auto& other) { return one.first < other.first; });
+    std::vector<Entry> entries;
+    for (auto& [number, entry] : found)
+        entries.push_back(std::move(entry));
+    return entries;
 }
 
 std::vector<std::string> SugarSyncFakeService::issuedRefreshTokens() const {
