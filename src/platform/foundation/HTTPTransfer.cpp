@@ -88,15 +88,16 @@ Result<void> checkTransportSecurity(const AddressParts& parts) {
     return {};
 }
 
+// Never destroyed: a worker thread may still be setting up a transfer while the process exits.
 const std::string& hostsWithoutProxy() {
-    static const std::string list = [] {
+    static const auto* list = new std::string([] {
         std::string hosts = "127.0.0.1,::1,localhost";
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             if (const char* value = std::getenv(name); value && *value) return hosts + "," + value;
         }
         return hosts;
-    }();
-    return list;
+    }());
+    return *list;
 }
 
 URLErrorCode codeForCurlResult(CURLcode code) {
