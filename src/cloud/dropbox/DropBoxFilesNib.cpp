@@ -1,25 +1,9 @@
 #include "cloud/dropbox/DropBoxFilesNib.h"
 
 #include "cloud/dropbox/DropBoxFilesVC.h"
+#include "foundation/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
-
-namespace {
-
-constexpr CGFloat toolbarHeight = 44;
-
-std::shared_ptr<UIButton> toolbarButton(UIView& toolbar, int position, const std::string& title,
-                                        const std::string& identifier) {
-    const CGFloat width = toolbar.frame().width() / 3;
-    auto button = std::make_shared<UIButton>(UIButtonType::system,
-                                             CGRectMake(position * width, 0, width, toolbarHeight));
-    button->setTitle(title, UIControlStateNormal);
-    button->accessibilityIdentifier = identifier;
-    toolbar.addSubview(button);
-    return button;
-}
-
-} // namespace
 
 void registerDropBoxFilesNib() {
     UINib::registerNib("DropBoxFilesVC", [](UIViewController* owner) -> std::vector<std::shared_ptr<UIView>> {
@@ -31,9 +15,9 @@ void registerDropBoxFilesNib() {
         table->accessibilityIdentifier = "dropbox.table";
         auto toolbar = std::make_shared<UIView>(
             CGRectMake(0, screen.height() - toolbarHeight, screen.width(), toolbarHeight));
-        auto upload = toolbarButton(*toolbar, 0, "Upload", "dropbox.uploadButton");
-        auto addFolder = toolbarButton(*toolbar, 1, "Add Folder", "dropbox.addFolderButton");
-        auto logout = toolbarButton(*toolbar, 2, "Logout", "dropbox.logoutButton");
+        auto upload = addToolbarButton(*toolbar, 0, 3, "Upload", "dropbox.uploadButton");
+        auto addFolder = addToolbarButton(*toolbar, 1, 3, "Add Folder", "dropbox.addFolderButton");
+        auto logout = addToolbarButton(*toolbar, 2, 3, "Logout", "dropbox.logoutButton");
         view->addSubview(table);
         view->addSubview(toolbar);
 

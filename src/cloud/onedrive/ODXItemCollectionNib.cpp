@@ -1,25 +1,9 @@
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
+#include "foundation/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
-
-namespace {
-
-constexpr CGFloat toolbarHeight = 44;
-
-std::shared_ptr<UIButton> toolbarButton(UIView& toolbar, int position, const std::string& title,
-                                        const std::string& identifier) {
-    const CGFloat width = toolbar.frame().width() / 4;
-    auto button = std::make_shared<UIButton>(UIButtonType::system,
-                                             CGRectMake(position * width, 0, width, toolbarHeight));
-    button->setTitle(title, UIControlStateNormal);
-    button->accessibilityIdentifier = identifier;
-    toolbar.addSubview(button);
-    return button;
-}
-
-} // namespace
 
 void registerODXItemCollectionNib() {
     UINib::registerNib(
@@ -33,10 +17,10 @@ void registerODXItemCollectionNib() {
             table->accessibilityIdentifier = "onedrive.itemTable";
             auto toolbar = std::make_shared<UIView>(
                 CGRectMake(0, screen.height() - toolbarHeight, screen.width(), toolbarHeight));
-            auto upload = toolbarButton(*toolbar, 0, "Upload", "onedrive.uploadButton");
-            auto newFolder = toolbarButton(*toolbar, 1, "New Folder", "onedrive.newFolderButton");
-            auto logout = toolbarButton(*toolbar, 2, "Logout", "onedrive.logoutButton");
-            auto close = toolbarButton(*toolbar, 3, "Close", "onedrive.closeButton");
+            auto upload = addToolbarButton(*toolbar, 0, 4, "Upload", "onedrive.uploadButton");
+            auto newFolder = addToolbarButton(*toolbar, 1, 4, "New Folder", "onedrive.newFolderButton");
+            auto logout = addToolbarButton(*toolbar, 2, 4, "Logout", "onedrive.logoutButton");
+            auto close = addToolbarButton(*toolbar, 3, 4, "Close", "onedrive.closeButton");
             view->addSubview(table);
             view->addSubview(toolbar);
 

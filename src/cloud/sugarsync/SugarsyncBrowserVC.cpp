@@ -7,6 +7,7 @@
 #include "foundation/CloudFolder.h"
 #include "foundation/CloudUtility.h"
 #include "foundation/SaveUnderFreeName.h"
+#include "foundation/ToolbarButtons.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
@@ -24,19 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr CGFloat toolbarHeight = 44;
-
-std::shared_ptr<UIButton> toolbarButton(UIView& toolbar, int position, const std::string& title,
-                                        const std::string& identifier) {
-    const CGFloat width = toolbar.frame().width() / 4;
-    auto button = std::make_shared<UIButton>(UIButtonType::system,
-                                             CGRectMake(position * width, 0, width, toolbarHeight));
-    button->setTitle(title, UIControlStateNormal);
-    button->accessibilityIdentifier = identifier;
-    toolbar.addSubview(button);
-    return button;
-}
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
@@ -80,16 +68,16 @@ void SugarsyncBrowserVC::setUpBars(bool withSubFolderCancel) {
     toolbar->backgroundColor = tint;
     using Browser = SugarsyncBrowserVC;
     auto self = sharedAs<Browser>();
-    uploadButton = toolbarButton(*toolbar, 0, "Upload", "sugarsync.upload");
+    uploadButton = addToolbarButton(*toolbar, 0, 4, "Upload", "sugarsync.upload");
     uploadButton->addTarget(self, &Browser::uploadFileHere, "uploadFileHere", UIControlEventTouchUpInside);
-    auto addFolder = toolbarButton(*toolbar, 1, "", "sugarsync.addFolder");
+    auto addFolder = addToolbarButton(*toolbar, 1, 4, "", "sugarsync.addFolder");
     addFolder->setImage(UIImage::imageNamed("add_folder_cloud"), UIControlStateNormal);
     addFolder->accessibilityLabel = "Add Folder";
     addFolder->addTarget(self, &Browser::addFolderToCurrentPath, "addFolderToCurrentPath:",
                          UIControlEventTouchUpInside);
-    auto logout = toolbarButton(*toolbar, 2, "Logout", "sugarsync.logout");
+    auto logout = addToolbarButton(*toolbar, 2, 4, "Logout", "sugarsync.logout");
     logout->addTarget(self, &Browser::logoutCurrentUser, "logoutCurrentUser", UIControlEventTouchUpInside);
-    auto stop = toolbarButton(*toolbar, 3, "Stop", "sugarsync.stop");
+    auto stop = addToolbarButton(*toolbar, 3, 4, "Stop", "sugarsync.stop");
     stop->addTarget(self, &Browser::cancel, "cancel", UIControlEventTouchUpInside);
     view()->addSubview(toolbar);
 }
