@@ -5,6 +5,7 @@
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/graphics/PNGDecoding.h"
@@ -45,10 +46,6 @@ BOXError notAuthenticated() {
 
 BOXError malformed(const std::string& what) {
     return kitError(BOXErrorCode::malformedAnswer, "The Box answer cannot be read: " + what);
-}
-
-bool isSuccess(int statusCode) {
-    return statusCode >= 200 && statusCode < 300;
 }
 
 // The service's message of an error answer, else the status.
@@ -515,7 +512,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::sendForItem(URLRequest urlRequest,
     sendData(request, std::move(urlRequest),
              [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
                  if (!answer) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, error);
-                 if (!isSuccess(answer->statusCode))
+                 if (!isSuccessStatus(answer->statusCode))
                      return deliver<std::optional<BOXItem>>(request, completion, std::nullopt,
                                                             errorFromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
@@ -544,7 +541,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::userInfo(UserCompletion completion
     sendData(request, URLRequest(URL::URLWithString(apiAddress("/2.0/users/me?fields=id,name,login"))),
              [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
                  if (!answer) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, error);
-                 if (!isSuccess(answer->statusCode))
+                 if (!isSuccessStatus(answer->statusCode))
                      return deliver<std::optional<BOXUser>>(request, completion, std::nullopt,
                                                             errorFromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
@@ -603,7 +600,7 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
              [self, request, folderID, offset, items, asked, completion](const std::optional<Answer>& answer,
                                                                         const std::optional<BOXError>& error) {
                  if (!answer) return deliver<Items>(request, completion, std::nullopt, error);
-                 if (!isSuccess(answer->statusCode))
+                 if (!isSuccessStatus(answer->statusCode))
                      return deliver<Items>(request, completion, std::nullopt,
                                            errorFromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
@@ -649,7 +646,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::deleteFile(const std::string& file
     sendData(request, urlRequest, [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
         if (!answer) return deliverError(request, completion, error);
         deliverError(request, completion,
-                     isSuccess(answer->statusCode) ? std::nullopt
+                     isSuccessStatus(answer->statusCode) ? std::nullopt
                                                    : std::optional<BOXError>(errorFromAnswer(answer->statusCode, answer->body)));
     });
     return request;
@@ -666,7 +663,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::deleteFolder(const std::string& fo
     sendData(request, urlRequest, [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
         if (!answer) return deliverError(request, completion, error);
         deliverError(request, completion,
-                     isSuccess(answer->statusCode) ? std::nullopt
+                     isSuccessStatus(answer->statusCode) ? std::nullopt
                                                    : std::optional<BOXError>(errorFromAnswer(answer->statusCode, answer->body)));
     });
     return request;
@@ -697,7 +694,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
                                                                       const std::optional<Error>& error) {
                     self->progress_->forget(*identifier);
                     if (error || !response || !location) return done(std::nullopt, errorFromTransfer(error));
-                    if (!isSuccess(response->statusCode())) return done(Answer{response->statusCode(), "", response}, std::nullopt);
+                    if (!isSuccessStatus(response->statusCode())) return done(Answer{response->statusCode(), "", response}, std::nullopt);
                     auto& files = NSFileManager::defaultManager();
                     const std::string hidden = folder + "/.box-download-" + NSUUID().UUIDString();
                     if (!files.moveItemAtPath(location->path(), hidden))
@@ -717,7 +714,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
         [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
             if (!answer) return deliverError(request, completion, error);
             deliverError(request, completion,
-                         isSuccess(answer->statusCode) ? std::nullopt
+                         isSuccessStatus(answer->statusCode) ? std::nullopt
                                                        : std::optional<BOXError>(errorFromAnswer(answer->statusCode, "")));
         });
     return request;
@@ -765,7 +762,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
         [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
             using Item = std::optional<BOXItem>;
             if (!answer) return deliver<Item>(request, completion, std::nullopt, error);
-            if (!isSuccess(answer->statusCode))
+            if (!isSuccessStatus(answer->statusCode))
                 return deliver<Item>(request, completion, std::nullopt, errorFromAnswer(answer->statusCode, answer->body));
             const auto value = parseStoredObject(answer->body);
             const bool listed = value && value->is_object() && value->contains("entries") &&

@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
@@ -15,21 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A failed answer's body is read for the service's message only.
-constexpr std::size_t errorBodyLimit = 64 * 1024;
-
-bool isSuccess(int statusCode) {
-    return statusCode >= 200 && statusCode < 300;
-}
-
-std::string errorBodyOfFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string body(errorBodyLimit, '\0');
-    file.read(body.data(), static_cast<std::streamsize>(body.size()));
-    body.resize(static_cast<std::size_t>(file.gcount()));
-    return body;
-}
 
 // The service's own message ({"error": {"code", "message"}}), else the status.
 Error errorFromAnswer(int statusCode, const std::string& body) {
@@ -186,7 +172,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
                     return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
                 const int status = response->statusCode();
                 if (status == 401 && mayRenew) return retryAfterRefusal();
-                if (!isSuccess(status))
+                if (!isSuccessStatus(status))
                     return self->finish(exchange, std::monostate{},
                                         errorFromAnswer(status, errorBodyOfFile(location->path())));
                 // Kept under a name of its own until the completion on the main queue has moved it away.
@@ -211,7 +197,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             const int status = response->statusCode();
             if (status == 401 && mayRenew) return retryAfterRefusal();
             const std::string body = data ? stringFromData(*data) : "";
-            if (!isSuccess(status)) return self->finish(exchange, std::monostate{}, errorFromAnswer(status, body));
+            if (!isSuccessStatus(status)) return self->finish(exchange, std::monostate{}, errorFromAnswer(status, body));
             if (exchange->query.kind == DriveQuery::Kind::filesDelete)
                 return self->finish(exchange, std::monostate{}, std::nullopt);
             const auto answer = nlohmann::json::parse(body, nullptr, false);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/URLSessionTransferProgress.h"
@@ -10,24 +11,8 @@
 #include "platform/kits/ftp/TextEncoding.h"
 #include "platform/security/Keychain.h"
 
-#include <fstream>
 
 namespace {
-
-// A failed answer's body is read for the service's error text only.
-constexpr std::size_t errorBodyLimit = 64 * 1024;
-
-std::string errorBodyOfFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string body(errorBodyLimit, '\0');
-    file.read(body.data(), static_cast<std::streamsize>(body.size()));
-    body.resize(static_cast<std::size_t>(file.gcount()));
-    return body;
-}
-
-bool isSuccess(int statusCode) {
-    return statusCode >= 200 && statusCode < 300;
-}
 
 DBRequestError notSignedIn() {
     return DBRequestError{DBRequestError::Kind::authorization, 0, "Not signed in to Dropbox", std::nullopt};
@@ -149,7 +134,7 @@ void DBUserClient::revokeAndForget(ErrorCompletion completion) {
                          const std::optional<Error>& error) {
                 if (error || !response)
                     return completion(DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
-                if (!isSuccess(response->statusCode()))
+                if (!isSuccessStatus(response->statusCode()))
                     return completion(DBRequestError::fromAnswer(response->statusCode(),
                                                                  data ? stringFromData(*data) : ""));
                 completion(std::nullopt);
@@ -196,7 +181,7 @@ void DBUserClient::sendForMetadata(const std::string& route, const nlohmann::ord
             [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
                          const std::optional<DBRequestError>& error) {
                 if (error) return completion(std::nullopt, error);
-                if (!isSuccess(response->statusCode()))
+                if (!isSuccessStatus(response->statusCode()))
                     return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
                 auto metadata = metadataInAnswer(body);
                 if (!metadata)
@@ -222,7 +207,7 @@ void DBUserClient::listFolder(const std::string& path, ListFolderCompletion comp
             [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
                          const std::optional<DBRequestError>& error) {
                 if (error) return completion(std::nullopt, error);
-                if (!isSuccess(response->statusCode()))
+                if (!isSuccessStatus(response->statusCode()))
                     return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
                 const auto answer = parseStoredObject(body);
                 const auto entries = answer ? answer->find("entries") : nlohmann::json::const_iterator();
@@ -275,7 +260,7 @@ std::shared_ptr<NSProgress> DBUserClient::upload(const std::string& path, DBWrit
                                           DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
                     if (response->statusCode() == 401 && unauthorized) return unauthorized();
                     const std::string body = data ? stringFromData(*data) : "";
-                    if (!isSuccess(response->statusCode()))
+                    if (!isSuccessStatus(response->statusCode()))
                         return completion(std::nullopt,
                                           DBRequestError::fromAnswer(response->statusCode(), body));
                     auto metadata = metadataInAnswer(body);
@@ -315,7 +300,7 @@ std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, Down
                         return completion(std::nullopt, std::nullopt,
                                           DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
                     if (response->statusCode() == 401 && unauthorized) return unauthorized();
-                    if (!isSuccess(response->statusCode()))
+                    if (!isSuccessStatus(response->statusCode()))
                         return completion(std::nullopt, std::nullopt,
                                           DBRequestError::fromAnswer(response->statusCode(),
                                                                      errorBodyOfFile(location->path())));

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/foundation/URLSessionTransferProgress.h"
@@ -10,7 +11,6 @@
 #include "platform/kits/onedrive/ODSignIn.h"
 #include "platform/security/Keychain.h"
 
-#include <fstream>
 #include <utility>
 
 namespace {
@@ -25,21 +25,6 @@ ODAppConfiguration& sharedConfiguration() {
     return *configuration;
 }
 
-// A failed answer's body is read for the service's error text only; more than this is not needed.
-constexpr std::size_t errorBodyLimit = 64 * 1024;
-
-std::string errorBodyOfFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string body(errorBodyLimit, '\0');
-    file.read(body.data(), static_cast<std::streamsize>(body.size()));
-    body.resize(static_cast<std::size_t>(file.gcount()));
-    return body;
-}
-
-bool isSuccess(int statusCode) {
-    return statusCode >= 200 && statusCode < 300;
-}
-
 ODError notSignedIn() {
     return ODError{ODErrorKind::authentication, "Not signed in to OneDrive", 0, ""};
 }
@@ -51,7 +36,7 @@ std::optional<ODItem> itemInBody(const std::string& body) {
 
 // An answer that should carry the item: the item, or why there is none.
 void finishWithItem(const ODClient::ItemCompletion& completion, int statusCode, const std::string& body) {
-    if (!isSuccess(statusCode)) return completion(std::nullopt, odErrorFromAnswer(statusCode, body));
+    if (!isSuccessStatus(statusCode)) return completion(std::nullopt, odErrorFromAnswer(statusCode, body));
     auto item = itemInBody(body);
     if (!item) return completion(std::nullopt, odMalformedAnswer("no item with an id"));
     completion(std::move(item), std::nullopt);
@@ -300,7 +285,7 @@ void ODClient::getChildren(const ODChildrenRequest& request, ChildrenCompletion 
                                                    const std::string& body,
                                                    const std::optional<ODError>& error) {
                     if (error) return completion({}, std::nullopt, error);
-                    if (!isSuccess(response->statusCode()))
+                    if (!isSuccessStatus(response->statusCode()))
                         return completion({}, std::nullopt, odErrorFromAnswer(response->statusCode(), body));
                     const auto answer = parseStoredObject(body);
                     const auto value = answer ? answer->find("value") : nlohmann::json::const_iterator();
@@ -353,7 +338,7 @@ std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
                         return completion(std::nullopt,
                                           odErrorFromTransfer(error.value_or(Error{"No answer"})));
                     if (response->statusCode() == 401 && unauthorized) return unauthorized();
-                    if (!isSuccess(response->statusCode()))
+                    if (!isSuccessStatus(response->statusCode()))
                         return completion(std::nullopt, odErrorFromAnswer(response->statusCode(),
                                                                           errorBodyOfFile(location->path())));
                     completion(location, std::nullopt);
@@ -416,7 +401,7 @@ void ODClient::deleteItem(const std::string& itemID, const std::optional<std::st
                 [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
                              const std::optional<ODError>& error) {
                     if (error) return completion(error);
-                    if (!isSuccess(response->statusCode()))
+                    if (!isSuccessStatus(response->statusCode()))
                         return completion(odErrorFromAnswer(response->statusCode(), body));
                     completion(std::nullopt);
                 });
@@ -437,7 +422,7 @@ void ODClient::copyItem(const std::string& itemID, const std::string& name, cons
         [completion](const std::optional<HTTPURLResponse>& response, const std::string& answerBody,
                      const std::optional<ODError>& error) {
             if (error) return completion(std::nullopt, std::nullopt, error);
-            if (!isSuccess(response->statusCode()))
+            if (!isSuccessStatus(response->statusCode()))
                 return completion(std::nullopt, std::nullopt,
                                   odErrorFromAnswer(response->statusCode(), answerBody));
             // Copying goes on after the answer; the service names where to ask how far it has come.
@@ -455,7 +440,7 @@ void ODClient::createLink(const std::string& itemID, const std::string& type,
                 [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
                              const std::optional<ODError>& error) {
                     if (error) return completion(std::nullopt, error);
-                    if (!isSuccess(response->statusCode()))
+                    if (!isSuccessStatus(response->statusCode()))
                         return completion(std::nullopt, odErrorFromAnswer(response->statusCode(), body));
                     const auto answer = parseStoredObject(body);
                     auto permission = answer ? ODPermission::fromJSON(*answer) : std::nullopt;

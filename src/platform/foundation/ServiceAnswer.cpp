@@ -1,0 +1,20 @@
+#include "platform/foundation/ServiceAnswer.h"
+
+#include <cstddef>
+#include <fstream>
+
+namespace {
+constexpr std::size_t errorBodyLimit = 64 * 1024;
+} // namespace
+
+bool isSuccessStatus(int statusCode) {
+    return statusCode >= 200 && statusCode < 300;
+}
+
+std::string errorBodyOfFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string body(errorBodyLimit, '\0');
+    file.read(body.data(), static_cast<std::streamsize>(body.size()));
+    body.resize(static_cast<std::size_t>(file.gcount()));
+    return body;
+}
