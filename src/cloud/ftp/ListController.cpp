@@ -141,13 +141,17 @@ void ListController::startReceive() {
     scannedEntries_.clear();
     if (networkOperation == list) listingStarted_ = false;
     const auto login = storedFTPCredentials();
-    networkStream = CFReadStreamCreateWithFTPURL(*url);
+    openNetworkStream(CFReadStreamCreateWithFTPURL(*url), login);
+    receiveDidStart();
+}
+
+void ListController::openNetworkStream(std::shared_ptr<FTPStream> stream, const FTPCredentials& login) {
+    networkStream = std::move(stream);
     networkStream->setProperty(login.userName, kCFStreamPropertyFTPUserName);
     networkStream->setProperty(login.password, kCFStreamPropertyFTPPassword);
     networkStream->setDelegate(weakAs<ListController>());
     networkStream->scheduleInRunLoop(RunLoop::main());
     networkStream->open();
-    receiveDidStart();
 }
 
 void ListController::receiveDidStart() {
@@ -602,12 +606,7 @@ void ListController::downloadwithFileName(const std::string& name, const std::st
         networkStream->close();
         NetworkManager::sharedInstance().didStopNetworkOperation();
     }
-    networkStream = CFReadStreamCreateWithFTPURL(*url);
-    networkStream->setProperty(login.userName, kCFStreamPropertyFTPUserName);
-    networkStream->setProperty(login.password, kCFStreamPropertyFTPPassword);
-    networkStream->setDelegate(weakAs<ListController>());
-    networkStream->scheduleInRunLoop(RunLoop::main());
-    networkStream->open();
+    openNetworkStream(CFReadStreamCreateWithFTPURL(*url), login);
     receiveDidStart();
 }
 
@@ -744,12 +743,7 @@ void ListController::creteFtpDirectory(const std::string& name) {
         networkStream->close();
         NetworkManager::sharedInstance().didStopNetworkOperation();
     }
-    networkStream = CFWriteStreamCreateWithFTPURL(URL::URLWithString(text + *component + "/"));
-    networkStream->setProperty(login.userName, kCFStreamPropertyFTPUserName);
-    networkStream->setProperty(login.password, kCFStreamPropertyFTPPassword);
-    networkStream->setDelegate(weakAs<ListController>());
-    networkStream->scheduleInRunLoop(RunLoop::main());
-    networkStream->open();
+    openNetworkStream(CFWriteStreamCreateWithFTPURL(URL::URLWithString(text + *component + "/")), login);
     createDidStart();
 }
 

@@ -85,6 +85,9 @@ class ListController : public UIViewController,
     void startReceive();
     void stopReceiveWithStatus(const std::optional<std::string>& statusText);
     void listOrCancelAction();
+    // Makes the stream the screen's network stream: the stored login, this screen as delegate, the main
+    // run loop, opened.
+    void openNetworkStream(std::shared_ptr<FTPStream> stream, const FTPCredentials& login);
     void receiveDidStart();
     void receiveDidStopWithStatus(const std::optional<std::string>& statusText);
     void addListEntries(const std::vector<FTPListingEntry>& entries);
