@@ -76,7 +76,9 @@ TEST_F(ODXDownloadTest, WithICloudSyncOnADownloadIsAlsoSavedInICloud) {
     download("take.mp3");
     ASSERT_TRUE(
         until([&] { return std::filesystem::exists(documents() + "/take.mp3") && alertTitle().empty(); }));
-    EXPECT_EQ(iCloudDocument("take.mp3"), "from the cloud");
+    // The iCloud kit saves on its own queue.
+    EXPECT_TRUE(until([&] { return iCloudDocument("take.mp3") == std::optional<std::string>("from the cloud"); }))
+        << iCloudDocument("take.mp3").value_or("(none)");
 }
 
 TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileAndLeavesNothingBehind) {
