@@ -5,6 +5,7 @@
 #include "platform/security/Keychain.h"
 
 #include <gtest/gtest.h>
+#include <latch>
 #include <thread>
 
 namespace {
@@ -22,13 +23,15 @@ class BoxConcurrencyTest : public BoxServiceTest {
 
 TEST_F(BoxConcurrencyTest, RefreshesAskedForTogetherSendOneTokenRequestAndAllGetItsToken) {
     const auto first = signIn();
-    fake.setResponseDelay(0.2); // the first refresh is still on its way when the others ask
+    fake.setResponseDelay(0.5); // the first refresh is still on its way when the others ask
     constexpr int callers = 8;
+    std::latch ready(callers); // all ask together, however slowly their threads start
     std::vector<std::shared_ptr<Awaited<std::optional<std::string>>>> tokens;
     for (int index = 0; index < callers; ++index) tokens.push_back(std::make_shared<Awaited<std::optional<std::string>>>());
     std::vector<std::thread> threads;
     for (const auto& token : tokens)
-        threads.emplace_back([token] {
+        threads.emplace_back([token, &ready] {
+            ready.arrive_and_wait();
             BoxAuthManager::shared()->refreshAccessToken([token](const auto& accessToken) { token->set(accessToken); });
         });
     for (auto& thread : threads) thread.join();
@@ -47,12 +50,14 @@ TEST_F(BoxConcurrencyTest, ListingsRefusedTogetherRenewTheTokenOnceAndEachRepeat
     fake.store().expireAccessTokens();
     fake.setResponseDelay(0.3); // every refusal is in before the renewal ends
     constexpr int listings = 6;
+    std::latch ready(listings);
     std::vector<std::shared_ptr<Awaited<std::optional<std::vector<BoxEntry>>>>> outcomes;
     std::vector<std::thread> threads;
     for (int index = 0; index < listings; ++index) {
         auto outcome = std::make_shared<Awaited<std::optional<std::vector<BoxEntry>>>>();
         outcomes.push_back(outcome);
-        threads.emplace_back([outcome, expired] {
+        threads.emplace_back([outcome, expired, &ready] {
+            ready.arrive_and_wait();
             std::make_shared<BoxManager>()->listFolderItems(expired, "0", BoxListingRetry::refreshTokenOnce,
                                                             [outcome](const auto& entries) { outcome->set(entries); });
         });
