@@ -1,6 +1,6 @@
 #include "device/Device.h"
 
-#include "cloud/list/DriveListVC.h"
+#include "cloud/services/DriveListVC.h"
 #include "device/ScreenElements.h"
 #include "foundation/DocumentsLayout.h"
 #include "library/HomeVC.h"

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
 #include "app/SharedAppDelegate.h"
-#include "cloud/list/DriveListVC.h"
+#include "cloud/services/DriveListVC.h"
 #include "device/Device.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"

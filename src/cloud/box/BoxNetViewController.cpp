@@ -3,7 +3,7 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/box/BoxAuthManager.h"
 #include "cloud/box/BoxEndpoints.h"
-#include "cloud/list/DriveListVC.h"
+#include "cloud/services/DriveListVC.h"
 #include "foundation/AlertExtensions.h"
 #include "foundation/FileIconHelper.h"
 #include "foundation/StringExtensions.h"

@@ -1,7 +1,7 @@
 #include "BoxBrowserTestSupport.h"
 
 #include "cloud/box/BoxAuthManager.h"
-#include "cloud/list/DriveListVC.h"
+#include "cloud/services/DriveListVC.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UINavigationController.h"

@@ -1,4 +1,4 @@
-#include "cloud/list/DriveListVC.h"
+#include "cloud/services/DriveListVC.h"
 
 #include "app/AppDelegate.h"
 #include "app/SharedAppDelegate.h"

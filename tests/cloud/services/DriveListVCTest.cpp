@@ -1,4 +1,4 @@
-#include "cloud/list/DriveListVC.h"
+#include "cloud/services/DriveListVC.h"
 #include "cloud/box/BOXSampleFolderViewController.h"
 #include "cloud/box/OlderBoxScreenTestSupport.h"
 #include "cloud/dropbox/DropBoxFilesVC.h"
