@@ -5,6 +5,7 @@
 #include "cloud/dropbox/DropBoxFilesNib.h"
 #include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
+#include "cloud/services/FileListingNib.h"
 #include "cloud/webdav/WebDavNibs.h"
 #include "foundation/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
@@ -22,6 +23,7 @@ void registerApplicationResources() {
     registerDropBoxFilesNib();
     registerFTPScreenNibs();
     registerGoogleDriveListingNib();
+    registerFileListingNib();
     registerSharedCellNibs();
     registerIntroNibs();
     registerRecordingScene();

@@ -4,14 +4,19 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/box/BOXSampleFolderViewController.h"
 #include "cloud/box/BoxKitConfiguration.h"
+#include "cloud/drive/GoogleDriveConfiguration.h"
+#include "cloud/drive/GoogleDriveListingViewController.h"
 #include "cloud/dropbox/DropBoxFilesVC.h"
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
+#include "cloud/services/FileListingViewController.h"
 #include "cloud/sugarsync/SugarsyncListVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 #include "foundation/CloudUtility.h"
 #include "foundation/Utility.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/kits/GIDSignIn.h"
 #include "platform/kits/box/BOXContentClient.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/uikit/UIAlertController.h"
@@ -260,6 +265,40 @@ void DriveListVC::loginToBoxNet() {
             }
             screen->usersBox.push_back(*user);
         });
+}
+
+void DriveListVC::initGoogleDrive() {
+    auto& signIn = GIDSignIn::sharedInstance();
+    signIn.configuration = googleSignInConfiguration();
+    if (auto user = signIn.currentUser()) return openGoogleDrive(user->authorizer);
+    std::weak_ptr<DriveListVC> weak = sharedAs<DriveListVC>();
+    signIn.restorePreviousSignInWithCompletion([weak](std::shared_ptr<GIDGoogleUser> user, std::optional<Error>) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        if (user) return screen->openGoogleDrive(user->authorizer);
+        GIDSignIn::sharedInstance().signInWithPresentingViewController(
+            screen, std::nullopt, GoogleDriveListingViewController::driveScopes(),
+            [weak](std::optional<GIDSignInResult> result, std::optional<Error> error) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                if (result && result->user) return screen->openGoogleDrive(result->user->authorizer);
+                if (error) consoleLog("Google Drive sign-in failed: " + error->localizedDescription);
+                if (!error || error->code == static_cast<int>(GIDSignInErrorCode::canceled)) return;
+                auto alert = UIAlertController::alertControllerWithTitle(
+                    std::nullopt, "Login failed, please try again", UIAlertControllerStyle::alert);
+                alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+                screen->presentViewController(alert, true);
+            });
+    });
+}
+
+void DriveListVC::openGoogleDrive(const std::shared_ptr<GIDAuthorizer>& authorizer) {
+    auto browser = std::make_shared<FileListingViewController>();
+    browser->downloadPath = currentPath;
+    if (isUpload_) browser->arrFilesToUpload = uploadPaths();
+    presentInNavigation(browser);
+    // The sign-in has no screen of its own left to dismiss.
+    browser->finishedWithAuth(nullptr, authorizer, std::nullopt);
 }
 
 void DriveListVC::logoutUser() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/box/LogOutDelegarte.h"
+#include "platform/kits/GIDAuthorizer.h"
 #include "platform/kits/box/BOXUser.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
@@ -16,8 +17,10 @@ class AppDelegate;
 // The older list of cloud services, titled "Clouds": seven services in a fixed order. A tapped row checks the
 // network, signs in where the service needs it (Dropbox kit, Box client kit, the SugarSync form) and hands
 // currentPath (download) or the recordings of arrUpload (upload, full paths) to that service's browser:
-// presented in its own navigation controller (Dropbox, SugarSync, Box) or pushed (OneDrive). The FTP and
-// WebDAV rows start nothing. Show it inside a presented navigation controller; its back button dismisses
+// presented in its own navigation controller (Dropbox, SugarSync, Box, Google Drive) or pushed (OneDrive).
+// Google Drive signs in through the Google sign-in kit (the current user, else the stored sign-in, else the
+// sign-in sheet) and hands the user's authorizer to the browser it presents. The FTP and WebDAV rows start
+// nothing. Show it inside a presented navigation controller; its back button dismisses
 // that. Main thread only.
 class DriveListVC : public UIViewController,
                     public UITableViewDataSource,
@@ -46,7 +49,7 @@ class DriveListVC : public UIViewController,
     void sugarSyncFiles();
     void loginToBoxNet();
     void uploadFileToGoogleDrive() { initGoogleDrive(); }
-    void initGoogleDrive() {}
+    void initGoogleDrive();
     void goToFPTView() {}
     void goToWebdavView() {}
     // A Box folder screen's Logout: the first account is signed out and leaves the list.
@@ -71,6 +74,7 @@ class DriveListVC : public UIViewController,
     void openSugarSync();
     void openOneDrive();
     void openBox();
+    void openGoogleDrive(const std::shared_ptr<GIDAuthorizer>& authorizer);
     std::vector<std::string> uploadPaths() const;
     void presentInNavigation(const std::shared_ptr<UIViewController>& screen,
                              UIModalPresentationStyle style = UIModalPresentationStyle::automatic);

@@ -80,6 +80,7 @@ std::optional<DriveFile> DriveFile::fromJSON(const nlohmann::json& json) {
     };
     text("id", file.identifier);
     text("name", file.name);
+    text("originalFilename", file.originalFilename);
     text("mimeType", file.mimeType);
     std::optional<std::string> size, created, modified;
     text("size", size);
@@ -108,6 +109,7 @@ nlohmann::json DriveFile::metadataJSON() const {
     nlohmann::json metadata = nlohmann::json::object();
     if (name) metadata["name"] = *name;
     if (mimeType) metadata["mimeType"] = *mimeType;
+    if (originalFilename) metadata["originalFilename"] = *originalFilename;
     if (parents) metadata["parents"] = *parents;
     return metadata;
 }

@@ -16,6 +16,8 @@ struct DriveFile {
     std::optional<std::string> identifier; // "id"
     std::optional<std::string> name;
     std::optional<std::string> mimeType;
+    // The name of the local file an upload came from.
+    std::optional<std::string> originalFilename;
     std::optional<std::int64_t> size; // sent by the service as a decimal text
     std::optional<Date> createdTime;
     std::optional<Date> modifiedTime;
@@ -25,7 +27,7 @@ struct DriveFile {
     // Reads a file resource strictly: a field present with the wrong type (or a size or time that does
     // not read) makes the whole record unreadable; none then.
     static std::optional<DriveFile> fromJSON(const nlohmann::json& json);
-    // The metadata to send: name, mimeType and parents, the ones that are set.
+    // The metadata to send: name, mimeType, originalFilename and parents, the ones that are set.
     nlohmann::json metadataJSON() const;
 
     bool isFolder() const { return mimeType == std::string(folderMimeType); }
