@@ -3,17 +3,20 @@
 #include "cloud/box/OlderBoxScreenTestSupport.h"
 #include "cloud/dropbox/DropBoxFilesVC.h"
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
+#include "cloud/services/FileListingViewController.h"
 #include "cloud/sugarsync/SugarsyncListVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 #include "foundation/UploadList.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kits/GIDSignIn.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/Reachability.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/DropboxTestSupport.h"
+#include "support/GoogleDriveTestSupport.h"
 
 #include <httplib.h>
 
@@ -30,6 +33,8 @@ class DriveListVCTest : public OlderBoxScreenTest {
     void TearDown() override {
         Reachability::setProbe({});
         NSUserDefaults::standardUserDefaults().removeObjectForKey("SugarSyncUserName");
+        FileListingViewController::driveService()->authorizer.reset();
+        GIDSignIn::sharedInstance().signOut();
         OlderBoxScreenTest::TearDown();
     }
     static void setOnline(bool online) {
@@ -59,14 +64,14 @@ class DriveListVCTest : public OlderBoxScreenTest {
     }
     // Answers the sign-in sheet now waiting as a browser would; a forged answer carries a code the service
     // never issued.
-    void consentToSheet(bool forged = false) {
+    void consentToSheet(const std::string& server, bool forged = false) {
         std::optional<std::string> address;
         for (const auto& line : console.lines())
             if (line.rfind(ASWebAuthenticationSession::consoleLinePrefix, 0) == 0)
                 address = line.substr(ASWebAuthenticationSession::consoleLinePrefix.size());
         ASSERT_TRUE(address);
-        httplib::Client browser(fake.accountServer().baseURL());
-        const auto page = browser.Get(address->substr(fake.accountServer().baseURL().size()));
+        httplib::Client browser(server);
+        const auto page = browser.Get(address->substr(server.size()));
         ASSERT_TRUE(page);
         std::string location = page->get_header_value("Location");
         if (forged) {
@@ -170,7 +175,7 @@ TEST_F(DriveListVCTest, ServicesWithoutASignInStartOneAndOpenNoBrowser) {
 
     ASSERT_TRUE(driver.tapRow(0, DriveListVC::box));
     EXPECT_FALSE(navigation->presentedViewController());
-    consentToSheet();
+    consentToSheet(fake.accountServer().baseURL());
     ASSERT_TRUE(until([&] { return list->usersBox.size() == 1; }));
     EXPECT_FALSE(navigation->presentedViewController()) << "a sign-in opens nothing";
     ASSERT_TRUE(driver.tapRow(0, DriveListVC::box));
@@ -189,12 +194,62 @@ TEST_F(DriveListVCTest, ACancelledBoxSignInIsSilentAndAFailedOneSaysLoginFailed)
     EXPECT_TRUE(list->usersBox.empty());
 
     ASSERT_TRUE(driver.tapRow(0, DriveListVC::box));
-    consentToSheet(true);
+    consentToSheet(fake.accountServer().baseURL(), true);
     ASSERT_TRUE(until([&] { return driver.alert() != nullptr; }));
     EXPECT_FALSE(driver.alert()->alertTitle);
     EXPECT_EQ(driver.alert()->message, "Login failed, please try again");
     ASSERT_TRUE(driver.tapAlertButton("OK"));
     EXPECT_TRUE(list->usersBox.empty());
+}
+
+TEST_F(DriveListVCTest, GoogleDriveSignsInThenPresentsTheOlderBrowserWithTheFolderOrTheFullPaths) {
+    GoogleFakeService google;
+    google.fake().addFile("root", "take.mp3", "t");
+    const std::string full = documents() + "/take.mp3";
+    const auto listed = [](const std::shared_ptr<FileListingViewController>& browser) {
+        return browser && browser->arrFiles.size() == 1;
+    };
+
+    showList({"take.mp3"});
+    ASSERT_TRUE(driver.tapRow(0, DriveListVC::googleDrive));
+    EXPECT_FALSE(navigation->presentedViewController()) << "the sign-in sheet comes first";
+    consentToSheet(google.fake().signInBaseURL());
+    ASSERT_TRUE(until([&] { return listed(presented<FileListingViewController>()); }));
+    auto browser = presented<FileListingViewController>();
+    EXPECT_EQ(browser->downloadPath, documents());
+    EXPECT_EQ(browser->arrFilesToUpload, Paths{full});
+    EXPECT_FALSE(browser->folderId);
+    closePresented();
+
+    // Signed in: the browser opens at once, in download mode with the folder only.
+    showList({});
+    ASSERT_TRUE(driver.tapRow(0, DriveListVC::googleDrive));
+    browser = presented<FileListingViewController>();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->downloadPath, documents());
+    EXPECT_TRUE(browser->arrFilesToUpload.empty());
+    ASSERT_TRUE(until([&] { return listed(browser); }));
+    closePresented();
+
+    // A sign-in stored by an earlier start is restored without the sheet.
+    GIDSignIn::sharedInstance().signOut();
+    FileListingViewController::driveService()->authorizer.reset();
+    google.storeEarlierSignIn();
+    showList({});
+    ASSERT_TRUE(driver.tapRow(0, DriveListVC::googleDrive));
+    ASSERT_TRUE(until([&] { return listed(presented<FileListingViewController>()); }));
+    closePresented();
+}
+
+TEST_F(DriveListVCTest, ACancelledGoogleSignInOpensNothing) {
+    GoogleFakeService google;
+    showList({});
+    ASSERT_TRUE(driver.tapRow(0, DriveListVC::googleDrive));
+    ASSERT_TRUE(ASWebAuthenticationSession::cancelWaitingSession());
+    RunLoop::main().runUntil([] { return false; }, 0.2);
+    driver.settle();
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(FileListingViewController::driveService()->authorizer);
 }
 
 TEST_F(DriveListVCTest, WithoutNetworkEveryRowOnlyShowsTheAlertAndTheLastRowsChangeNothing) {
@@ -210,7 +265,7 @@ TEST_F(DriveListVCTest, WithoutNetworkEveryRowOnlyShowsTheAlertAndTheLastRowsCha
         EXPECT_EQ(navigation->topViewController(), list);
     }
     setOnline(true);
-    for (const int row : {DriveListVC::googleDrive, DriveListVC::ftp, DriveListVC::webDav}) {
+    for (const int row : {DriveListVC::ftp, DriveListVC::webDav}) {
         ASSERT_TRUE(driver.tapRow(0, row));
         EXPECT_FALSE(navigation->presentedViewController()) << row;
         EXPECT_EQ(navigation->topViewController(), list);
