@@ -18,6 +18,7 @@
 #include "support/DropboxTestSupport.h"
 #include "support/GoogleDriveTestSupport.h"
 
+#include <fstream>
 #include <httplib.h>
 
 namespace {
@@ -207,7 +208,7 @@ TEST_F(DriveListVCTest, GoogleDriveSignsInThenPresentsTheOlderBrowserWithTheFold
     google.fake().addFile("root", "take.mp3", "t");
     const std::string full = documents() + "/take.mp3";
     const auto listed = [](const std::shared_ptr<FileListingViewController>& browser) {
-        return browser && browser->arrFiles.size() == 1;
+        return browser && !browser->arrFiles.empty();
     };
 
     showList({"take.mp3"});
@@ -219,6 +220,20 @@ TEST_F(DriveListVCTest, GoogleDriveSignsInThenPresentsTheOlderBrowserWithTheFold
     EXPECT_EQ(browser->downloadPath, documents());
     EXPECT_EQ(browser->arrFilesToUpload, Paths{full});
     EXPECT_FALSE(browser->folderId);
+    std::ofstream(full, std::ios::binary) << "mine";
+    browser->uploadFile();
+    ASSERT_TRUE(until([&] { return google.fake().childrenNamed("root", "take.mp3").size() == 2; }));
+
+    // Nothing of the tokens reaches the preferences, the console or the screen.
+    (void)NSUserDefaults::standardUserDefaults().synchronize();
+    const std::string preferences = fileText(TestDataFolderEnvironment::home() + "/Preferences.json");
+    const std::string screen = driver.screenText();
+    ASSERT_FALSE(google.fake().tokensGiven().empty());
+    for (const auto& token : google.fake().tokensGiven()) {
+        EXPECT_EQ(preferences.find(token), std::string::npos);
+        EXPECT_EQ(screen.find(token), std::string::npos);
+        for (const auto& line : console.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+    }
     closePresented();
 
     // Signed in: the browser opens at once, in download mode with the folder only.
