@@ -13,8 +13,10 @@ void presentFromDelegateWindow(const std::string& title, const std::string& mess
                                const std::string& buttonKey) {
     auto delegate = UIApplication::sharedApplication().delegate();
     auto window = delegate ? delegate->window() : nullptr;
-    auto root = window ? window->rootViewController() : nullptr;
-    presentOkAlert(root, title, message, buttonKey);
+    auto top = window ? window->rootViewController() : nullptr;
+    // Over whatever the window shows on top: a screen that presents another cannot present the alert.
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    presentOkAlert(top, title, message, buttonKey);
 }
 } // namespace
 

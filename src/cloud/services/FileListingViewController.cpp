@@ -66,7 +66,13 @@ void FileListingViewController::viewDidAppear(bool animated) {
 }
 
 void FileListingViewController::dismissView() {
-    if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
+    auto navigation = navigationController();
+    if (!navigation) return;
+    // Through its presenter, so an alert over the browser goes with it instead of alone.
+    if (auto presenter = navigation->presentingViewController())
+        presenter->dismissViewControllerAnimated(true);
+    else
+        navigation->dismissViewControllerAnimated(true);
 }
 
 void FileListingViewController::toggleActionButtons(bool enabled) {

@@ -17,6 +17,7 @@ std::vector<std::string> GoogleCloudFake::commandHelp() const {
             "list FOLDER                  print the folder's items: id, type, size, name",
             "save FOLDER NAME PATH        write the content of the folder's first file of that name to PATH",
             "expire-tokens                every access token is answered 401 from now on",
+            "tokens                       print every token given so far, one a line",
             "fail-uploads COUNT STATUS    the next COUNT uploads get STATUS",
             "authorization consent|denial how the sign-in page answers"};
 }
@@ -36,6 +37,8 @@ bool GoogleCloudFake::runCommand(const std::vector<std::string>& words, std::ost
         const auto found = service_.childrenNamed(words[1], words[2]);
         if (found.empty()) return false;
         std::ofstream(words[3], std::ios::binary) << found.front().content;
+    } else if (command == "tokens" && arguments == 0) {
+        for (const auto& token : service_.tokensGiven()) output << token << "\n";
     } else if (command == "expire-tokens" && arguments == 0) {
         service_.expireAccessTokens();
     } else if (command == "fail-uploads" && arguments == 2) {
