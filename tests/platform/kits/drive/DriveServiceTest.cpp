@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -534,6 +535,24 @@ TEST_F(DriveServicePagesAndRetriesTest, CancellingDuringAWaitEndsOnceWithoutAnot
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::cancelled));
     EXPECT_EQ(driveRequestCount(), 1u);
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, ConcurrencyACancelRacingTheEndOfAWaitEndsOnce) {
+    for (int round = 0; round < 5; ++round) {
+        google->fake().driveServer().answerNextRequestsWith(1, 503);
+        Outcome outcome;
+        int completions = 0;
+        auto ticket = service->executeQuery(listing("'root' in parents"), recorder(outcome, completions));
+        RunLoop& loop = RunLoop::main();
+        ASSERT_TRUE(loop.runUntil([&loop] { return loop.nextTimerFireDate().has_value(); }, 20.0));
+        std::thread canceller([ticket] { ticket->cancel(); });
+        time.advance(1);
+        canceller.join();
+        ASSERT_TRUE(loop.runUntil([&completions] { return completions > 0; }, 20.0));
+        loop.runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(!outcome.error || hasURLErrorCode(*outcome.error, URLErrorCode::cancelled));
+    }
 }
 
 TEST_F(DriveServicePagesAndRetriesTest, WithTheFlagsOffOnePageAndOneAttempt) {
