@@ -29,9 +29,9 @@ using DriveQueryResult = std::variant<std::monostate, DriveFileList, DriveFile, 
 // more. Uploads are multipart (metadata, then the file streamed from disk with its MIME type). A failed
 // answer's error describes itself with the service's own message, its code is the HTTP status.
 //
-// Protocol: make it with std::make_shared on the main thread; set authorizer (and uploadProgressBlock,
-// which a query takes over when it is run); executeQuery on the main thread. Completions run on the main
-// queue, exactly once; the service is kept alive until they have run.
+// Protocol: make it with std::make_shared on the main thread; set authorizer (and the two flags and
+// uploadProgressBlock, which a query takes over when it is run); executeQuery on the main thread. Completions
+// run on the main queue, exactly once; the service is kept alive until they have run.
 class DriveService : public std::enable_shared_from_this<DriveService> {
   public:
     using Completion = std::function<void(const std::shared_ptr<DriveServiceTicket>& ticket,
