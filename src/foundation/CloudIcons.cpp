@@ -1,5 +1,6 @@
 #include "foundation/CloudIcons.h"
 
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/URL.h"
 
 #include <algorithm>
@@ -32,12 +33,6 @@ const std::array<IconRule, 6> documentRules = {{
     {{"mov"}, "video"},
 }};
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char symbol) { return static_cast<char>(std::tolower(symbol)); });
-    return text;
-}
-
 template <std::size_t Count>
 const char* firstMatch(const std::array<IconRule, Count>& rules, const std::string& extension,
                        const char* otherwise) {
@@ -50,9 +45,9 @@ const char* firstMatch(const std::array<IconRule, Count>& rules, const std::stri
 } // namespace
 
 std::string cloudIconNameForExtension(const std::string& extension) {
-    return firstMatch(cloudRules, lowercased(extension), "cloud_other");
+    return firstMatch(cloudRules, asciiLowercased(extension), "cloud_other");
 }
 
 std::string documentIconNameForFile(const std::string& fileName) {
-    return firstMatch(documentRules, lowercased(pathExtension(fileName)), "other");
+    return firstMatch(documentRules, asciiLowercased(pathExtension(fileName)), "other");
 }

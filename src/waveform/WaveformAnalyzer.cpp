@@ -83,9 +83,9 @@ long long WaveformAnalyzer::totalSampleCount() const {
     const CMTime duration = asset_->duration();
     long long total = 0;
     for (const AudioStreamBasicDescription& description : audioAssetTrack_.formatDescriptions) {
-        const double frames = std::floor(description.mSampleRate * static_cast<double>(duration.value) /
+        const double frames = std::floor(description.sampleRate * static_cast<double>(duration.value) /
                                          static_cast<double>(duration.timescale));
-        const double samples = static_cast<double>(description.mChannelsPerFrame) * frames;
+        const double samples = static_cast<double>(description.channelsPerFrame) * frames;
         total = std::isfinite(samples) && samples > 0
                     ? static_cast<long long>(std::min(samples, static_cast<double>(largestSampleCount)))
                     : 0;

@@ -1,6 +1,7 @@
 #include "cloud/ftp/NetworkManager.h"
 
 #include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/SafeJoin.h"
@@ -18,12 +19,6 @@ std::string trimmingBlanksAndTabs(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
 NetworkManager& NetworkManager::sharedInstance() {
@@ -35,7 +30,7 @@ std::optional<URL> NetworkManager::smartURLForString(const std::string& text) co
     const std::string trimmed = trimmingBlanksAndTabs(collapsingDoubledSlashes(text));
     if (trimmed.empty()) return std::nullopt;
     const auto separator = trimmed.find("://");
-    if (separator != std::string::npos && lowercased(trimmed.substr(0, separator)) != "ftp") return std::nullopt;
+    if (separator != std::string::npos && asciiLowercased(trimmed.substr(0, separator)) != "ftp") return std::nullopt;
     auto escaped = percentEscapedLocation(trimmed);
     if (!escaped) return std::nullopt;
     const std::string urlText = separator == std::string::npos ? "ftp://" + *escaped : *escaped;
@@ -45,7 +40,7 @@ std::optional<URL> NetworkManager::smartURLForString(const std::string& text) co
 }
 
 bool NetworkManager::isImageURL(const URL& url) {
-    const std::string extension = lowercased(url.pathExtension());
+    const std::string extension = asciiLowercased(url.pathExtension());
     return extension == "gif" || extension == "png" || extension == "jpg";
 }
 

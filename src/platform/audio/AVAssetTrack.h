@@ -1,13 +1,9 @@
 #pragma once
 
+#include "platform/audio/AudioStreamBasicDescription.h"
+
 #include <string>
 #include <vector>
-
-// The stream description of one format of a track.
-struct AudioStreamBasicDescription {
-    double mSampleRate = 0;
-    unsigned mChannelsPerFrame = 0;
-};
 
 inline const std::string AVMediaTypeAudio = "soun";
 

@@ -22,10 +22,10 @@ AVURLAsset::AVURLAsset(const URL& url, AVURLAssetOptions options) : url_(url), o
         return;
     }
     const PCMFormat format = (*decoder)->format();
-    tracks_.push_back(AVAssetTrack{AVMediaTypeAudio,
-                                   1,
-                                   {AudioStreamBasicDescription{static_cast<double>(format.sampleRate),
-                                                                static_cast<unsigned>(format.channels)}}});
+    AudioStreamBasicDescription description;
+    description.sampleRate = static_cast<double>(format.sampleRate);
+    description.channelsPerFrame = static_cast<std::uint32_t>(format.channels);
+    tracks_.push_back(AVAssetTrack{AVMediaTypeAudio, 1, {description}});
 }
 
 std::vector<AVAssetTrack> AVURLAsset::tracksWithMediaType(const std::string& mediaType) const {

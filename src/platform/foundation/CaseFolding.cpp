@@ -2,6 +2,8 @@
 
 #include "platform/foundation/CaseInsensitiveCollator.h"
 
+#include <algorithm>
+#include <cctype>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -31,6 +33,13 @@ icu::UnicodeString normalized(const icu::UnicodeString& text, const icu::Normali
 
 std::string lowercased(std::string_view text) {
     return toUTF8(fromUTF8(text).toLower(icu::Locale::getRoot()));
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    return lower;
 }
 
 std::string caseFolded(std::string_view text) {

@@ -9,6 +9,10 @@
 // Lower case by the root locale's rules: "Ü.MP3" becomes "ü.mp3".
 std::string lowercased(std::string_view text);
 
+// Lower case of the ASCII letters only, every other byte as it is: for protocol words such as schemes,
+// header names and file extensions, which must not change with the locale.
+std::string asciiLowercased(std::string_view text);
+
 // Full case folding in composed form, for matching: "Straße" and "STRASSE" fold alike, and a name
 // written with combining accents folds as one written with precomposed letters.
 std::string caseFolded(std::string_view text);

@@ -1,5 +1,6 @@
 #include "platform/foundation/HTTPTransfer.h"
 
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/URLError.h"
 
 #include <algorithm>
@@ -20,15 +21,9 @@ constexpr long maximumRedirects = 16;
 constexpr long receiveBufferBytes = 256 * 1024;
 constexpr long sendBufferBytes = 512 * 1024;
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
-}
-
 // Plain http goes to these names only, and they must lead to a loopback address.
 bool isLoopbackHostName(const std::string& host) {
-    const std::string name = lowercased(host);
+    const std::string name = asciiLowercased(host);
     return name == "127.0.0.1" || name == "[::1]" || name == "::1" || name == "localhost";
 }
 
@@ -65,7 +60,7 @@ Result<AddressParts> addressParts(const std::string& address) {
     char* scheme = nullptr;
     char* host = nullptr;
     if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return unusable;
-    AddressParts parts{lowercased(scheme), ""};
+    AddressParts parts{asciiLowercased(scheme), ""};
     curl_free(scheme);
     // A file address has no host; the scheme refuses it.
     if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {

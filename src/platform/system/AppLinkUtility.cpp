@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
@@ -12,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char symbol) { return std::tolower(symbol); });
-    return text;
-}
 
 // Letters, then letters, digits, "+", "-" and "." (so that it can be shown in a console line).
 bool isValidScheme(const std::string& scheme) {
@@ -35,7 +30,7 @@ bool isOwnScheme(const std::string& scheme) {
             !type["CFBundleURLSchemes"].is_array())
             continue;
         for (const auto& own : type["CFBundleURLSchemes"])
-            if (own.is_string() && lowercased(own.get<std::string>()) == scheme) return true;
+            if (own.is_string() && asciiLowercased(own.get<std::string>()) == scheme) return true;
     }
     return false;
 }
@@ -67,7 +62,7 @@ void AppLinkUtility::fetchDeferredAppLink(
         error = pending.error();
         consoleLog("The deferred app link could not be read: " + error->localizedDescription);
     } else if (*pending) {
-        const std::string scheme = lowercased((*pending)->scheme());
+        const std::string scheme = asciiLowercased((*pending)->scheme());
         if (scheme == "https" || isOwnScheme(scheme)) {
             link = *pending;
         } else {

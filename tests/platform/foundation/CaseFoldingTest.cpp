@@ -67,4 +67,10 @@ TEST(CaseFoldingTest, FoldingCoversAllOfUnicode) {
     EXPECT_EQ(lowercased("\u00DCber MEETING_1.MP3"), "\u00FCber meeting_1.mp3");
 }
 
+TEST(CaseFoldingTest, AsciiLoweringLeavesEveryOtherByte) {
+    EXPECT_EQ(asciiLowercased("HTTPS"), "https");
+    EXPECT_EQ(asciiLowercased("\u00DCber.MP3"), "\u00DCber.mp3");
+    EXPECT_EQ(asciiLowercased(std::string("A\0B\xFF", 4)), std::string("a\0b\xFF", 4));
+}
+
 } // namespace

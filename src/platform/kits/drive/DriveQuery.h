@@ -15,6 +15,8 @@ struct DriveQuery {
     // filesList: the search text ("" sends none); every kind: the field mask ("" sends none).
     std::string q;
     std::string fields;
+    // filesList: the page to list ("" is the first).
+    std::string pageToken;
     // filesCreate, filesUpdate: the metadata to send (DriveFile::metadataJSON).
     DriveFile file;
     // filesUpdate, filesDelete, filesGetMedia: the item.

@@ -5,14 +5,18 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/foundation/URLError.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +39,54 @@ Error malformedAnswer(int statusCode) {
     return Error{"The Drive service's answer cannot be read", statusCode};
 }
 
+// Busy or failing for a moment: worth another attempt.
+bool isPassingFailure(int statusCode) {
+    return statusCode == 429 || (statusCode >= 500 && statusCode <= 599);
+}
+
+constexpr int maximumAttempts = 3;
+
+struct Target {
+    std::string method;
+    std::string address;
+};
+
+Target targetOf(const std::string& baseURL, const DriveQuery& query) {
+    const std::string files = baseURL + "/drive/v3/files";
+    const std::string uploads = baseURL + "/upload/drive/v3/files";
+    const std::string item = "/" + percentEncoded(query.fileId);
+    std::vector<URLQueryItem> parameters;
+    Target target{"GET", ""};
+    const bool upload = query.uploadParameters.has_value();
+    switch (query.kind) {
+    case DriveQuery::Kind::filesList:
+        target.address = files;
+        if (!query.q.empty()) parameters.push_back({"q", query.q});
+        if (!query.pageToken.empty()) parameters.push_back({"pageToken", query.pageToken});
+        break;
+    case DriveQuery::Kind::filesCreate:
+        target.method = "POST";
+        target.address = upload ? uploads : files;
+        break;
+    case DriveQuery::Kind::filesUpdate:
+        target.method = "PATCH";
+        target.address = (upload ? uploads : files) + item;
+        break;
+    case DriveQuery::Kind::filesDelete:
+        target.method = "DELETE";
+        target.address = files + item;
+        break;
+    case DriveQuery::Kind::filesGetMedia:
+        target.address = files + item;
+        parameters.push_back({"alt", "media"});
+        break;
+    }
+    if (upload) parameters.insert(parameters.begin(), {"uploadType", "multipart"});
+    if (!query.fields.empty()) parameters.push_back({"fields", query.fields});
+    if (!parameters.empty()) target.address += "?" + queryFromItems(parameters);
+    return target;
+}
+
 } // namespace
 
 struct DriveService::Exchange {
@@ -45,6 +97,12 @@ struct DriveService::Exchange {
     std::shared_ptr<URLSession> session;
     URLRequest request{URL::URLWithString("")};
     HTTPBody body;
+    bool retryEnabled = false;
+    int attempt = 1;
+    bool fetchesNextPages = false;
+    std::vector<DriveFile> gathered;
+    bool gatheredAnyList = false;
+    std::set<std::string> pageTokensSeen;
 };
 
 DriveService::DriveService(std::string baseURL)
@@ -61,40 +119,12 @@ std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery&
     exchange->ticket = std::make_shared<DriveServiceTicket>();
     exchange->authorizer = authorizer;
     exchange->session = session_;
+    exchange->retryEnabled = retryEnabled;
+    exchange->fetchesNextPages = shouldFetchNextPages && query.kind == DriveQuery::Kind::filesList;
+    if (!query.pageToken.empty()) exchange->pageTokensSeen.insert(query.pageToken);
 
-    const std::string files = baseURL_ + "/drive/v3/files";
-    const std::string uploads = baseURL_ + "/upload/drive/v3/files";
-    const std::string item = "/" + percentEncoded(query.fileId);
-    std::vector<URLQueryItem> parameters;
-    std::string address;
-    std::string method = "GET";
     const bool upload = query.uploadParameters.has_value();
-    switch (query.kind) {
-    case DriveQuery::Kind::filesList:
-        address = files;
-        if (!query.q.empty()) parameters.push_back({"q", query.q});
-        break;
-    case DriveQuery::Kind::filesCreate:
-        method = "POST";
-        address = upload ? uploads : files;
-        break;
-    case DriveQuery::Kind::filesUpdate:
-        method = "PATCH";
-        address = (upload ? uploads : files) + item;
-        break;
-    case DriveQuery::Kind::filesDelete:
-        method = "DELETE";
-        address = files + item;
-        break;
-    case DriveQuery::Kind::filesGetMedia:
-        address = files + item;
-        parameters.push_back({"alt", "media"});
-        break;
-    }
-    if (upload) parameters.insert(parameters.begin(), {"uploadType", "multipart"});
-    if (!query.fields.empty()) parameters.push_back({"fields", query.fields});
-    if (!parameters.empty()) address += "?" + queryFromItems(parameters);
-
+    const auto [method, address] = targetOf(baseURL_, query);
     URLRequest request(URL::URLWithString(address));
     request.httpMethod = method;
     const bool sendsMetadata =
@@ -172,6 +202,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
                     return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
                 const int status = response->statusCode();
                 if (status == 401 && mayRenew) return retryAfterRefusal();
+                if (self->retryLater(exchange, status, mayRenew)) return;
                 if (!isSuccessStatus(status))
                     return self->finish(exchange, std::monostate{},
                                         errorFromAnswer(status, errorBodyOfFile(location->path())));
@@ -196,6 +227,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
                 return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
             const int status = response->statusCode();
             if (status == 401 && mayRenew) return retryAfterRefusal();
+            if (self->retryLater(exchange, status, mayRenew)) return;
             const std::string body = data ? stringFromData(*data) : "";
             if (!isSuccessStatus(status)) return self->finish(exchange, std::monostate{}, errorFromAnswer(status, body));
             if (exchange->query.kind == DriveQuery::Kind::filesDelete)
@@ -204,6 +236,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             if (exchange->query.kind == DriveQuery::Kind::filesList) {
                 auto list = answer.is_discarded() ? std::nullopt : DriveFileList::fromJSON(answer);
                 if (!list) return self->finish(exchange, std::monostate{}, malformedAnswer(status));
+                if (exchange->fetchesNextPages) return self->gather(exchange, std::move(*list));
                 return self->finish(exchange, std::move(*list), std::nullopt);
             }
             auto file = answer.is_discarded() ? std::nullopt : DriveFile::fromJSON(answer);
@@ -219,6 +252,44 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
     progress_->track(*taskIdentifier, exchange->ticket);
     exchange->ticket->setTask(task);
     task->resume();
+}
+
+bool DriveService::retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode, bool mayRenew) {
+    if (!exchange->retryEnabled || !isPassingFailure(statusCode) || exchange->attempt >= maximumAttempts)
+        return false;
+    const TimeInterval wait = exchange->attempt == 1 ? 1 : 2;
+    ++exchange->attempt;
+    // Whichever comes first, the end of the wait or a cancellation, decides.
+    auto waiting = std::make_shared<std::atomic<bool>>(true);
+    exchange->ticket->setWaitCancellation([self = shared_from_this(), exchange, waiting] {
+        if (waiting->exchange(false))
+            self->finish(exchange, std::monostate{}, urlError(URLErrorCode::cancelled, "The transfer was cancelled"));
+    });
+    DispatchQueue::main().asyncAfter(wait, [self = shared_from_this(), exchange, waiting, mayRenew] {
+        if (!waiting->exchange(false)) return;
+        exchange->ticket->setWaitCancellation(nullptr);
+        self->send(exchange, mayRenew);
+    });
+    return true;
+}
+
+void DriveService::gather(const std::shared_ptr<Exchange>& exchange, DriveFileList page) {
+    if (page.files) {
+        exchange->gatheredAnyList = true;
+        std::move(page.files->begin(), page.files->end(), std::back_inserter(exchange->gathered));
+    }
+    if (!page.nextPageToken) {
+        DriveFileList list;
+        if (exchange->gatheredAnyList) list.files = std::move(exchange->gathered);
+        return finish(exchange, std::move(list), std::nullopt);
+    }
+    // A token seen before would list the same pages again, for ever.
+    if (!exchange->pageTokensSeen.insert(*page.nextPageToken).second)
+        return finish(exchange, std::monostate{}, Error{"The Drive service repeated a page token", 0});
+    exchange->query.pageToken = *page.nextPageToken;
+    exchange->request = URLRequest(URL::URLWithString(targetOf(baseURL_, exchange->query).address));
+    exchange->attempt = 1;
+    send(exchange, true);
 }
 
 void DriveService::finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result,

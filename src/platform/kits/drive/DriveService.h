@@ -29,9 +29,9 @@ using DriveQueryResult = std::variant<std::monostate, DriveFileList, DriveFile, 
 // more. Uploads are multipart (metadata, then the file streamed from disk with its MIME type). A failed
 // answer's error describes itself with the service's own message, its code is the HTTP status.
 //
-// Protocol: make it with std::make_shared on the main thread; set authorizer (and uploadProgressBlock,
-// which a query takes over when it is run); executeQuery on the main thread. Completions run on the main
-// queue, exactly once; the service is kept alive until they have run.
+// Protocol: make it with std::make_shared on the main thread; set authorizer (and the two flags and
+// uploadProgressBlock, which a query takes over when it is run); executeQuery on the main thread. Completions
+// run on the main queue, exactly once; the service is kept alive until they have run.
 class DriveService : public std::enable_shared_from_this<DriveService> {
   public:
     using Completion = std::function<void(const std::shared_ptr<DriveServiceTicket>& ticket,
@@ -44,6 +44,13 @@ class DriveService : public std::enable_shared_from_this<DriveService> {
     DriveService& operator=(const DriveService&) = delete;
 
     std::shared_ptr<GIDAuthorizer> authorizer;
+    // A list query whose answer names a next page is sent again for that page until the last one; the
+    // completion hears every page's files in one list, in order, without a next page token. A page token the
+    // service gives twice in one listing ends it with an error.
+    bool shouldFetchNextPages = false;
+    // A request the service answered 429 or 5xx is sent again after a wait on the main queue, at most three
+    // attempts in all; the last answer goes to the completion.
+    bool retryEnabled = false;
     DriveServiceTicket::UploadProgressBlock uploadProgressBlock;
 
     std::shared_ptr<DriveServiceTicket> executeQuery(const DriveQuery& query, Completion completion);
@@ -52,6 +59,10 @@ class DriveService : public std::enable_shared_from_this<DriveService> {
     struct Exchange;
     void send(const std::shared_ptr<Exchange>& exchange, bool mayRenew);
     void start(const std::shared_ptr<Exchange>& exchange, const std::string& accessToken, bool mayRenew);
+    // Sends the request once more after a wait when the answer allows it and attempts are left.
+    bool retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode, bool mayRenew);
+    // Gathers a page of a listing; sends the request of the next one, else ends the listing.
+    void gather(const std::shared_ptr<Exchange>& exchange, DriveFileList page);
     void finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result, std::optional<Error> error);
 
     const std::string baseURL_;

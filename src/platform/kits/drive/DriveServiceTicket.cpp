@@ -3,6 +3,7 @@
 #include "platform/foundation/URLSessionTask.h"
 
 #include <algorithm>
+#include <utility>
 
 void DriveServiceTicket::setReceivedProgressBlock(ReceivedProgressBlock block) {
     std::lock_guard lock(mutex_);
@@ -11,12 +12,15 @@ void DriveServiceTicket::setReceivedProgressBlock(ReceivedProgressBlock block) {
 
 void DriveServiceTicket::cancel() {
     std::shared_ptr<URLSessionTask> task;
+    std::function<void()> waitCancellation;
     {
         std::lock_guard lock(mutex_);
         cancelled_ = true;
         task = task_.lock();
+        waitCancellation = std::exchange(waitCancellation_, nullptr);
     }
     if (task) task->cancel();
+    if (waitCancellation) waitCancellation();
 }
 
 bool DriveServiceTicket::isCancelled() const {
@@ -61,7 +65,19 @@ void DriveServiceTicket::setTask(const std::shared_ptr<URLSessionTask>& task) {
     {
         std::lock_guard lock(mutex_);
         task_ = task;
+        waitCancellation_ = nullptr;
         cancelNow = cancelled_;
     }
     if (cancelNow && task) task->cancel();
+}
+
+void DriveServiceTicket::setWaitCancellation(std::function<void()> handler) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!cancelled_ || !handler) {
+            waitCancellation_ = std::move(handler);
+            return;
+        }
+    }
+    handler();
 }

@@ -30,6 +30,9 @@ class DriveServiceTicket : public std::enable_shared_from_this<DriveServiceTicke
     void reportBodyBytesSent(std::int64_t totalBodyBytesSent);
     void reportBytesReceived(std::int64_t bytesReceived, std::int64_t totalBytesReceived);
     void setTask(const std::shared_ptr<URLSessionTask>& task);
+    // Runs once if the ticket is cancelled while no request is under way (a wait before the next attempt),
+    // at once if it already is; the next setTask, or nullptr, drops it.
+    void setWaitCancellation(std::function<void()> handler);
 
   private:
     mutable std::mutex mutex_;
@@ -38,5 +41,6 @@ class DriveServiceTicket : public std::enable_shared_from_this<DriveServiceTicke
     std::uint64_t headBytes_ = 0;
     std::uint64_t fileBytes_ = 0;
     std::weak_ptr<URLSessionTask> task_;
+    std::function<void()> waitCancellation_;
     bool cancelled_ = false;
 };

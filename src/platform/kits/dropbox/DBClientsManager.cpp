@@ -1,5 +1,6 @@
 #include "platform/kits/dropbox/DBClientsManager.h"
 
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/OAuthHelper.h"
@@ -28,20 +29,14 @@ KitState& state() {
     return kit;
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char symbol) { return static_cast<char>(std::tolower(symbol)); });
-    return text;
-}
-
 // The address without its query and fragment, the scheme and host compared without case.
 std::string comparableAddress(const URL& url) {
     std::string text = url.absoluteString();
     text = text.substr(0, text.find_first_of("?#"));
     const auto schemeEnd = text.find("://");
-    if (schemeEnd == std::string::npos) return lowercased(text);
+    if (schemeEnd == std::string::npos) return asciiLowercased(text);
     const auto pathStart = text.find('/', schemeEnd + 3);
-    return lowercased(text.substr(0, pathStart)) +
+    return asciiLowercased(text.substr(0, pathStart)) +
            (pathStart == std::string::npos ? "" : text.substr(pathStart));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/kits/onedrive/ODSignIn.h"
 
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLSession.h"
 #include "platform/system/ASWebAuthenticationSession.h"
@@ -15,12 +16,6 @@ ODError signInError(ODErrorKind kind, std::string description, std::string servi
     return ODError{kind, std::move(description), 0, std::move(serviceCode)};
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
-}
-
 // The callback address without its query and fragment.
 std::string addressWithoutQuery(const std::string& address) {
     return address.substr(0, address.find_first_of("?#"));
@@ -34,7 +29,7 @@ bool isRedirectAddress(const URL& callback, const std::string& redirectURI) {
     const auto authorityEnd = redirectURI.find('/', schemeEnd + 3);
     const std::string head = redirectURI.substr(0, authorityEnd);
     const std::string tail = authorityEnd == std::string::npos ? "" : redirectURI.substr(authorityEnd);
-    return arrived.size() >= head.size() && lowercased(arrived.substr(0, head.size())) == lowercased(head) &&
+    return arrived.size() >= head.size() && asciiLowercased(arrived.substr(0, head.size())) == asciiLowercased(head) &&
            arrived.substr(head.size()) == tail;
 }
 

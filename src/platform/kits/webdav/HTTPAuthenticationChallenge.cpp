@@ -1,4 +1,5 @@
 #include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
+#include "platform/foundation/CaseFolding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,12 +11,6 @@ namespace {
 bool isTokenCharacter(char character) {
     const auto byte = static_cast<unsigned char>(character);
     return std::isalnum(byte) || (byte != 0 && std::strchr("!#$%&'*+-.^_`|~", byte) != nullptr);
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
 }
 
 // Reads one field value from left to right; every step moves forward, so reading ends.
@@ -37,7 +32,7 @@ class ChallengeReader {
                 readParameterValue(name, challenges.back());
                 continue;
             }
-            challenges.push_back({lowercased(name), {}});
+            challenges.push_back({asciiLowercased(name), {}});
             readFirstParameter(challenges.back());
         }
     }
@@ -75,7 +70,7 @@ class ChallengeReader {
         ++position_; // "="
         skip(" \t");
         std::string value = peek() == '"' ? quotedString() : token();
-        challenge.parameters[lowercased(name)] = std::move(value);
+        challenge.parameters[asciiLowercased(name)] = std::move(value);
         skipToComma();
     }
 

@@ -1,5 +1,6 @@
 #include "platform/kits/webdav/WebDAVServerAddress.h"
 
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/URLError.h"
 #include "platform/kits/webdav/WebDAVPath.h"
@@ -9,13 +10,6 @@
 #include <optional>
 
 namespace {
-
-std::string lowercased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return lower;
-}
 
 struct AddressParts {
     std::string scheme; // lower case
@@ -32,7 +26,7 @@ std::optional<AddressParts> partsOf(const std::string& address) {
     const auto separator = address.find("://");
     if (separator == std::string::npos || separator == 0) return std::nullopt;
     AddressParts parts;
-    parts.scheme = lowercased(std::string_view(address).substr(0, separator));
+    parts.scheme = asciiLowercased(std::string_view(address).substr(0, separator));
     const auto authorityStart = separator + 3;
     const auto authorityEnd = address.find_first_of("/?#", authorityStart);
     parts.authority =
@@ -53,7 +47,7 @@ std::optional<AddressParts> partsOf(const std::string& address) {
         }
         hostAndPort = hostAndPort.substr(0, colon);
     }
-    parts.host = lowercased(hostAndPort);
+    parts.host = asciiLowercased(hostAndPort);
     if (authorityEnd != std::string::npos) {
         const auto pathEnd = address.find_first_of("?#", authorityEnd);
         parts.path = address.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos

@@ -2,16 +2,19 @@
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLError.h"
 #include "platform/kits/GIDSignIn.h"
 #include "platform/security/Keychain.h"
 #include "support/DataFolderTest.h"
 #include "support/GoogleDriveTestSupport.h"
+#include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -68,11 +71,9 @@ class DriveServiceTest : public DataFolderTest {
         std::string mediaContent;
         std::string mediaPath;
     };
-    Outcome run(const DriveQuery& query) {
-        Outcome outcome;
-        bool ended = false;
-        service->executeQuery(query, [&](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result,
-                                         const std::optional<Error>& error) {
+    DriveService::Completion recorder(Outcome& outcome, int& completions) {
+        return [&outcome, &completions](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result,
+                                        const std::optional<Error>& error) {
             EXPECT_TRUE(RunLoop::main().isMainThread());
             outcome.result = result;
             outcome.error = error;
@@ -80,9 +81,14 @@ class DriveServiceTest : public DataFolderTest {
                 outcome.mediaPath = media->path;
                 outcome.mediaContent = fileText(media->path);
             }
-            ended = true;
-        });
-        EXPECT_TRUE(RunLoop::main().runUntil([&ended] { return ended; }, 20.0));
+            ++completions;
+        };
+    }
+    Outcome run(const DriveQuery& query) {
+        Outcome outcome;
+        int completions = 0;
+        service->executeQuery(query, recorder(outcome, completions));
+        EXPECT_TRUE(RunLoop::main().runUntil([&completions] { return completions > 0; }, 20.0));
         return outcome;
     }
     static DriveQuery listing(const std::string& q, const std::string& fields = "") {
@@ -105,6 +111,54 @@ class DriveServiceTest : public DataFolderTest {
 
     std::unique_ptr<GoogleFakeService> google;
     std::shared_ptr<DriveService> service;
+};
+
+// Listings of several pages and answers sent again, with the waits between attempts on the manual clock.
+class DriveServicePagesAndRetriesTest : public DriveServiceTest {
+  protected:
+    void SetUp() override {
+        DriveServiceTest::SetUp();
+        service->shouldFetchNextPages = true;
+        service->retryEnabled = true;
+    }
+
+    struct Run {
+        Outcome outcome;
+        int completions = 0;
+        std::vector<TimeInterval> waits;
+    };
+    // Runs the query to its end, moving the clock through every wait; no request goes out before a wait ends.
+    Run runThroughWaits(const DriveQuery& query) {
+        Run run;
+        service->executeQuery(query, recorder(run.outcome, run.completions));
+        RunLoop& loop = RunLoop::main();
+        while (loop.runUntil([&] { return run.completions > 0 || loop.nextTimerFireDate(); }, 20.0) &&
+               run.completions == 0) {
+            const TimeInterval wait = *loop.nextTimerFireDate() - time.now();
+            run.waits.push_back(wait);
+            const auto requests = driveRequestCount();
+            time.advance(wait - 0.01);
+            EXPECT_TRUE(loop.nextTimerFireDate());
+            EXPECT_EQ(driveRequestCount(), requests);
+            time.advance(0.01);
+        }
+        EXPECT_EQ(run.completions, 1);
+        return run;
+    }
+    std::size_t driveRequestCount() { return google->fake().driveServer().requestCount(); }
+    std::vector<std::string> pageTokensSent() {
+        std::vector<std::string> tokens;
+        for (const auto& request : google->fake().driveServer().requests())
+            tokens.push_back(itemsOf(request.query)["pageToken"]);
+        return tokens;
+    }
+    static std::vector<std::string> namesOf(const DriveQueryResult& result) {
+        std::vector<std::string> names;
+        for (const auto& file : *std::get<DriveFileList>(result).files) names.push_back(file.name.value_or(""));
+        return names;
+    }
+
+    ManualTime time;
 };
 
 TEST_F(DriveServiceTest, ListsAFolderWithTheSearchTextAndFieldMaskAsGiven) {
@@ -355,6 +409,168 @@ TEST_F(DriveServiceTest, ARevokedSignInEndsAndItsRecordGoes) {
     EXPECT_FALSE(service->authorizer->isValid());
     EXPECT_FALSE(Keychain::shared().stringForAccount(GIDSignIn::keychainAccount));
     EXPECT_EQ(google->fake().driveServer().requestCount(), 0u);
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, EveryPageIsGatheredInOrder) {
+    google->fake().setPageSize(2);
+    struct Case {
+        std::size_t files;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {{4, {"", "2"}}, {5, {"", "2", "4"}}};
+    for (const auto& item : cases) {
+        const std::string folder = google->fake().addFolder("root", "F" + std::to_string(item.files));
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < item.files; ++at) {
+            names.push_back("take" + std::to_string(at) + ".mp3");
+            google->fake().addFile(folder, names.back(), "a");
+        }
+        google->fake().driveServer().clearRequests();
+        const auto run = runThroughWaits(listing("'" + folder + "' in parents", "nextPageToken,files(id,name)"));
+        ASSERT_FALSE(run.outcome.error) << run.outcome.error->localizedDescription;
+        EXPECT_EQ(namesOf(run.outcome.result), names);
+        EXPECT_FALSE(std::get<DriveFileList>(run.outcome.result).nextPageToken);
+        EXPECT_EQ(pageTokensSent(), item.tokens);
+        for (const auto& request : google->fake().driveServer().requests())
+            EXPECT_EQ(itemsOf(request.query)["q"], "'" + folder + "' in parents");
+    }
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, ARepeatedPageTokenEndsTheListing) {
+    google->fake().driveServer().answerNextRequestsWith(
+        2, 200, R"({"files": [{"id": "a", "name": "a.mp3"}], "nextPageToken": "again"})");
+    const auto run = runThroughWaits(listing("'root' in parents", "nextPageToken,files(id,name)"));
+    ASSERT_TRUE(run.outcome.error);
+    EXPECT_EQ(run.outcome.error->localizedDescription, "The Drive service repeated a page token");
+    EXPECT_EQ(run.outcome.error->code, 0);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(run.outcome.result));
+    EXPECT_EQ(pageTokensSent(), (std::vector<std::string>{"", "again"}));
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, BusyAnswersAreSentAgainAfterOneThenTwoSeconds) {
+    google->fake().addFile("root", "take1.mp3", "a");
+    struct Case {
+        int status;
+        int failures;
+        std::vector<TimeInterval> waits;
+        int code; // 0: the listing arrives
+    };
+    const Case cases[] = {{503, 1, {1}, 0}, {429, 2, {1, 2}, 0}, {500, 3, {1, 2}, 500}, {503, 3, {1, 2}, 503}};
+    for (const auto& item : cases) {
+        google->fake().driveServer().clearRequests();
+        google->fake().driveServer().answerNextRequestsWith(item.failures, item.status,
+                                                            R"({"error": {"code": 1, "message": "Busy"}})");
+        const auto run = runThroughWaits(listing("'root' in parents"));
+        ASSERT_EQ(run.waits.size(), item.waits.size()) << item.status;
+        for (std::size_t at = 0; at < run.waits.size(); ++at) EXPECT_NEAR(run.waits[at], item.waits[at], 0.001);
+        EXPECT_EQ(driveRequestCount(), item.waits.size() + 1) << item.status;
+        if (item.code == 0) {
+            ASSERT_FALSE(run.outcome.error) << item.status;
+            EXPECT_EQ(namesOf(run.outcome.result), std::vector<std::string>{"take1.mp3"});
+        } else {
+            ASSERT_TRUE(run.outcome.error) << item.status;
+            EXPECT_EQ(run.outcome.error->code, item.code);
+            EXPECT_EQ(run.outcome.error->localizedDescription, "Busy");
+        }
+    }
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, RefusalsAndUnreadableAnswersAreNotSentAgain) {
+    struct Case {
+        int status;
+        std::string body;
+        int code;
+    };
+    const Case cases[] = {{404, "", 404}, {400, "", 400}, {200, "{not json", 200}};
+    for (const auto& item : cases) {
+        google->fake().driveServer().clearRequests();
+        google->fake().driveServer().answerNextRequestsWith(1, item.status, item.body);
+        const auto run = runThroughWaits(listing("'root' in parents"));
+        ASSERT_TRUE(run.outcome.error) << item.status;
+        EXPECT_EQ(run.outcome.error->code, item.code);
+        EXPECT_TRUE(run.waits.empty()) << item.status;
+        EXPECT_EQ(driveRequestCount(), 1u) << item.status;
+    }
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, UploadsAndDownloadsAreSentAgainWhole) {
+    const std::string path = localFile("take1.mp3", std::string(100'000, 'x') + "end");
+    google->fake().failNextUploads(1, 429, "Rate Limit Exceeded");
+    DriveFile file;
+    file.name = "take1.mp3";
+    auto run = runThroughWaits(
+        DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    ASSERT_FALSE(run.outcome.error) << run.outcome.error->localizedDescription;
+    const auto uploads = google->fake().driveServer().requests();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(multipartOf(uploads[0]).media, fileText(path));
+    EXPECT_EQ(multipartOf(uploads[1]).media, fileText(path));
+    EXPECT_EQ(google->fake().childrenNamed("root", "take1.mp3").size(), 1u);
+
+    const std::string id = *std::get<DriveFile>(run.outcome.result).identifier;
+    google->fake().driveServer().clearRequests();
+    google->fake().driveServer().answerNextRequestsWith(2, 502, "partial");
+    DriveQuery media = DriveQuery::filesGetMedia(id);
+    media.downloadFolder = documents();
+    const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
+    run = runThroughWaits(media);
+    ASSERT_FALSE(run.outcome.error) << run.outcome.error->localizedDescription;
+    EXPECT_EQ(run.outcome.mediaContent, fileText(path));
+    EXPECT_EQ(driveRequestCount(), 3u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, CancellingDuringAWaitEndsOnceWithoutAnotherRequest) {
+    google->fake().driveServer().answerNextRequestsWith(1, 503);
+    Outcome outcome;
+    int completions = 0;
+    auto ticket = service->executeQuery(listing("'root' in parents"), recorder(outcome, completions));
+    RunLoop& loop = RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&loop] { return loop.nextTimerFireDate().has_value(); }, 20.0));
+    ticket->cancel();
+    ASSERT_TRUE(loop.runUntil([&completions] { return completions > 0; }, 20.0));
+    time.advance(3);
+    loop.runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::cancelled));
+    EXPECT_EQ(driveRequestCount(), 1u);
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, ConcurrencyACancelRacingTheEndOfAWaitEndsOnce) {
+    for (int round = 0; round < 5; ++round) {
+        google->fake().driveServer().answerNextRequestsWith(1, 503);
+        Outcome outcome;
+        int completions = 0;
+        auto ticket = service->executeQuery(listing("'root' in parents"), recorder(outcome, completions));
+        RunLoop& loop = RunLoop::main();
+        ASSERT_TRUE(loop.runUntil([&loop] { return loop.nextTimerFireDate().has_value(); }, 20.0));
+        std::thread canceller([ticket] { ticket->cancel(); });
+        time.advance(1);
+        canceller.join();
+        ASSERT_TRUE(loop.runUntil([&completions] { return completions > 0; }, 20.0));
+        loop.runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(!outcome.error || hasURLErrorCode(*outcome.error, URLErrorCode::cancelled));
+    }
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, WithTheFlagsOffOnePageAndOneAttempt) {
+    service->shouldFetchNextPages = false;
+    service->retryEnabled = false;
+    google->fake().setPageSize(2);
+    for (int at = 0; at < 3; ++at) google->fake().addFile("root", "take" + std::to_string(at) + ".mp3", "a");
+    auto run = runThroughWaits(listing("'root' in parents", "nextPageToken,files(id,name)"));
+    ASSERT_FALSE(run.outcome.error);
+    EXPECT_EQ(namesOf(run.outcome.result), (std::vector<std::string>{"take0.mp3", "take1.mp3"}));
+    EXPECT_EQ(std::get<DriveFileList>(run.outcome.result).nextPageToken, "2");
+
+    google->fake().driveServer().answerNextRequestsWith(1, 503);
+    run = runThroughWaits(listing("'root' in parents"));
+    ASSERT_TRUE(run.outcome.error);
+    EXPECT_EQ(run.outcome.error->code, 503);
+    EXPECT_TRUE(run.waits.empty());
+    EXPECT_EQ(driveRequestCount(), 2u);
 }
 
 } // namespace
