@@ -30,6 +30,8 @@ std::shared_ptr<DriveService> FileListingViewController::driveService() {
     const std::string address = googleDriveAPIBaseURL();
     if (!service || address != serviceAddress) {
         service = std::make_shared<DriveService>(address);
+        service->shouldFetchNextPages = true;
+        service->retryEnabled = true;
         serviceAddress = address;
     }
     return service;

@@ -67,14 +67,24 @@ TEST_F(FileListingTransfersTest, UploadsGoOneAfterAnotherIntoTheFolderShownThenI
 }
 
 TEST_F(FileListingTransfersTest, AFailedOrUnreadableUploadIsSkippedAndTheEndSaysSo) {
+    ManualTime time;
     const std::vector<std::string> paths{recording("a.mp3", "a"), documents() + "/missing.mp3",
                                          recording("c.mp3", "c")};
     auto root = showRoot(paths);
     ASSERT_TRUE(untilDriveRequests(1));
-    fake().failNextUploads(1, 500, "Backend Error");
+    // The service's 500 comes three times: the last attempt's answer ends the file.
+    fake().failNextUploads(3, 500, "Backend Error");
     fake().driveServer().clearRequests();
     root->uploadFile();
+    ASSERT_TRUE(untilDriveRequests(1));
+    time.advance(1);
+    ASSERT_TRUE(untilDriveRequests(2));
+    time.advance(2);
     ASSERT_TRUE(until([&] { return !applicationAlertText().empty(); }));
+    const auto requests = driveRequests();
+    ASSERT_GE(requests.size(), 4u);
+    for (std::size_t index = 0; index < 4; ++index)
+        EXPECT_EQ(uploadMetadata(requests[index])["name"], index < 3 ? "a.mp3" : "c.mp3") << "three attempts, then c";
     EXPECT_EQ(applicationAlertText(), "Google Drive / Some files could not be uploaded.");
     EXPECT_TRUE(fake().childrenNamed("root", "a.mp3").empty());
     EXPECT_TRUE(fake().childrenNamed("root", "missing.mp3").empty());
