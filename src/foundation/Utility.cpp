@@ -15,7 +15,8 @@ void presentFromDelegateWindow(const std::string& title, const std::string& mess
     auto window = delegate ? delegate->window() : nullptr;
     auto top = window ? window->rootViewController() : nullptr;
     // Over whatever the window shows on top: a screen that presents another cannot present the alert.
-    while (top && top->presentedViewController()) top = top->presentedViewController();
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
     presentOkAlert(top, title, message, buttonKey);
 }
 } // namespace

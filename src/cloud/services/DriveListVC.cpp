@@ -272,24 +272,25 @@ void DriveListVC::initGoogleDrive() {
     signIn.configuration = googleSignInConfiguration();
     if (auto user = signIn.currentUser()) return openGoogleDrive(user->authorizer);
     std::weak_ptr<DriveListVC> weak = sharedAs<DriveListVC>();
-    signIn.restorePreviousSignInWithCompletion([weak](std::shared_ptr<GIDGoogleUser> user, std::optional<Error>) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        if (user) return screen->openGoogleDrive(user->authorizer);
-        GIDSignIn::sharedInstance().signInWithPresentingViewController(
-            screen, std::nullopt, GoogleDriveListingViewController::driveScopes(),
-            [weak](std::optional<GIDSignInResult> result, std::optional<Error> error) {
-                auto screen = weak.lock();
-                if (!screen) return;
-                if (result && result->user) return screen->openGoogleDrive(result->user->authorizer);
-                if (error) consoleLog("Google Drive sign-in failed: " + error->localizedDescription);
-                if (!error || error->code == static_cast<int>(GIDSignInErrorCode::canceled)) return;
-                auto alert = UIAlertController::alertControllerWithTitle(
-                    std::nullopt, "Login failed, please try again", UIAlertControllerStyle::alert);
-                alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
-                screen->presentViewController(alert, true);
-            });
-    });
+    signIn.restorePreviousSignInWithCompletion(
+        [weak](std::shared_ptr<GIDGoogleUser> user, std::optional<Error>) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (user) return screen->openGoogleDrive(user->authorizer);
+            GIDSignIn::sharedInstance().signInWithPresentingViewController(
+                screen, std::nullopt, GoogleDriveListingViewController::driveScopes(),
+                [weak](std::optional<GIDSignInResult> result, std::optional<Error> error) {
+                    auto screen = weak.lock();
+                    if (!screen) return;
+                    if (result && result->user) return screen->openGoogleDrive(result->user->authorizer);
+                    if (error) consoleLog("Google Drive sign-in failed: " + error->localizedDescription);
+                    if (!error || error->code == static_cast<int>(GIDSignInErrorCode::canceled)) return;
+                    auto alert = UIAlertController::alertControllerWithTitle(
+                        std::nullopt, "Login failed, please try again", UIAlertControllerStyle::alert);
+                    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+                    screen->presentViewController(alert, true);
+                });
+        });
 }
 
 void DriveListVC::openGoogleDrive(const std::shared_ptr<GIDAuthorizer>& authorizer) {

@@ -91,7 +91,8 @@ void FileListingViewController::finishedWithAuth(const std::shared_ptr<UIViewCon
     if (!error && authorizer) isAuthorizedWithAuthentication(authorizer);
 }
 
-void FileListingViewController::isAuthorizedWithAuthentication(const std::shared_ptr<GIDAuthorizer>& authorizer) {
+void FileListingViewController::isAuthorizedWithAuthentication(
+    const std::shared_ptr<GIDAuthorizer>& authorizer) {
     driveService()->authorizer = authorizer;
     toggleActionButtons(true);
     loadDriveFiles();
@@ -105,8 +106,9 @@ void FileListingViewController::authButtonClicked() {
     toggleActionButtons(false);
     driveFiles.clear();
     if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
-    auto alert = std::make_shared<UIAlertView>("Account Unlinked", "Your Google Drive account has been unlinked",
-                                               std::weak_ptr<UIAlertViewDelegate>(), "OK", std::vector<std::string>{});
+    auto alert =
+        std::make_shared<UIAlertView>("Account Unlinked", "Your Google Drive account has been unlinked",
+                                      std::weak_ptr<UIAlertViewDelegate>(), "OK", std::vector<std::string>{});
     alert->show();
 }
 
@@ -122,9 +124,10 @@ void FileListingViewController::loadDriveFiles() {
     const std::string folder = folderId && !folderId->empty() ? *folderId : "root";
     query.q = driveQueryLiteral(folder) + " in parents";
     const bool inSubFolder = folderId && !folderId->empty();
-    service->executeQuery(query, [weak = weakAs<FileListingViewController>(), delegate = appDelegate, inSubFolder](
-                                     const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result,
-                                     const std::optional<Error>& error) {
+    service->executeQuery(query, [weak = weakAs<FileListingViewController>(), delegate = appDelegate,
+                                  inSubFolder](const std::shared_ptr<DriveServiceTicket>&,
+                                               const DriveQueryResult& result,
+                                               const std::optional<Error>& error) {
         if (inSubFolder) delegate->hidehud();
         auto screen = weak.lock();
         if (!screen) return;
@@ -157,8 +160,8 @@ std::string FileListingViewController::fileSubtitle(const DriveFile& file) const
     return date + "  " + CloudUtility::fileSize(static_cast<double>(file.size.value_or(0)));
 }
 
-std::shared_ptr<UITableViewCell> FileListingViewController::cellForRowAtIndexPath(UITableView&,
-                                                                                 const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell>
+FileListingViewController::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     const auto row = static_cast<std::size_t>(indexPath.row);
     if (indexPath.section == 0) {
         cell = UINib::nibWithNibName("CloudFolder")->firstViewOfClass<CloudFolder>(this);
@@ -207,9 +210,9 @@ void FileListingViewController::didSelectRowAtIndexPath(UITableView&, const Inde
     }
     if (indexPath.section != 1 || row >= arrFiles.size() || isUploadMode()) return;
     fileToDownload_ = arrFiles[row];
-    alertDownload = std::make_shared<UIAlertView>("Google Drive", "Download " + fileToDownload_->name.value_or(""),
-                                                  weakAs<UIAlertViewDelegate>(), "Yes",
-                                                  std::vector<std::string>{"No"});
+    alertDownload =
+        std::make_shared<UIAlertView>("Google Drive", "Download " + fileToDownload_->name.value_or(""),
+                                      weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
     alertDownload->tag = indexPath.row;
     alertDownload->show();
 }
@@ -245,7 +248,8 @@ void FileListingViewController::createFolder(const std::string& name) {
     driveService()->executeQuery(
         DriveQuery::filesCreate(folder, std::nullopt),
         [weak = weakAs<FileListingViewController>()](const std::shared_ptr<DriveServiceTicket>&,
-                                                     const DriveQueryResult&, const std::optional<Error>& error) {
+                                                     const DriveQueryResult&,
+                                                     const std::optional<Error>& error) {
             auto screen = weak.lock();
             if (!screen) return;
             if (error) return CloudUtility::showAlrtWithTitle("Error", error->localizedDescription);
@@ -266,17 +270,19 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
     // The content streams into a hidden file beside its destination.
     media.downloadFolder = downloadPath;
-    driveService()->executeQuery(media, [weak = weakAs<FileListingViewController>(), delegate = appDelegate,
-                                         file](const std::shared_ptr<DriveServiceTicket>&,
-                                               const DriveQueryResult& result, const std::optional<Error>& error) {
-        const auto* downloaded = std::get_if<DriveMediaFile>(&result);
-        auto screen = weak.lock();
-        if (error || !downloaded || !screen) {
-            if (error) consoleLog("Download failed: " + error->localizedDescription);
-            return delegate->removeProgressview();
-        }
-        screen->keepDownload(file, downloaded->path);
-    });
+    driveService()->executeQuery(media,
+                                 [weak = weakAs<FileListingViewController>(), delegate = appDelegate,
+                                  file](const std::shared_ptr<DriveServiceTicket>&,
+                                        const DriveQueryResult& result, const std::optional<Error>& error) {
+                                     const auto* downloaded = std::get_if<DriveMediaFile>(&result);
+                                     auto screen = weak.lock();
+                                     if (error || !downloaded || !screen) {
+                                         if (error)
+                                             consoleLog("Download failed: " + error->localizedDescription);
+                                         return delegate->removeProgressview();
+                                     }
+                                     screen->keepDownload(file, downloaded->path);
+                                 });
 }
 
 void FileListingViewController::keepDownload(const DriveFile& file, const std::string& temporaryPath) {
@@ -297,10 +303,11 @@ void FileListingViewController::keepDownload(const DriveFile& file, const std::s
         if (auto bytes = NSFileManager::defaultManager().contentsAtPath(*written))
             appDelegate->savetoIcloudFile(writtenName, std::move(*bytes));
     }
-    DispatchQueue::main().asyncAfter(1.0, [weak = weakAs<FileListingViewController>(), delegate = appDelegate] {
-        delegate->removeProgressview();
-        if (auto screen = weak.lock()) screen->dismissView();
-    });
+    DispatchQueue::main().asyncAfter(1.0,
+                                     [weak = weakAs<FileListingViewController>(), delegate = appDelegate] {
+                                         delegate->removeProgressview();
+                                         if (auto screen = weak.lock()) screen->dismissView();
+                                     });
 }
 
 // -- upload --
@@ -333,7 +340,8 @@ void FileListingViewController::uploadFile() {
     driveService()->executeQuery(
         DriveQuery::filesCreate(entry, DriveUploadParameters::uploadParametersWithFileURL(path, mimeType)),
         [weak = weakAs<FileListingViewController>(), name](const std::shared_ptr<DriveServiceTicket>&,
-                                                           const DriveQueryResult&, const std::optional<Error>& error) {
+                                                           const DriveQueryResult&,
+                                                           const std::optional<Error>& error) {
             auto screen = weak.lock();
             if (!screen) return;
             if (error) consoleLog("Upload failed: " + name + ": " + error->localizedDescription);

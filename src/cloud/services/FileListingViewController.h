@@ -38,8 +38,9 @@ class FileListingViewController : public UIViewController,
                                   public UITableViewDelegate,
                                   public UIAlertViewDelegate {
   public:
-    static constexpr const char* listingFields = "kind,nextPageToken,files(mimeType,id,kind,name,webViewLink,"
-                                                 "thumbnailLink,trashed,modifiedTime,properties,size,createdTime)";
+    static constexpr const char* listingFields =
+        "kind,nextPageToken,files(mimeType,id,kind,name,webViewLink,"
+        "thumbnailLink,trashed,modifiedTime,properties,size,createdTime)";
 
     FileListingViewController() : UIViewController("FileListingViewController") {}
 
@@ -82,7 +83,8 @@ class FileListingViewController : public UIViewController,
     // -- sign-in hand-over --
     // A sign-in ended: its screen (if any) is dismissed; without an error the authorizer is taken.
     void finishedWithAuth(const std::shared_ptr<UIViewController>& signInScreen,
-                          const std::shared_ptr<GIDAuthorizer>& authorizer, const std::optional<Error>& error);
+                          const std::shared_ptr<GIDAuthorizer>& authorizer,
+                          const std::optional<Error>& error);
     void isAuthorizedWithAuthentication(const std::shared_ptr<GIDAuthorizer>& authorizer);
 
     // -- bar button actions --
@@ -100,7 +102,8 @@ class FileListingViewController : public UIViewController,
 
     int numberOfSectionsInTableView(UITableView&) override { return 2; }
     int numberOfRowsInSection(UITableView&, int section) override;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     CGFloat heightForHeaderInSection(UITableView&, int) override { return 0; }
     void didSelectRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
 

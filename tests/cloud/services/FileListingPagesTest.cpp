@@ -15,7 +15,8 @@ std::string pageToken(const RecordedRequest& request) {
 
 TEST_F(FileListingPagesTest, EveryPageOfTheFolderIsListedInOrder) {
     fake().setPageSize(2);
-    for (const auto* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"}) fake().addFile("root", name, name);
+    for (const auto* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"})
+        fake().addFile("root", name, name);
     showRoot();
     ASSERT_TRUE(untilListed(0, 5));
     EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"}));

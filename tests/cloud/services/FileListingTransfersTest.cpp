@@ -18,7 +18,8 @@ std::map<std::string, std::string> tree(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).string()] = OlderDriveBrowserTest::fileText(entry.path());
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                OlderDriveBrowserTest::fileText(entry.path());
     return files;
 }
 
@@ -62,7 +63,8 @@ TEST_F(FileListingTransfersTest, UploadsGoOneAfterAnotherIntoTheFolderShownThenI
         navigation->dismissViewControllerAnimated(false);
         driver.settle();
         for (const auto& name : {"rec.mp3", "two.mp3"})
-            for (const auto& entry : fake().childrenNamed(parent, name)) fake().trash(entry.id);
+            for (const auto& entry : fake().childrenNamed(parent, name))
+                fake().trash(entry.id);
     }
 }
 
@@ -84,7 +86,8 @@ TEST_F(FileListingTransfersTest, AFailedOrUnreadableUploadIsSkippedAndTheEndSays
     const auto requests = driveRequests();
     ASSERT_GE(requests.size(), 4u);
     for (std::size_t index = 0; index < 4; ++index)
-        EXPECT_EQ(uploadMetadata(requests[index])["name"], index < 3 ? "a.mp3" : "c.mp3") << "three attempts, then c";
+        EXPECT_EQ(uploadMetadata(requests[index])["name"], index < 3 ? "a.mp3" : "c.mp3")
+            << "three attempts, then c";
     EXPECT_EQ(applicationAlertText(), "Google Drive / Some files could not be uploaded.");
     EXPECT_TRUE(fake().childrenNamed("root", "a.mp3").empty());
     EXPECT_TRUE(fake().childrenNamed("root", "missing.mp3").empty());
@@ -106,7 +109,8 @@ TEST_F(FileListingTransfersTest, YesDownloadsTheFileAndTheBrowserClosesASecondLa
     ASSERT_TRUE(until([&] { return !applicationAlertText().empty(); }));
     EXPECT_EQ(applicationAlertText(), "Google Drive / take.mp3 downloaded successfully");
     EXPECT_EQ(fileText(documents() + "/take.mp3"), std::string("\x00\xffsound", 7));
-    EXPECT_TRUE(until([&] { return std::filesystem::exists(ApplicationHome::iCloudContainerPath() + "/take.mp3"); }));
+    EXPECT_TRUE(
+        until([&] { return std::filesystem::exists(ApplicationHome::iCloudContainerPath() + "/take.mp3"); }));
     EXPECT_FALSE(closed());
     time.advance(0.9);
     driver.settle();
@@ -148,11 +152,13 @@ TEST_F(FileListingTransfersTest, TheQuestionKeepsItsFileWhenAListingArrivesMeanw
 
 TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadOnlyRemovesTheProgressAndWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
-    for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
+    for (const auto* name : {"../x", "a/b", ".."})
+        fake().addFile("root", name, "hostile");
     auto root = showRoot();
     ASSERT_TRUE(untilListed(0, 4));
     const auto before = tree(documents());
-    fake().driveServer().answerNextRequestsWith(1, 404, R"({"error": {"code": 404, "message": "File not found"}})");
+    fake().driveServer().answerNextRequestsWith(1, 404,
+                                                R"({"error": {"code": 404, "message": "File not found"}})");
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(tapAlertViewButton("Yes"));
     ASSERT_TRUE(until([&] { return console.contains("Download failed: File not found"); }));

@@ -50,9 +50,11 @@ TEST_F(FileListingViewControllerTest, ListsTheRootAndASubFolderWithTheFieldsAndS
     auto fileCell = std::dynamic_pointer_cast<CloudFile>(driver.readRow(table, IndexPath{1, 1}));
     ASSERT_TRUE(fileCell);
     EXPECT_EQ(fileCell->title->text, "b.m4a");
-    EXPECT_EQ(fileCell->subtitle->text, appDelegate->getTheFormatDate(*root->arrFiles[1].modifiedTime) + "  2.00 KB");
+    EXPECT_EQ(fileCell->subtitle->text,
+              appDelegate->getTheFormatDate(*root->arrFiles[1].modifiedTime) + "  2.00 KB");
     EXPECT_TRUE(fileCell->userInteractionEnabled);
-    EXPECT_NE(root->cellForRowAtIndexPath(table, IndexPath{0, 1}), root->cellForRowAtIndexPath(table, IndexPath{0, 1}))
+    EXPECT_NE(root->cellForRowAtIndexPath(table, IndexPath{0, 1}),
+              root->cellForRowAtIndexPath(table, IndexPath{0, 1}))
         << "no reuse";
 
     auto folder = openFolder("Music");
@@ -180,7 +182,8 @@ TEST_F(FileListingViewControllerTest, SignOutClearsTheSharedAuthorizerAndPopsToT
     EXPECT_FALSE(folder->addButton.lock()->enabled);
     EXPECT_FALSE(folder->refreshButton.lock()->enabled);
     EXPECT_TRUE(folder->driveFiles.empty());
-    EXPECT_EQ(alertViewTexts(), (std::vector<std::string>{"Account Unlinked / Your Google Drive account has been unlinked"}));
+    EXPECT_EQ(alertViewTexts(),
+              (std::vector<std::string>{"Account Unlinked / Your Google Drive account has been unlinked"}));
     // The rows shown stay until the next listing; a refresh lists nothing now.
     EXPECT_EQ(root->arrFolder.size(), 1u);
     const auto before = fake().driveServer().requestCount();
@@ -226,7 +229,8 @@ TEST_F(FileListingViewControllerTest, HostileNamesAreShownEscapedAndTwentyThousa
     std::string files;
     for (int index = 0; index < 20000; ++index)
         files += std::string(files.empty() ? "" : ",") + R"({"id": "f)" + std::to_string(index) +
-                 R"(", "name": "take )" + std::to_string(index) + R"(.mp3", "mimeType": "audio/mpeg", "size": "10"})";
+                 R"(", "name": "take )" + std::to_string(index) +
+                 R"(.mp3", "mimeType": "audio/mpeg", "size": "10"})";
     fake().driveServer().answerNextRequestsWith(1, 200, R"({"files": [)" + files + "]}");
     root->loadDriveFiles();
     ASSERT_TRUE(untilListed(0, 20000));

@@ -45,8 +45,8 @@ void OlderDriveBrowserTest::TearDown() {
     DataFolderTest::TearDown();
 }
 
-std::shared_ptr<FileListingViewController> OlderDriveBrowserTest::showRoot(const std::vector<std::string>& uploads,
-                                                                     bool signIn) {
+std::shared_ptr<FileListingViewController>
+OlderDriveBrowserTest::showRoot(const std::vector<std::string>& uploads, bool signIn) {
     auto browser = std::make_shared<FileListingViewController>();
     browser->downloadPath = documents();
     browser->arrFilesToUpload = uploads;
@@ -101,14 +101,16 @@ testing::AssertionResult OlderDriveBrowserTest::untilDriveRequests(std::size_t c
 std::vector<std::string> OlderDriveBrowserTest::folderNames() const {
     std::vector<std::string> names;
     if (auto browser = topBrowser())
-        for (const auto& folder : browser->arrFolder) names.push_back(folder.name.value_or(""));
+        for (const auto& folder : browser->arrFolder)
+            names.push_back(folder.name.value_or(""));
     return names;
 }
 
 std::vector<std::string> OlderDriveBrowserTest::fileNames() const {
     std::vector<std::string> names;
     if (auto browser = topBrowser())
-        for (const auto& file : browser->arrFiles) names.push_back(file.name.value_or(""));
+        for (const auto& file : browser->arrFiles)
+            names.push_back(file.name.value_or(""));
     return names;
 }
 

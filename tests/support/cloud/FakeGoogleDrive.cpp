@@ -118,9 +118,9 @@ std::optional<std::vector<Condition>> parseSearch(const std::string& text) {
     return conditions;
 }
 
-const std::set<std::string> fileFieldNames{"kind",        "id",           "name",         "mimeType",
-                                           "parents",     "size",         "createdTime",  "modifiedTime",
-                                           "trashed",     "webViewLink",  "thumbnailLink", "properties"};
+const std::set<std::string> fileFieldNames{"kind",    "id",          "name",          "mimeType",
+                                           "parents", "size",        "createdTime",   "modifiedTime",
+                                           "trashed", "webViewLink", "thumbnailLink", "properties"};
 
 // A field mask: the list's own fields, and the fields of each file ("files(a,b)"); none when it names
 // a field the fake does not know.

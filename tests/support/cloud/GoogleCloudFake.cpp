@@ -38,7 +38,8 @@ bool GoogleCloudFake::runCommand(const std::vector<std::string>& words, std::ost
         if (found.empty()) return false;
         std::ofstream(words[3], std::ios::binary) << found.front().content;
     } else if (command == "tokens" && arguments == 0) {
-        for (const auto& token : service_.tokensGiven()) output << token << "\n";
+        for (const auto& token : service_.tokensGiven())
+            output << token << "\n";
     } else if (command == "expire-tokens" && arguments == 0) {
         service_.expireAccessTokens();
     } else if (command == "fail-uploads" && arguments == 2) {
