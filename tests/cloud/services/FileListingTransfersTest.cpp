@@ -115,8 +115,10 @@ TEST_F(FileListingTransfersTest, YesDownloadsTheFileAndTheBrowserClosesASecondLa
     time.advance(0.9);
     driver.settle();
     EXPECT_FALSE(closed());
+    EXPECT_TRUE(progressShown());
     time.advance(0.1);
     EXPECT_TRUE(until([&] { return closed(); }));
+    EXPECT_FALSE(progressShown());
 }
 
 TEST_F(FileListingTransfersTest, ATakenNameGetsAFreeNameAndNoICloudCopyWithoutTheSetting) {
@@ -162,6 +164,7 @@ TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadOnlyRemovesTheProgressA
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(tapAlertViewButton("Yes"));
     ASSERT_TRUE(until([&] { return console.contains("Download failed: File not found"); }));
+    EXPECT_TRUE(until([&] { return !progressShown(); }));
     for (int row = 1; row < 4; ++row) {
         ASSERT_TRUE(driver.tapRow(1, row));
         ASSERT_TRUE(tapAlertViewButton("Yes"));

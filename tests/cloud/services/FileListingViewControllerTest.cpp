@@ -65,7 +65,7 @@ TEST_F(FileListingViewControllerTest, ListsTheRootAndASubFolderWithTheFieldsAndS
     ASSERT_EQ(listings().size(), 2u);
     EXPECT_EQ(queryItem(listings()[1], "q"), "'" + music + "' in parents");
     EXPECT_EQ(queryItem(listings()[1], "fields"), listingFields);
-    EXPECT_FALSE(appDelegate->hud() && appDelegate->hud()->superview()) << "the busy display is down";
+    EXPECT_FALSE(progressShown());
 }
 
 TEST_F(FileListingViewControllerTest, SizeTextsFollowTheUnitsOfTheOlderBrowsers) {

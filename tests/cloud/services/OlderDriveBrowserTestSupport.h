@@ -32,6 +32,8 @@ class OlderDriveBrowserTest : public DataFolderTest {
     // Taps the top browser's folder row of that name and waits for the new screen's listing.
     std::shared_ptr<FileListingViewController> openFolder(const std::string& name);
     bool closed() const { return !host->presentedViewController(); }
+    // Whether the application's progress display is up.
+    bool progressShown() const { return appDelegate->hud() && appDelegate->hud()->isShown(); }
 
     // Runs the main queue until the predicate holds (20 s at most).
     testing::AssertionResult until(const std::function<bool()>& predicate);
