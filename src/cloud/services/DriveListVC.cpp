@@ -250,10 +250,7 @@ void DriveListVC::loginToBoxNet() {
             if (!screen) return;
             if (!user) {
                 if (error && error->isUserCancellation()) return;
-                auto alert = UIAlertController::alertControllerWithTitle(
-                    std::nullopt, "Login failed, please try again", UIAlertControllerStyle::alert);
-                alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
-                screen->presentViewController(alert, true);
+                screen->showLoginFailed();
                 return;
             }
             auto known = BOXContentClient::clientForUser(*user);
@@ -285,10 +282,7 @@ void DriveListVC::initGoogleDrive() {
                     if (result && result->user) return screen->openGoogleDrive(result->user->authorizer);
                     if (error) consoleLog("Google Drive sign-in failed: " + error->localizedDescription);
                     if (!error || error->code == static_cast<int>(GIDSignInErrorCode::canceled)) return;
-                    auto alert = UIAlertController::alertControllerWithTitle(
-                        std::nullopt, "Login failed, please try again", UIAlertControllerStyle::alert);
-                    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
-                    screen->presentViewController(alert, true);
+                    screen->showLoginFailed();
                 });
         });
 }
@@ -300,6 +294,13 @@ void DriveListVC::openGoogleDrive(const std::shared_ptr<GIDAuthorizer>& authoriz
     presentInNavigation(browser);
     // The sign-in has no screen of its own left to dismiss.
     browser->finishedWithAuth(nullptr, authorizer, std::nullopt);
+}
+
+void DriveListVC::showLoginFailed() {
+    auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, "Login failed, please try again",
+                                                             UIAlertControllerStyle::alert);
+    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
+    presentViewController(alert, true);
 }
 
 void DriveListVC::logoutUser() {

@@ -75,6 +75,7 @@ class DriveListVC : public UIViewController,
     void openOneDrive();
     void openBox();
     void openGoogleDrive(const std::shared_ptr<GIDAuthorizer>& authorizer);
+    void showLoginFailed();
     std::vector<std::string> uploadPaths() const;
     void presentInNavigation(const std::shared_ptr<UIViewController>& screen,
                              UIModalPresentationStyle style = UIModalPresentationStyle::automatic);
