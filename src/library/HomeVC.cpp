@@ -1037,9 +1037,17 @@ void HomeVC::presentCloudSheet(bool isDownload, const std::shared_ptr<UIControl>
             popover->sourceView = sender;
             if (sender) popover->sourceRect = sender->bounds();
             popover->permittedArrowDirections = UIPopoverArrowDirectionDown;
+            popover->backgroundColor = UIColor::clearColor();
         }
     } else {
         sheet->modalPresentationStyle = UIModalPresentationStyle::pageSheet;
+        if (auto placement = sheet->sheetPresentationController()) {
+            placement->detents = {UISheetPresentationControllerDetent::customDetentWithIdentifier("custom230", 230)};
+            placement->prefersGrabberVisible = true;
+            placement->preferredCornerRadius = 20;
+            // Only the download sheet stays put when its content is scrolled to the edge.
+            if (isDownload) placement->prefersScrollingExpandsWhenScrolledToEdge = false;
+        }
     }
     presentViewController(sheet, true);
 }

@@ -86,6 +86,29 @@ TEST_F(HomeCloudSheetTest, SheetWordsFollowTheDirection) {
     EXPECT_EQ(sheet->lbl_downloadfiles->text, NSLocalizedString("Download_Files"));
 }
 
+TEST_F(HomeCloudSheetTest, OnAPhoneTheSheetRestsAtTheBottomAt230PointsWithAGrabber) {
+    openUploadSheet();
+    auto sheet = home->presentedViewController();
+    EXPECT_EQ(sheet->modalPresentationStyle, UIModalPresentationStyle::pageSheet);
+    auto placement = sheet->sheetPresentationController();
+    ASSERT_TRUE(placement);
+    ASSERT_EQ(placement->detents.size(), 1u);
+    EXPECT_EQ(placement->detents.front().identifier, "custom230");
+    EXPECT_EQ(placement->detents.front().height, 230);
+    EXPECT_TRUE(placement->prefersGrabberVisible);
+    EXPECT_EQ(placement->preferredCornerRadius, 20);
+    EXPECT_TRUE(placement->prefersScrollingExpandsWhenScrolledToEdge);
+    const CGRect window = home->view()->window()->bounds();
+    EXPECT_EQ(sheet->view()->frame().height(), 230);
+    EXPECT_EQ(sheet->view()->frame().origin.y, window.height() - 230);
+    ASSERT_TRUE(driver.tap("cloud.cancelButton"));
+
+    ASSERT_TRUE(driver.tap("home.downloadButton"));
+    placement = home->presentedViewController()->sheetPresentationController();
+    ASSERT_TRUE(placement);
+    EXPECT_FALSE(placement->prefersScrollingExpandsWhenScrolledToEdge);
+}
+
 TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     // Each browser is let go before the next tap, so none of its own work (a sign-in alert) comes later.
     {

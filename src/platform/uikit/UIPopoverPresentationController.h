@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/uikit/CGGeometry.h"
+#include "platform/uikit/UIColor.h"
 
 #include <memory>
+#include <optional>
 
 class UIView;
 class UIBarButtonItem;
@@ -22,6 +24,8 @@ class UIPopoverPresentationController {
     CGRect sourceRect;
     std::weak_ptr<UIBarButtonItem> barButtonItem;
     UIPopoverArrowDirection permittedArrowDirections = UIPopoverArrowDirectionAny;
+    // The colour around the content, arrow included; none: the system's.
+    std::optional<UIColor> backgroundColor;
     // Something to hang on was given.
     bool hasAnchor() const { return !sourceView.expired() || !barButtonItem.expired(); }
 };

@@ -116,6 +116,14 @@ std::shared_ptr<UIPopoverPresentationController> UIViewController::popoverPresen
     return popover_;
 }
 
+std::shared_ptr<UISheetPresentationController> UIViewController::sheetPresentationController() {
+    if (modalPresentationStyle != UIModalPresentationStyle::pageSheet &&
+        modalPresentationStyle != UIModalPresentationStyle::formSheet)
+        return nullptr;
+    if (!sheet_) sheet_ = std::make_shared<UISheetPresentationController>();
+    return sheet_;
+}
+
 UIViewController* UIViewController::presentationHost() {
     UIViewController* host = this;
     while (auto parent = host->parent_.lock())
@@ -175,7 +183,16 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
         if (covers) host->beginAppearanceTransition(false, animated);
     }
     if (auto hostView = host->viewIfLoaded()) {
-        if (auto window = hostView->window()) window->addSubview(controller->view());
+        if (auto window = hostView->window()) {
+            window->addSubview(controller->view());
+            // A sheet with a height of its own rests at the bottom of the window.
+            if (controller->sheet_ && !controller->sheet_->detents.empty()) {
+                const CGRect bounds = window->bounds();
+                const CGFloat height = std::min(controller->sheet_->detents.front().height, bounds.size.height);
+                controller->view()->setFrame(
+                    CGRect{{bounds.origin.x, bounds.origin.y + bounds.size.height - height}, {bounds.size.width, height}});
+            }
+        }
     }
     if (hostOnScreen) {
         controller->endAppearanceTransition();

@@ -4,6 +4,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationItem.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
+#include "platform/uikit/UISheetPresentationController.h"
 #include "platform/uikit/UIView.h"
 
 #include <functional>
@@ -114,6 +115,8 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     CGSize preferredContentSize;
     // Made on first use while the controller is shown as a popover; none otherwise.
     std::shared_ptr<UIPopoverPresentationController> popoverPresentationController();
+    // Made on first use for a page or form sheet; none for other styles.
+    std::shared_ptr<UISheetPresentationController> sheetPresentationController();
     std::shared_ptr<UIViewController> presentedViewController() const;
     std::shared_ptr<UIViewController> presentingViewController() const;
     void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
@@ -158,4 +161,5 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     std::shared_ptr<UIViewController> presented_;
     std::weak_ptr<UIViewController> presenting_;
     std::shared_ptr<UIPopoverPresentationController> popover_;
+    std::shared_ptr<UISheetPresentationController> sheet_;
 };
