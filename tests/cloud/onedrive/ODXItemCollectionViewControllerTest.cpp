@@ -195,9 +195,12 @@ TEST_F(ODXItemCollectionViewControllerTest,
     for (const bool upload : {false, true}) {
         SCOPED_TRACE(upload);
         home->isUploadCloud = upload;
+        const auto listingsBefore = fake().graphServer().requestCount();
         home->openOneDrive();
         ASSERT_TRUE(until([&] { return topBrowser() != nullptr; }));
         auto browser = topBrowser();
+        // The listing goes out once the token renewal, which writes the keychain, is over.
+        ASSERT_TRUE(until([&] { return fake().graphServer().requestCount() > listingsBefore; }));
         EXPECT_EQ(browser->title(), "OneDrive");
         EXPECT_EQ(browser->currentPath, documents() + "/ICloud");
         if (upload) {
