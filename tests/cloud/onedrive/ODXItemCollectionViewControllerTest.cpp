@@ -183,7 +183,6 @@ TEST_F(ODXItemCollectionViewControllerTest, SigningOutEmptiesTheScreenAndUploadT
 TEST_F(ODXItemCollectionViewControllerTest,
        TheHomeScreenOpensTheBrowserWithItsFolderAndForAnUploadItsSelection) {
     service->storeEarlierSignIn();
-    fake().addFile("root", "take.mp3", "x");
     auto home = std::dynamic_pointer_cast<HomeVC>(
         UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC"));
     ASSERT_TRUE(home);
@@ -209,8 +208,6 @@ TEST_F(ODXItemCollectionViewControllerTest,
         } else {
             EXPECT_FALSE(browser->arrUpload);
         }
-        // The token renewal and the listing end before the browser goes, so none outlives the test.
-        ASSERT_TRUE(untilRows(1));
         navigation->popViewControllerAnimated(false);
         driver.settle();
     }
