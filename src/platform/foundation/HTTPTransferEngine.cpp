@@ -44,8 +44,9 @@ struct HTTPTransferEngine::CookieJar {
 };
 
 HTTPTransferEngine& HTTPTransferEngine::shared() {
-    static HTTPTransferEngine engine(sharedWorkerCount);
-    return engine;
+    // Never destroyed: kit work on other threads (a token renewal) may still start exchanges during exit.
+    static HTTPTransferEngine* engine = new HTTPTransferEngine(sharedWorkerCount);
+    return *engine;
 }
 
 HTTPTransferEngine::HTTPTransferEngine(int workerCount) {

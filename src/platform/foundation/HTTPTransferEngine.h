@@ -56,10 +56,10 @@ class HTTPTransferEngine {
     // How often progress (and data for toObserver) is handed on at most, per exchange.
     static constexpr double progressInterval = 0.05;
 
+    // The process's engine; it lives until the process ends.
     static HTTPTransferEngine& shared();
 
-    // Ends the workers (at the end of the process); exchanges still running are dropped without a word to
-    // their observers.
+    // Ends the workers; exchanges still running are dropped without a word to their observers.
     ~HTTPTransferEngine();
     HTTPTransferEngine(const HTTPTransferEngine&) = delete;
     HTTPTransferEngine& operator=(const HTTPTransferEngine&) = delete;
