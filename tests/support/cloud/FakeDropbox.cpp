@@ -1,12 +1,12 @@
 #include "support/cloud/FakeDropbox.h"
 
+#include "support/cloud/FakeOAuthTexts.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
 #include <set>
 #include <thread>
 
@@ -15,38 +15,6 @@ namespace {
 using Json = nlohmann::json;
 
 const std::string modifiedTime = "2024-03-01T12:30:05Z";
-
-std::string randomText(std::size_t bytes) {
-    std::string raw(bytes, '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size()));
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : raw) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 15]);
-    }
-    return text;
-}
-
-std::string base64URL(const unsigned char* bytes, std::size_t length) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string text;
-    for (std::size_t at = 0; at < length; at += 3) {
-        const unsigned value = (bytes[at] << 16) | (at + 1 < length ? bytes[at + 1] << 8 : 0) |
-                               (at + 2 < length ? bytes[at + 2] : 0);
-        text.push_back(alphabet[(value >> 18) & 63]);
-        text.push_back(alphabet[(value >> 12) & 63]);
-        if (at + 1 < length) text.push_back(alphabet[(value >> 6) & 63]);
-        if (at + 2 < length) text.push_back(alphabet[value & 63]);
-    }
-    return text;
-}
-
-std::string challengeOf(const std::string& verifier) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
-    return base64URL(digest, sizeof digest);
-}
 
 std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -87,17 +55,6 @@ void answerRouteError(httplib::Response& response, const std::string& tag, const
         {{"error_summary", tag + "/" + kind + "/.."}, {"error", {{".tag", tag}, {tag, {{".tag", kind}}}}}});
 }
 
-httplib::Params formFields(const std::string& body) {
-    httplib::Params fields;
-    httplib::detail::parse_query_text(body, fields);
-    return fields;
-}
-
-std::string field(const httplib::Params& fields, const std::string& name) {
-    const auto found = fields.find(name);
-    return found == fields.end() ? "" : found->second;
-}
-
 std::optional<std::string> stringMember(const Json& object, const char* name) {
     const auto found = object.find(name);
     if (found == object.end() || !found->is_string()) return std::nullopt;
@@ -133,8 +90,8 @@ struct FakeDropbox::State {
     int mostUploads = 0;
 
     std::pair<std::string, std::string> issueTokens() {
-        const std::string access = "sl.fake" + randomText(24);
-        const std::string refresh = "rt.fake" + randomText(24);
+        const std::string access = "sl.fake" + fakeRandomText(24);
+        const std::string refresh = "rt.fake" + fakeRandomText(24);
         accessTokens.insert(access);
         refreshTokens.insert(refresh);
         given.push_back(access);
@@ -267,7 +224,7 @@ FakeDropbox::FakeDropbox()
                                 stateText);
                         return;
                     }
-                    const std::string code = "code" + randomText(16);
+                    const std::string code = "code" + fakeRandomText(16);
                     state->codes[code] = State::Grant{value("code_challenge"), redirect};
                     response.status = 302;
                     response.set_header("Location", redirect + "?code=" + code + "&state=" + stateText);
@@ -276,25 +233,25 @@ FakeDropbox::FakeDropbox()
     api_->route(
         "POST", "/oauth2/token",
         [state, application](const RecordedRequest& request, httplib::Response& response) {
-            const auto fields = formFields(request.body);
+            const auto fields = fakeFormFields(request.body);
             auto refuse = [&response](const std::string& description) {
                 answerJSON(response, 400, {{"error", "invalid_grant"}, {"error_description", description}});
             };
             std::lock_guard lock(state->mutex);
-            if (field(fields, "client_id") != application.key) {
+            if (fakeField(fields, "client_id") != application.key) {
                 answerJSON(response, 400,
                            {{"error", "invalid_client"}, {"error_description", "unknown client"}});
                 return;
             }
-            const std::string grant = field(fields, "grant_type");
+            const std::string grant = fakeField(fields, "grant_type");
             if (grant == "authorization_code") {
-                const auto found = state->codes.find(field(fields, "code"));
+                const auto found = state->codes.find(fakeField(fields, "code"));
                 if (found == state->codes.end()) return refuse("code doesn't exist or has expired");
                 const auto expected = found->second;
                 state->codes.erase(found);
-                if (field(fields, "redirect_uri") != expected.redirect)
+                if (fakeField(fields, "redirect_uri") != expected.redirect)
                     return refuse("redirect_uri mismatch");
-                if (challengeOf(field(fields, "code_verifier")) != expected.challenge)
+                if (fakeChallengeOf(fakeField(fields, "code_verifier")) != expected.challenge)
                     return refuse("invalid code verifier");
                 const auto [access, refresh] = state->issueTokens();
                 answerJSON(response, 200,
@@ -306,9 +263,9 @@ FakeDropbox::FakeDropbox()
                             {"uid", "12345"},
                             {"account_id", "dbid:fakeaccount"}});
             } else if (grant == "refresh_token") {
-                if (!state->refreshTokens.count(field(fields, "refresh_token")))
+                if (!state->refreshTokens.count(fakeField(fields, "refresh_token")))
                     return refuse("refresh token is malformed");
-                const std::string access = "sl.fake" + randomText(24);
+                const std::string access = "sl.fake" + fakeRandomText(24);
                 state->accessTokens.insert(access);
                 state->given.push_back(access);
                 answerJSON(response, 200,
