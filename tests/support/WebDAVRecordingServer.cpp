@@ -1,5 +1,7 @@
 #include "support/WebDAVRecordingServer.h"
 
+#include "platform/foundation/CaseFolding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -10,21 +12,15 @@
 
 namespace {
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
-}
-
 } // namespace
 
 std::string WebDAVRecordedRequest::header(const std::string& name) const {
-    const auto found = headers.find(lowercased(name));
+    const auto found = headers.find(asciiLowercased(name));
     return found == headers.end() ? "" : found->second;
 }
 
 bool WebDAVRecordedRequest::hasHeader(const std::string& name) const {
-    return headers.count(lowercased(name)) > 0;
+    return headers.count(asciiLowercased(name)) > 0;
 }
 
 WebDAVRecordingServer::WebDAVRecordingServer() {

@@ -6,6 +6,7 @@
 #include "foundation/CloudFolder.h"
 #include "foundation/CloudUtility.h"
 #include "foundation/DocumentsLayout.h"
+#include "foundation/FolderNamePrompt.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -200,13 +201,9 @@ void BOXSampleFolderViewController::commitEditingStyle(UITableView&, UITableView
 // -- questions --
 
 void BOXSampleFolderViewController::addFolderToCurrentPath() {
-    alertAddFolder_ = std::make_shared<UIAlertView>("Add Folder", "", weakAs<UIAlertViewDelegate>(), "OK",
-                                                    std::vector<std::string>{"Cancel"});
-    alertAddFolder_->setAlertViewStyle(UIAlertViewStyle::plainTextInput);
-    alertTextFieldAddFolder_ = alertAddFolder_->textFieldAtIndex(0);
-    alertTextFieldAddFolder_->keyboardType = UIKeyboardType::asciiCapable;
-    alertAddFolder_->show();
-    alertTextFieldAddFolder_->becomeFirstResponder();
+    auto prompt = showFolderNamePrompt(weakAs<UIAlertViewDelegate>());
+    alertAddFolder_ = prompt.alert;
+    alertTextFieldAddFolder_ = prompt.field;
 }
 
 void BOXSampleFolderViewController::didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) {

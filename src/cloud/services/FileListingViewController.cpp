@@ -5,6 +5,7 @@
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "foundation/CloudUtility.h"
 #include "foundation/DownloadedFile.h"
+#include "foundation/FolderNamePrompt.h"
 #include "foundation/Utility.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -221,13 +222,9 @@ void FileListingViewController::didSelectRowAtIndexPath(UITableView&, const Inde
 
 void FileListingViewController::AddNewFolder() {
     ASSERT_MAIN_THREAD();
-    alertAddFolder = std::make_shared<UIAlertView>("Add Folder", "", weakAs<UIAlertViewDelegate>(), "OK",
-                                                   std::vector<std::string>{"Cancel"});
-    alertAddFolder->setAlertViewStyle(UIAlertViewStyle::plainTextInput);
-    alertTextFieldAddFolder = alertAddFolder->textFieldAtIndex(0);
-    alertTextFieldAddFolder->keyboardType = UIKeyboardType::asciiCapable;
-    alertAddFolder->show();
-    alertTextFieldAddFolder->becomeFirstResponder();
+    auto prompt = showFolderNamePrompt(weakAs<UIAlertViewDelegate>());
+    alertAddFolder = prompt.alert;
+    alertTextFieldAddFolder = prompt.field;
 }
 
 void FileListingViewController::didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) {

@@ -6,6 +6,7 @@
 #include "foundation/CloudFile.h"
 #include "foundation/CloudFolder.h"
 #include "foundation/CloudUtility.h"
+#include "foundation/FolderNamePrompt.h"
 #include "foundation/SaveUnderFreeName.h"
 #include "foundation/ToolbarButtons.h"
 #include "platform/foundation/RunLoop.h"
@@ -291,13 +292,9 @@ void SugarsyncBrowserVC::uploadStepEnded(const std::string& name, bool arrived) 
 
 void SugarsyncBrowserVC::addFolderToCurrentPath() {
     ASSERT_MAIN_THREAD();
-    alertAddFolder = std::make_shared<UIAlertView>("Add Folder", "", weakAs<UIAlertViewDelegate>(), "OK",
-                                                   std::vector<std::string>{"Cancel"});
-    alertAddFolder->setAlertViewStyle(UIAlertViewStyle::plainTextInput);
-    alertTextFieldAddFolder = alertAddFolder->textFieldAtIndex(0);
-    alertTextFieldAddFolder->keyboardType = UIKeyboardType::asciiCapable;
-    alertAddFolder->show();
-    alertTextFieldAddFolder->becomeFirstResponder();
+    auto prompt = showFolderNamePrompt(weakAs<UIAlertViewDelegate>());
+    alertAddFolder = prompt.alert;
+    alertTextFieldAddFolder = prompt.field;
 }
 
 void SugarsyncBrowserVC::didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) {
