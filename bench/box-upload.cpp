@@ -9,7 +9,7 @@
 #include "support/cloud/FakeBoxService.h"
 
 #include "cloud/box/BoxManager.h"
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/RunLoop.h"

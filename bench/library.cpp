@@ -3,7 +3,7 @@
 // text; the start of the home screen up to its first rows; and one change of order up to the rows
 // shown again. Prints each figure and its ratio; the goal is a ratio of at most 2 for each.
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "library/FileSearch.h"
 #include "library/HomeScene.h"
 #include "library/HomeVC.h"

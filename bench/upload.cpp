@@ -9,7 +9,7 @@
 
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLSession.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,9 +3,9 @@
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/dropbox/DropboxAppConfiguration.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
-#include "foundation/DocumentsLayout.h"
-#include "foundation/ServiceConfiguration.h"
-#include "foundation/SharedUtility.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/ServiceConfiguration.h"
+#include "shared/SharedUtility.h"
 #include "passcode/PasscodeButtonStyleProvider.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/Console.h"
@@ -15,7 +15,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/kits/GIDSignIn.h"
+#include "platform/kits/google/GIDSignIn.h"
 #include "platform/kits/ICloud.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/system/AppEvents.h"
@@ -28,7 +28,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "settings/FirstLaunchDefaults.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, const nlohmann::json& options) {
     ASSERT_MAIN_THREAD();

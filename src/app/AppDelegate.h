@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/File.h"
+#include "shared/File.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/URL.h"
 #include "platform/system/ProgressHUD.h"

@@ -6,8 +6,8 @@
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavListController.h"
 #include "cloud/webdav/WebDavLogin.h"
-#include "foundation/DocumentsLayout.h"
-#include "foundation/UploadList.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/UploadList.h"
 #include "library/HomeVC.h"
 #include "cloud/box/BOXAuthenticationPickerViewController.h"
 #include "onboarding/IntroVC.h"
@@ -23,7 +23,7 @@
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <condition_variable>
 #include <memory>

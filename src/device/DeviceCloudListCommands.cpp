@@ -2,12 +2,12 @@
 
 #include "cloud/services/DriveListVC.h"
 #include "device/ScreenElements.h"
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "library/HomeVC.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "device/ScreenCheckDetailScreen.h"
 
-#include "foundation/AlertExtensions.h"
+#include "shared/AlertExtensions.h"
 #include "platform/uikit/UIButton.h"
 
 void ScreenCheckDetailScreen::viewDidLoad() {

@@ -1,6 +1,6 @@
 #include "library/DeletedFilesViewModel.h"
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
 

@@ -1,6 +1,6 @@
 #include "library/FileRowTexts.h"
 
-#include "foundation/FileTexts.h"
+#include "shared/FileTexts.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "foundation/File.h"
+#include "shared/File.h"
 #include "library/DeletedFilesViewModel.h"
 #include "library/HomeViewModel.h"
-#include "library/ReloadData.h"
+#include "recording/ReloadData.h"
 #include "library/SortCriteria.h"
 #include "platform/foundation/DispatchWorkItem.h"
 #include "platform/kits/ICloudDelegate.h"
@@ -79,8 +79,6 @@ class HomeVC : public UIViewController,
     std::string currentPath;
     Files arrTemp;
     Files arrTempDeleted;
-    const std::string sortCriteriaKey = "selectedSortCriteria";
-    const std::string sortOrderKey = "isAscending";
     bool isContRec = false;
     std::string contRecfileName;
     std::shared_ptr<UIRefreshControl> refreshControl;

@@ -1,7 +1,7 @@
 #include "library/HomeViewModel.h"
 
-#include "foundation/DocumentsLayout.h"
-#include "foundation/FileListing.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/FileListing.h"
 #include "library/FileSearch.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
@@ -10,7 +10,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/File.h"
+#include "shared/File.h"
 #include "library/FileRowTexts.h"
 #include "library/RecordingDurations.h"
 #include "library/RenameOutcome.h"

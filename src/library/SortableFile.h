@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/File.h"
+#include "shared/File.h"
 #include "library/SortCriteria.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "onboarding/IntroVC.h"
 
-#include "foundation/UIColorExtensions.h"
+#include "shared/UIColorExtensions.h"
 #include "library/HomeVC.h"
 #include "onboarding/IntroCell.h"
 #include "platform/foundation/RunLoop.h"

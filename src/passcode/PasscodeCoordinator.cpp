@@ -8,7 +8,7 @@
 #include "platform/security/PasswordHash.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <charconv>
 #include <cmath>

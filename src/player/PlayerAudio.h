@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/File.h"
+#include "shared/File.h"
 #include "platform/audio/AVAudioPlayer.h"
 #include "platform/audio/AVAudioPlayerDelegate.h"
 

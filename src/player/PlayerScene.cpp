@@ -1,6 +1,6 @@
 #include "player/PlayerScene.h"
 
-#include "foundation/UIColorExtensions.h"
+#include "shared/UIColorExtensions.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerViewController.h"

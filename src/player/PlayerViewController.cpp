@@ -1,9 +1,9 @@
 #include "player/PlayerViewController.h"
 
-#include "foundation/SharedUtility.h"
-#include "foundation/UIColorExtensions.h"
-#include "foundation/UIImageResized.h"
-#include "foundation/ViewControllerExtensions.h"
+#include "shared/SharedUtility.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/UIImageResized.h"
+#include "shared/ViewControllerExtensions.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DecimalText.h"
@@ -16,7 +16,7 @@
 #include "player/PlayerAudio.h"
 #include "player/PlayerWaveformImage.h"
 #include "settings/AudioSettingsManager.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <algorithm>
 

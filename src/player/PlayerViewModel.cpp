@@ -1,6 +1,6 @@
 #include "player/PlayerViewModel.h"
 
-#include "foundation/FileTexts.h"
+#include "shared/FileTexts.h"
 #include "settings/AudioSettingsManager.h"
 
 #include <cmath>

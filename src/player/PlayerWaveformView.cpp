@@ -1,6 +1,6 @@
 #include "player/PlayerWaveformView.h"
 
-#include "foundation/Globals.h"
+#include "shared/Globals.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"

@@ -1,6 +1,6 @@
 #include "recording/Mp3EncoderSettings.h"
 
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 Mp3EncoderSettings Mp3EncoderSettings::fromUserDefaults(const NSUserDefaults& defaults) {
     Mp3EncoderSettings settings;

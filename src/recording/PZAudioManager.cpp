@@ -1,6 +1,6 @@
 #include "recording/PZAudioManager.h"
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
@@ -8,7 +8,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <algorithm>
 #include <map>

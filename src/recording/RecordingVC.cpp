@@ -1,8 +1,8 @@
 #include "recording/RecordingVC.h"
 
-#include "foundation/AlertExtensions.h"
-#include "foundation/UIColorExtensions.h"
-#include "foundation/ViewControllerExtensions.h"
+#include "shared/AlertExtensions.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/ViewControllerExtensions.h"
 #include "platform/audio/AudioSessionNotifications.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -17,7 +17,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "recording/LiveWaveformLevel.h"
 #include "recording/VQQuorvaneWrapper.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ReloadData.h"
+#include "recording/ReloadData.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/NSLayoutConstraint.h"

@@ -1,6 +1,6 @@
 #include "recording/RecordingViewModel.h"
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "platform/audio/MediaDecoder.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
@@ -12,7 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ICloud.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "recording/VQMp3EncodeOperation.h"
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "recording/AppendingFile.h"

@@ -1,13 +1,13 @@
 #include "settings/AppRater.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLSession.h"
 #include "platform/system/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 

@@ -1,9 +1,9 @@
 #include "settings/AudioSettingViewController.h"
 
-#include "foundation/DocumentsLayout.h"
-#include "foundation/ServiceConfiguration.h"
-#include "foundation/SharedUtility.h"
-#include "foundation/UIColorExtensions.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/ServiceConfiguration.h"
+#include "shared/SharedUtility.h"
+#include "shared/UIColorExtensions.h"
 #include "library/HomeVC.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/Console.h"
@@ -20,7 +20,7 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIWindowScene.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <algorithm>
 #include <array>

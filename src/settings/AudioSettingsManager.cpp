@@ -1,6 +1,6 @@
 #include "settings/AudioSettingsManager.h"
 
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include "platform/foundation/NSUserDefaults.h"
 

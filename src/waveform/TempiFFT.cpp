@@ -1,7 +1,7 @@
 #include "waveform/TempiFFT.h"
 
 #include "platform/accelerate/SignalWindows.h"
-#include "waveform/Precondition.h"
+#include "platform/foundation/Precondition.h"
 
 #include <algorithm>
 #include <bit>

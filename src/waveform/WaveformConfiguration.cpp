@@ -1,6 +1,6 @@
 #include "waveform/WaveformConfiguration.h"
 
-#include "waveform/Precondition.h"
+#include "platform/foundation/Precondition.h"
 
 namespace Waveform {
 

@@ -1,6 +1,6 @@
 #include "waveform/WaveformDampening.h"
 
-#include "waveform/Precondition.h"
+#include "platform/foundation/Precondition.h"
 
 namespace Waveform {
 

@@ -2,9 +2,9 @@
 
 #include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
-#include "foundation/DocumentsLayout.h"
-#include "foundation/ServiceConfiguration.h"
-#include "foundation/UIColorExtensions.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/ServiceConfiguration.h"
+#include "shared/UIColorExtensions.h"
 #include "library/HomeVC.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "passcode/PasscodeViewController.h"
@@ -18,7 +18,7 @@
 #include "platform/system/AppLinkUtility.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
 #include <ctime>

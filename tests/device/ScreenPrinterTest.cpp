@@ -1,4 +1,4 @@
-#include "foundation/TableEmptyState.h"
+#include "shared/TableEmptyState.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"

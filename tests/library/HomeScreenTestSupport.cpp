@@ -2,11 +2,11 @@
 
 #include "app/SharedAppDelegate.h"
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "cloud/box/BoxNetScene.h"
 #include "cloud/dropbox/DropBoxFilesNib.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
-#include "foundation/SharedCellNibs.h"
+#include "shared/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "platform/kits/ICloud.h"

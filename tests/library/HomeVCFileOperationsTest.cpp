@@ -1,4 +1,4 @@
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "library/HomeScreenTestSupport.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -7,7 +7,7 @@
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UINavigationController.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "library/HomeICloudMirrorFixture.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ICloud.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
 

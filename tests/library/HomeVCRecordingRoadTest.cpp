@@ -9,7 +9,7 @@
 #include "recording/RecordingVC.h"
 #include "recording/TestCaptureSources.h"
 #include "recording/VQMp3RecordingClient.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
 

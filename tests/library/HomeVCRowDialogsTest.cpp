@@ -1,4 +1,4 @@
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
@@ -6,7 +6,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/MicrophonePermission.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/TemporaryFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/File.h"
+#include "shared/File.h"
 #include "platform/uikit/UINavigationController.h"
 #include "player/PlayerViewController.h"
 #include "support/ConsoleCapture.h"

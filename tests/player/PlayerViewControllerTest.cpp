@@ -1,11 +1,11 @@
-#include "foundation/FileTexts.h"
+#include "shared/FileTexts.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
 #include "player/PlayerFixtures.h"
 #include "player/PlayerScreenTestSupport.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/FileTexts.h"
+#include "shared/FileTexts.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "player/PlayerFixtures.h"
 #include "player/PlayerViewModel.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 

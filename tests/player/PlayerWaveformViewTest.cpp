@@ -3,7 +3,7 @@
 #include "platform/graphics/CAShapeLayer.h"
 #include "player/PlayerFixtures.h"
 #include "player/PlayerWaveformView.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/HeardSound.h"

@@ -4,7 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "recording/Mp3Probe.h"
 #include "recording/TestCaptureSources.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ReloadData.h"
+#include "recording/ReloadData.h"
 #include "platform/uikit/UINavigationController.h"
 #include "recording/RecordingVC.h"
 #include "recording/TestCaptureSources.h"

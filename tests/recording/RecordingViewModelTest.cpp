@@ -5,7 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "recording/Mp3Probe.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/AudioFixtures.h"
 #include "support/DataFolderTest.h"
 #include "support/ManualTime.h"

@@ -1,6 +1,6 @@
 #include "settings/AppRater.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/ApplicationOpener.h"

@@ -1,6 +1,6 @@
 #include "settings/AudioSettingViewController.h"
 #include "app/AppDelegate.h"
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "library/HomeScene.h"
 #include "library/HomeVC.h"
 #include "passcode/PasscodeTestSupport.h"
@@ -14,7 +14,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "recording/Mp3Encoder.h"
 #include "recording/Mp3Probe.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "settings/SettingsScene.h"
 #include "support/ConsoleCapture.h"
 

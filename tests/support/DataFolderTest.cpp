@@ -1,6 +1,6 @@
 #include "support/DataFolderTest.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"

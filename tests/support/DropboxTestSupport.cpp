@@ -1,7 +1,7 @@
 #include "support/DropboxTestSupport.h"
 
 #include "cloud/dropbox/DropboxAppConfiguration.h"
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/security/Keychain.h"
 

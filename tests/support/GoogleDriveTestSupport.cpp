@@ -1,7 +1,7 @@
 #include "support/GoogleDriveTestSupport.h"
 
-#include "foundation/ServiceConfiguration.h"
-#include "platform/kits/GIDSignIn.h"
+#include "shared/ServiceConfiguration.h"
+#include "platform/kits/google/GIDSignIn.h"
 #include "platform/security/Keychain.h"
 
 GoogleFakeService::GoogleFakeService() {

@@ -3,8 +3,8 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/cloud/FakeGoogleDrive.h"
 
-#include "platform/kits/GIDConfiguration.h"
-#include "platform/kits/GIDGoogleUser.h"
+#include "platform/kits/google/GIDConfiguration.h"
+#include "platform/kits/google/GIDGoogleUser.h"
 
 #include <memory>
 #include <string>

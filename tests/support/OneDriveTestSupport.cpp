@@ -1,6 +1,6 @@
 #include "support/OneDriveTestSupport.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/kits/onedrive/ODClient.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"

@@ -2,7 +2,7 @@
 
 #include "cloud/box/BOXSampleFolderViewController.h"
 #include "cloud/box/BoxKitConfiguration.h"
-#include "foundation/CloudUtility.h"
+#include "shared/CloudUtility.h"
 #include "platform/foundation/Clock.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertView.h"

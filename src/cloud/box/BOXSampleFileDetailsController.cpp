@@ -1,8 +1,8 @@
 #include "cloud/box/BOXSampleFileDetailsController.h"
 
 #include "cloud/box/BOXSampleProgressView.h"
-#include "foundation/CloudUtility.h"
-#include "foundation/DocumentsLayout.h"
+#include "shared/CloudUtility.h"
+#include "shared/DocumentsLayout.h"
 
 #include <ctime>
 

@@ -2,18 +2,18 @@
 
 #include "app/SharedAppDelegate.h"
 #include "cloud/box/BOXSampleProgressView.h"
-#include "foundation/CloudFile.h"
-#include "foundation/CloudFolder.h"
-#include "foundation/CloudUtility.h"
-#include "foundation/DocumentsLayout.h"
-#include "foundation/FolderNamePrompt.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/CloudUtility.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/FolderNamePrompt.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <cstdio>
 

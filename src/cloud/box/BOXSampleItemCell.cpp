@@ -1,7 +1,7 @@
 #include "cloud/box/BOXSampleItemCell.h"
 
 #include "cloud/box/BOXSampleThumbnailsHelper.h"
-#include "foundation/CloudIcons.h"
+#include "shared/CloudIcons.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/CABasicAnimation.h"
 

@@ -2,10 +2,10 @@
 
 #include "cloud/box/BoxEndpoints.h"
 #include "cloud/box/BoxRecordReader.h"
-#include "foundation/BoxClientValues.h"
+#include "shared/BoxClientValues.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/URLSession.h"
-#include "platform/foundation/WebAddress.h"
+#include "platform/net/URLSession.h"
+#include "platform/net/WebAddress.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/ftp/TextEncoding.h"
 #include "platform/security/Keychain.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/HTTPURLResponse.h"
+#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
-#include "platform/foundation/URLRequest.h"
+#include "platform/net/URLRequest.h"
 #include "platform/system/ASWebAuthenticationPresentationContextProviding.h"
 
 #include <functional>

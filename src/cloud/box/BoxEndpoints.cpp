@@ -1,6 +1,6 @@
 #include "cloud/box/BoxEndpoints.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <algorithm>
 

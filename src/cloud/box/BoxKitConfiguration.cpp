@@ -1,7 +1,7 @@
 #include "cloud/box/BoxKitConfiguration.h"
 
-#include "foundation/BoxClientValues.h"
-#include "foundation/ServiceConfiguration.h"
+#include "shared/BoxClientValues.h"
+#include "shared/ServiceConfiguration.h"
 
 BOXKitConfiguration boxKitConfiguration() {
     BOXKitConfiguration configuration;

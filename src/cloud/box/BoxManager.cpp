@@ -6,8 +6,8 @@
 #include "cloud/box/BoxJSONBody.h"
 #include "cloud/box/BoxRecordReader.h"
 #include "cloud/box/BoxUploadForm.h"
-#include "foundation/DocumentsLayout.h"
-#include "foundation/DownloadedFile.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/DownloadedFile.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -15,9 +15,9 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
-#include "platform/foundation/URLSession.h"
-#include "platform/foundation/URLSessionDownloadTask.h"
-#include "platform/foundation/WebAddress.h"
+#include "platform/net/URLSession.h"
+#include "platform/net/URLSessionDownloadTask.h"
+#include "platform/net/WebAddress.h"
 #include "platform/kits/OAuthHelper.h"
 
 #include <cerrno>

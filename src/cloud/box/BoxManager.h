@@ -2,7 +2,7 @@
 
 #include "cloud/box/BoxEntry.h"
 #include "platform/foundation/URL.h"
-#include "platform/foundation/URLSessionDownloadDelegate.h"
+#include "platform/net/URLSessionDownloadDelegate.h"
 
 #include <functional>
 #include <memory>

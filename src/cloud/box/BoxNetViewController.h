@@ -2,8 +2,8 @@
 
 #include "cloud/box/BoxEntry.h"
 #include "cloud/box/BoxManager.h"
-#include "foundation/TransferProgressAlert.h"
-#include "foundation/UploadList.h"
+#include "shared/TransferProgressAlert.h"
+#include "shared/UploadList.h"
 #include "platform/system/UIDocumentPickerDelegate.h"
 #include "platform/uikit/UIMenu.h"
 #include "platform/uikit/UITableView.h"

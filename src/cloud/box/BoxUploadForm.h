@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/HTTPBody.h"
+#include "platform/net/HTTPBody.h"
 #include "platform/foundation/Result.h"
 
 #include <string>

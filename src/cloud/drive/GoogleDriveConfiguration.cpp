@@ -1,6 +1,6 @@
 #include "cloud/drive/GoogleDriveConfiguration.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 
 GIDConfiguration googleSignInConfiguration() {
     GIDConfiguration configuration;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kits/GIDConfiguration.h"
+#include "platform/kits/google/GIDConfiguration.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
 #include "cloud/drive/GoogleDriveConfiguration.h"
-#include "foundation/AlertExtensions.h"
+#include "shared/AlertExtensions.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"

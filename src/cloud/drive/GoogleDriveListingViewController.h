@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/TransferProgressAlert.h"
-#include "foundation/UploadList.h"
+#include "shared/TransferProgressAlert.h"
+#include "shared/UploadList.h"
 #include "platform/kits/drive/DriveFile.h"
 #include "platform/kits/drive/DriveService.h"
 #include "platform/uikit/NSLayoutConstraint.h"

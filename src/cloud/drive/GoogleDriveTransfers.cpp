@@ -2,7 +2,7 @@
 // and downloads into the local folder handed over.
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"

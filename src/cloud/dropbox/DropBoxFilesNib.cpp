@@ -1,7 +1,7 @@
 #include "cloud/dropbox/DropBoxFilesNib.h"
 
 #include "cloud/dropbox/DropBoxFilesVC.h"
-#include "foundation/ToolbarButtons.h"
+#include "shared/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 

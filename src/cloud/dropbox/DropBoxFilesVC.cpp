@@ -2,12 +2,12 @@
 
 #include "app/AppDelegate.h"
 #include "app/SharedAppDelegate.h"
-#include "foundation/AlertExtensions.h"
-#include "foundation/DownloadedFile.h"
-#include "foundation/FileIconHelper.h"
-#include "foundation/TableEmptyState.h"
-#include "foundation/UIColorExtensions.h"
-#include "foundation/cloudCell.h"
+#include "shared/AlertExtensions.h"
+#include "shared/DownloadedFile.h"
+#include "shared/FileIconHelper.h"
+#include "shared/TableEmptyState.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/cloudCell.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -26,7 +26,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextField.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/TransferProgressAlert.h"
-#include "foundation/UploadList.h"
+#include "shared/TransferProgressAlert.h"
+#include "shared/UploadList.h"
 #include "platform/foundation/NSProgress.h"
 #include "platform/kits/dropbox/DBMetadata.h"
 #include "platform/kits/dropbox/DBRequestError.h"

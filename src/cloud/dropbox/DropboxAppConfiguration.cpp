@@ -1,6 +1,6 @@
 #include "cloud/dropbox/DropboxAppConfiguration.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 
 DBAppConfiguration dropboxAppConfiguration() {
     DBAppConfiguration configuration;

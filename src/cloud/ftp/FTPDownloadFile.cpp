@@ -1,6 +1,6 @@
 #include "cloud/ftp/FTPDownloadFile.h"
 
-#include "foundation/DocumentsLayout.h"
+#include "shared/DocumentsLayout.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/SafeJoin.h"

@@ -3,7 +3,7 @@
 #include "cloud/ftp/FTPSettingViewController.h"
 #include "cloud/ftp/ListController.h"
 #include "cloud/ftp/PutController.h"
-#include "foundation/CloudUtility.h"
+#include "shared/CloudUtility.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"

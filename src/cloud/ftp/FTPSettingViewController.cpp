@@ -3,7 +3,7 @@
 #include "cloud/ftp/FTPProgressDisplay.h"
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/NetworkManager.h"
-#include "foundation/CloudUtility.h"
+#include "shared/CloudUtility.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"

@@ -4,7 +4,7 @@
 #include "cloud/ftp/FTPListingReader.h"
 #include "platform/foundation/DispatchWorkItem.h"
 #include "platform/foundation/NSTimer.h"
-#include "platform/kits/RefreshTableHeaderView.h"
+#include "platform/uikit/RefreshTableHeaderView.h"
 #include "platform/kits/ftp/FTPClient.h"
 #include "platform/kits/ftp/FTPListingEntry.h"
 #include "platform/kits/ftp/FTPServer.h"

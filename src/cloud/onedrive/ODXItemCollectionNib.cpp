@@ -1,7 +1,7 @@
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
-#include "foundation/ToolbarButtons.h"
+#include "shared/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 

@@ -3,8 +3,8 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/onedrive/ODXActionController.h"
 #include "cloud/onedrive/OneDriveAppConfiguration.h"
-#include "foundation/CloudFile.h"
-#include "foundation/CloudUtility.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudUtility.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
@@ -17,7 +17,7 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <algorithm>
 #include <unordered_set>

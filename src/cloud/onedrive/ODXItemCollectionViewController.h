@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/onedrive/ODXProgressViewController.h"
-#include "foundation/UploadList.h"
+#include "shared/UploadList.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/onedrive/ODClient.h"
 #include "platform/uikit/IndexPath.h"

@@ -1,6 +1,6 @@
 #include "cloud/onedrive/OneDriveAppConfiguration.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 
 ODAppConfiguration oneDriveAppConfiguration() {
     ODAppConfiguration configuration;

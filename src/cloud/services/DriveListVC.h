@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/box/LogOutDelegarte.h"
-#include "platform/kits/GIDAuthorizer.h"
+#include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/box/BOXUser.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"

@@ -1,6 +1,6 @@
 #include "cloud/sugarsync/SSHttpFetcher.h"
 
-#include "platform/foundation/NSURLConnection.h"
+#include "platform/net/NSURLConnection.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ftp/TextEncoding.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/HTTPHeaderFields.h"
-#include "platform/foundation/HTTPURLResponse.h"
-#include "platform/foundation/NSURLConnectionDataDelegate.h"
+#include "platform/net/HTTPHeaderFields.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/NSURLConnectionDataDelegate.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
-#include "platform/foundation/URLRequest.h"
+#include "platform/net/URLRequest.h"
 
 #include <functional>
 #include <memory>

@@ -8,9 +8,9 @@
 #include "cloud/sugarsync/SugarSyncServerURL.h"
 #include "cloud/sugarsync/SugarSyncTimestamp.h"
 #include "cloud/sugarsync/SugarSyncXMLTemplate.h"
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 
 #include <mutex>

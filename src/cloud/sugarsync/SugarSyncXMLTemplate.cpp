@@ -2,7 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NSBundle.h"
-#include "waveform/Precondition.h"
+#include "platform/foundation/Precondition.h"
 
 #include <libxml/entities.h>
 #include <libxml/xmlstring.h>

@@ -3,12 +3,12 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarsyncFilesVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
-#include "foundation/CloudFile.h"
-#include "foundation/CloudFolder.h"
-#include "foundation/CloudUtility.h"
-#include "foundation/FolderNamePrompt.h"
-#include "foundation/SaveUnderFreeName.h"
-#include "foundation/ToolbarButtons.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/CloudUtility.h"
+#include "shared/FolderNamePrompt.h"
+#include "shared/SaveUnderFreeName.h"
+#include "shared/ToolbarButtons.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
@@ -21,7 +21,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 
 #include <cstdio>
 

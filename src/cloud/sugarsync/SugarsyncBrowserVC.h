@@ -4,7 +4,7 @@
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncCollection.h"
 #include "cloud/sugarsync/SugarSyncCollectionFile.h"
-#include "foundation/UploadList.h"
+#include "shared/UploadList.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"

@@ -2,7 +2,7 @@
 
 #include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
-#include "foundation/CloudUtility.h"
+#include "shared/CloudUtility.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"

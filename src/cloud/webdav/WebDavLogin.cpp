@@ -3,7 +3,7 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavRefusalText.h"
-#include "foundation/CloudUtility.h"
+#include "shared/CloudUtility.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"

@@ -2,7 +2,7 @@
 
 #include "cloud/webdav/WebDavListController.h"
 #include "cloud/webdav/WebDavLogin.h"
-#include "foundation/CloudUtility.h"
+#include "shared/CloudUtility.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/WebAddress.h"
+#include "platform/net/WebAddress.h"
 #include "platform/system/ApplicationOpener.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"

@@ -1,10 +1,10 @@
 #include "OlderBoxScreenTestSupport.h"
 
 #include "cloud/box/BOXSampleFolderViewController.h"
-#include "foundation/CloudFile.h"
+#include "shared/CloudFile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UINavigationController.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/TemporaryFolder.h"

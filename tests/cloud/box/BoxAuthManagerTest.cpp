@@ -1,7 +1,7 @@
 #include "BoxTestSupport.h"
 
 #include "cloud/box/BoxAuthManager.h"
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"

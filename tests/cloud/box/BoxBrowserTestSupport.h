@@ -3,7 +3,7 @@
 #include "BoxTestSupport.h"
 #include "app/AppDelegate.h"
 #include "cloud/box/BoxNetViewController.h"
-#include "foundation/UploadList.h"
+#include "shared/UploadList.h"
 #include "support/ScreenDriver.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "BoxBrowserTestSupport.h"
 
 #include "cloud/box/BoxAuthManager.h"
-#include "foundation/cloudCell.h"
+#include "shared/cloudCell.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UINavigationController.h"

@@ -4,7 +4,7 @@
 #include "cloud/box/BoxManager.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/PercentEncoding.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLSession.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #include "BoxTestSupport.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"

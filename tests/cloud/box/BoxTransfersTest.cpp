@@ -3,7 +3,7 @@
 #include "cloud/box/BoxManager.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSOperationQueue.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLSession.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/ApplicationResources.h"
 #include "app/SharedAppDelegate.h"
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"

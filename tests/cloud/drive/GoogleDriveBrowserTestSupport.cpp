@@ -1,9 +1,9 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
 #include "cloud/drive/GoogleDriveListingNib.h"
-#include "foundation/SharedCellNibs.h"
+#include "shared/SharedCellNibs.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/kits/GIDSignIn.h"
+#include "platform/kits/google/GIDSignIn.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/kits/GIDSignIn.h"
+#include "platform/kits/google/GIDSignIn.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIDevice.h"

@@ -2,9 +2,9 @@
 
 #include "app/AppDelegate.h"
 #include "cloud/dropbox/DropBoxFilesNib.h"
-#include "foundation/File.h"
-#include "foundation/SharedCellNibs.h"
-#include "foundation/cloudCell.h"
+#include "shared/File.h"
+#include "shared/SharedCellNibs.h"
+#include "shared/cloudCell.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/ApplicationOpener.h"

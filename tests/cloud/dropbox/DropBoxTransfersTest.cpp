@@ -1,7 +1,7 @@
 #include "DropBoxBrowserTestSupport.h"
 
 #include "platform/foundation/NSUserDefaults.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/ICloudTestSupport.h"
 
 #include <filesystem>

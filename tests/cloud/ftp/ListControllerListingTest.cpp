@@ -1,7 +1,7 @@
 #include "FTPScreenTestSupport.h"
 
 #include "cloud/ftp/FTPStoredSettings.h"
-#include "foundation/CloudFile.h"
+#include "shared/CloudFile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/uikit/UIApplication.h"

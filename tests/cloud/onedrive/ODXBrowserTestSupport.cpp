@@ -2,8 +2,8 @@
 
 #include "app/SharedAppDelegate.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
-#include "foundation/CloudFile.h"
-#include "foundation/SharedCellNibs.h"
+#include "shared/CloudFile.h"
+#include "shared/SharedCellNibs.h"
 #include "library/HomeScene.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"

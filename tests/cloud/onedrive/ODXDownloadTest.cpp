@@ -2,7 +2,7 @@
 
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/kits/ICloud.h"
-#include "settings/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
 #include "ODXBrowserTestSupport.h"
 
-#include "foundation/CloudFile.h"
+#include "shared/CloudFile.h"
 #include "library/HomeVC.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"

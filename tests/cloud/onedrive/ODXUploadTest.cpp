@@ -1,6 +1,6 @@
 #include "ODXBrowserTestSupport.h"
 
-#include "foundation/File.h"
+#include "shared/File.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>

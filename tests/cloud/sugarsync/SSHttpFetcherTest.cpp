@@ -1,6 +1,6 @@
 #include "cloud/sugarsync/SSHttpFetcher.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 #include "support/http/LocalHTTPSServer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "cloud/sugarsync/SugarSyncClientTestSupport.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 
 #include <gtest/gtest.h>
 

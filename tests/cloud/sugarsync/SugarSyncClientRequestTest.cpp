@@ -1,6 +1,6 @@
 #include "cloud/sugarsync/SSXMLQueryData.h"
 #include "cloud/sugarsync/SugarSyncClientTestSupport.h"
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>

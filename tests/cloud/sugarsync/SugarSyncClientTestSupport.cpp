@@ -1,6 +1,6 @@
 #include "cloud/sugarsync/SugarSyncClientTestSupport.h"
 
-#include "foundation/ServiceConfiguration.h"
+#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/RunLoop.h"
 
 SugarSyncClientTest::SugarSyncClientTest() : service(serviceData.path()) {}

@@ -2,9 +2,9 @@
 
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavNibs.h"
-#include "foundation/CloudFile.h"
-#include "foundation/CloudFolder.h"
-#include "foundation/SharedCellNibs.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/SharedCellNibs.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"

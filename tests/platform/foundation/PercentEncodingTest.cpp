@@ -1,5 +1,5 @@
 #include "platform/foundation/PercentEncoding.h"
-#include "platform/foundation/HTTPHeaderFields.h"
+#include "platform/net/HTTPHeaderFields.h"
 
 #include <gtest/gtest.h>
 

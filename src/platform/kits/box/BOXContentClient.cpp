@@ -7,7 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLSession.h"
 #include "platform/graphics/PNGDecoding.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/box/BOXTransferProgress.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/HTTPURLResponse.h"
-#include "platform/foundation/URLRequest.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
 #include "platform/kits/box/BOXAPIAccessTokenDelegate.h"
 #include "platform/kits/box/BOXAccountStore.h"
 #include "platform/kits/box/BOXError.h"

@@ -1,6 +1,6 @@
 #include "platform/kits/box/BOXRequest.h"
 
-#include "platform/foundation/URLSessionTask.h"
+#include "platform/net/URLSessionTask.h"
 
 void BOXRequest::cancel() {
     std::shared_ptr<URLSessionTask> task;

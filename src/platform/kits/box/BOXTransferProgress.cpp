@@ -1,7 +1,7 @@
 #include "platform/kits/box/BOXTransferProgress.h"
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/URLSessionDownloadTask.h"
+#include "platform/net/URLSessionDownloadTask.h"
 
 void BOXTransferProgress::track(std::uint64_t taskIdentifier, Handler handler) {
     std::lock_guard lock(mutex_);

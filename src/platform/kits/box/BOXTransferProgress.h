@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/URLSessionDownloadDelegate.h"
+#include "platform/net/URLSessionDownloadDelegate.h"
 
 #include <cstdint>
 #include <functional>

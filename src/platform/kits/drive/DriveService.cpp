@@ -5,8 +5,8 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
-#include "platform/foundation/URLError.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLError.h"
+#include "platform/net/URLSession.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
 
 #include <atomic>

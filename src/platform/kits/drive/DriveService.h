@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
-#include "platform/kits/GIDAuthorizer.h"
+#include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/drive/DriveFileList.h"
 #include "platform/kits/drive/DriveQuery.h"
 #include "platform/kits/drive/DriveServiceTicket.h"

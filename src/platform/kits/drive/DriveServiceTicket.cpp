@@ -1,6 +1,6 @@
 #include "platform/kits/drive/DriveServiceTicket.h"
 
-#include "platform/foundation/URLSessionTask.h"
+#include "platform/net/URLSessionTask.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "platform/kits/drive/DriveTransferProgress.h"
 
-#include "platform/foundation/URLSessionDownloadTask.h"
+#include "platform/net/URLSessionDownloadTask.h"
 #include "platform/kits/drive/DriveServiceTicket.h"
 
 void DriveTransferProgress::track(std::uint64_t taskIdentifier, const std::shared_ptr<DriveServiceTicket>& ticket) {

@@ -1,7 +1,7 @@
 #include "platform/kits/dropbox/DBTokenEndpoint.h"
 
 #include "platform/foundation/NSOperationQueue.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLSession.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/foundation/HTTPURLResponse.h"
+#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
-#include "platform/foundation/URLRequest.h"
+#include "platform/net/URLRequest.h"
 #include "platform/kits/onedrive/ODAppConfiguration.h"
 #include "platform/kits/onedrive/ODChildrenRequest.h"
 #include "platform/kits/onedrive/ODContentRequest.h"

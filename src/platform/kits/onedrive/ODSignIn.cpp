@@ -2,7 +2,7 @@
 
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLSession.h"
+#include "platform/net/URLSession.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"

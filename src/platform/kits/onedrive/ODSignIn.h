@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/HTTPURLResponse.h"
+#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/onedrive/ODAppConfiguration.h"

@@ -1,6 +1,6 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 
-#include "platform/foundation/HTTPTransferEngine.h"
+#include "platform/net/HTTPTransferEngine.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
 #include "platform/kits/webdav/WebDAVError.h"

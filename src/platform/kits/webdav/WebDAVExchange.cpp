@@ -2,7 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVMultistatus.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/FileDescriptor.h"
-#include "platform/foundation/HTTPTransferEngine.h"
-#include "platform/foundation/HTTPTransferObserver.h"
+#include "platform/net/HTTPTransferEngine.h"
+#include "platform/net/HTTPTransferObserver.h"
 #include "platform/kits/webdav/WebDAVEntry.h"
 #include "platform/kits/webdav/WebDAVRequest.h"
 

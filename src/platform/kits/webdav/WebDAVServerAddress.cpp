@@ -2,7 +2,7 @@
 
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/PercentEncoding.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVPath.h"
 
 #include <algorithm>

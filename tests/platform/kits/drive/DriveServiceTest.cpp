@@ -2,8 +2,8 @@
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLError.h"
-#include "platform/kits/GIDSignIn.h"
+#include "platform/net/URLError.h"
+#include "platform/kits/google/GIDSignIn.h"
 #include "platform/security/Keychain.h"
 #include "support/DataFolderTest.h"
 #include "support/GoogleDriveTestSupport.h"

@@ -1,7 +1,7 @@
 #include "WebDAVReportRecorder.h"
 
 #include "platform/foundation/Base64.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"

@@ -1,5 +1,5 @@
 #include "platform/kits/webdav/WebDAVMultistatus.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 
 #include <ctime>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/kits/webdav/WebDAVPath.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVServerAddress.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "WebDAVReportRecorder.h"
 
-#include "platform/foundation/HTTPCoreTestSupport.h"
-#include "platform/foundation/URLError.h"
+#include "platform/net/HTTPCoreTestSupport.h"
+#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "support/RcloneWebDAVServer.h"
 #include "support/TemporaryFolder.h"

@@ -1,7 +1,0 @@
-#include "foundation/FileIconHelper.h"
-
-#include "foundation/CloudIcons.h"
-
-std::shared_ptr<UIImage> FileIconHelper::getImageForExtension(const std::string& extension) {
-    return UIImage::imageNamed(cloudIconNameForExtension(extension));
-}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/Result.h"
+#include "platform/kits/google/GIDConfiguration.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The access of one signed-in Google account: the access token in memory and its expiry, the refresh
+// token that renews it. A token with less than a minute left is renewed before it is handed out; a token
+// the service refused (401) is renewed once, and callers refused together share that one renewal. A
+// renewed refresh token replaces the stored one in the keychain record; a refresh token the service no
+// longer accepts ("invalid_grant") ends the sign-in and its record is removed. Tokens never reach a
+// console line or an error text.
+//
+// Make it with std::make_shared. Every member may be called from any thread; completions run at once
+// (with a token still good) or on the shared URLSession's callback queue.
+class GIDAuthorizer : public std::enable_shared_from_this<GIDAuthorizer> {
+  public:
+    using TokenCompletion =
+        std::function<void(const std::optional<std::string>& accessToken, const std::optional<Error>& error)>;
+    using Expiry = std::chrono::steady_clock::time_point;
+
+    // Tokens are renewed this long before they expire.
+    static constexpr std::chrono::seconds renewalMargin{60};
+
+    // keychainAccount: where the account's record ({"userID", "email", "refreshToken"}) is kept.
+    GIDAuthorizer(GIDConfiguration configuration, std::string keychainAccount, std::string userID,
+                  std::string email, std::optional<std::string> accessToken, std::optional<Expiry> expiry,
+                  std::string refreshToken);
+
+    // The token to send now.
+    void authorize(TokenCompletion completion);
+    // The token to send again after the service refused refusedToken.
+    void renewAfterRefusal(const std::string& refusedToken, TokenCompletion completion);
+    // Forgets the tokens; every later call fails.
+    void invalidate();
+    bool isValid() const;
+
+    // What the token endpoint granted.
+    struct Grant {
+        std::string accessToken;
+        std::optional<std::string> refreshToken;
+        std::optional<Expiry> expiry;
+        std::optional<std::string> idToken;
+    };
+    // The tokens, or the Error (code: the HTTP status of a refusal, else 0) and the service's error code
+    // ("invalid_grant") when it refused.
+    using GrantCompletion = std::function<void(std::optional<Grant> grant, std::optional<Error> error,
+                                               const std::string& refusalCode)>;
+    // Posts a grant (form fields) to "<token>/token"; the completion runs on the shared URLSession's
+    // callback queue.
+    static void postTokenGrant(const GIDConfiguration& configuration,
+                               const std::vector<URLQueryItem>& fields,
+                               GrantCompletion completion);
+
+    // The keychain record of a signed-in account.
+    static std::string accountRecord(const std::string& userID, const std::string& email,
+                                     const std::string& refreshToken);
+
+  private:
+    void renew(const std::optional<std::string>& refusedToken, TokenCompletion completion);
+    void finishRenewal(const std::string& sentRefreshToken, const std::optional<Grant>& grant,
+                       const std::optional<Error>& error, const std::string& refusalCode);
+
+    const GIDConfiguration configuration_;
+    const std::string keychainAccount_;
+    const std::string userID_;
+    const std::string email_;
+
+    mutable std::mutex mutex_;
+    std::optional<std::string> accessToken_;
+    std::optional<Expiry> expiry_;
+    std::optional<std::string> refreshToken_;
+    std::vector<TokenCompletion> waiters_;
+};

@@ -1,0 +1,72 @@
+#include "platform/net/HTTPBodyReader.h"
+
+#include "platform/net/URLError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Error openError(const std::string& path, int errnoValue) {
+    const auto code = errnoValue == EACCES || errnoValue == EPERM ? URLErrorCode::noPermissionsToReadFile
+                                                                  : URLErrorCode::fileDoesNotExist;
+    return urlError(code, "Cannot read the file to upload " + path + ": " + std::strerror(errnoValue));
+}
+
+} // namespace
+
+Result<std::unique_ptr<HTTPBodyReader>> HTTPBodyReader::open(const HTTPBody& body) {
+    std::unique_ptr<HTTPBodyReader> reader(new HTTPBodyReader());
+    for (const auto& segment : body.segments()) {
+        if (segment.bytes) {
+            const auto length = static_cast<std::int64_t>(segment.bytes->size());
+            reader->pieces_.push_back(Piece{segment.bytes, FileDescriptor(), "", length});
+            reader->length_ += length;
+            continue;
+        }
+        FileDescriptor file(::open(segment.filePath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file.isOpen()) return openError(segment.filePath, errno);
+        struct stat status {};
+        if (::fstat(file.get(), &status) != 0) return openError(segment.filePath, errno);
+        if (!S_ISREG(status.st_mode)) return openError(segment.filePath, EISDIR);
+        reader->pieces_.push_back(Piece{nullptr, std::move(file), segment.filePath, status.st_size});
+        reader->length_ += status.st_size;
+    }
+    return reader;
+}
+
+Result<std::size_t> HTTPBodyReader::read(char* buffer, std::size_t capacity) {
+    std::size_t filled = 0;
+    while (filled < capacity && pieceIndex_ < pieces_.size()) {
+        Piece& piece = pieces_[pieceIndex_];
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(piece.length - offsetInPiece_, capacity - filled));
+        if (wanted == 0) {
+            ++pieceIndex_;
+            offsetInPiece_ = 0;
+            continue;
+        }
+        if (piece.bytes) {
+            std::memcpy(buffer + filled, piece.bytes->data() + offsetInPiece_, wanted);
+            filled += wanted;
+            offsetInPiece_ += static_cast<std::int64_t>(wanted);
+            continue;
+        }
+        const ssize_t got = ::pread(piece.file.get(), buffer + filled, wanted, offsetInPiece_);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errorFromErrno("Cannot read the file to upload " + piece.path, errno);
+        if (got == 0) return Error{"The file to upload became shorter while it was sent: " + piece.path, EIO};
+        filled += static_cast<std::size_t>(got);
+        offsetInPiece_ += got;
+    }
+    return filled;
+}
+
+void HTTPBodyReader::rewind() {
+    pieceIndex_ = 0;
+    offsetInPiece_ = 0;
+}

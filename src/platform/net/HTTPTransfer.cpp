@@ -1,0 +1,553 @@
+#include "platform/net/HTTPTransfer.h"
+
+#include "platform/foundation/CaseFolding.h"
+#include "platform/net/URLError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t dataBlockBytes = 256 * 1024;
+constexpr std::size_t maximumHeaderBytes = 256 * 1024;
+constexpr long maximumRedirects = 16;
+constexpr long receiveBufferBytes = 256 * 1024;
+constexpr long sendBufferBytes = 512 * 1024;
+
+// Plain http goes to these names only, and they must lead to a loopback address.
+bool isLoopbackHostName(const std::string& host) {
+    const std::string name = asciiLowercased(host);
+    return name == "127.0.0.1" || name == "[::1]" || name == "::1" || name == "localhost";
+}
+
+bool isLoopbackAddress(const char* address) {
+    return address && (std::strcmp(address, "127.0.0.1") == 0 || std::strcmp(address, "::1") == 0);
+}
+
+// RFC 9110 token: what a method and a header field name are made of.
+bool isToken(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char character) {
+        return std::isalnum(character) || std::strchr("!#$%&'*+-.^_`|~", character) != nullptr;
+    });
+}
+
+bool isFieldValue(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+struct AddressParts {
+    std::string scheme;
+    std::string host;
+};
+
+Result<AddressParts> addressParts(const std::string& address) {
+    const Error unusable = urlError(URLErrorCode::badURL, "Not a usable address");
+    CurlURLHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return unusable;
+    char* user = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_USER, &user, 0) == CURLUE_OK) {
+        curl_free(user);
+        return urlError(URLErrorCode::badURL,
+                        "An address may not carry credentials; they go into header fields");
+    }
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return unusable;
+    AddressParts parts{asciiLowercased(scheme), ""};
+    curl_free(scheme);
+    // A file address has no host; the scheme refuses it.
+    if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        parts.host = host;
+        curl_free(host);
+    }
+    return parts;
+}
+
+Result<void> checkTransportSecurity(const AddressParts& parts) {
+    if (parts.scheme != "http" && parts.scheme != "https") {
+        return urlError(URLErrorCode::unsupportedURL,
+                        "Only http and https addresses load, not " + parts.scheme);
+    }
+    if (parts.scheme == "http" && !isLoopbackHostName(parts.host)) {
+        return urlError(URLErrorCode::appTransportSecurityRequiresSecureConnection,
+                        "Plain http goes only to this machine (127.0.0.1, ::1, localhost); " + parts.host +
+                            " needs https");
+    }
+    return {};
+}
+
+// Never destroyed: a worker thread may still be setting up a transfer while the process exits.
+const std::string& hostsWithoutProxy() {
+    static const auto* list = new std::string([] {
+        std::string hosts = "127.0.0.1,::1,localhost";
+        for (const char* name : {"no_proxy", "NO_PROXY"}) {
+            if (const char* value = std::getenv(name); value && *value) return hosts + "," + value;
+        }
+        return hosts;
+    }());
+    return *list;
+}
+
+URLErrorCode codeForCurlResult(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return URLErrorCode::cannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return URLErrorCode::cannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLErrorCode::timedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return URLErrorCode::serverCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return URLErrorCode::secureConnectionFailed;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return URLErrorCode::httpTooManyRedirects;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLErrorCode::unsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return URLErrorCode::badURL;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return URLErrorCode::networkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return URLErrorCode::badServerResponse;
+    default:
+        return URLErrorCode::unknown;
+    }
+}
+
+// Sets options one after the other and keeps the first failure, so no option is silently missing.
+class OptionSetter {
+  public:
+    explicit OptionSetter(CURL* handle) : handle_(handle) {}
+    template <class Value> void operator()(CURLoption option, Value value) {
+        const CURLcode code = curl_easy_setopt(handle_, option, value);
+        if (code != CURLE_OK && result_ == CURLE_OK) result_ = code;
+    }
+    Result<void> result() const {
+        if (result_ == CURLE_OK) return {};
+        return urlError(URLErrorCode::unknown,
+                        std::string("libcurl refused an option: ") + curl_easy_strerror(result_));
+    }
+
+  private:
+    CURL* handle_;
+    CURLcode result_ = CURLE_OK;
+};
+
+} // namespace
+
+HTTPTransfer::HTTPTransfer(std::uint64_t identifier, URLRequest request, HTTPBody body,
+                           HTTPTransferOptions options, std::shared_ptr<HTTPTransferObserver> observer)
+    : identifier_(identifier), request_(std::move(request)), body_(std::move(body)),
+      options_(std::move(options)), observer_(std::move(observer)),
+      idleTimeout_(std::isfinite(request_.timeoutInterval) && request_.timeoutInterval > 0
+                       ? request_.timeoutInterval
+                       : URLRequest::defaultTimeoutInterval),
+      lastActivity_(Clock::now()) {}
+
+HTTPTransfer::~HTTPTransfer() {
+    if (!temporaryFilePath_.empty()) ::unlink(temporaryFilePath_.c_str());
+}
+
+Result<void> HTTPTransfer::prepare(CURLSH* share) {
+    auto parts = addressParts(request_.url.absoluteString());
+    if (!parts) return parts.error();
+    if (auto secure = checkTransportSecurity(*parts); !secure) return secure.error();
+    if (!isToken(request_.httpMethod)) return urlError(URLErrorCode::badURL, "Not an HTTP method name");
+
+    const std::string& method = request_.httpMethod;
+    if (method != "HEAD") {
+        auto reader = HTTPBodyReader::open(body_);
+        if (!reader) return reader.error();
+        bodyReader_ = std::move(*reader);
+        bodyLength_ = bodyReader_->length();
+        sendsBody_ = method == "POST" || method == "PUT" || bodyLength_ > 0;
+    }
+    if (options_.bodyDelivery == ResponseBodyDelivery::toTemporaryFile) {
+        if (auto created = createTemporaryFile(); !created) return created.error();
+    }
+    if (auto handle = setUpHandle(share); !handle) return handle.error();
+    lastActivity_ = Clock::now();
+    return {};
+}
+
+Result<void> HTTPTransfer::createTemporaryFile() {
+    std::string folder = options_.temporaryDirectory;
+    if (folder.empty()) {
+        const char* environment = std::getenv("TMPDIR");
+        folder = environment && *environment ? environment : "/tmp";
+    }
+    std::string pattern = folder + "/.download-XXXXXX";
+    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        return urlError(URLErrorCode::cannotCreateFile,
+                        "Cannot create a file for the download in " + folder + ": " + std::strerror(errno));
+    }
+    temporaryFile_.emplace(descriptor);
+    temporaryFilePath_ = pattern;
+    return {};
+}
+
+Result<void> HTTPTransfer::setUpHandle(CURLSH* share) {
+    handle_.reset(curl_easy_init());
+    if (!handle_) return urlError(URLErrorCode::unknown, "libcurl could not make a handle");
+    CURL* handle = handle_.get();
+    OptionSetter set(handle);
+    set(CURLOPT_URL, request_.url.absoluteString().c_str());
+    set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    set(CURLOPT_ERRORBUFFER, errorText_.data());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, maximumRedirects);
+    set(CURLOPT_UNRESTRICTED_AUTH, 0L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (!options_.certificateAuthorityFile.empty())
+        set(CURLOPT_CAINFO, options_.certificateAuthorityFile.c_str());
+    set(CURLOPT_NOPROXY, hostsWithoutProxy().c_str());
+    if (!options_.connectTo.empty()) {
+        curl_slist* list = nullptr;
+        for (const auto& entry : options_.connectTo) {
+            curl_slist* longer = curl_slist_append(list, entry.c_str());
+            if (!longer) {
+                connectToList_.reset(list);
+                return urlError(URLErrorCode::unknown, "Out of memory for the connection targets");
+            }
+            list = longer;
+        }
+        connectToList_.reset(list);
+        set(CURLOPT_CONNECT_TO, connectToList_.get());
+    }
+    set(CURLOPT_SHARE, share);
+    if (request_.httpShouldHandleCookies) set(CURLOPT_COOKIEFILE, "");
+    set(CURLOPT_TCP_KEEPALIVE, 1L);
+    set(CURLOPT_BUFFERSIZE, receiveBufferBytes);
+    set(CURLOPT_UPLOAD_BUFFERSIZE, sendBufferBytes);
+    set(CURLOPT_HEADERFUNCTION, &HTTPTransfer::receiveHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEFUNCTION, &HTTPTransfer::receiveBody);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &HTTPTransfer::noteTransferInfo);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    set(CURLOPT_PREREQFUNCTION, &HTTPTransfer::checkConnection);
+    set(CURLOPT_PREREQDATA, static_cast<void*>(this));
+    if (auto options = set.result(); !options) return options;
+    if (auto method = setUpMethodAndBody(); !method) return method;
+    return setUpHeaderFields();
+}
+
+Result<void> HTTPTransfer::setUpMethodAndBody() {
+    OptionSetter set(handle_.get());
+    const std::string& method = request_.httpMethod;
+    if (method == "HEAD") {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody_) {
+        set(CURLOPT_READFUNCTION, &HTTPTransfer::sendBody);
+        set(CURLOPT_READDATA, static_cast<void*>(this));
+        set(CURLOPT_SEEKFUNCTION, &HTTPTransfer::seekBody);
+        set(CURLOPT_SEEKDATA, static_cast<void*>(this));
+        if (method == "PUT") {
+            set(CURLOPT_UPLOAD, 1L);
+            set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
+        } else {
+            set(CURLOPT_POST, 1L);
+            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength_));
+            if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    } else if (method != "GET") {
+        set(CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    return set.result();
+}
+
+Result<void> HTTPTransfer::setUpHeaderFields() {
+    curl_slist* list = nullptr;
+    const auto append = [&](const std::string& line) {
+        curl_slist* longer = curl_slist_append(list, line.c_str());
+        if (longer) list = longer;
+        return longer != nullptr;
+    };
+    bool ok = true;
+    for (const auto& [name, value] : request_.allHTTPHeaderFields()) {
+        if (!isToken(name) || !isFieldValue(value)) {
+            headerList_.reset(list);
+            return urlError(URLErrorCode::badURL, "A header field holds a character HTTP does not allow");
+        }
+        if (headerNamesEqual(name, "Content-Length") || headerNamesEqual(name, "Transfer-Encoding") ||
+            headerNamesEqual(name, "Expect")) {
+            continue;
+        }
+        // libcurl drops "Name:" and sends "Name;" as a field with an empty value.
+        ok = ok && append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    ok = ok && append("Expect:");
+    if (sendsBody_ && !request_.valueForHTTPHeaderField("Content-Type")) ok = ok && append("Content-Type:");
+    headerList_.reset(list);
+    if (!ok) return urlError(URLErrorCode::unknown, "Out of memory for the header fields");
+    OptionSetter set(handle_.get());
+    set(CURLOPT_HTTPHEADER, headerList_.get());
+    return set.result();
+}
+
+size_t HTTPTransfer::receiveHeader(char* bytes, size_t size, size_t count, void* context) {
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    const size_t length = size * count;
+    transfer.lastActivity_ = Clock::now();
+    transfer.headerBytes_ += length;
+    if (transfer.headerBytes_ > maximumHeaderBytes) {
+        transfer.abort(
+            urlError(URLErrorCode::badServerResponse, "The answer's header fields are over 256 KB"));
+        return 0;
+    }
+    transfer.headerLine(std::string_view(bytes, length));
+    return transfer.abortReason_ ? 0 : length;
+}
+
+void HTTPTransfer::headerLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        const auto space = line.find(' ');
+        statusCode_ =
+            space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        receivedFields_.clear();
+        headerBytes_ = line.size();
+        return;
+    }
+    if (line.empty()) {
+        responseHeadersEnded();
+        return;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !receivedFields_.empty()) {
+        receivedFields_.back().second += " " + std::string(line.substr(line.find_first_not_of(" \t")));
+        return;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return;
+    std::string_view value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    value = first == std::string_view::npos ? std::string_view() : value.substr(first);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    receivedFields_.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+}
+
+void HTTPTransfer::responseHeadersEnded() {
+    if (statusCode_ < 200) return; // an interim answer; the real one follows
+    const bool followed =
+        (statusCode_ >= 301 && statusCode_ <= 303) || statusCode_ == 307 || statusCode_ == 308;
+    HTTPHeaderFields fields(receivedFields_);
+    if (followed && fields.valueForName("Location")) return; // libcurl goes on to the new address
+    char* address = nullptr;
+    curl_easy_getinfo(handle_.get(), CURLINFO_EFFECTIVE_URL, &address);
+    response_.emplace(URL::URLWithString(address ? address : request_.url.absoluteString()), statusCode_,
+                      std::move(fields));
+    reportProgress();
+    observer_->transferDidReceiveResponse(*response_);
+    const auto announced = response_->expectedContentLength();
+    if (options_.bodyDelivery == ResponseBodyDelivery::inMemory && request_.httpMethod != "HEAD" &&
+        announced > static_cast<std::int64_t>(options_.maximumBodyBytes)) {
+        abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
+                       "The answer's body of " + std::to_string(announced) + " bytes is over the limit of " +
+                           std::to_string(options_.maximumBodyBytes) + " bytes kept in memory"));
+    }
+}
+
+size_t HTTPTransfer::receiveBody(char* bytes, size_t size, size_t count, void* context) {
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    const size_t length = size * count;
+    transfer.lastActivity_ = Clock::now();
+    if (!transfer.response_) return length; // the body of an answer that is not the final one
+    return transfer.bodyBytes(bytes, length) ? length : 0;
+}
+
+bool HTTPTransfer::bodyBytes(const char* bytes, std::size_t length) {
+    switch (options_.bodyDelivery) {
+    case ResponseBodyDelivery::inMemory:
+        if (memoryBody_.size() + length > options_.maximumBodyBytes) {
+            abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
+                           "The answer's body is over the limit of " +
+                               std::to_string(options_.maximumBodyBytes) + " bytes kept in memory"));
+            return false;
+        }
+        memoryBody_.insert(memoryBody_.end(), bytes, bytes + length);
+        break;
+    case ResponseBodyDelivery::toTemporaryFile:
+        for (std::size_t written = 0; written < length;) {
+            const ssize_t wrote = ::write(temporaryFile_->get(), bytes + written, length - written);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                const int cause = wrote < 0 ? errno : ENOSPC;
+                abort(urlError(URLErrorCode::cannotWriteToFile, "Cannot write the download to " +
+                                                                    temporaryFilePath_ + ": " +
+                                                                    std::strerror(cause)));
+                return false;
+            }
+            written += static_cast<std::size_t>(wrote);
+        }
+        break;
+    case ResponseBodyDelivery::toObserver:
+        pendingData_.insert(pendingData_.end(), bytes, bytes + length);
+        if (pendingData_.size() >= dataBlockBytes) reportData();
+        break;
+    }
+    bytesReceived_ += static_cast<std::int64_t>(length);
+    return true;
+}
+
+size_t HTTPTransfer::sendBody(char* buffer, size_t size, size_t count, void* context) {
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    auto read = transfer.bodyReader_->read(buffer, size * count);
+    if (!read) {
+        transfer.abort(read.error());
+        return CURL_READFUNC_ABORT;
+    }
+    if (*read > 0) transfer.lastActivity_ = Clock::now();
+    return *read;
+}
+
+int HTTPTransfer::seekBody(void* context, curl_off_t offset, int origin) {
+    if (origin != SEEK_SET || offset != 0) return CURL_SEEKFUNC_CANTSEEK;
+    static_cast<HTTPTransfer*>(context)->bodyReader_->rewind();
+    return CURL_SEEKFUNC_OK;
+}
+
+int HTTPTransfer::noteTransferInfo(void* context, curl_off_t /*downloadTotal*/, curl_off_t downloaded,
+                                   curl_off_t /*uploadTotal*/, curl_off_t uploaded) {
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    if (uploaded > transfer.bytesSent_) {
+        transfer.bytesSent_ = uploaded;
+        transfer.lastActivity_ = Clock::now();
+    }
+    if (downloaded != transfer.lastDownloaded_) {
+        transfer.lastDownloaded_ = downloaded;
+        transfer.lastActivity_ = Clock::now();
+    }
+    return 0;
+}
+
+int HTTPTransfer::checkConnection(void* context, char* primaryAddress, char* /*localAddress*/,
+                                  int /*primaryPort*/, int /*localPort*/) {
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    char* address = nullptr;
+    curl_easy_getinfo(transfer.handle_.get(), CURLINFO_EFFECTIVE_URL, &address);
+    auto parts = addressParts(address ? address : "");
+    if (!parts) {
+        transfer.abort(parts.error());
+        return CURL_PREREQFUNC_ABORT;
+    }
+    if (auto secure = checkTransportSecurity(*parts); !secure) {
+        transfer.abort(secure.error());
+        return CURL_PREREQFUNC_ABORT;
+    }
+    if (parts->scheme == "http" && !isLoopbackAddress(primaryAddress)) {
+        transfer.abort(
+            urlError(URLErrorCode::appTransportSecurityRequiresSecureConnection,
+                     "Plain http goes only to this machine; " + parts->host + " led to another address"));
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+bool HTTPTransfer::isIdle(Clock::time_point now) const {
+    return now - lastActivity_ > idleTimeout_;
+}
+
+void HTTPTransfer::reportProgress() {
+    if (bytesSent_ > reportedBytesSent_) {
+        observer_->transferDidSendBodyData(bytesSent_ - reportedBytesSent_, bytesSent_, bodyLength_);
+        reportedBytesSent_ = bytesSent_;
+    }
+    switch (options_.bodyDelivery) {
+    case ResponseBodyDelivery::toTemporaryFile:
+        if (bytesReceived_ > reportedBytesReceived_) {
+            const auto expected =
+                response_ ? response_->expectedContentLength() : HTTPURLResponse::unknownLength;
+            observer_->transferDidWriteData(bytesReceived_ - reportedBytesReceived_, bytesReceived_,
+                                            expected);
+            reportedBytesReceived_ = bytesReceived_;
+        }
+        break;
+    case ResponseBodyDelivery::toObserver:
+        reportData();
+        break;
+    case ResponseBodyDelivery::inMemory:
+        break;
+    }
+}
+
+void HTTPTransfer::reportData() {
+    if (pendingData_.empty()) return;
+    Data block;
+    block.swap(pendingData_);
+    observer_->transferDidReceiveData(std::move(block));
+}
+
+void HTTPTransfer::abort(Error reason) {
+    if (!abortReason_) abortReason_ = std::move(reason);
+}
+
+void HTTPTransfer::finish(CURLcode code) {
+    if (code != CURLE_OK) {
+        if (abortReason_) {
+            complete(*abortReason_);
+            return;
+        }
+        const std::string detail = errorText_[0] ? errorText_.data() : curl_easy_strerror(code);
+        complete(urlError(codeForCurlResult(code), detail));
+        return;
+    }
+    if (!response_) {
+        complete(urlError(URLErrorCode::badServerResponse, "No answer came from the server"));
+        return;
+    }
+    curl_off_t uploaded = 0;
+    if (curl_easy_getinfo(handle_.get(), CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK) {
+        bytesSent_ = std::max<std::int64_t>(bytesSent_, uploaded);
+    }
+    complete(std::nullopt);
+}
+
+void HTTPTransfer::finish(Error error) {
+    complete(std::move(error));
+}
+
+void HTTPTransfer::complete(std::optional<Error> error) {
+    if (finished_) return;
+    finished_ = true;
+    reportProgress();
+    HTTPTransferResult result;
+    result.response = response_;
+    if (error) {
+        result.error = std::move(error);
+    } else if (options_.bodyDelivery == ResponseBodyDelivery::inMemory) {
+        result.body = std::move(memoryBody_);
+    } else if (options_.bodyDelivery == ResponseBodyDelivery::toTemporaryFile) {
+        temporaryFile_.reset();
+        result.temporaryFilePath = std::exchange(temporaryFilePath_, "");
+    }
+    observer_->transferDidFinish(std::move(result));
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/net/CurlHandles.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/net/HTTPBodyReader.h"
+#include "platform/net/HTTPTransferEngine.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One exchange of the HTTP core, on its worker's thread: the libcurl easy handle with its callbacks, the
+// body going out, the response coming in, and what the observer has been told.
+//
+// Protocol (worker thread only): prepare(); on success the worker adds handle() to its multi handle and
+// calls reportProgress() on its ticks and isIdle() to enforce the time-out; the exchange ends with exactly
+// one finish(), after the worker has taken handle() out of the multi handle. After a failed prepare(), only
+// finish(). Destroying it removes a temporary file that was not handed over.
+class HTTPTransfer {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    HTTPTransfer(std::uint64_t identifier, URLRequest request, HTTPBody body, HTTPTransferOptions options,
+                 std::shared_ptr<HTTPTransferObserver> observer);
+    ~HTTPTransfer();
+    HTTPTransfer(const HTTPTransfer&) = delete;
+    HTTPTransfer& operator=(const HTTPTransfer&) = delete;
+
+    std::uint64_t identifier() const { return identifier_; }
+    CURL* handle() const { return handle_.get(); }
+
+    // Checks the request against the rules of the core and sets the easy handle up; an Error means nothing
+    // was sent. The share handle carries the process's cookies.
+    Result<void> prepare(CURLSH* share);
+    bool isIdle(Clock::time_point now) const;
+    double idleTimeoutSeconds() const { return idleTimeout_.count(); }
+    void reportProgress();
+    // libcurl's result for this handle.
+    void finish(CURLcode code);
+    void finish(Error error);
+
+  private:
+    static size_t receiveHeader(char* bytes, size_t size, size_t count, void* transfer);
+    static size_t receiveBody(char* bytes, size_t size, size_t count, void* transfer);
+    static size_t sendBody(char* buffer, size_t size, size_t count, void* transfer);
+    static int seekBody(void* transfer, curl_off_t offset, int origin);
+    static int noteTransferInfo(void* transfer, curl_off_t downloadTotal, curl_off_t downloaded,
+                                curl_off_t uploadTotal, curl_off_t uploaded);
+    static int checkConnection(void* transfer, char* primaryAddress, char* localAddress, int primaryPort,
+                               int localPort);
+
+    Result<void> setUpHandle(CURLSH* share);
+    Result<void> setUpMethodAndBody();
+    Result<void> setUpHeaderFields();
+    void headerLine(std::string_view line);
+    void responseHeadersEnded();
+    bool bodyBytes(const char* bytes, std::size_t length);
+    Result<void> createTemporaryFile();
+    void reportData();
+    void abort(Error reason);
+    void complete(std::optional<Error> error);
+
+    const std::uint64_t identifier_;
+    const URLRequest request_;
+    const HTTPBody body_;
+    const HTTPTransferOptions options_;
+    const std::shared_ptr<HTTPTransferObserver> observer_;
+    const std::chrono::duration<double> idleTimeout_;
+
+    // Declared before the handle that points to it, so it is freed after it.
+    CurlHeaderList headerList_;
+    CurlHeaderList connectToList_;
+    CurlEasyHandle handle_;
+    std::array<char, CURL_ERROR_SIZE> errorText_{};
+    std::unique_ptr<HTTPBodyReader> bodyReader_;
+    std::int64_t bodyLength_ = 0;
+    bool sendsBody_ = false;
+    Clock::time_point lastActivity_;
+    // Why a callback stopped the exchange; it wins over libcurl's own code.
+    std::optional<Error> abortReason_;
+
+    // The response being read: its status and fields so far; delivered when the fields end.
+    int statusCode_ = 0;
+    std::vector<HTTPHeaderFields::Field> receivedFields_;
+    std::size_t headerBytes_ = 0;
+    std::optional<HTTPURLResponse> response_;
+
+    // The body coming in.
+    Data memoryBody_;
+    Data pendingData_;
+    std::optional<FileDescriptor> temporaryFile_;
+    std::string temporaryFilePath_;
+    std::int64_t bytesReceived_ = 0;
+
+    // Figures as they are and as the observer last heard them.
+    std::int64_t bytesSent_ = 0;
+    std::int64_t reportedBytesSent_ = 0;
+    std::int64_t reportedBytesReceived_ = 0;
+    curl_off_t lastDownloaded_ = 0;
+    bool finished_ = false;
+};

@@ -1,0 +1,17 @@
+#include "platform/net/HTTPURLResponse.h"
+
+#include <charconv>
+
+std::int64_t HTTPURLResponse::expectedContentLength() const {
+    const auto text = headerFields_.valueForName("Content-Length");
+    if (!text) return unknownLength;
+    std::int64_t length = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), length);
+    if (error != std::errc() || end != text->data() + text->size() || length < 0) return unknownLength;
+    return length;
+}
+
+std::string HTTPURLResponse::description() const {
+    const std::string address = url_.absoluteString();
+    return "HTTP " + std::to_string(statusCode_) + " " + address.substr(0, address.find_first_of("?#"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/net/NSURLConnectionDataDelegate.h"
+#include "platform/net/URLRequest.h"
+
+#include <cstdint>
+#include <memory>
+
+// One HTTP exchange whose events come to a delegate on the main run loop while the transfer itself runs on
+// the HTTP core's worker threads (HTTPTransferEngine: redirects followed, TLS verified, plain http only to
+// this machine, the process's cookies when the request handles them (the default), no
+// "Expect: 100-continue", the request's time-out, 60 s by default, as an idle time-out). The request's
+// httpBody is sent. Any number may run at once.
+//
+// Protocol (main thread only): connectionWithRequest() starts the exchange at once; the delegate then hears
+// the events listed in NSURLConnectionDataDelegate. The connection keeps itself and its delegate until the
+// last event. cancel() ends it: no delegate call follows, and the delegate is let go.
+class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
+  public:
+    static std::shared_ptr<NSURLConnection>
+    connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
+    ~NSURLConnection();
+    NSURLConnection(const NSURLConnection&) = delete;
+    NSURLConnection& operator=(const NSURLConnection&) = delete;
+
+    void cancel();
+    const URLRequest& originalRequest() const { return request_; }
+
+  private:
+    class Reporter;
+
+    NSURLConnection(URLRequest request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
+    void start();
+
+    const URLRequest request_;
+    // Main thread only; empty once the exchange has ended or was cancelled.
+    std::shared_ptr<NSURLConnectionDataDelegate> delegate_;
+    std::uint64_t transferIdentifier_ = 0;
+};
