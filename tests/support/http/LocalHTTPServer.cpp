@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <sys/socket.h>
 
 namespace {
 
@@ -13,6 +15,11 @@ const std::string hiddenMultipartType = "X-Local-Server-Multipart-Content-Type";
 std::chrono::duration<double> seconds(double value) {
     return std::chrono::duration<double>(value);
 }
+
+// httplib keeps its listening socket to itself.
+struct ListeningSocket : httplib::Server {
+    static socket_t of(const httplib::Server& server) { return server.*(&ListeningSocket::svr_sock_); }
+};
 
 } // namespace
 
@@ -42,7 +49,7 @@ LocalHTTPServer::~LocalHTTPServer() {
 
 void LocalHTTPServer::route(const std::string& method, const std::string& pathPattern, Route route,
                             BodyStreamMaker makeBodyStream) {
-    routes_.push_back({method, std::regex(pathPattern), std::move(route), std::move(makeBodyStream)});
+    routes_.push_back({method, TextPattern(pathPattern), std::move(route), std::move(makeBodyStream)});
 }
 
 void LocalHTTPServer::installHandlers() {
@@ -79,6 +86,12 @@ void LocalHTTPServer::start(const std::string& address) {
     port_ = server_->bind_to_any_port(address);
     if (port_ <= 0) {
         std::fprintf(stderr, "The local test server cannot listen on %s\n", address.c_str());
+        std::abort();
+    }
+    // httplib listens with a queue of 5 connections. Tests open dozens at once; one the kernel cannot queue
+    // is reset when its body follows the handshake, so the queue is made as long as the system allows.
+    if (::listen(ListeningSocket::of(*server_), SOMAXCONN) != 0) {
+        std::fprintf(stderr, "The local test server cannot widen its connection queue\n");
         std::abort();
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -150,10 +163,11 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
 const LocalHTTPServer::RegisteredRoute* LocalHTTPServer::routeFor(RecordedRequest& request) const {
     const std::string method = request.method == "HEAD" ? "GET" : request.method;
     for (const auto& candidate : routes_) {
-        std::smatch match;
-        if (candidate.method != method || !std::regex_match(request.path, match, candidate.pattern)) continue;
-        for (std::size_t group = 1; group < match.size(); ++group)
-            request.matches.push_back(match[group].str());
+        if (candidate.method != method) continue;
+        auto groups = candidate.pattern.match(request.path);
+        if (!groups) continue;
+        request.matches.assign(std::make_move_iterator(groups->begin() + 1),
+                               std::make_move_iterator(groups->end()));
         return &candidate;
     }
     return nullptr;
@@ -168,6 +182,7 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
         changed_.notify_all();
         const std::size_t holdUntil = knobs_.holdUntilCount;
         changed_.wait_for(lock, ::seconds(10), [&] { return stopping_ || requests_.size() >= holdUntil; });
+        changed_.wait(lock, [this] { return stopping_ || !knobs_.answersHeld; });
         if (knobs_.forcedCount > 0) {
             --knobs_.forcedCount;
             forced.emplace(knobs_.forcedStatus, knobs_.forcedBody);
@@ -261,6 +276,19 @@ void LocalHTTPServer::setResponseDelay(double seconds) {
 void LocalHTTPServer::holdAnswersUntilRequestCount(std::size_t count) {
     std::lock_guard lock(mutex_);
     knobs_.holdUntilCount = count;
+}
+
+void LocalHTTPServer::holdAnswers() {
+    std::lock_guard lock(mutex_);
+    knobs_.answersHeld = true;
+}
+
+void LocalHTTPServer::releaseAnswers() {
+    {
+        std::lock_guard lock(mutex_);
+        knobs_.answersHeld = false;
+    }
+    changed_.notify_all();
 }
 
 void LocalHTTPServer::setDropAfterBodyBytes(std::optional<std::size_t> bytes) {

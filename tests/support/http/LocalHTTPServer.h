@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/http/TextPattern.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -7,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -62,9 +63,10 @@ class LocalHTTPServer {
     LocalHTTPServer(const LocalHTTPServer&) = delete;
     LocalHTTPServer& operator=(const LocalHTTPServer&) = delete;
 
-    // Answers requests of that method (HEAD goes to GET routes) whose whole decoded path matches the pattern;
-    // the first route registered wins; a request no route takes gets 404. With a body stream maker, the
-    // body also goes to a stream made for each request, whatever the server keeps of it (setRequestBodies).
+    // Answers requests of that method (HEAD goes to GET routes) whose whole decoded path matches the pattern
+    // (a TextPattern); the first route registered wins; a request no route takes gets 404. With a body
+    // stream maker, the body also goes to a stream made for each request, whatever the server keeps of it
+    // (setRequestBodies).
     void route(const std::string& method, const std::string& pathPattern, Route route,
                BodyStreamMaker makeBodyStream = {});
 
@@ -101,6 +103,10 @@ class LocalHTTPServer {
     // Every request waits (at most 10 s) until this many requests have arrived in all before it is
     // answered, so a test can see requests that are in flight together; 0 answers at once.
     void holdAnswersUntilRequestCount(std::size_t count);
+    // While held, requests are recorded but not answered until releaseAnswers() (or stop()), so a test sees
+    // the state a transfer has before its answer, however fast the machine is.
+    void holdAnswers();
+    void releaseAnswers();
 
   protected:
     // For the HTTPS variant: serves with that server instead, under that scheme.
@@ -118,10 +124,11 @@ class LocalHTTPServer {
         double pacePause = 0;
         double requestBodyPause = 0;
         std::size_t holdUntilCount = 0;
+        bool answersHeld = false;
     };
     struct RegisteredRoute {
         std::string method;
-        std::regex pattern;
+        TextPattern pattern;
         Route route;
         BodyStreamMaker makeBodyStream;
     };
