@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 namespace {
 // The leading hexadecimal digits of a pair; 0 when there are none (a sign or blank is not a digit).
@@ -76,8 +75,8 @@ std::string CloudUtility::OneDrivefileSize(double bytes) {
 }
 
 bool CloudUtility::checkFolderName(const std::string& name) {
-    static const std::regex pattern(R"(^[^\/\<>\*?\:"\|.#]{1,16})");
-    return std::regex_match(name, pattern);
+    // 1 to 16 bytes, none of them one a cloud service refuses in a folder name.
+    return !name.empty() && name.size() <= 16 && name.find_first_of(R"(/<>*?:"|.#)") == std::string::npos;
 }
 
 std::string CloudUtility::documentDirectory() {

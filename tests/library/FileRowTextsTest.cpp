@@ -2,9 +2,9 @@
 #include "library/LibraryTestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
+#include "support/http/TextPattern.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
@@ -15,7 +15,8 @@ TEST(FileRowTextsTest, RecordingShowsDateDurationAndSize) {
     EXPECT_EQ(texts.title, "Interview");
     EXPECT_EQ(texts.duration, "00:03 sec");
     EXPECT_EQ(texts.size, "93.00 KB");
-    EXPECT_TRUE(std::regex_match(texts.date, std::regex(R"(\d\d [A-Z][a-z]{2},\d\d \| \d\d:\d\d [AP]M)"))) << texts.date;
+    EXPECT_TRUE(TextPattern(R"(\d\d [A-Z][a-z]{2},\d\d \| \d\d:\d\d [AP]M)").matches(texts.date))
+        << texts.date;
     EXPECT_EQ(texts.detail(), texts.date + "  |  00:03 sec |  93.00 KB");
     EXPECT_EQ(texts.accessibilityLabel(), "Interview, 00:03 sec, " + texts.date + ", 93.00 KB");
 }

@@ -10,10 +10,10 @@
 #include "shared/SettingsKeys.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
+#include "support/http/TextPattern.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST_F(RecordingScreenConcurrencyTest, OpeningStartsRecordingAtOnceIntoAFileName
     open();
     EXPECT_EQ(recording->recordingState, RecordingState::recording);
     const std::string name = text("recording.fileNameLabel");
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)"))) << name;
+    EXPECT_TRUE(TextPattern(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)").matches(name)) << name;
     EXPECT_TRUE(std::filesystem::is_regular_file(documents() + "/" + name));
     EXPECT_EQ(recording->recordButton->currentImage()->name(), "record_pause");
     EXPECT_EQ(text("recording.pauseLabel"), "Pause");

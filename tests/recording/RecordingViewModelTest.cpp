@@ -9,6 +9,7 @@
 #include "support/AudioFixtures.h"
 #include "support/DataFolderTest.h"
 #include "support/ManualTime.h"
+#include "support/http/TextPattern.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
@@ -87,7 +87,8 @@ TEST_F(RecordingViewModelTest, AFileWhoseLengthCannotBeReadCountsFromZero) {
 
 TEST_F(RecordingViewModelTest, ANewRecordingIsMadeEmptyUnderTheDateAndTime) {
     const std::string path = model->reserveRecordingFile();
-    EXPECT_TRUE(std::regex_match(lastPathComponent(path), std::regex(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)"))) << path;
+    EXPECT_TRUE(TextPattern(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)").matches(lastPathComponent(path)))
+        << path;
     EXPECT_EQ(stringByDeletingLastPathComponent(path), documents());
     ASSERT_TRUE(std::filesystem::is_regular_file(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);

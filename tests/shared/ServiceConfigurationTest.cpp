@@ -5,10 +5,10 @@
 #include "support/DataFolderTest.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TemporaryFolder.h"
+#include "support/http/TextPattern.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 
 namespace {
@@ -63,10 +63,10 @@ TEST_F(ServiceConfigurationTest, FirstReadWritesEveryDefault) {
 
 TEST_F(ServiceConfigurationTest, KeysAreDistinctUpperCaseNamesApartFromTheOtherVariables) {
     std::set<std::string> keys;
-    const std::regex form("[A-Z][A-Z0-9]*(_[A-Z0-9]+)*");
+    const TextPattern form("[A-Z][A-Z0-9]*(_[A-Z0-9]+)*");
     for (ServiceSetting setting : everySetting()) {
         const std::string key(serviceSettingKey(setting));
-        EXPECT_TRUE(std::regex_match(key, form)) << key;
+        EXPECT_TRUE(form.matches(key)) << key;
         EXPECT_TRUE(keys.insert(key).second) << key;
     }
     EXPECT_FALSE(keys.count("HOME")); // QUORVANE_HOME names the data folder

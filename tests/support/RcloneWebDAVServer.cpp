@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <openssl/pem.h>
-#include <regex>
 #include <vector>
 
 namespace {
@@ -39,7 +38,7 @@ RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options) : opti
     arguments.push_back(root());
     process_ = std::make_unique<ServerProcess>(arguments, control_.file("server.log"));
     port_ = std::atoi(
-        process_->waitForOutput(std::regex("Server started on https?://127\\.0\\.0\\.1:([0-9]+)")).c_str());
+        process_->waitForOutput(TextPattern("Server started on https?://127\\.0\\.0\\.1:([0-9]+)")).c_str());
 }
 
 std::string RcloneWebDAVServer::rootURL() const {

@@ -45,13 +45,11 @@ ServerProcess::~ServerProcess() {
     stop();
 }
 
-std::string ServerProcess::waitForOutput(const std::regex& pattern) const {
+std::string ServerProcess::waitForOutput(const TextPattern& pattern) const {
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string output = readTextFile(outputPath_);
-        std::smatch match;
-        if (std::regex_search(output, match, pattern))
-            return match.size() > 1 ? match[1].str() : match[0].str();
+        if (const auto match = pattern.search(output)) return match->size() > 1 ? (*match)[1] : (*match)[0];
         int status = 0;
         if (::waitpid(process_, &status, WNOHANG) == process_) break;
         // Waiting for another program to start up; there is no clock of ours to advance.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <regex>
+#include "support/http/TextPattern.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,7 +18,7 @@ class ServerProcess {
 
     // Waits (at most 15 s) until the program's output holds a match of the pattern and returns the
     // pattern's first group; aborts the test program when the program ends first or nothing matches.
-    std::string waitForOutput(const std::regex& pattern) const;
+    std::string waitForOutput(const TextPattern& pattern) const;
     // Ends the program; nothing is served from then on.
     void stop();
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 namespace {
 
@@ -29,7 +28,7 @@ WebDAVRecordingServer::WebDAVRecordingServer() {
         std::vector<std::string>{"/usr/bin/python3", QUORVANE_WEBDAV_RECORDING_SERVER_SCRIPT,
                                  control_.path()},
         control_.file("server.log"));
-    port_ = std::stoi(process_->waitForOutput(std::regex("^([0-9]+)\n")));
+    port_ = std::stoi(process_->waitForOutput(TextPattern("^([0-9]+)\n")));
 }
 
 std::string WebDAVRecordingServer::baseURL() const {

@@ -6,11 +6,11 @@
 #include "platform/net/URLSession.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
+#include "support/http/TextPattern.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 namespace {
 
@@ -115,13 +115,13 @@ TEST_F(BoxTransfersTest, AnUploadSendsTheFileByteForByteInAMultipartBody) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target, "/api/2.0/files/content");
     EXPECT_EQ(request.header("Authorization"), "Bearer " + token);
-    std::smatch match;
     const std::string contentType = request.header("Content-Type");
-    ASSERT_TRUE(std::regex_match(contentType, match,
-                                 std::regex("multipart/form-data; boundary=(Boundary-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-"
-                                            "[89AB][0-9A-F]{3}-[0-9A-F]{12})")))
-        << contentType;
-    const std::string boundary = match[1];
+    const auto match =
+        TextPattern("multipart/form-data; boundary=(Boundary-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-"
+                    "[89AB][0-9A-F]{3}-[0-9A-F]{12})")
+            .match(contentType);
+    ASSERT_TRUE(match) << contentType;
+    const std::string boundary = (*match)[1];
     EXPECT_EQ(request.body, "--" + boundary + "\r\n" +
                                 "Content-Disposition: form-data; name=\"attributes\"\r\n\r\n" +
                                 R"({"name":"take one.mp3","parent":{"id":"0"}})" + "\r\n" +

@@ -2,10 +2,10 @@
 #include "platform/kits/ICloud.h"
 #include "support/ICloudTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "support/http/TextPattern.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -39,10 +39,10 @@ TEST(ICloudConcurrencyTest, SavesFromManyThreadsAllLandWhileListingsSeeOnlyWhole
     std::atomic<bool> saving{true};
     std::atomic<int> strayNames{0};
     std::thread lister([&] {
-        const std::regex documentForm("t[0-9]+-[0-9]+\\.mp3");
+        const TextPattern documentForm("t[0-9]+-[0-9]+\\.mp3");
         while (saving) {
             for (const auto& file : cloud.getListOfCloudFiles().value_or(std::vector<URL>{}))
-                if (!std::regex_match(file.lastPathComponent(), documentForm)) ++strayNames;
+                if (!documentForm.matches(file.lastPathComponent())) ++strayNames;
         }
     });
     for (auto& saver : savers)

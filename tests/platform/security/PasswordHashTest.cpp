@@ -1,7 +1,7 @@
 #include "platform/security/PasswordHash.h"
+#include "support/http/TextPattern.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -10,8 +10,8 @@ namespace {
 TEST(PasswordHashTest, ARecordKeepsNoDigitsAndMatchesOnlyItsSecret) {
     const auto record = PasswordHash::makeRecord("4821");
     ASSERT_TRUE(record);
-    EXPECT_TRUE(std::regex_match(
-        *record, std::regex(R"(pbkdf2-sha256\$100000\$[A-Za-z0-9+/=]{24}\$[A-Za-z0-9+/=]{44})")))
+    EXPECT_TRUE(
+        TextPattern(R"(pbkdf2-sha256\$100000\$[A-Za-z0-9+/=]{24}\$[A-Za-z0-9+/=]{44})").matches(*record))
         << *record;
     EXPECT_EQ(record->find("4821"), std::string::npos);
     EXPECT_TRUE(PasswordHash::matches("4821", *record));

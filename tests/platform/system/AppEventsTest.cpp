@@ -3,10 +3,10 @@
 #include "platform/system/AppLinkUtility.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
+#include "support/http/TextPattern.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -31,12 +31,13 @@ TEST_F(AppEventsTest, EachEventIsOneTimestampedLineInTheLogAndOnTheConsole) {
 
     const auto lines = eventLogLines();
     ASSERT_EQ(lines.size(), 2u);
-    const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (.*))");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[0], match, stamped)) << lines[0];
-    EXPECT_EQ(match[1], "app_activated");
-    ASSERT_TRUE(std::regex_match(lines[1], match, stamped)) << lines[1];
-    EXPECT_EQ(match[1], "line?break?");
+    const TextPattern stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (.*))");
+    auto match = stamped.match(lines[0]);
+    ASSERT_TRUE(match) << lines[0];
+    EXPECT_EQ((*match)[1], "app_activated");
+    match = stamped.match(lines[1]);
+    ASSERT_TRUE(match) << lines[1];
+    EXPECT_EQ((*match)[1], "line?break?");
     EXPECT_TRUE(console.contains("App event: app_activated"));
 }
 
@@ -54,9 +55,9 @@ TEST_F(AppEventsTest, ConcurrencyOfLoggersKeepsEveryLineWhole) {
 
     const auto lines = eventLogLines();
     ASSERT_EQ(lines.size(), 200u);
-    const std::regex whole(R"(\S+Z event_\d_\d+)");
+    const TextPattern whole(R"(\S+Z event_\d_\d+)");
     for (const auto& line : lines)
-        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+        EXPECT_TRUE(whole.matches(line)) << line;
 }
 
 struct DeferredLink {

@@ -2,19 +2,18 @@
 #include "platform/kits/webdav/DigestAuthorization.h"
 #include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
 #include "platform/kits/webdav/WebDAVAuthenticator.h"
+#include "support/http/TextPattern.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
 using Challenges = std::vector<HTTPAuthenticationChallenge>;
 
 std::string parameterOf(const std::string& authorization, const std::string& name) {
-    std::smatch match;
-    const std::regex pattern(name + "=(\"([^\"]*)\"|([^, ]*))");
-    if (!std::regex_search(authorization, match, pattern)) return "";
-    return match[2].matched ? match[2].str() : match[3].str();
+    const auto match = TextPattern(name + "=(\"([^\"]*)\"|([^, ]*))").search(authorization);
+    if (!match) return "";
+    return (*match)[2].empty() ? (*match)[3] : (*match)[2];
 }
 
 TEST(HTTPAuthenticationChallengeTest, ReadsChallengesAndTheirParameters) {
