@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 constexpr std::size_t errorBodyLimit = 64 * 1024;
@@ -11,10 +12,11 @@ bool isSuccessStatus(int statusCode) {
     return statusCode >= 200 && statusCode < 300;
 }
 
-std::string errorBodyOfFile(const std::string& path) {
+std::string takeErrorBodyOfFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::string body(errorBodyLimit, '\0');
     file.read(body.data(), static_cast<std::streamsize>(body.size()));
     body.resize(static_cast<std::size_t>(file.gcount()));
+    ::unlink(path.c_str());
     return body;
 }

@@ -543,6 +543,11 @@ void HTTPTransfer::complete(std::optional<Error> error) {
     result.response = response_;
     if (error) {
         result.error = std::move(error);
+        // What a failed transfer wrote goes before its end is reported, not when the transfer is destroyed.
+        if (!temporaryFilePath_.empty()) {
+            temporaryFile_.reset();
+            ::unlink(std::exchange(temporaryFilePath_, "").c_str());
+        }
     } else if (options_.bodyDelivery == ResponseBodyDelivery::inMemory) {
         result.body = std::move(memoryBody_);
     } else if (options_.bodyDelivery == ResponseBodyDelivery::toTemporaryFile) {

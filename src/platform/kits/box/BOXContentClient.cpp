@@ -694,8 +694,12 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
                                                                       const std::optional<Error>& error) {
                     self->progress_->forget(*identifier);
                     if (error || !response || !location) return done(std::nullopt, errorFromTransfer(error));
-                    if (!isSuccessStatus(response->statusCode())) return done(Answer{response->statusCode(), "", response}, std::nullopt);
                     auto& files = NSFileManager::defaultManager();
+                    if (!isSuccessStatus(response->statusCode())) {
+                        // A failed answer's file goes before the completion runs.
+                        (void)files.removeItemAtPath(location->path());
+                        return done(Answer{response->statusCode(), "", response}, std::nullopt);
+                    }
                     const std::string hidden = folder + "/.box-download-" + NSUUID().UUIDString();
                     if (!files.moveItemAtPath(location->path(), hidden))
                         return done(std::nullopt, kitError(BOXErrorCode::localFile, "The download could not be written"));

@@ -205,7 +205,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
                 if (self->retryLater(exchange, status, mayRenew)) return;
                 if (!isSuccessStatus(status))
                     return self->finish(exchange, std::monostate{},
-                                        errorFromAnswer(status, errorBodyOfFile(location->path())));
+                                        errorFromAnswer(status, takeErrorBodyOfFile(location->path())));
                 // Kept under a name of its own until the completion on the main queue has moved it away.
                 const std::string kept = stringByDeletingLastPathComponent(location->path()) + "/.drive-media-" +
                                          NSUUID().UUIDString();

@@ -303,7 +303,7 @@ std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, Down
                     if (!isSuccessStatus(response->statusCode()))
                         return completion(std::nullopt, std::nullopt,
                                           DBRequestError::fromAnswer(response->statusCode(),
-                                                                     errorBodyOfFile(location->path())));
+                                                                     takeErrorBodyOfFile(location->path())));
                     // The file's metadata comes in a header, as JSON.
                     const auto result = response->valueForHTTPHeaderField("Dropbox-API-Result");
                     const auto answer = result ? parseStoredObject(*result) : std::nullopt;

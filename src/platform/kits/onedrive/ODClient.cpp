@@ -339,8 +339,9 @@ std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
                                           odErrorFromTransfer(error.value_or(Error{"No answer"})));
                     if (response->statusCode() == 401 && unauthorized) return unauthorized();
                     if (!isSuccessStatus(response->statusCode()))
-                        return completion(std::nullopt, odErrorFromAnswer(response->statusCode(),
-                                                                          errorBodyOfFile(location->path())));
+                        return completion(
+                            std::nullopt,
+                            odErrorFromAnswer(response->statusCode(), takeErrorBodyOfFile(location->path())));
                     completion(location, std::nullopt);
                 });
             *taskIdentifier = task->taskIdentifier();
