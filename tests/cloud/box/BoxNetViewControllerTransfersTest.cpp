@@ -202,9 +202,12 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertAndWriteNo
         SCOPED_TRACE(index);
         if (index == 1) fake.downloadServer().setDropAfterBodyBytes(10);
         const auto endings = console.lines().size();
+        // The answer waits until the progress has been seen, however fast the local transfer would end.
+        fake.apiServer().holdAnswers();
         screen->downloadFile(screen->arrFiles[static_cast<std::size_t>(index)]);
         driver->settle();
         EXPECT_TRUE(progressUp());
+        fake.apiServer().releaseAnswers();
         ASSERT_TRUE(until([&] {
             const auto lines = console.lines();
             return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(endings), lines.end(),

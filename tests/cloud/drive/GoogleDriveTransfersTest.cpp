@@ -153,7 +153,10 @@ TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
     ASSERT_TRUE(untilListed(0, 2));
     DriveFile listed = browser->arrFiles[1];
     listed.size = 1000;
+    // The file is answered once the download's progress handler is in place, however fast the transfer is.
+    fake().driveServer().holdAnswers();
     browser->downloadFile(listed);
+    fake().driveServer().releaseAnswers();
     ASSERT_TRUE(untilAlert("Google Drive"));
     EXPECT_EQ(popup.progressAlert->alertTitle, "Downloading big.mp3");
     EXPECT_EQ(popup.progressLabel->text, "100%");
