@@ -10,27 +10,39 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-const std::string& scratchFile() {
-    static const std::string path = "/tmp/quorvane-fuzz-waveform-" + std::to_string(getpid()) + ".bin";
-    return path;
+// The analyzer reads a file by its name. The one scratch file is made in the temporary folder and removed at
+// once, then reached through its descriptor, so nothing is left behind however the run ends.
+int scratchFile() {
+    static const int descriptor = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvane-fuzz-waveform-XXXXXX").string();
+        const int made = ::mkstemp(pattern.data());
+        if (made < 0) std::abort();
+        ::unlink(pattern.c_str());
+        return made;
+    }();
+    return descriptor;
 }
 
 void analyse(const std::uint8_t* data, std::size_t size, int count, float noiseFloor) {
-    FILE* file = std::fopen(scratchFile().c_str(), "wb");
-    if (!file) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
+    const int file = scratchFile();
+    if (::ftruncate(file, 0) != 0) std::abort();
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t wrote = ::pwrite(file, data + written, size - written, static_cast<off_t>(written));
+        if (wrote <= 0) std::abort();
+        written += static_cast<std::size_t>(wrote);
+    }
 
-    auto analyzer = WaveformAnalyzer::create(URL::fileURLWithPath(scratchFile()));
+    auto analyzer = WaveformAnalyzer::create(URL::fileURLWithPath("/proc/self/fd/" + std::to_string(file)));
     if (!analyzer) return;
     analyzer->setNoiseFloorDecibelCutoff(noiseFloor);
     std::mutex mutex;
