@@ -4,6 +4,8 @@
 #include "platform/uikit/CGGeometry.h"
 #include "platform/uikit/UIColor.h"
 
+#include <cstddef>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,13 +29,11 @@ class Style {
     enum class Case { filled, gradient, striped };
 
     // Every value a one-pixel line in the colour.
-    static Style filled(UIColor color) { return Style(Payload(std::in_place_index<0>, color)); }
+    static Style filled(UIColor color) { return Style(std::in_place_index<0>, std::move(color)); }
     // The lines clip a vertical linear gradient of the colours (at least one).
-    static Style gradient(std::vector<UIColor> colors) {
-        return Style(Payload(std::in_place_index<1>, std::move(colors)));
-    }
+    static Style gradient(std::vector<UIColor> colors) { return Style(std::in_place_index<1>, std::move(colors)); }
     // Only every k-th value, as a line of the stripe width.
-    static Style striped(StripeConfig config) { return Style(Payload(std::in_place_index<2>, config)); }
+    static Style striped(StripeConfig config) { return Style(std::in_place_index<2>, std::move(config)); }
 
     Case kind() const { return static_cast<Case>(payload_.index()); }
     const UIColor& filledColor() const { return std::get<0>(payload_); }
@@ -44,10 +44,13 @@ class Style {
     bool operator==(const Style&) const = default;
 
   private:
-    using Payload = std::variant<UIColor, std::vector<UIColor>, StripeConfig>;
-    explicit Style(Payload payload) : payload_(std::move(payload)) {}
+    // The payload is made in place: a variant made first and then moved is read by GCC's uninitialized-use
+    // check through every alternative.
+    template <std::size_t index, class Value>
+    Style(std::in_place_index_t<index> alternative, Value&& value)
+        : payload_(alternative, std::forward<Value>(value)) {}
 
-    Payload payload_;
+    std::variant<UIColor, std::vector<UIColor>, StripeConfig> payload_;
 };
 
 } // namespace Waveform
