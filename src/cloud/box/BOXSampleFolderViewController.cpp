@@ -91,13 +91,14 @@ void BOXSampleFolderViewController::viewDidLoad() {
     if (auto navigation = navigationController()) navigation->setToolbarHidden(false, false);
 
     std::weak_ptr<BOXSampleFolderViewController> weak = self;
-    client->folderInfo(folderID, [weak](const std::optional<BOXItem>& item, const std::optional<BOXError>& error) {
-        auto screen = weak.lock();
-        if (screen && error) screen->showListingError(*error);
-        if (!screen || !item) return;
-        screen->folder = item;
-        screen->navigationItem().title = item->name;
-    });
+    client->folderInfo(folderID,
+                       [weak](const std::optional<BOXItem>& item, const std::optional<BOXError>& error) {
+                           auto screen = weak.lock();
+                           if (screen && error) screen->showListingError(*error);
+                           if (!screen || !item) return;
+                           screen->folder = item;
+                           screen->navigationItem().title = item->name;
+                       });
     retrieveItems();
 }
 
@@ -137,7 +138,8 @@ void BOXSampleFolderViewController::showListingError(const BOXError& error) {
     // The folder's information and its listing fail together: one alert says it.
     listingErrorShown_ = true;
     CloudUtility::showAlrtWithTitle("Error", error.localizedDescription);
-    // The service no longer takes the sign-in and the kit has forgotten it: leave, so the person signs in again.
+    // The service no longer takes the sign-in and the kit has forgotten it: leave, so the person signs in
+    // again.
     if (fromKit && error.code == BOXErrorCode::notAuthenticated) logoutCurrentUser();
 }
 

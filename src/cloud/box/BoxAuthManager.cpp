@@ -46,7 +46,8 @@ BoxAuthManager::BoxAuthManager()
 
 // The renewal asks the manager only while the manager runs a refresh, which keeps it alive.
 BoxAuthManager::BoxAuthManager(std::string clientID, std::string clientSecret, std::string redirectURI)
-    : clientID(std::move(clientID)), clientSecret(std::move(clientSecret)), redirectURI(std::move(redirectURI)),
+    : clientID(std::move(clientID)), clientSecret(std::move(clientSecret)),
+      redirectURI(std::move(redirectURI)),
       renewal_(std::make_shared<TokenRenewal<Error>>(
           [this](const std::optional<std::string>&, std::function<void(TokenRenewal<Error>::Outcome)> done) {
               postRefreshGrant(std::move(done));
@@ -177,14 +178,16 @@ void BoxAuthManager::postRefreshGrant(std::function<void(TokenRenewal<Error>::Ou
                                              {"client_id", clientID},
                                              {"client_secret", clientSecret}});
     URLSession::sharedSession()
-        ->dataTaskWithRequest(request, [self = shared_from_this(), sent = *refreshToken, done](
-                                           const auto& data, const auto& response, const auto& error) {
-            self->handleRefreshResponse(data, response, error, sent,
-                                        [done](const std::optional<std::string>& accessToken) {
-                                            if (!accessToken) return done(Outcome::failed(std::nullopt));
-                                            done(Outcome::granted({*accessToken, std::nullopt, std::nullopt}));
-                                        });
-        })
+        ->dataTaskWithRequest(request,
+                              [self = shared_from_this(), sent = *refreshToken,
+                               done](const auto& data, const auto& response, const auto& error) {
+                                  self->handleRefreshResponse(
+                                      data, response, error, sent,
+                                      [done](const std::optional<std::string>& accessToken) {
+                                          if (!accessToken) return done(Outcome::failed(std::nullopt));
+                                          done(Outcome::granted({*accessToken, std::nullopt, std::nullopt}));
+                                      });
+                              })
         ->resume();
 }
 

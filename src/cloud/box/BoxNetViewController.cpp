@@ -132,22 +132,21 @@ void BoxNetViewController::fetchFolderItems() {
 
 void BoxNetViewController::listFolderItems(const std::string& accessToken) {
     consoleLog("✅ You are authenticated! Token: " + std::string(OAuthHelper::hiddenSecret));
-    boxManager->listFolderItems(
-        accessToken, folderId, BoxListingRetry::refreshTokenOnce,
-        [weak = weakSelf()](const std::optional<std::vector<BoxEntry>>& entries) {
-            DispatchQueue::main().async([weak, entries] {
-                auto screen = weak.lock();
-                if (screen && entries) screen->showListing(*entries);
-                // The renewal found the sign-in revoked and forgot it: the screen asks for a new one.
-                if (screen && !entries && !BoxAuthManager::storedAccessToken()) {
-                    consoleLog("⚠️ Login required");
-                    screen->signedOut();
-                }
-                hidehud();
-            });
-        });
+    boxManager->listFolderItems(accessToken, folderId, BoxListingRetry::refreshTokenOnce,
+                                [weak = weakSelf()](const std::optional<std::vector<BoxEntry>>& entries) {
+                                    DispatchQueue::main().async([weak, entries] {
+                                        auto screen = weak.lock();
+                                        if (screen && entries) screen->showListing(*entries);
+                                        // The renewal found the sign-in revoked and forgot it: the screen
+                                        // asks for a new one.
+                                        if (screen && !entries && !BoxAuthManager::storedAccessToken()) {
+                                            consoleLog("⚠️ Login required");
+                                            screen->signedOut();
+                                        }
+                                        hidehud();
+                                    });
+                                });
 }
-
 
 void BoxNetViewController::showListing(const std::vector<BoxEntry>& entries) {
     arrFiles.clear();

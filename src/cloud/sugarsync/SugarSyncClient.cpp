@@ -142,11 +142,13 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
            refreshStep, Renewal::never,
            [self, userName, password, refreshStep, completionHandler](auto, std::optional<URL> location,
                                                                       std::optional<SugarSyncError> error) {
-               // The refresh before it found the sign-in revoked: sign in anew with the user name and password.
+               // The refresh before it found the sign-in revoked: sign in anew with the user name and
+               // password.
                if (error && refreshStep == RefreshStep::first && !self->refreshToken_)
                    return self->loginWithUserName(userName, password, completionHandler);
                if (error) {
-                   if (auto window = self->loginWindow_.lock()) return window->showLoginError(loginFailureText(*error));
+                   if (auto window = self->loginWindow_.lock())
+                       return window->showLoginError(loginFailureText(*error));
                    return completionHandler(loginFailed, error);
                }
                self->refreshToken_ = location;
@@ -229,11 +231,12 @@ void SugarSyncClient::renewAccessToken(const std::optional<URL>& refusedToken, E
         logError(error);
         return handler(error);
     }
-    renewal_->renew(refusedToken ? std::optional(refusedToken->absoluteString()) : std::nullopt,
-                    [handler](const std::optional<std::string>& token, const std::optional<SugarSyncError>& error) {
-                        if (token) return handler(std::nullopt);
-                        handler(error.value_or(operationFailed(401, accessTokenKey)));
-                    });
+    renewal_->renew(
+        refusedToken ? std::optional(refusedToken->absoluteString()) : std::nullopt,
+        [handler](const std::optional<std::string>& token, const std::optional<SugarSyncError>& error) {
+            if (token) return handler(std::nullopt);
+            handler(error.value_or(operationFailed(401, accessTokenKey)));
+        });
 }
 
 void SugarSyncClient::startTokenRequest(std::function<void(AccessRenewal::Outcome)> done) {
@@ -241,12 +244,12 @@ void SugarSyncClient::startTokenRequest(std::function<void(AccessRenewal::Outcom
     const std::string body = SugarSyncXMLTemplate::accessToken()->fill(
         {accessKey_, privateAccessKey_, refreshToken_->absoluteString()});
     auto self = shared_from_this();
-    createWithXMLResponse(
-        body, serviceAddress_.URLByAppendingPathComponent("authorization"), accessTokenKey, "/authorization",
-        Renewal::never,
-        [self, done](std::optional<URL> location, std::optional<Nodes> nodes, std::optional<SugarSyncError> error) {
-            self->tokenRequestEnded(location, nodes, error, done);
-        });
+    createWithXMLResponse(body, serviceAddress_.URLByAppendingPathComponent("authorization"), accessTokenKey,
+                          "/authorization", Renewal::never,
+                          [self, done](std::optional<URL> location, std::optional<Nodes> nodes,
+                                       std::optional<SugarSyncError> error) {
+                              self->tokenRequestEnded(location, nodes, error, done);
+                          });
 }
 
 void SugarSyncClient::tokenRequestEnded(const std::optional<URL>& location, const std::optional<Nodes>& nodes,
@@ -255,7 +258,8 @@ void SugarSyncClient::tokenRequestEnded(const std::optional<URL>& location, cons
     refreshingToken_ = false;
     if (error) {
         // The service no longer takes the refresh token: the sign-in is over.
-        if (error->domain == clientDomain && error->code == 401) return done(AccessRenewal::Outcome::refused(*error));
+        if (error->domain == clientDomain && error->code == 401)
+            return done(AccessRenewal::Outcome::refused(*error));
         return done(AccessRenewal::Outcome::failed(error));
     }
     accessToken_ = location;

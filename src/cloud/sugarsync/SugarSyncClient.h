@@ -263,7 +263,8 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     void tokenRequestEnded(const std::optional<URL>& location, const std::optional<Nodes>& nodes,
                            const std::optional<SugarSyncError>& error,
                            const std::function<void(AccessRenewal::Outcome)>& done);
-    // The sign-in's state back to fresh, the keychain's refresh token too (the renewal is left to the caller).
+    // The sign-in's state back to fresh, the keychain's refresh token too (the renewal is left to the
+    // caller).
     void forgetSignIn();
 
     template <class Model>

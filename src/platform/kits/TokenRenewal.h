@@ -61,13 +61,13 @@ template <class Failure> class TokenRenewal : public std::enable_shared_from_thi
         }
     };
 
-    using Renew =
-        std::function<void(const std::optional<std::string>& refreshToken, std::function<void(Outcome)> done)>;
+    using Renew = std::function<void(const std::optional<std::string>& refreshToken,
+                                     std::function<void(Outcome)> done)>;
     using Store = std::function<void(const Grant& grant)>;
     using RefusedGrantPolicy = std::function<void(const std::optional<std::string>& refusedRefreshToken)>;
     // The token to send, or none with the failure (none: no one is signed in).
-    using TokenCompletion =
-        std::function<void(const std::optional<std::string>& accessToken, const std::optional<Failure>& failure)>;
+    using TokenCompletion = std::function<void(const std::optional<std::string>& accessToken,
+                                               const std::optional<Failure>& failure)>;
     // One exchange with the token. It calls `refused` instead of finishing when the service refused the
     // token and a repeat is still allowed; `refused` is empty on the repeat.
     using Attempt = std::function<void(const std::string& accessToken, std::function<void()> refused)>;
@@ -173,7 +173,8 @@ template <class Failure> class TokenRenewal : public std::enable_shared_from_thi
         expiry_.reset();
     }
 
-    void finishRenewal(const std::optional<std::string>& sentRefreshToken, std::uint64_t signIn, Outcome outcome) {
+    void finishRenewal(const std::optional<std::string>& sentRefreshToken, std::uint64_t signIn,
+                       Outcome outcome) {
         std::vector<TokenCompletion> waiters;
         std::optional<std::string> token;
         std::optional<Failure> failure = outcome.failure;

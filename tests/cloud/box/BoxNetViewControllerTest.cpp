@@ -161,8 +161,9 @@ TEST_F(BoxNetViewControllerTest, ARevokedSignInShowsTheScreenSignedOut) {
         EXPECT_FALSE(BoxAuthManager::storedAccessToken());
         EXPECT_FALSE(BoxAuthManager::storedRefreshToken());
         const auto lines = console.lines();
-        EXPECT_TRUE(std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
-                                [](const std::string& line) { return line.find("⚠️ Login required") != std::string::npos; }));
+        EXPECT_TRUE(std::any_of(
+            lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
+            [](const std::string& line) { return line.find("⚠️ Login required") != std::string::npos; }));
         const std::string text = screenText();
         EXPECT_NE(text.find("[Login] (box.login)"), std::string::npos) << text;
         EXPECT_TRUE(screen->arrFiles.empty());

@@ -189,7 +189,8 @@ TEST_F(SugarSyncClientTokenTest, RequestsGoThroughTheRenewalAndARevokedSignInIsF
     service.server().clearRequests();
     signIn();
     EXPECT_EQ(sent(), (std::vector<std::string>{"POST /app-authorization"}));
-    EXPECT_EQ(Keychain::shared().stringForAccount("sugarSyncRefreshToken"), service.issuedRefreshTokens().back());
+    EXPECT_EQ(Keychain::shared().stringForAccount("sugarSyncRefreshToken"),
+              service.issuedRefreshTokens().back());
 }
 
 TEST_F(SugarSyncClientTokenTest, ASignInThatMeetsARevokedRefreshTokenSignsInWithThePassword) {

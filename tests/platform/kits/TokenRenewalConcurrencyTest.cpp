@@ -22,12 +22,15 @@ class RenewalHarness {
   public:
     RenewalHarness() {
         renewal = std::make_shared<Renewal>(
-            [this](const std::optional<std::string>& refreshToken, std::function<void(Renewal::Outcome)> done) {
+            [this](const std::optional<std::string>& refreshToken,
+                   std::function<void(Renewal::Outcome)> done) {
                 sentRefreshTokens.push_back(refreshToken.value_or("(none)"));
                 answer = std::move(done);
             },
             [this](const Renewal::Grant& grant) { stored.push_back(grant.accessToken); },
-            [this](const std::optional<std::string>& refused) { forgotten.push_back(refused.value_or("(none)")); });
+            [this](const std::optional<std::string>& refused) {
+                forgotten.push_back(refused.value_or("(none)"));
+            });
         renewal->signIn("old", "refresh-1");
     }
 
@@ -49,9 +52,12 @@ class RenewalHarness {
         while (!requests.empty()) {
             auto request = std::move(requests.front());
             requests.erase(requests.begin());
-            if (request.token == valid) heard[request.caller] = request.token;
-            else if (request.refused) request.refused();
-            else heard[request.caller] = "refused again";
+            if (request.token == valid)
+                heard[request.caller] = request.token;
+            else if (request.refused)
+                request.refused();
+            else
+                heard[request.caller] = "refused again";
         }
     }
 
@@ -96,7 +102,8 @@ TEST_P(TokenRenewalConcurrencyTest, RenewsAsTheCaseSays) {
     RenewalHarness harness;
     test.road(harness);
     std::vector<std::string> heard;
-    for (const auto& outcome : harness.heard) heard.push_back(outcome.value_or("(nothing yet)"));
+    for (const auto& outcome : harness.heard)
+        heard.push_back(outcome.value_or("(nothing yet)"));
     EXPECT_EQ(heard, test.heard);
     EXPECT_EQ(harness.sentRefreshTokens.size(), test.renewals);
     EXPECT_EQ(harness.stored, test.stored);
@@ -110,98 +117,137 @@ TEST_P(TokenRenewalConcurrencyTest, RenewsAsTheCaseSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, TokenRenewalConcurrencyTest,
-    testing::Values(
-        RenewalCase{"CallersRefusedTogetherShareOneRenewal",
-                    [](RenewalHarness& h) {
-                        for (int caller = 0; caller < 3; ++caller) h.send();
-                        h.answerRequests();
-                        h.answerRenewal(Renewal::Outcome::granted(newTokens));
-                        h.answerRequests();
-                        EXPECT_EQ(h.renewal->refreshToken(), "refresh-2");
-                    },
-                    {"new", "new", "new"}, 1, {"new"}, {}, true},
-        RenewalCase{"ACallerRefusedAfterTheRenewalRetriesWithTheNewToken",
-                    [](RenewalHarness& h) {
-                        h.send();
-                        h.send();
-                        // The first refusal renews; the second comes only after the new token is in.
-                        auto late = std::move(h.requests.back());
-                        h.requests.pop_back();
-                        h.answerRequests();
-                        h.answerRenewal(Renewal::Outcome::granted(newTokens));
-                        h.requests.push_back(std::move(late));
-                        h.answerRequests();
-                    },
-                    {"new", "new"}, 1, {"new"}, {}, true},
-        RenewalCase{"ATokenRefusedAgainAfterTheRenewalIsTheRequestsOwnEnd",
-                    [](RenewalHarness& h) {
-                        h.valid = "none";
-                        h.send();
-                        h.answerRequests();
-                        h.answerRenewal(Renewal::Outcome::granted(newTokens));
-                        h.answerRequests();
-                    },
-                    {"refused again"}, 1, {"new"}, {}, true},
-        RenewalCase{"ASignOutDuringARenewalDropsItsGrant",
-                    [](RenewalHarness& h) {
-                        h.send();
-                        h.send();
-                        h.answerRequests();
-                        h.renewal->signOut();
-                        h.answerRenewal(Renewal::Outcome::granted(newTokens));
-                        h.answerRequests();
-                        h.send();
-                    },
-                    {"not signed in", "not signed in", "not signed in"}, 1, {}, {}, false},
-        RenewalCase{"ARefusedGrantEndsTheSignInAndForgetsIt",
-                    [](RenewalHarness& h) {
-                        h.send();
-                        h.send();
-                        h.answerRequests();
-                        h.answerRenewal(Renewal::Outcome::refused("invalid_grant"));
-                        h.send();
-                    },
-                    {"invalid_grant", "invalid_grant", "not signed in"}, 1, {}, {"refresh-1"}, false},
-        RenewalCase{"ARefusalOfAReplacedRefreshTokenForgetsNothing",
-                    [](RenewalHarness& h) {
-                        h.send();
-                        h.answerRequests();
-                        // Signed in anew meanwhile: the waiting caller goes on with the new sign-in.
-                        h.renewal->signIn("other", "refresh-9");
-                        h.valid = "other";
-                        h.answerRenewal(Renewal::Outcome::refused("invalid_grant"));
-                        h.answerRequests();
-                        EXPECT_EQ(h.renewal->refreshToken(), "refresh-9");
-                    },
-                    {"other"}, 1, {}, {}, true},
-        RenewalCase{"ARenewalWithoutAnAnswerKeepsTheSignIn",
-                    [](RenewalHarness& h) {
-                        h.send();
-                        h.answerRequests();
-                        h.answerRenewal(Renewal::Outcome::failed("no answer"));
-                        h.send();
-                        h.answerRequests();
-                        EXPECT_EQ(h.renewal->refreshToken(), "refresh-1");
-                    },
-                    {"no answer", "(nothing yet)"}, 2, {}, {}, true},
-        RenewalCase{"ATokenNearItsExpiryIsRenewedBeforeItIsSent",
-                    [](RenewalHarness& h) {
-                        h.renewal->signIn("new", "refresh-1",
-                                          std::chrono::steady_clock::now() + Renewal::renewalMargin / 2);
-                        h.send();
-                        EXPECT_TRUE(h.requests.empty());
-                        h.answerRenewal(Renewal::Outcome::granted(newTokens));
-                        h.answerRequests();
-                    },
-                    {"new"}, 1, {"new"}, {}, true},
-        RenewalCase{"WithoutAnAccessTokenTheFirstSendRenews",
-                    [](RenewalHarness& h) {
-                        h.renewal->signIn(std::nullopt, "refresh-1");
-                        h.send();
-                        h.answerRenewal(Renewal::Outcome::granted(newTokens));
-                        h.answerRequests();
-                    },
-                    {"new"}, 1, {"new"}, {}, true}),
+    testing::Values(RenewalCase{"CallersRefusedTogetherShareOneRenewal",
+                                [](RenewalHarness& h) {
+                                    for (int caller = 0; caller < 3; ++caller)
+                                        h.send();
+                                    h.answerRequests();
+                                    h.answerRenewal(Renewal::Outcome::granted(newTokens));
+                                    h.answerRequests();
+                                    EXPECT_EQ(h.renewal->refreshToken(), "refresh-2");
+                                },
+                                {"new", "new", "new"},
+                                1,
+                                {"new"},
+                                {},
+                                true},
+                    RenewalCase{"ACallerRefusedAfterTheRenewalRetriesWithTheNewToken",
+                                [](RenewalHarness& h) {
+                                    h.send();
+                                    h.send();
+                                    // The first refusal renews; the second comes only after the new token is
+                                    // in.
+                                    auto late = std::move(h.requests.back());
+                                    h.requests.pop_back();
+                                    h.answerRequests();
+                                    h.answerRenewal(Renewal::Outcome::granted(newTokens));
+                                    h.requests.push_back(std::move(late));
+                                    h.answerRequests();
+                                },
+                                {"new", "new"},
+                                1,
+                                {"new"},
+                                {},
+                                true},
+                    RenewalCase{"ATokenRefusedAgainAfterTheRenewalIsTheRequestsOwnEnd",
+                                [](RenewalHarness& h) {
+                                    h.valid = "none";
+                                    h.send();
+                                    h.answerRequests();
+                                    h.answerRenewal(Renewal::Outcome::granted(newTokens));
+                                    h.answerRequests();
+                                },
+                                {"refused again"},
+                                1,
+                                {"new"},
+                                {},
+                                true},
+                    RenewalCase{"ASignOutDuringARenewalDropsItsGrant",
+                                [](RenewalHarness& h) {
+                                    h.send();
+                                    h.send();
+                                    h.answerRequests();
+                                    h.renewal->signOut();
+                                    h.answerRenewal(Renewal::Outcome::granted(newTokens));
+                                    h.answerRequests();
+                                    h.send();
+                                },
+                                {"not signed in", "not signed in", "not signed in"},
+                                1,
+                                {},
+                                {},
+                                false},
+                    RenewalCase{"ARefusedGrantEndsTheSignInAndForgetsIt",
+                                [](RenewalHarness& h) {
+                                    h.send();
+                                    h.send();
+                                    h.answerRequests();
+                                    h.answerRenewal(Renewal::Outcome::refused("invalid_grant"));
+                                    h.send();
+                                },
+                                {"invalid_grant", "invalid_grant", "not signed in"},
+                                1,
+                                {},
+                                {"refresh-1"},
+                                false},
+                    RenewalCase{"ARefusalOfAReplacedRefreshTokenForgetsNothing",
+                                [](RenewalHarness& h) {
+                                    h.send();
+                                    h.answerRequests();
+                                    // Signed in anew meanwhile: the waiting caller goes on with the new
+                                    // sign-in.
+                                    h.renewal->signIn("other", "refresh-9");
+                                    h.valid = "other";
+                                    h.answerRenewal(Renewal::Outcome::refused("invalid_grant"));
+                                    h.answerRequests();
+                                    EXPECT_EQ(h.renewal->refreshToken(), "refresh-9");
+                                },
+                                {"other"},
+                                1,
+                                {},
+                                {},
+                                true},
+                    RenewalCase{"ARenewalWithoutAnAnswerKeepsTheSignIn",
+                                [](RenewalHarness& h) {
+                                    h.send();
+                                    h.answerRequests();
+                                    h.answerRenewal(Renewal::Outcome::failed("no answer"));
+                                    h.send();
+                                    h.answerRequests();
+                                    EXPECT_EQ(h.renewal->refreshToken(), "refresh-1");
+                                },
+                                {"no answer", "(nothing yet)"},
+                                2,
+                                {},
+                                {},
+                                true},
+                    RenewalCase{"ATokenNearItsExpiryIsRenewedBeforeItIsSent",
+                                [](RenewalHarness& h) {
+                                    h.renewal->signIn("new", "refresh-1",
+                                                      std::chrono::steady_clock::now() +
+                                                          Renewal::renewalMargin / 2);
+                                    h.send();
+                                    EXPECT_TRUE(h.requests.empty());
+                                    h.answerRenewal(Renewal::Outcome::granted(newTokens));
+                                    h.answerRequests();
+                                },
+                                {"new"},
+                                1,
+                                {"new"},
+                                {},
+                                true},
+                    RenewalCase{"WithoutAnAccessTokenTheFirstSendRenews",
+                                [](RenewalHarness& h) {
+                                    h.renewal->signIn(std::nullopt, "refresh-1");
+                                    h.send();
+                                    h.answerRenewal(Renewal::Outcome::granted(newTokens));
+                                    h.answerRequests();
+                                },
+                                {"new"},
+                                1,
+                                {"new"},
+                                {},
+                                true}),
     [](const testing::TestParamInfo<RenewalCase>& info) { return std::string(info.param.name); });
 
 // Callers on many threads refused together share one renewal, answered on yet another thread.
@@ -246,7 +292,8 @@ TEST(TokenRenewalThreadsConcurrencyTest, CallersOnManyThreadsShareOneRenewal) {
         lock.unlock();
         done(Renewal::Outcome::granted(newTokens));
     });
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     service.join();
     EXPECT_EQ(renewals, 1);
     EXPECT_EQ(succeeded, callers);

@@ -166,8 +166,9 @@ std::shared_ptr<BOXContentClient> BOXContentClient::clientForUser(const BOXUser&
     auto client = std::make_shared<BOXContentClient>(configuration());
     client->user_ = account->user;
     client->kind_ = account->kind;
-    client->renewal_->signIn(account->accessToken.empty() ? std::nullopt : std::optional(account->accessToken),
-                             account->refreshToken.empty() ? std::nullopt : std::optional(account->refreshToken));
+    client->renewal_->signIn(
+        account->accessToken.empty() ? std::nullopt : std::optional(account->accessToken),
+        account->refreshToken.empty() ? std::nullopt : std::optional(account->refreshToken));
     client->kept_ = true;
     std::lock_guard lock(sharedMutex());
     return loadedClients().try_emplace(user.modelID, client).first->second;
@@ -185,7 +186,8 @@ void BOXContentClient::forgetLoadedClients() {
 // The renewal calls back into the client only from a request of the client, which keeps it alive.
 BOXContentClient::BOXContentClient(BOXKitConfiguration configuration)
     : configuration_(std::move(configuration)), progress_(std::make_shared<BOXTransferProgress>()),
-      session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), progress_)),
+      session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                                    progress_)),
       renewal_(std::make_shared<Renewal>(
           [this](const std::optional<std::string>& refreshToken, std::function<void(Renewal::Outcome)> done) {
               renewTokens(refreshToken, std::move(done));
@@ -267,7 +269,8 @@ void BOXContentClient::authenticateWithCompletion(UserCompletion completion) {
                 return fail(kitError(BOXErrorCode::notAuthenticated, "The sign-in answer carries no code"));
             self->grantTokens({{"grant_type", "authorization_code"}, {"code", *callback->code}},
                               [self, completion, fail](const std::optional<OAuthTokens>& tokens,
-                                                       const std::optional<BOXError>& grantError, const std::string&) {
+                                                       const std::optional<BOXError>& grantError,
+                                                       const std::string&) {
                                   if (!tokens) return fail(grantError.value_or(notAuthenticated()));
                                   self->finishSignIn(tokens->accessToken, tokens->refreshToken.value_or(""),
                                                      BOXSignInKind::oauth2, completion);
@@ -283,7 +286,8 @@ void BOXContentClient::finishSignIn(const std::string& accessToken, const std::s
         std::lock_guard lock(mutex_);
         kind_ = kind;
     }
-    renewal_->signIn(accessToken, refreshToken.empty() ? std::nullopt : std::optional<std::string>(refreshToken));
+    renewal_->signIn(accessToken,
+                     refreshToken.empty() ? std::nullopt : std::optional<std::string>(refreshToken));
     auto self = shared_from_this();
     userInfo([self, completion](const std::optional<BOXUser>& user, const std::optional<BOXError>& error) {
         if (!user) {
@@ -296,7 +300,8 @@ void BOXContentClient::finishSignIn(const std::string& accessToken, const std::s
         {
             std::lock_guard lock(self->mutex_);
             self->user_ = user;
-            account = BOXStoredAccount{*user, self->kind_, accessToken.value_or(""), refreshToken.value_or("")};
+            account =
+                BOXStoredAccount{*user, self->kind_, accessToken.value_or(""), refreshToken.value_or("")};
         }
         // An account signed in already keeps its client; this one holds its token in memory only.
         if (clientForUser(*user)) return completion(user, std::nullopt);
@@ -349,9 +354,11 @@ void BOXContentClient::grantTokens(std::vector<std::pair<std::string, std::strin
     request.httpBody = dataFromString(OAuthHelper::formBody(form));
     session_
         ->dataTaskWithRequest(request,
-                              [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                              [completion](const std::optional<Data>& data,
+                                           const std::optional<HTTPURLResponse>& response,
                                            const std::optional<Error>& error) {
-                                  if (error || !response) return completion(std::nullopt, errorFromTransfer(error), "");
+                                  if (error || !response)
+                                      return completion(std::nullopt, errorFromTransfer(error), "");
                                   const auto answer = OAuthHelper::parseTokenAnswer(data ? stringFromData(*data) : "");
                                   if (answer.kind == OAuthTokenAnswer::Kind::granted && response->statusCode() == 200)
                                       return completion(answer.tokens, std::nullopt, "");
@@ -392,20 +399,28 @@ void BOXContentClient::renewTokens(const std::optional<std::string>& refreshToke
         kind = kind_;
     }
     if (kind == BOXSignInKind::appUser) {
-        askDelegateForToken([done](const std::optional<std::string>& token, const std::optional<BOXError>& error) {
-            if (!token) return done(Renewal::Outcome::failed(error));
-            done(Renewal::Outcome::granted({*token, std::nullopt, std::nullopt}));
-        });
+        askDelegateForToken(
+            [done](const std::optional<std::string>& token, const std::optional<BOXError>& error) {
+                if (!token) return done(Renewal::Outcome::failed(error));
+                done(Renewal::Outcome::granted({*token, std::nullopt, std::nullopt}));
+            });
         return;
     }
     if (!refreshToken) return done(Renewal::Outcome::failed(notAuthenticated()));
-    grantTokens({{"grant_type", "refresh_token"}, {"refresh_token", *refreshToken}},
-                [done](const std::optional<OAuthTokens>& tokens, const std::optional<BOXError>& error,
-                       const std::string& refusalCode) {
-                    if (tokens) return done(Renewal::Outcome::granted({tokens->accessToken, tokens->refreshToken, std::nullopt}));
-                    if (refusalCode == "invalid_grant") return done(Renewal::Outcome::refused(error.value_or(notAuthenticated())));
-                    done(Renewal::Outcome::failed(error));
-                });
+    grantTokens({{"grant_type", "refresh_token"}, {"refresh_token", *refreshToken}}, [done](
+                                                                                         const std::optional<
+                                                                                             OAuthTokens>&
+                                                                                             tokens,
+                                                                                         const std::optional<
+                                                                                             BOXError>& error,
+                                                                                         const std::string&
+                                                                                             refusalCode) {
+        if (tokens)
+            return done(Renewal::Outcome::granted({tokens->accessToken, tokens->refreshToken, std::nullopt}));
+        if (refusalCode == "invalid_grant")
+            return done(Renewal::Outcome::refused(error.value_or(notAuthenticated())));
+        done(Renewal::Outcome::failed(error));
+    });
 }
 
 void BOXContentClient::keepTokens(const Renewal::Grant& grant) {
@@ -444,12 +459,15 @@ void BOXContentClient::authorized(const std::shared_ptr<BOXRequest>& request, Ex
     renewal_->send(
         [request, exchange, completion](const std::string& token, std::function<void()> refused) {
             if (request->isCancelled()) return completion(std::nullopt, std::nullopt);
-            exchange(token, [completion, refused](const std::optional<Answer>& answer, const std::optional<BOXError>& failure) {
+            exchange(token, [completion, refused](const std::optional<Answer>& answer,
+                                                  const std::optional<BOXError>& failure) {
                 if (answer && answer->statusCode == 401 && refused) return refused();
                 completion(answer, failure);
             });
         },
-        [completion](const std::optional<BOXError>& error) { completion(std::nullopt, error.value_or(notAuthenticated())); });
+        [completion](const std::optional<BOXError>& error) {
+            completion(std::nullopt, error.value_or(notAuthenticated()));
+        });
 }
 
 void BOXContentClient::sendData(const std::shared_ptr<BOXRequest>& request, URLRequest urlRequest,

@@ -134,15 +134,17 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
     std::string apiAddress(const std::string& path) const;
     // Runs the exchange with the current token; a 401 renews the token and runs it once more.
     void authorized(const std::shared_ptr<BOXRequest>& request, Exchange exchange, AnswerCompletion completion);
-    void renewTokens(const std::optional<std::string>& refreshToken, std::function<void(Renewal::Outcome)> done);
+    void renewTokens(const std::optional<std::string>& refreshToken,
+                     std::function<void(Renewal::Outcome)> done);
     // Keeps the account's new tokens, when this client is the account's client.
     void keepTokens(const Renewal::Grant& grant);
     // Forgets the account whose refresh token the service refused.
     void forgetAccount();
     void askDelegateForToken(TokenCompletion completion);
     // The tokens, or the error and the service's code for a refused grant ("invalid_grant").
-    using GrantCompletion = std::function<void(const std::optional<OAuthTokens>& tokens, const std::optional<BOXError>& error,
-                                               const std::string& refusalCode)>;
+    using GrantCompletion =
+        std::function<void(const std::optional<OAuthTokens>& tokens, const std::optional<BOXError>& error,
+                           const std::string& refusalCode)>;
     // Posts a grant to the token endpoint with the client's id and secret.
     void grantTokens(std::vector<std::pair<std::string, std::string>> fields, GrantCompletion completion);
     void finishSignIn(const std::string& accessToken, const std::string& refreshToken, BOXSignInKind kind,

@@ -53,13 +53,14 @@ void renewTokens(const DBAppConfiguration& configuration, const std::optional<st
                  std::function<void(TokenRenewal<DBRequestError>::Outcome)> done) {
     using Outcome = TokenRenewal<DBRequestError>::Outcome;
     if (!refreshToken) return deliver(done, Outcome::failed(notSignedIn()));
-    DBTokenEndpoint::renew(configuration, *refreshToken,
-                           [done](std::optional<OAuthTokens> tokens, std::optional<DBRequestError> error) {
-                               if (tokens) return done(Outcome::granted({tokens->accessToken, std::nullopt, std::nullopt}));
-                               if (error && error->kind == DBRequestError::Kind::authorization)
-                                   return done(Outcome::refused(*error));
-                               done(Outcome::failed(error));
-                           });
+    DBTokenEndpoint::renew(
+        configuration, *refreshToken,
+        [done](std::optional<OAuthTokens> tokens, std::optional<DBRequestError> error) {
+            if (tokens) return done(Outcome::granted({tokens->accessToken, std::nullopt, std::nullopt}));
+            if (error && error->kind == DBRequestError::Kind::authorization)
+                return done(Outcome::refused(*error));
+            done(Outcome::failed(error));
+        });
 }
 
 void forgetStoredTokens() {

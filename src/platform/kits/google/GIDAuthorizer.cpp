@@ -27,14 +27,17 @@ GIDAuthorizer::GIDAuthorizer(GIDConfiguration configuration, std::string keychai
                              std::string email, std::optional<std::string> accessToken,
                              std::optional<Expiry> expiry, std::string refreshToken)
     : renewal_(std::make_shared<Renewal>(
-          [configuration](const std::optional<std::string>& refreshToken, std::function<void(Renewal::Outcome)> done) {
+          [configuration](const std::optional<std::string>& refreshToken,
+                          std::function<void(Renewal::Outcome)> done) {
               if (!refreshToken) return done(Renewal::Outcome::failed(notSignedIn()));
               std::vector<URLQueryItem> fields{{"client_id", configuration.clientID}};
-              if (!configuration.clientSecret.empty()) fields.push_back({"client_secret", configuration.clientSecret});
+              if (!configuration.clientSecret.empty())
+                  fields.push_back({"client_secret", configuration.clientSecret});
               fields.push_back({"grant_type", "refresh_token"});
               fields.push_back({"refresh_token", *refreshToken});
               postTokenGrant(configuration, fields,
-                             [done](std::optional<Grant> grant, std::optional<Error> error, const std::string& refusalCode) {
+                             [done](std::optional<Grant> grant, std::optional<Error> error,
+                                    const std::string& refusalCode) {
                                  if (grant)
                                      return done(Renewal::Outcome::granted(
                                          {grant->accessToken, grant->refreshToken, grant->expiry}));

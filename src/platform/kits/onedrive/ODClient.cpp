@@ -99,11 +99,14 @@ void renewTokens(const ODAppConfiguration& configuration, const std::optional<st
                  std::function<void(TokenRenewal<ODError>::Outcome)> done) {
     using Outcome = TokenRenewal<ODError>::Outcome;
     if (!refreshToken) return deliver(done, Outcome::failed(notSignedIn()));
-    ODSignIn::renew(configuration, *refreshToken, [done](std::optional<OAuthTokens> tokens, std::optional<ODError> error) {
-        if (tokens) return done(Outcome::granted({tokens->accessToken, tokens->refreshToken, std::nullopt}));
-        if (error && error->serviceCode == "invalid_grant") return done(Outcome::refused(*error));
-        done(Outcome::failed(error));
-    });
+    ODSignIn::renew(
+        configuration, *refreshToken,
+        [done](std::optional<OAuthTokens> tokens, std::optional<ODError> error) {
+            if (tokens)
+                return done(Outcome::granted({tokens->accessToken, tokens->refreshToken, std::nullopt}));
+            if (error && error->serviceCode == "invalid_grant") return done(Outcome::refused(*error));
+            done(Outcome::failed(error));
+        });
 }
 
 void storeRefreshToken(const TokenRenewal<ODError>::Grant& grant) {
@@ -152,7 +155,8 @@ void ODClient::signOut(ErrorCompletion completion) {
     auto& keychain = Keychain::shared();
     if (keychain.stringForAccount(std::string(refreshTokenAccount)) &&
         !keychain.removeAccount(std::string(refreshTokenAccount)))
-        error = ODError{ODErrorKind::transferFailed, "The stored OneDrive sign-in could not be removed", 0, ""};
+        error =
+            ODError{ODErrorKind::transferFailed, "The stored OneDrive sign-in could not be removed", 0, ""};
     deliver(completion, error);
 }
 
