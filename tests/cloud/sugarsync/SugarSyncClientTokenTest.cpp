@@ -198,12 +198,7 @@ TEST_F(SugarSyncClientTokenTest, ASignInThatMeetsARevokedRefreshTokenSignsInWith
     now = expiry + std::chrono::seconds(61);
     service.revokeIssuedRefreshTokens();
     service.server().clearRequests();
-    auto signedIn = expect<int, std::optional<SugarSyncError>>();
-    client->loginWithUserName(SugarSyncFakeService::defaultUserName, SugarSyncFakeService::defaultPassword,
-                              into(signedIn));
-    wait(signedIn);
-    EXPECT_EQ(signedIn->get<0>(), SugarSyncClient::loginSucceeded);
-    EXPECT_FALSE(signedIn->error());
+    signIn();
     EXPECT_EQ(sent(), (std::vector<std::string>{"POST /authorization", "POST /app-authorization"}));
     EXPECT_EQ(client->refreshToken()->absoluteString(), service.issuedRefreshTokens().back());
 }
