@@ -106,6 +106,8 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     // Forgets both tokens and removes the stored sign-in; every later request fails with an authentication
     // error. The completion hears an error only when the keychain store could not be changed.
     void signOut(ErrorCompletion completion);
+    // False after signOut, and once the service refused the refresh token (the stored sign-in is gone then).
+    bool isSignedIn() const { return renewal_->isSignedIn(); }
 
   private:
     using AnswerCompletion =
