@@ -117,13 +117,13 @@ void BOXSampleFolderViewController::viewWillDisappear(bool) {
 void BOXSampleFolderViewController::retrieveItems() {
     ASSERT_MAIN_THREAD();
     refreshControl->beginRefreshing();
+    listingErrorShown_ = false;
     std::weak_ptr<BOXSampleFolderViewController> weak = sharedAs<BOXSampleFolderViewController>();
     request = client->folderItems(folderID, [weak](const std::optional<std::vector<BOXItem>>& listed,
                                                    const std::optional<BOXError>& error) {
         auto screen = weak.lock();
         if (!screen) return;
         if (listed) {
-            screen->listingErrorShown_ = false;
             screen->items = *listed;
             screen->tableView->reloadData();
         }

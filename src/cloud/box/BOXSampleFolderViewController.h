@@ -87,8 +87,8 @@ class BOXSampleFolderViewController : public UIViewController,
     void didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) override;
 
   private:
-    // Shows why the folder could not be listed (once until a listing succeeds); a sign-in that has ended
-    // logs the account out.
+    // Shows why the folder could not be listed (once per listing); a sign-in that has ended logs the account
+    // out.
     void showListingError(const BOXError& error);
     void downloadEntry(const BOXItem& entry);
     void deleteEntry(const BOXItem& entry);
