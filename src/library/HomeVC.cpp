@@ -118,15 +118,18 @@ void HomeVC::viewWillAppear(bool animated) {
         setTitle("Deleted");
         recordingView->hidden = true;
         deletedViewModel->loadDeletedFiles();
-        return;
+    } else {
+        setTitle(NSLocalizedString("Mp3Files"));
+        tblViewMp3Files->contentInset = UIEdgeInsetsMake(0, 0, 70, 0);
+        viewModel->loadLocalFiles();
+        if (iCloudSyncOn()) {
+            // The mirror folder as it stands, then as iCloud has it.
+            viewModel->loadICloudFiles();
+            setUpICloudMirror();
+        }
     }
-    setTitle(NSLocalizedString("Mp3Files"));
-    tblViewMp3Files->contentInset = UIEdgeInsetsMake(0, 0, 70, 0);
-    viewModel->loadLocalFiles();
-    if (!iCloudSyncOn()) return;
-    // The mirror folder as it stands, then as iCloud has it.
-    viewModel->loadICloudFiles();
-    setUpICloudMirror();
+    // A selection made before another screen came on top is no longer in view: an action must not take it.
+    if (tblViewMp3Files->isEditing()) editing();
 }
 
 void HomeVC::setupUI() {
