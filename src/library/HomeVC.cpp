@@ -280,6 +280,9 @@ void HomeVC::openRecordingScreen() {
     recording->isContRecord = isContRec;
     if (isContRec) recording->contFileName = contRecfileName;
     recording->delegate = std::weak_ptr<ReloadData>(sharedAs<HomeVC>());
+    // The screen starts recording as it loads; one that could not start has said why and is not shown.
+    recording->loadViewIfNeeded();
+    if (recording->recordingState != RecordingState::recording) return;
     if (isPhone()) {
         if (auto navigation = navigationController()) navigation->pushViewController(recording, true);
         return;
