@@ -1193,8 +1193,10 @@ void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, co
 void HomeVC::saveImportedData(const Data& data, const std::string& name) {
     ASSERT_MAIN_THREAD();
     // An import never replaces a recording: a taken name gets a numbered one.
-    if (auto saved = saveUnderFreeName(currentPath, name, data); !saved)
+    if (auto saved = saveUnderFreeName(currentPath, name, data); !saved) {
         consoleLog("Import failed: " + saved.error().localizedDescription);
+        showTopMostAlert("Error", "Could not import " + name + ": " + saved.error().localizedDescription);
+    }
     viewModel->loadLocalFiles();
     if (currentPath == iCloudFolderPath()) viewModel->loadICloudFiles();
 }

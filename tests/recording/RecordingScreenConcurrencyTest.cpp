@@ -335,7 +335,9 @@ TEST_F(RecordingScreenConcurrencyTest, AnInputThatEndsPausesTheScreenWithTheReas
 TEST_F(RecordingScreenConcurrencyTest, TheClockShowsTheTimeRecordedAcrossShortPauses) {
     open();
     for (int stretch = 0; stretch < 10; ++stretch) {
-        if (stretch > 0) ASSERT_TRUE(driver.tap("recording.recordButton"));
+        if (stretch > 0) {
+            ASSERT_TRUE(driver.tap("recording.recordButton"));
+        }
         record(0.35);
         ASSERT_TRUE(tapEndingCapture("recording.recordButton"));
         time.advance(1);

@@ -120,8 +120,8 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
              return makeImportedMp3(path, 44100, 1, "-b 128 --tt Talk --ta Me --id3v1-only");
          },
          true},
-        {"an imported 48 kHz two-channel VBR file with a Xing header",
-         [](const std::string& path) { return makeImportedMp3(path, 48000, 2, "-V 4 --noreplaygain"); }, false},
+        {"an imported 48 kHz two-channel file with an Info header",
+         [](const std::string& path) { return makeImportedMp3(path, 48000, 2, "-b 160 -m j"); }, false},
         {"a one-channel recording continued after the setting changed to two channels",
          [this](const std::string& path) {
              NSUserDefaults::standardUserDefaults().setInteger(1, "AudioInputChannel");
