@@ -69,7 +69,8 @@ Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     encodeOperation_.reset();
     lastError_.reset();
     // The file and the encoder first: a failure leaves the input closed and the file as it was.
-    auto file = Mp3RecordingFile::open(currentMp3File_.value_or(pathNamedAfterNow()));
+    const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
+    auto file = Mp3RecordingFile::open(path);
     if (!file) return file.error();
     auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
     if (const auto& format = (*file)->streamFormat()) settings = settings.continuing(*format);
@@ -82,7 +83,7 @@ Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     if (!captured) return captured.error();
 
     encodeOperation_ = std::make_shared<VQMp3EncodeOperation>();
-    encodeOperation_->setCurrentMp3File(currentMp3File_);
+    encodeOperation_->setCurrentMp3File(path);
     encodeOperation_->setRecordingFile(std::move(*file));
     encodeOperation_->setEncoder(std::move(*encoder));
     encodeOperation_->setRecordQueue(recordingQueue_);
