@@ -23,7 +23,8 @@ void AppendingFile::setTrailer(std::vector<std::uint8_t> trailer) {
 }
 
 Result<void> AppendingFile::append(const std::uint8_t* bytes, std::size_t count) {
-    if (auto written = writeWhole(end_, bytes, count, trailer_.data(), trailer_.size()); !written) return written;
+    if (auto written = writeWhole(end_, bytes, count, trailer_.data(), trailer_.size()); !written)
+        return written;
     end_ += count;
     return {};
 }
@@ -40,16 +41,19 @@ Result<void> AppendingFile::cutBackTo(std::uint64_t end) {
     return writeWhole(end_, trailer_.data(), trailer_.size(), nullptr, 0);
 }
 
-Result<void> AppendingFile::writeWhole(std::uint64_t offset, const std::uint8_t* first, std::size_t firstCount,
-                                       const std::uint8_t* second, std::size_t secondCount) {
-    iovec pieces[2] = {{const_cast<std::uint8_t*>(first), firstCount}, {const_cast<std::uint8_t*>(second), secondCount}};
+Result<void> AppendingFile::writeWhole(std::uint64_t offset, const std::uint8_t* first,
+                                       std::size_t firstCount, const std::uint8_t* second,
+                                       std::size_t secondCount) {
+    iovec pieces[2] = {{const_cast<std::uint8_t*>(first), firstCount},
+                       {const_cast<std::uint8_t*>(second), secondCount}};
     int piece = 0;
     while (piece < 2) {
         if (pieces[piece].iov_len == 0) {
             ++piece;
             continue;
         }
-        const ssize_t written = ::pwritev(descriptor_.get(), pieces + piece, 2 - piece, static_cast<off_t>(offset));
+        const ssize_t written =
+            ::pwritev(descriptor_.get(), pieces + piece, 2 - piece, static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return errorFromErrno("Cannot write " + name_, errno);
         if (written == 0) return Error{"Cannot write " + name_ + ": nothing was written"};

@@ -70,13 +70,16 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
         static_cast<std::size_t>(std::min<std::uint64_t>(firstFrameRoom, streamEnd - layout.streamStart)));
     got = readFileRange(file.get(), layout.streamStart, first.data(), first.size(), name);
     if (!got) return got.error();
-    const auto firstFrame = first.size() >= Mp3FrameHeader::size ? Mp3FrameHeader::parse(first.data()) : std::nullopt;
-    if (!firstFrame || firstFrame->frameLength > first.size()) return refused("it does not begin with MP3 audio");
+    const auto firstFrame =
+        first.size() >= Mp3FrameHeader::size ? Mp3FrameHeader::parse(first.data()) : std::nullopt;
+    if (!firstFrame || firstFrame->frameLength > first.size())
+        return refused("it does not begin with MP3 audio");
     layout.firstFrame = *firstFrame;
     layout.firstAudioFrame = *firstFrame;
     layout.infoTag = Mp3InfoTag::find(*firstFrame, std::span(first).first(firstFrame->frameLength));
     if (layout.infoTag && firstFrame->frameLength + Mp3FrameHeader::size <= first.size()) {
-        if (auto next = Mp3FrameHeader::parse(&first[firstFrame->frameLength])) layout.firstAudioFrame = *next;
+        if (auto next = Mp3FrameHeader::parse(&first[firstFrame->frameLength]))
+            layout.firstAudioFrame = *next;
     }
 
     Mp3FrameWalker walker;
@@ -84,7 +87,8 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     std::uint64_t offset = layout.streamStart;
     std::uint16_t checksum = 0;
     while (offset < streamEnd && !walker.lostStep()) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), streamEnd - offset));
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), streamEnd - offset));
         got = readFileRange(file.get(), offset, block.data(), count, name);
         if (!got) return got.error();
         if (*got == 0) break;
@@ -99,7 +103,8 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
         offset += *got;
     }
     if (walker.lostStep()) {
-        if (layout.infoTag) return refused("its audio breaks off inside, so its length could not be kept right");
+        if (layout.infoTag)
+            return refused("its audio breaks off inside, so its length could not be kept right");
         // Broken before: the new stream follows the end, as players already resynchronise.
         layout.audioEnd = streamEnd;
     } else {
@@ -111,7 +116,8 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
         checksum = 0;
         std::uint64_t at = layout.streamStart + firstFrame->frameLength;
         while (at < layout.audioEnd) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), layout.audioEnd - at));
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), layout.audioEnd - at));
             got = readFileRange(file.get(), at, block.data(), count, name);
             if (!got) return got.error();
             if (*got == 0) break;

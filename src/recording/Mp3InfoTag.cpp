@@ -18,7 +18,8 @@ constexpr std::size_t lameMusicChecksumAt = 32;
 constexpr std::size_t lameChecksumAt = 34;
 
 std::uint32_t readBigEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+           bytes[3];
 }
 void writeBigEndian32(std::uint8_t* bytes, std::uint32_t value) {
     for (int index = 0; index < 4; ++index)
@@ -43,10 +44,13 @@ std::uint16_t mp3Checksum(std::span<const std::uint8_t> bytes, std::uint16_t che
     return checksum;
 }
 
-std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header, std::span<const std::uint8_t> frame) {
-    const std::size_t at = Mp3FrameHeader::size + (header.hasChecksum ? 2 : 0) + header.sideInformationLength();
+std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header,
+                                           std::span<const std::uint8_t> frame) {
+    const std::size_t at =
+        Mp3FrameHeader::size + (header.hasChecksum ? 2 : 0) + header.sideInformationLength();
     if (frame.size() < at + 8) return std::nullopt;
-    if (std::memcmp(&frame[at], "Xing", 4) != 0 && std::memcmp(&frame[at], "Info", 4) != 0) return std::nullopt;
+    if (std::memcmp(&frame[at], "Xing", 4) != 0 && std::memcmp(&frame[at], "Info", 4) != 0)
+        return std::nullopt;
     Mp3InfoTag tag;
     tag.frame_.assign(frame.begin(), frame.end());
     const std::uint32_t flags = readBigEndian32(&frame[at + 4]);
@@ -64,10 +68,11 @@ std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header, std::sp
     if (next > frame.size()) return std::nullopt;
     // The extension names its encoder in printable letters ("LAME3.100", "Lavc60.31").
     if (next + lameLength <= frame.size() &&
-        std::all_of(&frame[next], &frame[next + 4], [](std::uint8_t letter) { return std::isalnum(letter); })) {
+        std::all_of(&frame[next], &frame[next + 4],
+                    [](std::uint8_t letter) { return std::isalnum(letter); })) {
         tag.lameAt_ = next;
-        tag.lameChecksumValid_ = mp3Checksum(frame.first(next + lameChecksumAt)) ==
-                                 readBigEndian16(&frame[next + lameChecksumAt]);
+        tag.lameChecksumValid_ =
+            mp3Checksum(frame.first(next + lameChecksumAt)) == readBigEndian16(&frame[next + lameChecksumAt]);
     }
     return tag;
 }
@@ -102,7 +107,8 @@ std::vector<std::uint8_t> Mp3InfoTag::withTotals(std::uint32_t audioFrames, std:
             if (oldFrames > 0 && frameAt <= oldFrames)
                 byteAt = oldByteAt(frameAt / oldFrames);
             else if (audioFrames > oldFrames)
-                byteAt = oldBytes + (frameAt - oldFrames) / (audioFrames - oldFrames) * (streamBytes - oldBytes);
+                byteAt =
+                    oldBytes + (frameAt - oldFrames) / (audioFrames - oldFrames) * (streamBytes - oldBytes);
             const double scaled = streamBytes > 0 ? byteAt / streamBytes * 256.0 : 0;
             frame[*seekTableAt_ + entry] = static_cast<std::uint8_t>(std::clamp(scaled, 0.0, 255.0));
         }

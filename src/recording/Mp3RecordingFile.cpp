@@ -1,6 +1,5 @@
 #include "recording/Mp3RecordingFile.h"
 
-
 Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::string& path) {
     auto file = AppendingFile::open(path);
     if (!file) return file.error();
@@ -46,8 +45,8 @@ Result<void> Mp3RecordingFile::finish() {
         const std::uint64_t bytes = file_.end() - layout_->streamStart;
         // The header's fields hold 32 bits; a longer stream keeps what they said.
         if (frames <= UINT32_MAX && bytes <= UINT32_MAX) {
-            const auto header = layout_->infoTag->withTotals(static_cast<std::uint32_t>(frames),
-                                                             static_cast<std::uint32_t>(bytes), musicChecksum_);
+            const auto header = layout_->infoTag->withTotals(
+                static_cast<std::uint32_t>(frames), static_cast<std::uint32_t>(bytes), musicChecksum_);
             if (auto written = file_.writeAt(layout_->streamStart, header); !written) return written;
         }
     }

@@ -337,7 +337,8 @@ void RecordingVC::bindRecordingClient() {
 }
 
 void RecordingVC::handleRecordingError(const Error& error) {
-    if (recordingErrorShown_ || recordingState == RecordingState::stopped || recordingState == RecordingState::idle)
+    if (recordingErrorShown_ || recordingState == RecordingState::stopped ||
+        recordingState == RecordingState::idle)
         return;
     recordingErrorShown_ = true;
     if (recordingState == RecordingState::recording) pauseRecording();

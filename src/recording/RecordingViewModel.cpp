@@ -175,6 +175,7 @@ void RecordingViewModel::discard() {
     }
     // A recording whose state could not be kept is left as it is rather than lost.
     if (backupBeforeVisit_) {
-        if (auto restored = backupBeforeVisit_->restore(); !restored) consoleLog(restored.error().localizedDescription);
+        if (auto restored = backupBeforeVisit_->restore(); !restored)
+            consoleLog(restored.error().localizedDescription);
     }
 }

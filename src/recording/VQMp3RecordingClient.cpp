@@ -78,8 +78,8 @@ Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     if (!encoder) return encoder.error();
 
     recordingQueue_->removeAllObjects();
-    auto captured =
-        captureStart == CaptureStart::startRecording ? recorder_->startRecording() : recorder_->resumeRecording();
+    auto captured = captureStart == CaptureStart::startRecording ? recorder_->startRecording()
+                                                                 : recorder_->resumeRecording();
     if (!captured) return captured.error();
 
     encodeOperation_ = std::make_shared<VQMp3EncodeOperation>();

@@ -5,11 +5,11 @@
 #include "recording/ChunkArray.h"
 
 #include <array>
-#include <functional>
-#include <string>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 // Captures the audio session's input as 16 kHz signed 16-bit one-channel PCM and appends every filled
 // 3,200-byte buffer (0.1 s) as a chunk to the chunk array, which the encode operation drains.

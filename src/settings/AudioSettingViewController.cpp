@@ -194,8 +194,9 @@ void AudioSettingViewController::changeInputChannelMode(std::shared_ptr<UIContro
 
 void AudioSettingViewController::reportUnsavedSettings() {
     if (defaults().synchronize()) return;
-    showTopMostAlert("Error", "The settings could not be saved (is the disk full?); the change lasts until the "
-                              "application ends.");
+    showTopMostAlert("Error",
+                     "The settings could not be saved (is the disk full?); the change lasts until the "
+                     "application ends.");
 }
 
 void AudioSettingViewController::updateiCloudSwitch(std::shared_ptr<UIControl> sender) {

@@ -10,7 +10,8 @@
 
 Result<std::string> keepDownloadedFile(const std::string& temporaryPath, const std::string& folder,
                                        const std::string& name) {
-    if (!safeJoin(folder, name)) return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder)};
+    if (!safeJoin(folder, name))
+        return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder)};
     const auto& files = NSFileManager::defaultManager();
     const std::string hidden = folder + "/.download-" + NSUUID().UUIDString();
     auto moved = files.moveItemAtPath(temporaryPath, hidden);

@@ -11,7 +11,8 @@
 #include <string_view>
 
 Result<std::string> saveUnderFreeName(const std::string& folder, const std::string& name, const Data& bytes) {
-    if (!safeJoin(folder, name)) return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
+    if (!safeJoin(folder, name))
+        return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
     const auto& files = NSFileManager::defaultManager();
     const std::string staging = folder + "/.saving-" + NSUUID().UUIDString();
     const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -1,6 +1,4 @@
-#include "shared/DocumentsLayout.h"
 #include "library/HomeScreenTestSupport.h"
-#include "recording/FileSizeLimit.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -8,6 +6,8 @@
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "recording/FileSizeLimit.h"
+#include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
@@ -301,7 +301,9 @@ TEST_F(HomeFileOperationsTest, AnImportThatCannotBeSavedIsShownInAnAlert) {
     TemporaryFolder outside;
     writeTextFile(outside.path() + "/long.mp3", std::string(40000, 'x'));
     UIDocumentPickerViewController::setChooser(
-        [&](const std::string&, UIDocumentPickerViewController::Answer answer) { answer({outside.path() + "/long.mp3"}); });
+        [&](const std::string&, UIDocumentPickerViewController::Answer answer) {
+            answer({outside.path() + "/long.mp3"});
+        });
     show();
     {
         FileSizeLimit diskFull(20000);

@@ -141,7 +141,8 @@ TEST_F(HomeRecordingRoadTest, ARecordingThatCannotStartOpensNoScreenAndSaysWhy) 
     EXPECT_EQ(alert->message->rfind("The recording could not start: ", 0), 0u) << *alert->message;
     ASSERT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(documents())) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 1) << "the new recording's file went again";
     EXPECT_EQ(titlesOfSection(), (std::vector<std::string>{"notes"}));
 }

@@ -65,17 +65,20 @@ std::string mp3ValidatorComplaints(const std::string& path) {
             complaints += line + "\n";
     }
     // Exits with 0 only when it found nothing; its report names what.
-    complaints += commandOutput("mp3check --error-check --ign-tag128 '" + path + "' 2>&1 || echo mp3check failed");
+    complaints +=
+        commandOutput("mp3check --error-check --ign-tag128 '" + path + "' 2>&1 || echo mp3check failed");
     return complaints;
 }
 
 double ffprobeDuration(const std::string& path) {
-    return std::stod(commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'"));
+    return std::stod(
+        commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'"));
 }
 
 StreamFormat ffprobeFormat(const std::string& path) {
     std::istringstream fields(commandOutput(
-        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 '" + path + "'"));
+        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 '" +
+        path + "'"));
     StreamFormat format;
     char comma = 0;
     fields >> format.sampleRate >> comma >> format.channels;

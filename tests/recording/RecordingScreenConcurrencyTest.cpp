@@ -37,7 +37,8 @@ int linesContaining(const ConsoleCapture& console, const std::string& text) {
 
 int regularFilesIn(const std::string& folder) {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.is_regular_file();
     return count;
 }
 
@@ -322,7 +323,8 @@ TEST_F(RecordingScreenConcurrencyTest, AWriteThatFailsStopsTheRecordingAtOnceAnd
 TEST_F(RecordingScreenConcurrencyTest, AnInputThatEndsPausesTheScreenWithTheReason) {
     useInput(finiteToneFactory(rate / 2, std::make_shared<std::atomic<std::uint64_t>>(0)));
     open();
-    ASSERT_TRUE(RunLoop::main().runUntil([this] { return recording->recordingState == RecordingState::paused; }, 10));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([this] { return recording->recordingState == RecordingState::paused; }, 10));
     EXPECT_FALSE(recording->lblStatus->hidden);
     EXPECT_EQ(text("recording.statusLabel"), "Recording paused: The input has ended");
     EXPECT_EQ(text("recording.pauseLabel"), "Record");

@@ -34,7 +34,8 @@ bool endsOnAWholeFrame(const std::string& path) {
 }
 
 // An MP3 file made by the lame command line from a tone, as an import from elsewhere would be.
-std::string makeImportedMp3(const std::string& path, int sampleRate, int channels, const std::string& lameOptions) {
+std::string makeImportedMp3(const std::string& path, int sampleRate, int channels,
+                            const std::string& lameOptions) {
     const std::string wav = path + ".wav";
     makeAudioFile(wav, "0.3*sin(2*PI*330*t)", 3, sampleRate, channels);
     commandOutput("lame --quiet " + lameOptions + " '" + wav + "' '" + path + "'");
@@ -174,7 +175,9 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AFileThatCannotSafelyBeContinuedIsRe
         {"no MP3 audio", [](const std::string& path) { std::ofstream(path) << "notes, not sound"; },
          "does not begin with MP3 audio"},
         {"an MPEG layer II file",
-         [](const std::string& path) { makeAudioFile(path, "0.3*sin(2*PI*330*t)", 1, 44100, 1, "-c:a mp2 -f mp2"); },
+         [](const std::string& path) {
+             makeAudioFile(path, "0.3*sin(2*PI*330*t)", 1, 44100, 1, "-c:a mp2 -f mp2");
+         },
          "does not begin with MP3 audio"},
         {"an APE tag at the end",
          [](const std::string& path) {
@@ -192,7 +195,8 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AFileThatCannotSafelyBeContinuedIsRe
         client.setCurrentMp3File(path);
         auto started = client.start();
         ASSERT_FALSE(started);
-        EXPECT_NE(started.error().localizedDescription.find("\"refused.mp3\" cannot be continued: "), std::string::npos)
+        EXPECT_NE(started.error().localizedDescription.find("\"refused.mp3\" cannot be continued: "),
+                  std::string::npos)
             << started.error().localizedDescription;
         EXPECT_NE(started.error().localizedDescription.find(item.reason), std::string::npos)
             << started.error().localizedDescription;
@@ -248,7 +252,8 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSe
             .count();
     recordTone(rate / 4);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(documents())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        names.push_back(entry.path().filename());
     ASSERT_EQ(names.size(), 1u);
     const std::string& name = names.front();
     EXPECT_GE(std::stoll(name), before);

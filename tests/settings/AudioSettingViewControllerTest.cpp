@@ -1,6 +1,5 @@
 #include "settings/AudioSettingViewController.h"
 #include "app/AppDelegate.h"
-#include "shared/DocumentsLayout.h"
 #include "library/HomeScene.h"
 #include "library/HomeVC.h"
 #include "passcode/PasscodeTestSupport.h"
@@ -15,8 +14,9 @@
 #include "recording/FileSizeLimit.h"
 #include "recording/Mp3Encoder.h"
 #include "recording/Mp3Probe.h"
-#include "shared/SettingsKeys.h"
 #include "settings/SettingsScene.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 
 #include <cmath>
@@ -199,8 +199,9 @@ TEST_F(SettingsScreenTest, ASettingThatCannotBeSavedIsShownInAnAlert) {
     auto alert = driver->alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle, "Error");
-    EXPECT_EQ(alert->message, "The settings could not be saved (is the disk full?); the change lasts until the "
-                              "application ends.");
+    EXPECT_EQ(alert->message,
+              "The settings could not be saved (is the disk full?); the change lasts until the "
+              "application ends.");
     ASSERT_TRUE(driver->tapAlertButton(alert->actions().front()->title));
     ASSERT_TRUE(driver->type("settings.inputChannelSegment", "Two"));
     EXPECT_FALSE(driver->alert()) << "saved again once there is room";

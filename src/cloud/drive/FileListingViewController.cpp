@@ -276,7 +276,9 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
                                      auto screen = weak.lock();
                                      if (error || !downloaded || !screen) {
                                          delegate->removeProgressview();
-                                         if (error) showDownloadFailure(file.name.value_or(""), error->localizedDescription);
+                                         if (error)
+                                             showDownloadFailure(file.name.value_or(""),
+                                                                 error->localizedDescription);
                                          return;
                                      }
                                      screen->keepDownload(file, downloaded->path);

@@ -55,7 +55,9 @@ class AudioQueueInput {
     AudioQueueInput& operator=(const AudioQueueInput&) = delete;
 
     void setLevelMetering(LevelMetering metering);
-    void setEndHandler(std::function<void(const std::string& reason)> handler) { endHandler_ = std::move(handler); }
+    void setEndHandler(std::function<void(const std::string& reason)> handler) {
+        endHandler_ = std::move(handler);
+    }
     // The queue owns the buffer; it lives as long as the queue.
     AudioQueueBuffer* allocateBuffer(std::uint32_t byteSize);
     void enqueueBuffer(AudioQueueBuffer* buffer);

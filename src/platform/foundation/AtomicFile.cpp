@@ -64,7 +64,8 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view conte
     std::string folder = stringByDeletingLastPathComponent(path);
     if (folder.empty()) folder = ".";
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!directory.isOpen()) return errorFromErrno("Cannot open the folder " + lastPathComponent(folder), errno);
+    if (!directory.isOpen())
+        return errorFromErrno("Cannot open the folder " + lastPathComponent(folder), errno);
     return writeFileAtomicallyIn(directory.get(), folder, lastPathComponent(path), contents, mode);
 }
 

@@ -30,9 +30,10 @@ struct DirectoryHandle {
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 };
 
-
 // Messages name items by name, never by their whole path (which would show the data folder's place).
-std::string named(const std::string& path) { return lastPathComponent(path); }
+std::string named(const std::string& path) {
+    return lastPathComponent(path);
+}
 
 // "a.mp3 into Deleted" when the name stays, "a.mp3 to b.mp3" when it changes.
 std::string fromTo(const std::string& source, const std::string& destination) {
@@ -195,7 +196,8 @@ Result<void> NSFileManager::createDirectoryAtPath(const std::string& path, bool 
     std::error_code error;
     if (withIntermediateDirectories) {
         std::filesystem::create_directories(path, error);
-        if (error) return Error{"Cannot create folder " + named(path) + ": " + error.message(), error.value()};
+        if (error)
+            return Error{"Cannot create folder " + named(path) + ": " + error.message(), error.value()};
         return {};
     }
     if (::mkdir(path.c_str(), 0755) != 0) return errorFromErrno("Cannot create folder " + named(path), errno);
