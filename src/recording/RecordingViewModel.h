@@ -50,8 +50,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
 
     // The file this visit records into. Continuing: contFileName, of which what a continuation changes is
     // kept so a cancel can put it back. Otherwise a new empty file in the documents folder named
-    // makeFileName() + ".mp3", with
-    // "_1", "_2", ... before ".mp3" when that name is taken, made here so no other recording takes it.
+    // makeFileName() + ".mp3", with "_1", "_2", ... before ".mp3" when that name is taken, made here so no
+    // other recording takes it.
     std::string reserveRecordingFile();
     // Begins the clock: at 0 for a new recording, when continuing at the continued file's whole seconds as
     // reserveRecordingFile found them (before the engine appended anything).
