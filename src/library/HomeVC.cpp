@@ -976,7 +976,8 @@ void HomeVC::mailComposeControllerDidFinishWithResult(MFMailComposeViewControlle
             alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
             self->presentViewController(alert, true);
         }
-        self->editing();
+        // Coming back on screen may have left edit mode already.
+        if (self->tblViewMp3Files->isEditing()) self->editing();
     });
 }
 

@@ -139,7 +139,7 @@ TEST_F(DeletedFilesViewModelTest, EntryThatCannotBeRemovedIsNamedOnTheConsole) {
     auto model = observedModel();
     model->emptyTrash();
     EXPECT_TRUE(console.contains("Remove failed: ")) << testing::PrintToString(console.lines());
-    EXPECT_TRUE(console.contains(trash("stuck.mp3")));
+    EXPECT_TRUE(console.contains("Cannot remove stuck.mp3: ")) << testing::PrintToString(console.lines());
     EXPECT_EQ(reported, (Names{"stuck.mp3"}));
 }
 

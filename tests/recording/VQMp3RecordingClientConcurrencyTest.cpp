@@ -253,7 +253,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSe
     recordTone(rate / 4);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(documents()))
-        names.push_back(entry.path().filename());
+        if (entry.is_regular_file()) names.push_back(entry.path().filename());
     ASSERT_EQ(names.size(), 1u);
     const std::string& name = names.front();
     EXPECT_GE(std::stoll(name), before);
