@@ -56,42 +56,78 @@ Device::Device(std::istream& input, std::ostream& output)
         output_ << escapeControlCharacters(line) << "\n";
         output_.flush();
     });
+    ASWebAuthenticationSession::setAddressPrinter([this](const std::string& line) {
+        output_ << escapeControlCharacters(line) << "\n";
+        output_.flush();
+    });
 }
 
 Device::~Device() {
     PermissionPrompt::setAsker({});
     UIDocumentPickerViewController::setChooser({});
     ApplicationOpener::setPrinter({});
+    ASWebAuthenticationSession::setAddressPrinter({});
 }
 
 void Device::askPerson(const std::string& question, std::function<void(bool)> answer) {
-    output_ << "? " << escapeControlCharacters(question) << "\n";
-    output_.flush();
+    pendingQuestion_ = question;
     pendingAnswer_ = std::move(answer);
+    printQuestion();
 }
 
 void Device::askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer) {
-    output_ << "? " << escapeControlCharacters(question) << "\n";
-    output_.flush();
+    pendingQuestion_ = question;
     pendingPaths_ = std::move(answer);
+    printQuestion();
+}
+
+void Device::printQuestion() {
+    output_ << "? " << escapeControlCharacters(pendingQuestion_) << "\n";
+    output_.flush();
 }
 
 void Device::executeLine(const std::string& line, CommandInterpreter::Finish finish) {
-    if (pendingPaths_) {
-        auto answer = std::exchange(pendingPaths_, nullptr);
-        answer(splitCommandLine(line));
-        finishTouch({}, std::move(finish));
-        return;
-    }
-    if (!pendingAnswer_) {
+    if (!pendingAnswer_ && !pendingPaths_) {
         interpreter_.execute(line, std::move(finish));
         return;
     }
-    auto words = splitCommandLine(line);
-    const std::string word = words.empty() ? "" : words.front();
-    if (word != "y" && word != "yes" && word != "n" && word != "no") {
-        output_ << "answer y or n\n";
+    answerQuestion(line, std::move(finish));
+}
+
+void Device::answerQuestion(const std::string& line, CommandInterpreter::Finish finish) {
+    const auto words = splitCommandLine(line);
+    if (!words.empty() && words.front().starts_with('#')) { // a script's comment answers nothing
         finish(CommandInterpreter::Outcome::carryOn);
+        return;
+    }
+    // These words leave a question a way out; a path that is one of them can be given in quotes.
+    const bool unquoted = line.find('"') == std::string::npos;
+    const std::string word = words.size() == 1 && unquoted ? words.front() : "";
+    if (word == "quit") {
+        finish(CommandInterpreter::Outcome::quit);
+        return;
+    }
+    if (word == "help" || word == "screen") {
+        if (word == "screen") printScreen();
+        else if (pendingPaths_)
+            output_ << "a path answers (in \"quotes\" when it starts with one; several quoted paths when the "
+                       "question takes several), an empty line cancels; also: screen, quit\n";
+        else
+            output_ << "y or n answers; also: screen, quit\n";
+        printQuestion();
+        finish(CommandInterpreter::Outcome::carryOn);
+        return;
+    }
+    if (pendingPaths_) {
+        auto answer = std::exchange(pendingPaths_, nullptr);
+        answer(splitPathAnswer(line));
+        finishTouch({}, std::move(finish));
+        return;
+    }
+    if (word != "y" && word != "yes" && word != "n" && word != "no") {
+        output_ << "! answer y or n (help, screen and quit work here too)\n";
+        printQuestion();
+        finish(CommandInterpreter::Outcome::refused);
         return;
     }
     auto answer = std::exchange(pendingAnswer_, nullptr);
@@ -119,9 +155,9 @@ void Device::whenIdle(std::function<void()> then, int turnsLeft) {
 
 void Device::finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish) {
     if (!outcome) output_ << "! " << escapeControlCharacters(outcome.error().localizedDescription) << "\n";
-    whenIdle([this, finish] {
+    whenIdle([this, finish, refused = !outcome] {
         printScreen();
-        finish(CommandInterpreter::Outcome::carryOn);
+        finish(refused ? CommandInterpreter::Outcome::refused : CommandInterpreter::Outcome::carryOn);
     });
 }
 
@@ -132,14 +168,20 @@ void Device::registerTouchCommands() {
                               Finish& finish) {
         if (arguments.size() == count) return true;
         output_ << "usage: " << usage << "\n";
-        finish(CommandInterpreter::Outcome::carryOn);
+        finish(CommandInterpreter::Outcome::refused);
         return false;
     };
-    interpreter_.registerCommand("tap", "tap ID|LABEL",
-                                 [this, needs](const Arguments& arguments, Finish finish) {
-                                     if (needs(arguments, 1, "tap ID|LABEL", finish))
-                                         finishTouch(touches_.tap(arguments[0]), finish);
-                                 });
+    interpreter_.registerCommand("tap", "tap ID|LABEL", [this](const Arguments& arguments, Finish finish) {
+        // A label with blanks needs no quotes: the words after tap are the one name.
+        if (arguments.empty()) {
+            output_ << "usage: tap ID|LABEL\n";
+            finish(CommandInterpreter::Outcome::refused);
+            return;
+        }
+        std::string key;
+        for (const auto& word : arguments) key += (key.empty() ? "" : " ") + word;
+        finishTouch(touches_.tap(key), finish);
+    });
     interpreter_.registerCommand("type", "type ID TEXT",
                                  [this, needs](const Arguments& arguments, Finish finish) {
                                      if (needs(arguments, 2, "type ID \"TEXT\"", finish))
@@ -198,7 +240,7 @@ void Device::registerTouchCommands() {
     interpreter_.registerCommand("pull", "pull [ID]", [this](const Arguments& arguments, Finish finish) {
         if (arguments.size() > 1) {
             output_ << "usage: pull [ID]\n";
-            finish(CommandInterpreter::Outcome::carryOn);
+            finish(CommandInterpreter::Outcome::refused);
             return;
         }
         finishTouch(touches_.pullToRefresh(arguments.empty() ? std::nullopt : std::optional(arguments[0])),
@@ -214,7 +256,7 @@ void Device::registerTouchCommands() {
                 !arguments.empty() && (arguments[0] == "next" || arguments[0] == "previous" || number);
             if (!known || arguments.size() > 2) {
                 output_ << "usage: page next|previous|N [ID]\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             const auto step = arguments[0] == "next"       ? TouchInput::PageStep::next
@@ -240,7 +282,7 @@ void Device::registerOpenURLCommands() {
     interpreter_.registerCommand("open", "open URL", [this](const Arguments& arguments, Finish finish) {
         if (arguments.size() != 1) {
             output_ << "usage: open URL\n";
-            finish(CommandInterpreter::Outcome::carryOn);
+            finish(CommandInterpreter::Outcome::refused);
             return;
         }
         // As the system hands an address back from a browser: a waiting sign-in sheet takes its own
@@ -323,7 +365,7 @@ void Device::registerWebDavCommands() {
             const std::string mode = arguments.empty() ? "" : arguments[0];
             if (arguments.size() > 1 || (mode != "" && mode != "upload" && mode != "account")) {
                 output_ << "usage: webdav [upload|account]\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             auto delegate = UIApplication::sharedApplication().delegate();
@@ -369,7 +411,7 @@ void Device::registerRaterCommand() {
     interpreter_.registerCommand("rate", "rate [now]", [this](const Arguments& arguments, Finish finish) {
         if (arguments.size() > 1 || (arguments.size() == 1 && arguments[0] != "now")) {
             output_ << "usage: rate [now]\n";
-            finish(CommandInterpreter::Outcome::carryOn);
+            finish(CommandInterpreter::Outcome::refused);
             return;
         }
         auto rater = AppRater::sharedInstance();
@@ -391,7 +433,7 @@ void Device::registerAudioSessionCommands() {
         interpreter_.registerCommand(name, usage, [=, this](const Arguments& arguments, Finish finish) {
             if (arguments.size() != 1 || (arguments[0] != first && arguments[0] != second)) {
                 output_ << "usage: " << usage << "\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             arguments[0] == first ? onFirst() : onSecond();
@@ -435,7 +477,7 @@ void Device::registerBuiltInCommands() {
             const auto seconds = arguments.size() == 1 ? parseFiniteNumber(arguments[0]) : std::nullopt;
             if (!seconds || *seconds < 0 || *seconds > day) {
                 output_ << "! wait takes a number of seconds from 0 to 86400 (a day)\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             DispatchQueue::main().asyncAfter(*seconds, [this, finish] {
@@ -455,7 +497,9 @@ int Device::run() {
         bool quit = false;
     };
     auto progress = std::make_shared<Progress>();
-    const auto finished = [progress](CommandInterpreter::Outcome outcome) {
+    const auto finished = [this, progress](CommandInterpreter::Outcome outcome) {
+        if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
+            firstRefusedStep_ = currentStep_;
         std::lock_guard lock(progress->mutex);
         progress->finished = true;
         progress->quit = outcome == CommandInterpreter::Outcome::quit;
@@ -470,6 +514,7 @@ int Device::run() {
     // Reads one line at a time, each once the main loop has finished what came before.
     std::thread reader([this, progress, finished] {
         std::string line;
+        int number = 0;
         while (true) {
             {
                 std::unique_lock lock(progress->mutex);
@@ -478,7 +523,9 @@ int Device::run() {
                 progress->finished = false;
             }
             if (!std::getline(input_, line)) break;
-            RunLoop::main().post([this, line, finished] {
+            ++number;
+            RunLoop::main().post([this, line, number, finished] {
+                currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(line);
                 if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
                 executeLine(line, finished);
             });

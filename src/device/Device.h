@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <string>
 
 // The terminal device: prints the first screen once the work the application queued at start has run,
 // then reads commands from a stream on a thread of its own, hands each to the main run loop, and runs the
@@ -23,8 +25,9 @@
 // "sugarsync-login" (the older SugarSync sign-in screen as the shared client's login window; its
 // completion's result is printed) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
 // be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
-// line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
-// cancels). What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
+// line (y or n) answers it. A document picker prints its question; the next line is the path, blanks and
+// all (quoted paths for several; nothing cancels). At either, help, screen and quit work, and any other line
+// is refused and the question asked again. What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
 // "webdav" opens the WebDAV browser (the account form while no account is stored) downloading into the
 // home screen's download folder, "webdav upload" the browser sending the home screen's edit-mode selection,
 // "webdav account" the account form; each in a navigation controller presented over the main window.
@@ -44,6 +47,9 @@ class Device {
 
     // Returns the process exit code.
     int run();
+    // The first line whose command was refused (a usage, an error, an answer that was none), as
+    // "line N: TEXT"; none when every step went through.
+    const std::optional<std::string>& firstRefusedStep() const { return firstRefusedStep_; }
 
   private:
     void registerBuiltInCommands();
@@ -60,6 +66,10 @@ class Device {
     void waitForFTPQuiet(double startedAt, double quietSince, CommandInterpreter::Finish finish);
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);
+    void printQuestion();
+    // A line typed while a question waits: its answer, or help, screen or quit; anything else is refused
+    // and the question asked again.
+    void answerQuestion(const std::string& line, CommandInterpreter::Finish finish);
     // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
     // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.
     void whenIdle(std::function<void()> then, int turnsLeft = 100);
@@ -75,5 +85,8 @@ class Device {
     std::function<void(std::ostream&)> screenPrinter_;
     std::function<void(bool)> pendingAnswer_;
     std::function<void(std::vector<std::string>)> pendingPaths_;
+    std::string pendingQuestion_;
+    std::string currentStep_;
+    std::optional<std::string> firstRefusedStep_;
     bool echoCommands_ = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ std::string idSuffix(const UIAccessibility& element) {
 std::string barItemText(const UIBarButtonItem& item) {
     std::string text = !item.title.empty()                ? item.title
                        : !item.accessibilityLabel.empty() ? item.accessibilityLabel
-                       : item.image                       ? item.image->description()
+                       : item.image                       ? ScreenElements::pictureLabel(*item.image)
                                                           : "item";
     text = "[" + shown(text) + "]" + idSuffix(item);
     if (!item.enabled) text += " disabled";
@@ -48,7 +49,7 @@ std::string buttonText(UIButton& button) {
     // A button without a title is known by its label, else its image, else its identifier.
     std::string title = button.currentTitle();
     if (title.empty()) title = button.accessibilityLabel;
-    if (title.empty() && button.currentImage()) title = button.currentImage()->description();
+    if (title.empty() && button.currentImage()) title = ScreenElements::pictureLabel(*button.currentImage());
     if (title.empty()) title = button.accessibilityIdentifier;
     std::string text = "button [" + shown(title) + "]" + idSuffix(button);
     if (!button.enabled) text += " disabled";
@@ -276,11 +277,32 @@ void printMenu(std::ostream& out, const UIMenu& menu) {
     }
 }
 
+// A screen without a title reads as its kind in words: "PasscodeViewController" is "Passcode",
+// "FTPSettingViewController" "FTP Setting".
+std::string readableScreenName(std::string name) {
+    for (const std::string ending : {"ViewController", "Controller", "VC"}) {
+        if (name.size() > ending.size() && name.ends_with(ending)) {
+            name.resize(name.size() - ending.size());
+            break;
+        }
+    }
+    std::string words;
+    for (std::size_t index = 0; index < name.size(); ++index) {
+        const auto at = [&name](std::size_t place) { return static_cast<unsigned char>(name[place]); };
+        const bool startsWord = index > 0 && std::isupper(at(index)) &&
+                                (std::islower(at(index - 1)) ||
+                                 (index + 1 < name.size() && std::islower(at(index + 1)) && std::isupper(at(index - 1))));
+        if (startsWord) words.push_back(' ');
+        words.push_back(name[index]);
+    }
+    return words;
+}
+
 // The screen whose content shows: title, bar, search, then its views.
 void printScreen(std::ostream& out, UIViewController& screen) {
     const std::string title =
         !screen.navigationItem().title.empty() ? screen.navigationItem().title : screen.title();
-    out << "== " << shown(title.empty() ? screen.className() : title) << " ==\n";
+    out << "== " << shown(title.empty() ? readableScreenName(screen.className()) : title) << " ==\n";
 
     auto navigation = screen.navigationController();
     auto& item = screen.navigationItem();

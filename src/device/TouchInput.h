@@ -21,7 +21,8 @@
 // Main thread only.
 class TouchInput {
   public:
-    // By accessibility identifier, else accessibility label, else shown title or text.
+    // By accessibility identifier, else accessibility label, else shown title or text, else a segment's
+    // title.
     Result<void> tap(const std::string& key);
     // Text fields and search bars take the text; sliders a number (as slide()); segmented controls a
     // segment title.
@@ -49,6 +50,7 @@ class TouchInput {
     enum class ScrollDirection { up, down };
     Result<void> scroll(ScrollDirection direction);
     Result<void> tapAlertButton(const std::string& title);
+    // An item of the open menu or swipe actions; a title that is none of them leaves them open.
     Result<void> chooseMenuItem(const std::string& title);
     // On a pushed (or presented navigation) screen: the left bar item when there is one, else the system
     // back button. A root screen has no back.
@@ -60,6 +62,8 @@ class TouchInput {
 
   private:
     Result<void> touch(const ScreenElement& element);
+    // The segment of that title in a segmented control on screen, chosen as a finger taps it.
+    Result<void> tapSegment(const std::string& title);
     // The text field called key: in the alert on top, else on the screen.
     Result<std::shared_ptr<UITextField>> textField(const std::string& key);
     Result<void> slideTo(UISlider& slider, const std::string& value);

@@ -33,6 +33,11 @@ bool isPrintableWebAddress(const URL& url) {
                         [](unsigned char character) { return character <= ' ' || character == 0x7F; });
 }
 
+std::function<void(const std::string&)>& addressPrinter() {
+    static auto* printer = new std::function<void(const std::string&)>();
+    return *printer;
+}
+
 Error sheetError(ASWebAuthenticationSessionErrorCode code, std::string description) {
     return Error{std::move(description), static_cast<int>(code)};
 }
@@ -62,8 +67,16 @@ bool ASWebAuthenticationSession::start() {
                       "The sign-in address is not an http or https address");
     }
     waitingSession() = shared_from_this();
-    consoleLog(std::string(consoleLinePrefix) + url_.absoluteString());
+    const std::string line = std::string(consoleLinePrefix) + url_.absoluteString();
+    if (addressPrinter())
+        addressPrinter()(line);
+    else
+        consoleLog(line);
     return true;
+}
+
+void ASWebAuthenticationSession::setAddressPrinter(std::function<void(const std::string&)> printer) {
+    addressPrinter() = std::move(printer);
 }
 
 bool ASWebAuthenticationSession::refuse(ASWebAuthenticationSessionErrorCode code, const std::string& reason) {

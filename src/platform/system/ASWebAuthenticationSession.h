@@ -59,6 +59,9 @@ class ASWebAuthenticationSession : public std::enable_shared_from_this<ASWebAuth
     static bool handleOpenedURL(const URL& url);
     // The Cancel button of the waiting sheet; false when none waits.
     static bool cancelWaitingSession();
+    // Where the "Sign in at ADDRESS" line goes: the device's own output when it installs a printer (the
+    // person must see it whatever becomes of console lines), else the console. Empty restores the console.
+    static void setAddressPrinter(std::function<void(const std::string& line)> printer);
 
   private:
     void complete(const std::optional<URL>& callbackURL, const std::optional<Error>& error);
