@@ -25,13 +25,29 @@
 #include "platform/uikit/UINavigationController.h"
 #include "shared/SettingsKeys.h"
 
-#include <condition_variable>
+#include <algorithm>
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
+
+namespace {
+// True when a printed screen has a progress bar or a spinner on show.
+bool showsProgress(const std::string& screen) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        const std::string_view text = std::string_view(line).substr(start);
+        if (text.starts_with("progress ") || text.starts_with("busy") || text.starts_with("overlay: progress ") ||
+            text.starts_with("overlay: busy"))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 Device::Device(std::istream& input, std::ostream& output)
     : input_(input), output_(output), interpreter_(output),
@@ -135,22 +151,59 @@ void Device::answerQuestion(const std::string& line, CommandInterpreter::Finish 
     finishTouch({}, std::move(finish));
 }
 
-void Device::whenIdle(std::function<void()> then, int turnsLeft) {
-    DispatchQueue::main().async([this, then = std::move(then), turnsLeft]() mutable {
+void Device::whenIdle(std::function<void()> then) {
+    waitForIdle(std::move(then), IdleWait{std::chrono::steady_clock::now(), RunLoop::main().now()});
+}
+
+void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
+    // A quit during long work leaves this chain behind on the main queue; it ends with the device.
+    DispatchQueue::main().async([this, alive = std::weak_ptr<int>(alive_), then = std::move(then), wait]() mutable {
+        if (!alive.lock()) return;
         // Laying out makes the cells in view, which may start work of their own (a row's duration).
         UIApplication::sharedApplication().layoutWindows();
-        if (turnsLeft > 0 && RunLoop::main().hasWorkDueNow()) {
-            whenIdle(std::move(then), turnsLeft - 1);
+        if (wait.turnsLeft > 0 && RunLoop::main().hasWorkDueNow()) {
+            --wait.turnsLeft;
+            waitForIdle(std::move(then), wait);
             return;
         }
-        // Background work the screen started (durations, listings) reports through the main queue: a
-        // person sees its result a moment later, so the print waits for it, but not for long.
-        if (turnsLeft > 0 && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(2))) {
-            whenIdle(std::move(then), turnsLeft - 1);
+        // A step the screen takes a moment later (the passcode checked after its last digit, an alert
+        // after a tap) shows with the touch that caused it.
+        constexpr double shortTimerSeconds = 1.0;
+        const auto due = RunLoop::main().nextOneShotTimerFireDate();
+        if (due && *due <= wait.startedOnLoop + shortTimerSeconds) {
+            DispatchQueue::main().asyncAfter(std::max(0.0, *due - RunLoop::main().now()),
+                                             [this, alive, then = std::move(then), wait] {
+                                                 if (alive.lock()) waitForIdle(then, wait);
+                                             });
+            return;
+        }
+        // Background work the screen started (durations, listings, transfers) reports through the main
+        // queue: the print waits for it, a while, and meanwhile shows the progress the screen shows.
+        constexpr auto longestWait = std::chrono::seconds(200);
+        const bool withinTime = std::chrono::steady_clock::now() - wait.startedAt < longestWait;
+        if (withinTime && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds(100))) {
+            showProgress(wait);
+            waitForIdle(std::move(then), wait);
             return;
         }
         then();
     });
+}
+
+void Device::showProgress(IdleWait& wait) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - wait.startedAt < std::chrono::seconds(1)) return;
+    if (reader_) reader_->setLongWork(true);
+    if (now - wait.lastPrint < std::chrono::seconds(1)) return;
+    wait.lastPrint = now;
+    std::ostringstream screen;
+    screenPrinter_(screen);
+    // A screen that shows the work going on (a progress bar, a spinner) is printed again when it moved
+    // ("Uploading… 40%").
+    if (screen.str() == wait.lastScreen || !showsProgress(screen.str())) return;
+    output_ << screen.str();
+    output_.flush();
+    wait.lastScreen = screen.str();
 }
 
 void Device::finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish) {
@@ -471,8 +524,7 @@ void Device::registerBuiltInCommands() {
     });
     interpreter_.registerCommand(
         "wait", "wait SECONDS", [this](const auto& arguments, CommandInterpreter::Finish finish) {
-            // Nothing is read while a wait runs, not even quit: an endless one would hang the device for
-            // good.
+            // Typed input may end a wait with quit; a script's wait lasts (a day at most).
             constexpr double day = 24 * 60 * 60;
             const auto seconds = arguments.size() == 1 ? parseFiniteNumber(arguments[0]) : std::nullopt;
             if (!seconds || *seconds < 0 || *seconds > day) {
@@ -480,7 +532,9 @@ void Device::registerBuiltInCommands() {
                 finish(CommandInterpreter::Outcome::refused);
                 return;
             }
-            DispatchQueue::main().asyncAfter(*seconds, [this, finish] {
+            if (reader_) reader_->setLongWork(true);
+            DispatchQueue::main().asyncAfter(*seconds, [this, alive = std::weak_ptr<int>(alive_), finish] {
+                if (!alive.lock()) return;
                 whenIdle([this, finish] {
                     printScreen();
                     finish(CommandInterpreter::Outcome::carryOn);
@@ -490,50 +544,46 @@ void Device::registerBuiltInCommands() {
 }
 
 int Device::run() {
-    struct Progress {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool quit = false;
-    };
-    auto progress = std::make_shared<Progress>();
-    const auto finished = [this, progress](CommandInterpreter::Outcome outcome) {
-        if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
-            firstRefusedStep_ = currentStep_;
-        std::lock_guard lock(progress->mutex);
-        progress->finished = true;
-        progress->quit = outcome == CommandInterpreter::Outcome::quit;
-        progress->done.notify_all();
-    };
+    CommandReader reader(
+        input_,
+        [this](const std::string& line, int number) {
+            currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(line);
+            if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
+            executeLine(line, [this](CommandInterpreter::Outcome outcome) { finishStep(outcome); });
+        },
+        [this](const std::string& line, int) {
+            if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
+            interruptLongWork(line);
+        });
+    reader.setReadsAhead(readsAhead_);
+    reader_ = &reader;
     // The first screen, once the work the application queued as it started has run.
-    whenIdle([this, finished] {
+    whenIdle([this] {
         printScreen();
-        finished(CommandInterpreter::Outcome::carryOn);
+        if (reader_) reader_->finished(false);
     });
-
-    // Reads one line at a time, each once the main loop has finished what came before.
-    std::thread reader([this, progress, finished] {
-        std::string line;
-        int number = 0;
-        while (true) {
-            {
-                std::unique_lock lock(progress->mutex);
-                progress->done.wait(lock, [&] { return progress->finished; });
-                if (progress->quit) break;
-                progress->finished = false;
-            }
-            if (!std::getline(input_, line)) break;
-            ++number;
-            RunLoop::main().post([this, line, number, finished] {
-                currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(line);
-                if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
-                executeLine(line, finished);
-            });
-        }
-        RunLoop::main().stop();
-    });
+    reader.start();
     RunLoop::main().run();
     reader.join();
+    reader_ = nullptr;
     output_.flush();
     return 0;
+}
+
+void Device::finishStep(CommandInterpreter::Outcome outcome) {
+    if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
+        firstRefusedStep_ = currentStep_;
+    if (reader_) reader_->finished(outcome == CommandInterpreter::Outcome::quit);
+}
+
+void Device::interruptLongWork(const std::string& line) {
+    const std::string word = splitCommandLine(line).front();
+    if (word == "screen") {
+        printScreen();
+    } else if (word == "cancel") {
+        auto outcome = touches_.cancelWork();
+        if (!outcome) output_ << "! " << escapeControlCharacters(outcome.error().localizedDescription) << "\n";
+        output_.flush();
+    }
+    // quit: the reader stops the main loop.
 }

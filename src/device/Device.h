@@ -1,20 +1,23 @@
 #pragma once
 
 #include "device/CommandInterpreter.h"
+#include "device/CommandReader.h"
 #include "device/DeviceOptions.h"
 #include "device/ScreenPrinter.h"
 #include "device/TouchInput.h"
 
+#include <chrono>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
 // The terminal device: prints the first screen once the work the application queued at start has run,
-// then reads commands from a stream on a thread of its own, hands each to the main run loop, and runs the
-// loop until "quit" or the end of the input. Each command finishes before the next one is read, so a script
-// runs in order.
+// then reads commands from a stream (CommandReader), hands each to the main run loop, and runs the loop
+// until "quit" or the end of the input. Each command finishes before the next one runs, so a script runs in
+// order; typed input may end long work's wait with screen, cancel or quit (setReadsAhead).
 //
 // The touch commands (tap, type, return, slide, row, swipe, scroll, pull, cancel, page, alert, menu,
 // back) act on the front window's top screen (TouchInput) and then print every window, once the work they
@@ -44,6 +47,8 @@ class Device {
     void printScreen();
     // Writes each command line, after "> ", before what it prints (for scripts, so output reads alone).
     void setEchoCommands(bool echo) { echoCommands_ = echo; }
+    // Typed input: while a command does long work, screen, cancel and quit are read and act at once.
+    void setReadsAhead(bool readsAhead) { readsAhead_ = readsAhead; }
 
     // Returns the process exit code.
     int run();
@@ -70,9 +75,23 @@ class Device {
     // A line typed while a question waits: its answer, or help, screen or quit; anything else is refused
     // and the question asked again.
     void answerQuestion(const std::string& line, CommandInterpreter::Finish finish);
-    // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
-    // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.
-    void whenIdle(std::function<void()> then, int turnsLeft = 100);
+    // Runs then on the main queue once the work queued there (and what that queues in turn, timers due now
+    // and one-shot timers due within a second) has run, and the background work has ended (200 s at
+    // most); after 100 turns even when work keeps coming, as a busy progress display's does. Meanwhile,
+    // each second, a screen whose progress moved is printed.
+    void whenIdle(std::function<void()> then);
+    struct IdleWait {
+        std::chrono::steady_clock::time_point startedAt;
+        double startedOnLoop = 0; // on the main run loop's clock, which the timers keep
+        int turnsLeft = 100;
+        std::chrono::steady_clock::time_point lastPrint{};
+        std::string lastScreen;
+    };
+    void waitForIdle(std::function<void()> then, IdleWait wait);
+    void showProgress(IdleWait& wait);
+    void finishStep(CommandInterpreter::Outcome outcome);
+    // A line read while long work runs: screen, cancel (the work's Cancel button) or quit.
+    void interruptLongWork(const std::string& line);
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);
     void executeLine(const std::string& line, CommandInterpreter::Finish finish);
@@ -88,5 +107,9 @@ class Device {
     std::string pendingQuestion_;
     std::string currentStep_;
     std::optional<std::string> firstRefusedStep_;
+    CommandReader* reader_ = nullptr; // while run() runs
+    // Work the device left on the main queue holds it weakly, and does nothing once it is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool echoCommands_ = false;
+    bool readsAhead_ = false;
 };

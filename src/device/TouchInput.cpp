@@ -350,6 +350,19 @@ Result<void> TouchInput::chooseMenuItem(const std::string& title) {
     return nothing(swipeActions_.empty() ? "no menu is open" : "no swipe action is called " + title);
 }
 
+Result<void> TouchInput::cancelWork() {
+    closeOverlays();
+    if (auto alert = ScreenElements::alertController()) {
+        for (const auto& action : alert->actions()) {
+            if (action->style == UIAlertActionStyle::cancel) return tapAlertButton(action->title);
+        }
+        return nothing("the alert on top has no cancel button");
+    }
+    auto element = ScreenElements::find("Cancel");
+    if (!element) return nothing("the work on screen has no Cancel button");
+    return touch(*element);
+}
+
 Result<void> TouchInput::back() {
     closeOverlays();
     if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");

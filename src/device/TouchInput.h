@@ -39,6 +39,9 @@ class TouchInput {
     Result<void> pullToRefresh(const std::optional<std::string>& key);
     // The search bar's Cancel button: the search ends, its text is emptied, and the updater hears it.
     Result<void> cancelSearch();
+    // The Cancel button of work on show: the alert on top's cancel button, else a button called Cancel
+    // (a progress display's).
+    Result<void> cancelWork();
     // Swipes a paging scroll view (a collection view, say) to the next or previous page, or to page
     // number N (1 for the first): the named one, else the screen's first visible paging scroll view.
     enum class PageStep { next, previous, number };
