@@ -280,6 +280,7 @@ void printMenu(std::ostream& out, const UIMenu& menu) {
 // A screen without a title reads as its kind in words: "PasscodeViewController" is "Passcode",
 // "FTPSettingViewController" "FTP Setting".
 std::string readableScreenName(std::string name) {
+    if (const auto scope = name.rfind("::"); scope != std::string::npos) name.erase(0, scope + 2);
     for (const std::string ending : {"ViewController", "Controller", "VC"}) {
         if (name.size() > ending.size() && name.ends_with(ending)) {
             name.resize(name.size() - ending.size());

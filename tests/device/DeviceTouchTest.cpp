@@ -5,6 +5,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UISegmentedControl.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,10 @@ TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAsk
 }
 
 TEST_F(DeviceTouchTest, MenuOpensOnTapAndChoosingRunsTheAction) {
-    const std::string output = run("tap home.sortButton\nmenu Name\nmenu Name\nquit\n");
+    const std::string output = run("tap home.sortButton\nmenu Nmae\nmenu Name\nmenu Name\nquit\n", Echo::on);
     EXPECT_NE(output.find("menu\n  (Name)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("> menu Nmae\n! the menu has no item Nmae\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("menu\n  (Name)\n> menu Name\n"), std::string::npos) << "a mistyped item keeps it open";
     EXPECT_NE(output.find("label \"sorted by name\""), std::string::npos);
     EXPECT_NE(output.find("! no menu is open"), std::string::npos) << "choosing closes the menu";
 }
@@ -91,6 +94,51 @@ TEST_F(DeviceTouchTest, InterruptAndRouteCommandsPostTheSessionsNotifications) {
                          "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":1}"}));
     EXPECT_NE(output.find("usage: interrupt begin|end"), std::string::npos) << output;
     EXPECT_NE(output.find("== Recorder =="), std::string::npos);
+}
+
+// A screen without a title, a picture-only bar button, a label with blanks and a segmented control.
+class FTPSettingViewController : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        auto back = UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
+                                                   sharedAs<FTPSettingViewController>(),
+                                                   &FTPSettingViewController::goBack, "goBack:");
+        navigationItem().setLeftBarButtonItem(back);
+        auto save = UIButton::buttonWithType(UIButtonType::system);
+        save->setTitle("Save the server", UIControlStateNormal);
+        save->addTarget(sharedAs<FTPSettingViewController>(), &FTPSettingViewController::saved, "save:",
+                        UIControlEventTouchUpInside);
+        view()->addSubview(save);
+        segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"FTP", "FTPS"});
+        segments->setSelectedSegmentIndex(0);
+        view()->addSubview(segments);
+        said = std::make_shared<UILabel>();
+        view()->addSubview(said);
+    }
+    void goBack() { said->text = "went back"; }
+    void saved() { said->text = "saved"; }
+    std::shared_ptr<UISegmentedControl> segments;
+    std::shared_ptr<UILabel> said;
+};
+
+class DeviceNamesTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        show(screen);
+    }
+    std::shared_ptr<FTPSettingViewController> screen = std::make_shared<FTPSettingViewController>();
+};
+
+TEST_F(DeviceNamesTest, ScreensAndPicturesReadAsWordsAndLabelsWithBlanksNeedNoQuotes) {
+    const std::string output = run("tap Save the server\ntap FTPS\ntap Back\nfrobnicate\nquit\n", Echo::on);
+    EXPECT_EQ(output.find("== FTP Setting ==\nbar: [Back]\n"), 0u) << output;
+    EXPECT_EQ(screen->segments->selectedSegmentIndex(), 1) << "a segment is chosen by its title";
+    EXPECT_NE(output.find("label \"went back\""), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap Save the server\n== FTP Setting =="), std::string::npos) << output;
+    EXPECT_NE(output.find("> frobnicate\n! unknown command: frobnicate (help lists them)\n> quit"),
+              std::string::npos)
+        << output;
 }
 
 } // namespace
