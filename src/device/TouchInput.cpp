@@ -380,8 +380,14 @@ Result<void> TouchInput::back() {
         element.item = left;
         return touch(element);
     }
-    if (item.hidesBackButton || navigation->viewControllers().size() < 2)
-        return nothing("there is no back on this screen");
+    if (item.hidesBackButton) return nothing("there is no back on this screen");
+    if (navigation->viewControllers().size() < 2) {
+        // The root of a presented sheet: a finger swipes it down (a full-screen one has no such way).
+        if (navigation->modalPresentationStyle == UIModalPresentationStyle::fullScreen)
+            return nothing("there is no back on this screen");
+        navigation->dismissViewControllerAnimated(true);
+        return {};
+    }
     navigation->popViewControllerAnimated(true);
     return {};
 }

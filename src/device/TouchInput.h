@@ -56,7 +56,8 @@ class TouchInput {
     // An item of the open menu or swipe actions; a title that is none of them leaves them open.
     Result<void> chooseMenuItem(const std::string& title);
     // On a pushed (or presented navigation) screen: the left bar item when there is one, else the system
-    // back button. A root screen has no back.
+    // back button; the root of a presented sheet without a left item is swiped down. A root screen of the
+    // window has no back.
     Result<void> back();
 
     // The menu or swipe actions open now.
