@@ -20,6 +20,7 @@
 #include "platform/system/ApplicationOpener.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
+#include "platform/system/SystemNotice.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -72,7 +73,7 @@ Device::Device(std::istream& input, std::ostream& output)
         output_ << escapeControlCharacters(line) << "\n";
         output_.flush();
     });
-    ASWebAuthenticationSession::setAddressPrinter([this](const std::string& line) {
+    SystemNotice::setPrinter([this](const std::string& line) {
         output_ << escapeControlCharacters(line) << "\n";
         output_.flush();
     });
@@ -82,7 +83,7 @@ Device::~Device() {
     PermissionPrompt::setAsker({});
     UIDocumentPickerViewController::setChooser({});
     ApplicationOpener::setPrinter({});
-    ASWebAuthenticationSession::setAddressPrinter({});
+    SystemNotice::setPrinter({});
 }
 
 void Device::askPerson(const std::string& question, std::function<void(bool)> answer) {

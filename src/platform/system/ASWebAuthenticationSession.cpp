@@ -1,8 +1,8 @@
 #include "platform/system/ASWebAuthenticationSession.h"
 
-#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/SystemNotice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,11 +31,6 @@ bool isPrintableWebAddress(const URL& url) {
     const std::string text = url.absoluteString();
     return std::none_of(text.begin(), text.end(),
                         [](unsigned char character) { return character <= ' ' || character == 0x7F; });
-}
-
-std::function<void(const std::string&)>& addressPrinter() {
-    static auto* printer = new std::function<void(const std::string&)>();
-    return *printer;
 }
 
 Error sheetError(ASWebAuthenticationSessionErrorCode code, std::string description) {
@@ -67,16 +62,8 @@ bool ASWebAuthenticationSession::start() {
                       "The sign-in address is not an http or https address");
     }
     waitingSession() = shared_from_this();
-    const std::string line = std::string(consoleLinePrefix) + url_.absoluteString();
-    if (addressPrinter())
-        addressPrinter()(line);
-    else
-        consoleLog(line);
+    SystemNotice::post(std::string(consoleLinePrefix) + url_.absoluteString());
     return true;
-}
-
-void ASWebAuthenticationSession::setAddressPrinter(std::function<void(const std::string&)> printer) {
-    addressPrinter() = std::move(printer);
 }
 
 bool ASWebAuthenticationSession::refuse(ASWebAuthenticationSessionErrorCode code, const std::string& reason) {

@@ -20,7 +20,7 @@ enum class ASWebAuthenticationSessionErrorCode {
 };
 
 // The sign-in sheet. There is no browser inside the terminal: starting prints the sign-in address as one
-// console line, "Sign in at ADDRESS"; the person (or an end-to-end script) opens it in a browser, and the
+// line, "Sign in at ADDRESS" (a SystemNotice); the person (or an end-to-end script) opens it in a browser, and the
 // browser's return to the application, an address of the callback scheme, comes back through the
 // application's open-URL entry (the device command `open URL`).
 //
@@ -59,9 +59,6 @@ class ASWebAuthenticationSession : public std::enable_shared_from_this<ASWebAuth
     static bool handleOpenedURL(const URL& url);
     // The Cancel button of the waiting sheet; false when none waits.
     static bool cancelWaitingSession();
-    // Where the "Sign in at ADDRESS" line goes: the device's own output when it installs a printer (the
-    // person must see it whatever becomes of console lines), else the console. Empty restores the console.
-    static void setAddressPrinter(std::function<void(const std::string& line)> printer);
 
   private:
     void complete(const std::optional<URL>& callbackURL, const std::optional<Error>& error);
