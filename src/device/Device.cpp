@@ -1,5 +1,8 @@
 #include "device/Device.h"
 
+#include "device/ScreenElements.h"
+#include "device/WindowSnapshot.h"
+
 #include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncLoginViewController.h"
@@ -62,6 +65,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerRaterCommand();
     registerFTPCommands();
     registerCloudListCommand();
+    registerSnapshotCommand();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });
@@ -455,6 +459,25 @@ void Device::registerWebDavCommands() {
             root->presentViewController(UINavigationController::initWithRootViewController(screen), true);
             finishTouch({}, finish);
         });
+}
+
+void Device::registerSnapshotCommand() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    interpreter_.registerCommand("snapshot", "snapshot FILE.png", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.empty()) {
+            output_ << "usage: snapshot FILE.png\n";
+            finish(CommandInterpreter::Outcome::refused);
+            return;
+        }
+        std::string path;
+        for (const auto& word : arguments) path += (path.empty() ? "" : " ") + word;
+        auto window = ScreenElements::frontWindow();
+        const Result<void> written = window ? WindowSnapshot::writePNG(window, path)
+                                            : Result<void>(Error{"there is no window to take a picture of"});
+        if (written) output_ << "snapshot " << escapeControlCharacters(path) << "\n";
+        finishTouch(written, finish);
+    });
 }
 
 void Device::registerRaterCommand() {

@@ -64,6 +64,8 @@ class Device {
     void registerWebDavCommands();
     void registerAudioSessionCommands();
     void registerRaterCommand();
+    // "snapshot FILE.png": the front window as a picture (WindowSnapshot).
+    void registerSnapshotCommand();
     // "ftp" opens the FTP screens (DeviceFTPCommands.cpp); "ftp wait" waits for their network work.
     void registerFTPCommands();
     // "clouds [upload]" presents the older list of cloud services (DeviceCloudListCommands.cpp).

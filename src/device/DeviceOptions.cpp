@@ -84,6 +84,7 @@ std::string deviceUsage() {
            "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"
            "  route unplug|plug    headphones are pulled out, or plugged in\n"
            "  screen               print the screen again\n"
+           "  snapshot FILE.png    write the front window as a picture (drawn views, no texts)\n"
            "  wait SECONDS         let time pass (up to a day), then print the screen\n"
            "  help                 list the commands\n"
            "  quit                 end\n";

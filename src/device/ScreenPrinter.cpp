@@ -1,6 +1,8 @@
 #include "device/ScreenPrinter.h"
 
+#include "device/PictureLine.h"
 #include "device/ScreenElements.h"
+#include "platform/graphics/CADrawingLayer.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
@@ -16,6 +18,7 @@
 #include "platform/uikit/UITextField.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,8 +61,36 @@ std::string buttonText(UIButton& button) {
     return text;
 }
 
+// A drawn image (a waveform) or the contents a layer of the view drew (the live waveform), as one line
+// of text as wide as the view shows it; "" when the view shows no drawn picture.
+std::string drawnPicture(const UIView& view) {
+    const int columns = pictureColumns(view.frame().size.width);
+    if (auto imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image) {
+        const auto& image = *imageView->image;
+        const int width = static_cast<int>(std::lround(image.size().width * image.scale()));
+        const int height = static_cast<int>(std::lround(image.size().height * image.scale()));
+        const auto& rgba = image.pixels();
+        if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return "";
+        return pictureLine(width, height, columns, [&](int x, int y) {
+            return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
+        });
+    }
+    std::vector<const CALayer*> layers{&view.layer()};
+    for (std::size_t index = 0; index < layers.size(); ++index) {
+        if (auto drawing = dynamic_cast<const CADrawingLayer*>(layers[index]); drawing && drawing->contents()) {
+            const auto& contents = *drawing->contents();
+            return pictureLine(contents.width(), contents.height(), columns,
+                               [&](int x, int y) { return contents.pixel(x, y).alpha; });
+        }
+        for (const auto& sublayer : layers[index]->sublayers()) layers.push_back(sublayer.get());
+    }
+    return "";
+}
+
 // One line for a view worth showing; "" for the rest.
 std::string describe(const std::shared_ptr<UIView>& view) {
+    if (const std::string picture = drawnPicture(*view); !picture.empty() && picture.find_first_not_of(' ') != std::string::npos)
+        return "picture " + picture + idSuffix(*view);
     if (auto button = std::dynamic_pointer_cast<UIButton>(view)) return buttonText(*button);
     if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
         std::string text =
