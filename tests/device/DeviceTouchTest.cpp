@@ -1,13 +1,16 @@
+#include "device/Device.h"
 #include "device/DeviceTestSupport.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/system/MicrophonePermission.h"
+#include "platform/system/PermissionStore.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISegmentedControl.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -43,8 +46,15 @@ class DeviceTouchTest : public DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        PermissionStore::setAnswer("microphone", std::nullopt);
         show(std::make_shared<MicrophoneScreen>());
     }
+    static std::size_t count(const std::string& text, const std::string& part) {
+        std::size_t found = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    }
+    const std::string question = "? Quorvane would like to use the microphone. Allow? (y/n)\n";
 };
 
 TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAskedAgain) {
@@ -55,6 +65,38 @@ TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAsk
     EXPECT_NE(output.find("label \"recording\""), std::string::npos) << output;
     EXPECT_EQ(output.find("? Quorvane", output.find("? Quorvane") + 1), std::string::npos) << "asked once";
     EXPECT_EQ(MicrophonePermission::recordPermission(), AVAudioSessionRecordPermission::granted);
+}
+
+TEST_F(DeviceTouchTest, HelpScreenAndOtherLinesAskAgainWithoutAnswering) {
+    const std::string output = run("tap home.recordButton\nhelp\nscreen\ntap home.recordButton\ny\nquit\n", Echo::on);
+    EXPECT_EQ(count(output, question), 4u) << output;
+    EXPECT_NE(output.find("> help\ny or n answers; also: screen, quit\n" + question), std::string::npos) << output;
+    EXPECT_NE(output.find("> screen\n== Recorder ==\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap home.recordButton\n! answer y or n (help, screen and quit work here too)\n" + question),
+              std::string::npos)
+        << "one short line and the question again";
+    EXPECT_NE(output.find("label \"recording\""), std::string::npos) << output;
+}
+
+TEST_F(DeviceTouchTest, QuitAtAQuestionEndsTheDevice) {
+    const std::string output = run("tap home.recordButton\nquit\nscreen\n", Echo::on);
+    EXPECT_NE(output.find(question + "> quit\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("> screen"), std::string::npos) << "nothing is read after quit";
+    EXPECT_EQ(MicrophonePermission::recordPermission(), AVAudioSessionRecordPermission::undetermined);
+}
+
+TEST_F(DeviceTouchTest, TheFirstRefusedStepIsNamed) {
+    std::istringstream input("tap home.recordButton\nmaybe\ny\ntap nowhere\nquit\n");
+    std::ostringstream output;
+    Device device(input, output);
+    device.run();
+    ASSERT_TRUE(device.firstRefusedStep()) << output.str();
+    EXPECT_EQ(*device.firstRefusedStep(), "line 2: maybe");
+
+    std::istringstream clean("screen\nquit\n");
+    Device again(clean, output);
+    again.run();
+    EXPECT_FALSE(again.firstRefusedStep());
 }
 
 TEST_F(DeviceTouchTest, MenuOpensOnTapAndChoosingRunsTheAction) {
