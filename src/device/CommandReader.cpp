@@ -42,8 +42,11 @@ void CommandReader::read() {
     std::deque<std::pair<std::string, int>> held; // read during long work, to run after it
     bool ended = false;
     int number = 0;
-    const auto hand = [](const Handler& handler, const std::string& text, int at) {
-        RunLoop::main().post([&handler, text, at] { handler(text, at); });
+    // A line handed over as the loop stops (a quit read during long work) must not run after the reader.
+    const auto hand = [alive = std::weak_ptr<int>(alive_)](const Handler& handler, const std::string& text, int at) {
+        RunLoop::main().post([alive, &handler, text, at] {
+            if (alive.lock()) handler(text, at);
+        });
     };
     while (true) {
         std::unique_lock lock(mutex_);

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,4 +50,5 @@ class CommandReader {
     bool quit_ = false;
     bool longWork_ = false;
     std::thread thread_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
