@@ -157,7 +157,10 @@ void Device::answerQuestion(const std::string& line, CommandInterpreter::Finish 
 }
 
 void Device::whenIdle(std::function<void()> then) {
-    waitForIdle(std::move(then), IdleWait{std::chrono::steady_clock::now(), RunLoop::main().now()});
+    IdleWait wait;
+    wait.startedAt = std::chrono::steady_clock::now();
+    wait.startedOnLoop = RunLoop::main().now();
+    waitForIdle(std::move(then), wait);
 }
 
 void Device::waitForIdle(std::function<void()> then, IdleWait wait) {

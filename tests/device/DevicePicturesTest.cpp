@@ -43,8 +43,7 @@ class WaveformScreen : public UIViewController {
     void viewDidLoad() override {
         setTitle("Player");
         auto image = std::make_shared<UIImage>(CGSize{20, 16}, 1, bars({2, 8, 16, 8, 2}, 16));
-        picture = std::make_shared<UIImageView>(CGRectMake(0, 100, 40, 16));
-        picture->image = image;
+        picture = std::make_shared<UIImageView>(CGRectMake(0, 100, 40, 16), image);
         picture->accessibilityIdentifier = "player.waveform";
         view()->addSubview(picture);
     }
