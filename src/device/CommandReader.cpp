@@ -84,5 +84,6 @@ void CommandReader::read() {
             held.emplace_back(line, number);
         }
     }
-    RunLoop::main().stop();
+    // After the lines handed over before it (a screen typed ahead of a quit).
+    RunLoop::main().post([] { RunLoop::main().stop(); });
 }

@@ -331,9 +331,10 @@ Result<void> TouchInput::tapAlertButton(const std::string& title) {
 
 Result<void> TouchInput::chooseMenuItem(const std::string& title) {
     // A mistyped item leaves the menu open for the next try, as a finger that misses does.
-    for (const auto& action : swipeActions_) {
-        if (action->title == title) {
-            auto cell = swipedCell_;
+    for (const auto& offered : swipeActions_) {
+        if (offered->title == title) {
+            const auto action = offered;
+            const auto cell = swipedCell_;
             closeOverlays();
             action->perform(cell);
             return {};

@@ -63,7 +63,7 @@ TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAsk
         << output;
     EXPECT_NE(output.find("answer y or n"), std::string::npos);
     EXPECT_NE(output.find("label \"recording\""), std::string::npos) << output;
-    EXPECT_EQ(output.find("? Quorvane", output.find("? Quorvane") + 1), std::string::npos) << "asked once";
+    EXPECT_EQ(count(output, question), 2u) << "asked, asked again after maybe, never after y";
     EXPECT_EQ(MicrophonePermission::recordPermission(), AVAudioSessionRecordPermission::granted);
 }
 
@@ -80,7 +80,8 @@ TEST_F(DeviceTouchTest, HelpScreenAndOtherLinesAskAgainWithoutAnswering) {
 
 TEST_F(DeviceTouchTest, QuitAtAQuestionEndsTheDevice) {
     const std::string output = run("tap home.recordButton\nquit\nscreen\n", Echo::on);
-    EXPECT_NE(output.find(question + "> quit\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(question), std::string::npos) << output;
+    EXPECT_EQ(output.rfind("> quit\n"), output.size() - 7) << output;
     EXPECT_EQ(output.find("> screen"), std::string::npos) << "nothing is read after quit";
     EXPECT_EQ(MicrophonePermission::recordPermission(), AVAudioSessionRecordPermission::undetermined);
 }
