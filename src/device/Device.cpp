@@ -38,6 +38,15 @@
 #include <utility>
 
 namespace {
+// True when a printed screen has an alert or a sheet on show.
+bool showsAlert(const std::string& screen) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("alert ") || line == "alert" || line.starts_with("sheet ") || line == "sheet") return true;
+    }
+    return false;
+}
+
 // True when a printed screen has a progress bar or a spinner on show.
 bool showsProgress(const std::string& screen) {
     std::istringstream lines(screen);
@@ -176,7 +185,7 @@ void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
         }
         // A step the screen takes a moment later (the passcode checked after its last digit, an alert
         // after a tap) shows with the touch that caused it.
-        constexpr double shortTimerSeconds = 1.0;
+        constexpr double shortTimerSeconds = 0.3;
         const auto due = RunLoop::main().nextOneShotTimerFireDate();
         if (due && *due <= wait.startedOnLoop + shortTimerSeconds) {
             DispatchQueue::main().asyncAfter(std::max(0.0, *due - RunLoop::main().now()),
@@ -200,17 +209,19 @@ void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
 
 void Device::showProgress(IdleWait& wait) {
     const auto now = std::chrono::steady_clock::now();
-    if (now - wait.startedAt < std::chrono::seconds(1)) return;
-    if (reader_) reader_->setLongWork(true);
-    if (now - wait.lastPrint < std::chrono::seconds(1)) return;
-    wait.lastPrint = now;
+    const bool longWork = now - wait.startedAt >= std::chrono::seconds(1);
+    if (longWork && reader_) reader_->setLongWork(true);
     std::ostringstream screen;
     screenPrinter_(screen);
-    // A screen that shows the work going on (a progress bar, a spinner) is printed again when it moved
-    // ("Uploading… 40%").
-    if (screen.str() == wait.lastScreen || !showsProgress(screen.str())) return;
+    if (screen.str() == wait.lastScreen) return;
+    // An alert that comes and goes while the work runs (its success) is printed as it comes; a screen
+    // that shows the work going on (a progress bar, a spinner) once a second at most ("Uploading… 40%").
+    const bool alert = showsAlert(screen.str());
+    const bool progress = longWork && now - wait.lastPrint >= std::chrono::seconds(1) && showsProgress(screen.str());
+    if (!alert && !progress) return;
     output_ << screen.str();
     output_.flush();
+    wait.lastPrint = now;
     wait.lastScreen = screen.str();
 }
 

@@ -78,9 +78,9 @@ class Device {
     // and the question asked again.
     void answerQuestion(const std::string& line, CommandInterpreter::Finish finish);
     // Runs then on the main queue once the work queued there (and what that queues in turn, timers due now
-    // and one-shot timers due within a second) has run, and the background work has ended (200 s at
-    // most); after 100 turns even when work keeps coming, as a busy progress display's does. Meanwhile,
-    // each second, a screen whose progress moved is printed.
+    // and one-shot timers due within 0.3 s) has run, and the background work has ended (200 s at
+    // most); after 100 turns even when work keeps coming, as a busy progress display's does. Meanwhile an
+    // alert is printed as it comes, and, each second, a screen whose progress moved.
     void whenIdle(std::function<void()> then);
     struct IdleWait {
         std::chrono::steady_clock::time_point startedAt;
