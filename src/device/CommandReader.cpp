@@ -9,7 +9,9 @@
 CommandReader::CommandReader(std::istream& input, Handler execute, Handler interject)
     : input_(input), execute_(std::move(execute)), interject_(std::move(interject)) {}
 
-CommandReader::~CommandReader() { join(); }
+CommandReader::~CommandReader() {
+    join();
+}
 
 bool CommandReader::interrupts(const std::string& line) {
     const auto words = splitCommandLine(line);
@@ -43,7 +45,8 @@ void CommandReader::read() {
     bool ended = false;
     int number = 0;
     // A line handed over as the loop stops (a quit read during long work) must not run after the reader.
-    const auto hand = [alive = std::weak_ptr<int>(alive_)](const Handler& handler, const std::string& text, int at) {
+    const auto hand = [alive = std::weak_ptr<int>(alive_)](const Handler& handler, const std::string& text,
+                                                           int at) {
         RunLoop::main().post([alive, &handler, text, at] {
             if (alive.lock()) handler(text, at);
         });

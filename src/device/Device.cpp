@@ -42,7 +42,8 @@ namespace {
 bool showsAlert(const std::string& screen) {
     std::istringstream lines(screen);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("alert ") || line == "alert" || line.starts_with("sheet ") || line == "sheet") return true;
+        if (line.starts_with("alert ") || line == "alert" || line.starts_with("sheet ") || line == "sheet")
+            return true;
     }
     return false;
 }
@@ -54,8 +55,8 @@ bool showsProgress(const std::string& screen) {
         const auto start = line.find_first_not_of(' ');
         if (start == std::string::npos) continue;
         const std::string_view text = std::string_view(line).substr(start);
-        if (text.starts_with("progress ") || text.starts_with("busy") || text.starts_with("overlay: progress ") ||
-            text.starts_with("overlay: busy"))
+        if (text.starts_with("progress ") || text.starts_with("busy") ||
+            text.starts_with("overlay: progress ") || text.starts_with("overlay: busy"))
             return true;
     }
     return false;
@@ -138,7 +139,8 @@ void Device::answerQuestion(const std::string& line, CommandInterpreter::Finish 
         return;
     }
     if (word == "help" || word == "screen") {
-        if (word == "screen") printScreen();
+        if (word == "screen")
+            printScreen();
         else if (pendingPaths_)
             output_ << "a path answers (in \"quotes\" when it starts with one; several quoted paths when the "
                        "question takes several), an empty line cancels; also: screen, quit\n";
@@ -174,37 +176,38 @@ void Device::whenIdle(std::function<void()> then) {
 
 void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
     // A quit during long work leaves this chain behind on the main queue; it ends with the device.
-    DispatchQueue::main().async([this, alive = std::weak_ptr<int>(alive_), then = std::move(then), wait]() mutable {
-        if (!alive.lock()) return;
-        // Laying out makes the cells in view, which may start work of their own (a row's duration).
-        UIApplication::sharedApplication().layoutWindows();
-        if (wait.turnsLeft > 0 && RunLoop::main().hasWorkDueNow()) {
-            --wait.turnsLeft;
-            waitForIdle(std::move(then), wait);
-            return;
-        }
-        // A step the screen takes a moment later (the passcode checked after its last digit, an alert
-        // after a tap) shows with the touch that caused it.
-        constexpr double shortTimerSeconds = 0.3;
-        const auto due = RunLoop::main().nextOneShotTimerFireDate();
-        if (due && *due <= wait.startedOnLoop + shortTimerSeconds) {
-            DispatchQueue::main().asyncAfter(std::max(0.0, *due - RunLoop::main().now()),
-                                             [this, alive, then = std::move(then), wait] {
-                                                 if (alive.lock()) waitForIdle(then, wait);
-                                             });
-            return;
-        }
-        // Background work the screen started (durations, listings, transfers) reports through the main
-        // queue: the print waits for it, a while, and meanwhile shows the progress the screen shows.
-        constexpr auto longestWait = std::chrono::seconds(200);
-        const bool withinTime = std::chrono::steady_clock::now() - wait.startedAt < longestWait;
-        if (withinTime && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds(100))) {
-            showProgress(wait);
-            waitForIdle(std::move(then), wait);
-            return;
-        }
-        then();
-    });
+    DispatchQueue::main().async(
+        [this, alive = std::weak_ptr<int>(alive_), then = std::move(then), wait]() mutable {
+            if (!alive.lock()) return;
+            // Laying out makes the cells in view, which may start work of their own (a row's duration).
+            UIApplication::sharedApplication().layoutWindows();
+            if (wait.turnsLeft > 0 && RunLoop::main().hasWorkDueNow()) {
+                --wait.turnsLeft;
+                waitForIdle(std::move(then), wait);
+                return;
+            }
+            // A step the screen takes a moment later (the passcode checked after its last digit, an alert
+            // after a tap) shows with the touch that caused it.
+            constexpr double shortTimerSeconds = 0.3;
+            const auto due = RunLoop::main().nextOneShotTimerFireDate();
+            if (due && *due <= wait.startedOnLoop + shortTimerSeconds) {
+                DispatchQueue::main().asyncAfter(std::max(0.0, *due - RunLoop::main().now()),
+                                                 [this, alive, then = std::move(then), wait] {
+                                                     if (alive.lock()) waitForIdle(then, wait);
+                                                 });
+                return;
+            }
+            // Background work the screen started (durations, listings, transfers) reports through the main
+            // queue: the print waits for it, a while, and meanwhile shows the progress the screen shows.
+            constexpr auto longestWait = std::chrono::seconds(200);
+            const bool withinTime = std::chrono::steady_clock::now() - wait.startedAt < longestWait;
+            if (withinTime && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds(100))) {
+                showProgress(wait);
+                waitForIdle(std::move(then), wait);
+                return;
+            }
+            then();
+        });
 }
 
 void Device::showProgress(IdleWait& wait) {
@@ -217,7 +220,8 @@ void Device::showProgress(IdleWait& wait) {
     // An alert that comes and goes while the work runs (its success) is printed as it comes; a screen
     // that shows the work going on (a progress bar, a spinner) once a second at most ("Uploading… 40%").
     const bool alert = showsAlert(screen.str());
-    const bool progress = longWork && now - wait.lastPrint >= std::chrono::seconds(1) && showsProgress(screen.str());
+    const bool progress =
+        longWork && now - wait.lastPrint >= std::chrono::seconds(1) && showsProgress(screen.str());
     if (!alert && !progress) return;
     output_ << screen.str();
     output_.flush();
@@ -251,7 +255,8 @@ void Device::registerTouchCommands() {
             return;
         }
         std::string key;
-        for (const auto& word : arguments) key += (key.empty() ? "" : " ") + word;
+        for (const auto& word : arguments)
+            key += (key.empty() ? "" : " ") + word;
         finishTouch(touches_.tap(key), finish);
     });
     interpreter_.registerCommand("type", "type ID TEXT",
@@ -478,20 +483,23 @@ void Device::registerWebDavCommands() {
 void Device::registerSnapshotCommand() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
-    interpreter_.registerCommand("snapshot", "snapshot FILE.png", [this](const Arguments& arguments, Finish finish) {
-        if (arguments.empty()) {
-            output_ << "usage: snapshot FILE.png\n";
-            finish(CommandInterpreter::Outcome::refused);
-            return;
-        }
-        std::string path;
-        for (const auto& word : arguments) path += (path.empty() ? "" : " ") + word;
-        auto window = ScreenElements::frontWindow();
-        const Result<void> written = window ? WindowSnapshot::writePNG(window, path)
-                                            : Result<void>(Error{"there is no window to take a picture of"});
-        if (written) output_ << "snapshot " << escapeControlCharacters(path) << "\n";
-        finishTouch(written, finish);
-    });
+    interpreter_.registerCommand(
+        "snapshot", "snapshot FILE.png", [this](const Arguments& arguments, Finish finish) {
+            if (arguments.empty()) {
+                output_ << "usage: snapshot FILE.png\n";
+                finish(CommandInterpreter::Outcome::refused);
+                return;
+            }
+            std::string path;
+            for (const auto& word : arguments)
+                path += (path.empty() ? "" : " ") + word;
+            auto window = ScreenElements::frontWindow();
+            const Result<void> written = window
+                                             ? WindowSnapshot::writePNG(window, path)
+                                             : Result<void>(Error{"there is no window to take a picture of"});
+            if (written) output_ << "snapshot " << escapeControlCharacters(path) << "\n";
+            finishTouch(written, finish);
+        });
 }
 
 void Device::registerRaterCommand() {
@@ -620,7 +628,8 @@ void Device::interruptLongWork(const std::string& line) {
         printScreen();
     } else if (word == "cancel") {
         auto outcome = touches_.cancelWork();
-        if (!outcome) output_ << "! " << escapeControlCharacters(outcome.error().localizedDescription) << "\n";
+        if (!outcome)
+            output_ << "! " << escapeControlCharacters(outcome.error().localizedDescription) << "\n";
         output_.flush();
     }
     // quit: the reader stops the main loop.

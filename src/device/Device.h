@@ -26,14 +26,15 @@
 // "cancel-sign-in" (the waiting sheet's Cancel button), "onboarding" (the onboarding screens in the main
 // window), "rate [now]" (a launch counted by the rating prompt, or the prompt asked for at once),
 // "sugarsync-login" (the older SugarSync sign-in screen as the shared client's login window; its
-// completion's result is printed) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
-// be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
-// line (y or n) answers it. A document picker prints its question; the next line is the path, blanks and
-// all (quoted paths for several; nothing cancels). At either, help, screen and quit work, and any other line
-// is refused and the question asked again. What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
-// "webdav" opens the WebDAV browser (the account form while no account is stored) downloading into the
-// home screen's download folder, "webdav upload" the browser sending the home screen's edit-mode selection,
-// "webdav account" the account form; each in a navigation controller presented over the main window.
+// completion's result is printed) and the audio session's events (interrupt begin|end: a call takes the sound
+// and gives it back, to be resumed; route unplug|plug: headphones go or come). A permission request prints
+// its question; the next line (y or n) answers it. A document picker prints its question; the next line is
+// the path, blanks and all (quoted paths for several; nothing cancels). At either, help, screen and quit
+// work, and any other line is refused and the question asked again. What the application opens is printed as
+// "open ADDRESS" (ApplicationOpener in print mode). "webdav" opens the WebDAV browser (the account form while
+// no account is stored) downloading into the home screen's download folder, "webdav upload" the browser
+// sending the home screen's edit-mode selection, "webdav account" the account form; each in a navigation
+// controller presented over the main window.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);

@@ -17,7 +17,8 @@ Result<std::map<std::string, bool>> parsePermissions(const std::string& value) {
         const std::size_t equals = pair.find('=');
         const std::string name = pair.substr(0, equals);
         const std::string answer = equals == std::string::npos ? "" : pair.substr(equals + 1);
-        const bool known = std::find(permissionNames.begin(), permissionNames.end(), name) != permissionNames.end();
+        const bool known =
+            std::find(permissionNames.begin(), permissionNames.end(), name) != permissionNames.end();
         if (!known || (answer != "yes" && answer != "no"))
             return Error{"--permissions takes microphone=yes|no,tracking=yes|no, not " + value};
         answers[name] = answer == "yes";
@@ -142,5 +143,6 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
 
 std::string deviceVersion() {
     const auto version = NSBundle::mainBundle().objectForInfoDictionaryKey("CFBundleShortVersionString");
-    return "quorvane " + (version && version->is_string() ? version->get<std::string>() : std::string("(unknown)"));
+    return "quorvane " +
+           (version && version->is_string() ? version->get<std::string>() : std::string("(unknown)"));
 }

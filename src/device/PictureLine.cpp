@@ -14,7 +14,8 @@ int pictureColumns(double widthInPoints) {
     return std::clamp(static_cast<int>(std::lround(widthInPoints / 8)), 1, 60);
 }
 
-std::string pictureLine(int width, int height, int columns, const std::function<std::uint8_t(int x, int y)>& coverage) {
+std::string pictureLine(int width, int height, int columns,
+                        const std::function<std::uint8_t(int x, int y)>& coverage) {
     if (width <= 0 || height <= 0 || columns <= 0) return "";
     std::string line;
     for (int column = 0; column < columns; ++column) {

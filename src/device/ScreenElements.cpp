@@ -24,7 +24,8 @@ bool isParkedOutside(const UIView& view) {
     if (!parent || std::dynamic_pointer_cast<UIScrollView>(parent)) return false;
     const CGSize outer = parent->bounds().size;
     const CGRect frame = view.frame();
-    if (outer.width <= 0 || outer.height <= 0 || frame.size.width <= 0 || frame.size.height <= 0) return false;
+    if (outer.width <= 0 || outer.height <= 0 || frame.size.width <= 0 || frame.size.height <= 0)
+        return false;
     return frame.origin.x >= outer.width || frame.origin.y >= outer.height ||
            frame.origin.x + frame.size.width <= 0 || frame.origin.y + frame.size.height <= 0;
 }
@@ -99,9 +100,9 @@ std::shared_ptr<UIViewController> ScreenElements::screenController(const std::sh
 
 std::string ScreenElements::pictureLabel(const UIImage& image) {
     static const std::map<std::string, std::string> labels = {
-        {"back_nav", "Back"},           {"add_folder_cloud", "New Folder"}, {"setting_icon", "Settings"},
-        {"play_player", "Play"},        {"stop_recording", "Stop"},         {"record", "Record"},
-        {"recorder_normal", "Record"},  {"ellipsis.circle", "More"},
+        {"back_nav", "Back"},          {"add_folder_cloud", "New Folder"}, {"setting_icon", "Settings"},
+        {"play_player", "Play"},       {"stop_recording", "Stop"},         {"record", "Record"},
+        {"recorder_normal", "Record"}, {"ellipsis.circle", "More"},
     };
     const auto found = labels.find(image.name());
     return found != labels.end() ? found->second : image.description();

@@ -70,26 +70,30 @@ std::string drawnPicture(const UIView& view) {
         const int width = static_cast<int>(std::lround(image.size().width * image.scale()));
         const int height = static_cast<int>(std::lround(image.size().height * image.scale()));
         const auto& rgba = image.pixels();
-        if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return "";
+        if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4)
+            return "";
         return pictureLine(width, height, columns, [&](int x, int y) {
             return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
         });
     }
     std::vector<const CALayer*> layers{&view.layer()};
     for (std::size_t index = 0; index < layers.size(); ++index) {
-        if (auto drawing = dynamic_cast<const CADrawingLayer*>(layers[index]); drawing && drawing->contents()) {
+        if (auto drawing = dynamic_cast<const CADrawingLayer*>(layers[index]);
+            drawing && drawing->contents()) {
             const auto& contents = *drawing->contents();
             return pictureLine(contents.width(), contents.height(), columns,
                                [&](int x, int y) { return contents.pixel(x, y).alpha; });
         }
-        for (const auto& sublayer : layers[index]->sublayers()) layers.push_back(sublayer.get());
+        for (const auto& sublayer : layers[index]->sublayers())
+            layers.push_back(sublayer.get());
     }
     return "";
 }
 
 // One line for a view worth showing; "" for the rest.
 std::string describe(const std::shared_ptr<UIView>& view) {
-    if (const std::string picture = drawnPicture(*view); !picture.empty() && picture.find_first_not_of(' ') != std::string::npos)
+    if (const std::string picture = drawnPicture(*view);
+        !picture.empty() && picture.find_first_not_of(' ') != std::string::npos)
         return "picture " + picture + idSuffix(*view);
     if (auto button = std::dynamic_pointer_cast<UIButton>(view)) return buttonText(*button);
     if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
@@ -321,9 +325,10 @@ std::string readableScreenName(std::string name) {
     std::string words;
     for (std::size_t index = 0; index < name.size(); ++index) {
         const auto at = [&name](std::size_t place) { return static_cast<unsigned char>(name[place]); };
-        const bool startsWord = index > 0 && std::isupper(at(index)) &&
-                                (std::islower(at(index - 1)) ||
-                                 (index + 1 < name.size() && std::islower(at(index + 1)) && std::isupper(at(index - 1))));
+        const bool startsWord =
+            index > 0 && std::isupper(at(index)) &&
+            (std::islower(at(index - 1)) ||
+             (index + 1 < name.size() && std::islower(at(index + 1)) && std::isupper(at(index - 1))));
         if (startsWord) words.push_back(' ');
         words.push_back(name[index]);
     }

@@ -14,7 +14,8 @@ namespace {
 void drawLayerContents(CGContext& context, const CALayer& layer, CGRect place) {
     if (auto drawing = dynamic_cast<const CADrawingLayer*>(&layer); drawing && drawing->contents())
         context.drawImage(*drawing->contents(), place);
-    for (const auto& sublayer : layer.sublayers()) drawLayerContents(context, *sublayer, place);
+    for (const auto& sublayer : layer.sublayers())
+        drawLayerContents(context, *sublayer, place);
 }
 } // namespace
 
@@ -30,8 +31,8 @@ CGImage WindowSnapshot::render(const std::shared_ptr<UIWindow>& window) {
             context.setFillColor(*view->backgroundColor);
             context.fill(place);
         }
-        if (auto imageView = std::dynamic_pointer_cast<UIImageView>(view); imageView && imageView->image &&
-                                                                          !imageView->image->pixels().empty())
+        if (auto imageView = std::dynamic_pointer_cast<UIImageView>(view);
+            imageView && imageView->image && !imageView->image->pixels().empty())
             context.drawImage(CGImageFromUIImage(*imageView->image), place);
         drawLayerContents(context, view->layer(), place);
         return true;
@@ -42,7 +43,8 @@ CGImage WindowSnapshot::render(const std::shared_ptr<UIWindow>& window) {
 Result<void> WindowSnapshot::writePNG(const std::shared_ptr<UIWindow>& window, const std::string& path) {
     auto png = PNGRepresentation(render(window));
     if (!png) return Error{"cannot make the picture: " + png.error().localizedDescription};
-    auto written = writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    auto written =
+        writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     if (!written) return Error{"cannot write " + path + ": " + written.error().localizedDescription};
     return {};
 }

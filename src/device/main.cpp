@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     // the passcode is entered).
     if (!writeConsoleToFile(home + "/Console.log", options->verbose))
         std::cerr << "quorvane: cannot write " << escapeControlCharacters(home) << "/Console.log\n";
-    for (const auto& [permission, allowed] : options->permissions) PermissionStore::setAnswer(permission, allowed);
+    for (const auto& [permission, allowed] : options->permissions)
+        PermissionStore::setAnswer(permission, allowed);
     applyMicrophoneChoice(options->microphone);
     applySpeakerChoice(options->speaker);
     const bool desktopSession = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");

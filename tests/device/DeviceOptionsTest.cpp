@@ -24,7 +24,8 @@ TEST(DeviceOptionsTest, ParsesEveryOption) {
 }
 
 TEST(DeviceOptionsTest, PermissionsVerboseAndVersion) {
-    auto options = parseDeviceOptions({"--permissions", "microphone=yes,tracking=no", "--verbose", "--version"});
+    auto options =
+        parseDeviceOptions({"--permissions", "microphone=yes,tracking=no", "--verbose", "--version"});
     ASSERT_TRUE(options);
     EXPECT_EQ(options->permissions, (std::map<std::string, bool>{{"microphone", true}, {"tracking", false}}));
     EXPECT_TRUE(options->verbose);

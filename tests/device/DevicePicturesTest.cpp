@@ -23,9 +23,8 @@ std::vector<std::uint8_t> bars(const std::vector<int>& heights, int height) {
 }
 
 std::string line(const std::vector<std::uint8_t>& rgba, int width, int height, int columns) {
-    return pictureLine(width, height, columns, [&](int x, int y) {
-        return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
-    });
+    return pictureLine(width, height, columns,
+                       [&](int x, int y) { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; });
 }
 
 TEST(PictureLineTest, EachSliceIsAsTallAsItsInk) {

@@ -51,7 +51,8 @@ class DeviceTouchTest : public DeviceTest {
     }
     static std::size_t count(const std::string& text, const std::string& part) {
         std::size_t found = 0;
-        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
         return found;
     }
     const std::string question = "? Quorvane would like to use the microphone. Allow? (y/n)\n";
@@ -68,11 +69,14 @@ TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAsk
 }
 
 TEST_F(DeviceTouchTest, HelpScreenAndOtherLinesAskAgainWithoutAnswering) {
-    const std::string output = run("tap home.recordButton\nhelp\nscreen\ntap home.recordButton\ny\nquit\n", Echo::on);
+    const std::string output =
+        run("tap home.recordButton\nhelp\nscreen\ntap home.recordButton\ny\nquit\n", Echo::on);
     EXPECT_EQ(count(output, question), 4u) << output;
-    EXPECT_NE(output.find("> help\ny or n answers; also: screen, quit\n" + question), std::string::npos) << output;
+    EXPECT_NE(output.find("> help\ny or n answers; also: screen, quit\n" + question), std::string::npos)
+        << output;
     EXPECT_NE(output.find("> screen\n== Recorder ==\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("> tap home.recordButton\n! answer y or n (help, screen and quit work here too)\n" + question),
+    EXPECT_NE(output.find("> tap home.recordButton\n! answer y or n (help, screen and quit work here too)\n" +
+                          question),
               std::string::npos)
         << "one short line and the question again";
     EXPECT_NE(output.find("label \"recording\""), std::string::npos) << output;
@@ -104,7 +108,8 @@ TEST_F(DeviceTouchTest, MenuOpensOnTapAndChoosingRunsTheAction) {
     const std::string output = run("tap home.sortButton\nmenu Nmae\nmenu Name\nmenu Name\nquit\n", Echo::on);
     EXPECT_NE(output.find("menu\n  (Name)\n"), std::string::npos) << output;
     EXPECT_NE(output.find("> menu Nmae\n! the menu has no item Nmae\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("menu\n  (Name)\n> menu Name\n"), std::string::npos) << "a mistyped item keeps it open";
+    EXPECT_NE(output.find("menu\n  (Name)\n> menu Name\n"), std::string::npos)
+        << "a mistyped item keeps it open";
     EXPECT_NE(output.find("label \"sorted by name\""), std::string::npos);
     EXPECT_NE(output.find("! no menu is open"), std::string::npos) << "choosing closes the menu";
 }
@@ -143,14 +148,14 @@ TEST_F(DeviceTouchTest, InterruptAndRouteCommandsPostTheSessionsNotifications) {
 class FTPSettingViewController : public UIViewController {
   public:
     void viewDidLoad() override {
-        auto back = UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
-                                                   sharedAs<FTPSettingViewController>(),
-                                                   &FTPSettingViewController::goBack, "goBack:");
+        auto back = UIBarButtonItem::initWithImage(
+            UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
+            sharedAs<FTPSettingViewController>(), &FTPSettingViewController::goBack, "goBack:");
         navigationItem().setLeftBarButtonItem(back);
         auto save = UIButton::buttonWithType(UIButtonType::system);
         save->setTitle("Save the server", UIControlStateNormal);
-        save->addTarget(sharedAs<FTPSettingViewController>(), &FTPSettingViewController::saved, "save:",
-                        UIControlEventTouchUpInside);
+        save->addTarget(sharedAs<FTPSettingViewController>(), &FTPSettingViewController::saved,
+                        "save:", UIControlEventTouchUpInside);
         view()->addSubview(save);
         segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"FTP", "FTPS"});
         segments->setSelectedSegmentIndex(0);

@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 FTPFailure describeFTPFailure(const std::optional<Error>& streamError) {
-    const FTPFailure unreachable{"Server is not Reachable", "FTP server is not reachable, please check FTP credentials"};
+    const FTPFailure unreachable{"Server is not Reachable",
+                                 "FTP server is not reachable, please check FTP credentials"};
     if (!streamError) return unreachable;
     // The address is refused before any connection (FTPAddress names what is wrong with it).
     const std::string& text = streamError->localizedDescription;
-    if (streamError->code == 0 && (text.find("FTP URL") != std::string::npos || text.find("FTP path") != std::string::npos))
+    if (streamError->code == 0 &&
+        (text.find("FTP URL") != std::string::npos || text.find("FTP path") != std::string::npos))
         return {"Address not Valid", "The FTP address cannot be used: " + text};
     switch (streamError->code) {
     case CURLE_LOGIN_DENIED:

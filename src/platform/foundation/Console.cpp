@@ -51,7 +51,8 @@ std::string bounded(std::string text, std::size_t limit) {
     const std::size_t whole = text.size();
     text.resize(limit);
     // Not in the middle of a character.
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
     if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80)) text.pop_back();
     return text + "… (" + std::to_string(whole - text.size()) + " bytes more)";
 }
@@ -85,7 +86,7 @@ ConsoleSink setConsoleSink(ConsoleSink sink) {
 bool writeConsoleToFile(const std::string& path, bool alsoToStderr, ConsoleFileLimits limits) {
     const int descriptor = openForAppending(path);
     if (descriptor < 0) return false;
-    struct stat status{};
+    struct stat status {};
     const std::size_t size = ::fstat(descriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
     std::lock_guard lock(consoleMutex);
     if (consoleFile.descriptor >= 0) ::close(consoleFile.descriptor);

@@ -21,7 +21,7 @@ TEST_F(ConsoleFileTest, LinesGoToTheFileOnlyItsOwnerCanRead) {
     consoleLog("Loaded files: [a.mp3]");
     consoleLog("name \x1b[2J");
     EXPECT_EQ(readTextFile(path), "Loaded files: [a.mp3]\nname \\e[2J\n");
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
@@ -39,7 +39,8 @@ TEST_F(ConsoleFileTest, ACapturingSinkStillTakesTheLines) {
 
 TEST_F(ConsoleFileTest, TheFileKeepsOnlyTheLastLinesAndLongLinesAreCut) {
     ASSERT_TRUE(writeConsoleToFile(path, false, ConsoleFileLimits{100, 40}));
-    for (int line = 0; line < 30; ++line) consoleLog("line " + std::to_string(line));
+    for (int line = 0; line < 30; ++line)
+        consoleLog("line " + std::to_string(line));
     consoleLog(std::string(1000, 'x'));
     const auto kept = std::filesystem::file_size(path);
     const auto older = std::filesystem::file_size(path + ".old");
