@@ -44,6 +44,8 @@ constexpr std::int64_t mapEntryStride = 8;
 constexpr std::ptrdiff_t primingMapEntries = 1;
 // Below this many bytes a range costs more in opening the file again than it saves.
 constexpr std::int64_t smallestMappedRangeBytes = 4 << 20;
+// How far a range reads into the next, to meet the frames the next one finds after its first packet.
+constexpr std::int64_t mappedRangeOverlapBytes = 64 << 10;
 
 // What must stay the same from one MP3 frame header to the next for the stream to keep its format: the
 // version, layer, sample rate and whether it is one channel. None for a packet that is no MP3 frame.
@@ -62,8 +64,6 @@ struct PacketRun {
         std::optional<std::uint32_t> mp3Format;
     };
     std::vector<Packet> packets;
-    // Where the first packet past the range starts; none when the pass reached the end of the file.
-    std::optional<std::int64_t> nextPosition;
     std::int64_t leadingSkippedFrames = 0;
     std::int64_t trailingDiscardedFrames = 0;
     // A packet whose samples the decoder trims came before one it does not: the trimming is not all at the
@@ -71,7 +71,8 @@ struct PacketRun {
     bool trimsInTheMiddle = false;
 };
 
-// Reads the stream's packets from where the demuxer stands until one starts at or past end.
+// Reads the stream's packets from where the demuxer stands until one starts at or past end (the end of
+// the file at the latest).
 Result<PacketRun> readPacketRun(AVFormatContext* format, const std::string& path, int streamIndex,
                                 std::int64_t end) {
     PacketRun run;
@@ -82,7 +83,6 @@ Result<PacketRun> readPacketRun(AVFormatContext* format, const std::string& path
     while ((code = av_read_frame(format, packet)) >= 0) {
         if (packet->stream_index == streamIndex) {
             if (packet->pos >= end) {
-                run.nextPosition = packet->pos;
                 av_packet_unref(packet);
                 break;
             }
@@ -123,26 +123,44 @@ Result<PacketRun> readPacketRun(const std::string& path, int streamIndex, std::i
     return readPacketRun(owner.context, path, streamIndex, end);
 }
 
-// The runs of consecutive ranges as one, when each meets the next at a frame both found and nothing is
-// trimmed (a range read after a jump learns nothing of trimming); none otherwise.
+// The runs of consecutive ranges as one, or none. A demuxer put down in the middle of a file hands out
+// what lies before the next frame as a packet of its own, so the runs overlap: each run after the first
+// takes over from the one before at a packet both found, followed by another both found. Nothing may be
+// trimmed (a range read after a jump learns nothing of trimming).
 std::optional<PacketRun> joinPacketRuns(std::vector<Result<PacketRun>>& runs) {
     PacketRun joined;
+    const auto sameAt = [&](const std::vector<PacketRun::Packet>& packets, std::size_t index) {
+        const auto found =
+            std::lower_bound(joined.packets.begin(), joined.packets.end(), packets[index].bytePosition,
+                             [](const PacketRun::Packet& packet, std::int64_t position) {
+                                 return packet.bytePosition < position;
+                             });
+        return found != joined.packets.end() && found->bytePosition == packets[index].bytePosition
+                   ? found
+                   : joined.packets.end();
+    };
     for (std::size_t index = 0; index < runs.size(); ++index) {
         if (!runs[index]) return std::nullopt;
         PacketRun& run = *runs[index];
-        if (run.leadingSkippedFrames != 0 || run.trailingDiscardedFrames != 0) return std::nullopt;
-        auto from = run.packets.begin();
-        if (index > 0) {
-            if (!joined.nextPosition) return std::nullopt;
-            from = std::find_if(run.packets.begin(), run.packets.end(), [&](const PacketRun::Packet& packet) {
-                return packet.bytePosition == *joined.nextPosition;
-            });
-            if (from == run.packets.end() &&
-                !(run.packets.empty() && run.nextPosition == joined.nextPosition))
-                return std::nullopt;
+        if (run.leadingSkippedFrames != 0 || run.trailingDiscardedFrames != 0 || run.trimsInTheMiddle)
+            return std::nullopt;
+        if (index == 0) {
+            joined = std::move(run);
+            continue;
         }
-        joined.packets.insert(joined.packets.end(), from, run.packets.end());
-        joined.nextPosition = run.nextPosition;
+        bool met = false;
+        for (std::size_t taken = 1; taken + 1 < run.packets.size() && !met; ++taken) {
+            const auto there = sameAt(run.packets, taken);
+            if (there == joined.packets.end() || std::next(there) == joined.packets.end() ||
+                std::next(there)->bytePosition != run.packets[taken + 1].bytePosition)
+                continue;
+            joined.packets.erase(there, joined.packets.end());
+            joined.packets.insert(joined.packets.end(),
+                                  run.packets.begin() + static_cast<std::ptrdiff_t>(taken),
+                                  run.packets.end());
+            met = true;
+        }
+        if (!met) return std::nullopt;
     }
     return joined;
 }
@@ -247,14 +265,17 @@ Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     const int streamIndex = av_find_best_stream(owner.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex < 0) return ffmpegError("No audio stream in " + path, streamIndex);
     const AVStream* stream = owner.context->streams[streamIndex];
-    const bool isMp3 = stream->codecpar->codec_id == AV_CODEC_ID_MP3;
+    // A stream that starts after its first sample (an encoder's tag asks to skip its delay) is trimmed
+    // by the demuxer's timing, which only a pass from the start knows.
+    const bool mappableInRanges = stream->codecpar->codec_id == AV_CODEC_ID_MP3 &&
+                                  (stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0);
     const std::int64_t fileBytes = avio_size(owner.context->pb);
 
-    // An MP3 file of some size is read in byte ranges on every core; each range after the first starts
-    // where the demuxer finds a frame past its first byte and must meet the frame the range before it
-    // ended on, or the file is read in one pass after all.
+    // An MP3 file of some size is read in byte ranges on every core, each a little into the next, and
+    // the ranges are joined where they find the same frames; where they do not, the file is read in one
+    // pass after all.
     const std::size_t ranges =
-        isMp3 && fileBytes > 0
+        mappableInRanges && fileBytes > 0
             ? std::min(activeProcessorCount(), static_cast<std::size_t>(fileBytes / smallestMappedRangeBytes))
             : 1;
     if (ranges > 1) {
@@ -264,7 +285,8 @@ Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
                 fileBytes * static_cast<std::int64_t>(index) / static_cast<std::int64_t>(ranges);
             const std::int64_t end = index + 1 == ranges ? std::numeric_limits<std::int64_t>::max()
                                                          : fileBytes * static_cast<std::int64_t>(index + 1) /
-                                                               static_cast<std::int64_t>(ranges);
+                                                                   static_cast<std::int64_t>(ranges) +
+                                                               mappedRangeOverlapBytes;
             runs[index] = readPacketRun(path, streamIndex, first, end);
         });
         if (auto joined = joinPacketRuns(runs)) return mapOfPackets(*stream, *joined);
