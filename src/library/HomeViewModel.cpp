@@ -29,8 +29,7 @@ std::vector<SortableFile> listLocalFolder(const std::string& folder) {
 
 std::vector<SortableFile> listICloudFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
-    auto listed = NSFileManager::defaultManager().contentsWithAttributesOfDirectoryAtURL(
-        URL::fileURLWithPath(folder, true));
+    auto listed = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder, true));
     if (!listed) return entries;
     for (auto& entry : *listed) {
         if (!isListedInICloudFolder(entry.url.lastPathComponent())) continue;

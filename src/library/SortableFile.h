@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/SortCriteria.h"
-#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/DirectoryEntry.h"
 #include "shared/File.h"
 
 #include <cstdint>

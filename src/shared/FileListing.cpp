@@ -3,8 +3,7 @@
 #include "platform/foundation/Console.h"
 
 std::vector<DirectoryEntry> entriesInDirectory(const std::string& folderPath) {
-    auto entries = NSFileManager::defaultManager().contentsWithAttributesOfDirectoryAtURL(
-        URL::fileURLWithPath(folderPath, true));
+    auto entries = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folderPath, true));
     if (!entries) {
         consoleLog("Error reading contents of directory at path: " + folderPath);
         consoleLog("Error: " + entries.error().localizedDescription);

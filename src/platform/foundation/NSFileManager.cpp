@@ -1,5 +1,7 @@
 #include "platform/foundation/NSFileManager.h"
 
+#include "platform/foundation/DirectoryEntry.h"
+
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -160,8 +162,7 @@ Result<std::vector<URL>> NSFileManager::contentsOfDirectoryAtURL(const URL& dire
     return urls;
 }
 
-Result<std::vector<DirectoryEntry>>
-NSFileManager::contentsWithAttributesOfDirectoryAtURL(const URL& directory) const {
+Result<std::vector<DirectoryEntry>> contentsWithAttributesOfDirectoryAtURL(const URL& directory) {
     const std::string folder = directory.path();
     DirectoryHandle handle(::opendir(folder.c_str()));
     if (!handle.directory)

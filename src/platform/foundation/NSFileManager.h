@@ -18,13 +18,6 @@ struct FileAttributes {
     std::optional<Date> modificationDate;
 };
 
-// An entry of a folder as a listing finds it.
-struct DirectoryEntry {
-    URL url;                   // marked as a folder when it is one or is a link to one
-    FileAttributes attributes; // of the entry itself (a symbolic link is not followed)
-    bool exists = true;        // false for a link whose target is gone, or an entry gone meanwhile
-};
-
 enum class SearchPathDirectory { documentDirectory };
 
 // File operations as the application uses them. Every operation is safe from any thread.
@@ -38,9 +31,6 @@ class NSFileManager {
 
     // Every entry, hidden ones included, sub-folders not entered, in the order the file system gives.
     Result<std::vector<URL>> contentsOfDirectoryAtURL(const URL& directory) const;
-    // The same entries with their attributes: one look-up each, relative to the open folder (a symbolic
-    // link two: itself and where it leads).
-    Result<std::vector<DirectoryEntry>> contentsWithAttributesOfDirectoryAtURL(const URL& directory) const;
     Result<std::vector<std::string>> contentsOfDirectoryAtPath(const std::string& path) const;
     // Attributes of the item itself (a symbolic link is not followed).
     Result<FileAttributes> attributesOfItemAtPath(const std::string& path) const;

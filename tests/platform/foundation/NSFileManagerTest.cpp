@@ -1,4 +1,5 @@
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/DirectoryEntry.h"
 #include "platform/foundation/SafeJoin.h"
 #include "support/TemporaryFolder.h"
 #include "support/UnprivilegedUser.h"
@@ -92,7 +93,7 @@ TEST(NSFileManagerTest, ListingWithAttributesGivesEachEntryAsALookUpWould) {
     std::filesystem::create_symlink(folder.file("Folder"), folder.file("folder link"));
     std::filesystem::create_symlink(folder.file("gone.mp3"), folder.file("dangling.mp3"));
     auto& files = NSFileManager::defaultManager();
-    auto entries = files.contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder.path(), true));
+    auto entries = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder.path(), true));
     ASSERT_TRUE(entries);
     std::map<std::string, DirectoryEntry> byName;
     for (const auto& entry : *entries)
@@ -110,8 +111,7 @@ TEST(NSFileManagerTest, ListingWithAttributesGivesEachEntryAsALookUpWould) {
             << name;
     }
     EXPECT_EQ(byName.at("link.mp3").attributes.type, FileType::symbolicLink);
-    EXPECT_FALSE(
-        files.contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder.file("missing"), true)));
+    EXPECT_FALSE(contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder.file("missing"), true)));
 }
 
 TEST(SafeJoinTest, RefusesNamesThatLeaveTheFolder) {
