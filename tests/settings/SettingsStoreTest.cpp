@@ -5,11 +5,6 @@
 
 #include "platform/foundation/NSUserDefaults.h"
 
-#include <string>
-#include <sys/inotify.h>
-#include <unistd.h>
-#include <vector>
-
 namespace {
 
 class SettingsStoreTest : public DataFolderTest {
@@ -22,39 +17,6 @@ TEST_F(SettingsStoreTest, FirstLaunchWritesExactlyTheDefaults) {
     EXPECT_EQ(defaults().dictionaryRepresentation(), (nlohmann::json{
         {"AudioBitRate", 160}, {"AudioQuality", 5}, {"AudioInputChannel", 2}, {"InputChannelMode", 1},
         {"FirstLaunch", true}, {"recordingCount", 0}, {"recordCountKey", true}, {"Sort", 1}, {"iCloudSync", false}}));
-}
-
-// The names of the files moved into the folder (as an atomic write ends) since the watch began.
-class MovedInFiles {
-  public:
-    explicit MovedInFiles(const std::string& folder) : descriptor_(::inotify_init1(IN_NONBLOCK)) {
-        EXPECT_GE(::inotify_add_watch(descriptor_, folder.c_str(), IN_MOVED_TO), 0);
-    }
-    ~MovedInFiles() { ::close(descriptor_); }
-    std::vector<std::string> names() {
-        std::vector<std::string> found;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t length; (length = ::read(descriptor_, buffer, sizeof buffer)) > 0;) {
-            for (char* at = buffer; at < buffer + length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if (event->len > 0) found.emplace_back(event->name);
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        return found;
-    }
-
-  private:
-    int descriptor_;
-};
-
-TEST_F(SettingsStoreTest, FirstLaunchWritesThePreferencesFileOnceAndALaterLaunchNotAtAll) {
-    MovedInFiles moved(TestDataFolderEnvironment::home());
-    setUserDefaults();
-    EXPECT_EQ(moved.names(), std::vector<std::string>{"Preferences.json"});
-    NSUserDefaults::resetStandardUserDefaults();
-    setUserDefaults();
-    EXPECT_TRUE(moved.names().empty());
 }
 
 TEST_F(SettingsStoreTest, LaterLaunchesKeepWhatIsStored) {

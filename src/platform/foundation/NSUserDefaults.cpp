@@ -187,29 +187,21 @@ std::optional<NSUserDefaults::Value> NSUserDefaults::dictionaryForKey(const std:
 }
 
 void NSUserDefaults::setObject(const Value& value, const std::string& key) {
-    setValuesForKeysWithDictionary(Value{{key, value}});
-}
-
-void NSUserDefaults::setValuesForKeysWithDictionary(const Value& dictionary) {
-    std::lock_guard lock(mutex_);
-    bool changed = false;
-    for (const auto& [key, value] : dictionary.items()) {
-        // JSON has no infinity or NaN (they would be saved as null), and a value nested deeper than a file
-        // may be would make the next start refuse the whole file: such a value is not stored.
-        if (!isStorable(value, 0)) {
-            consoleLog("Preferences: the value for " + key +
-                       " is not stored: it holds a number that is not finite or "
-                       "is nested too deeply");
-            continue;
-        }
-        if (value.is_null()) {
-            stored_.erase(key);
-        } else {
-            stored_[key] = value;
-        }
-        changed = true;
+    // JSON has no infinity or NaN (they would be saved as null), and a value nested deeper than a file may
+    // be would make the next start refuse the whole file: such a value is not stored.
+    if (!isStorable(value, 0)) {
+        consoleLog("Preferences: the value for " + key +
+                   " is not stored: it holds a number that is not finite or "
+                   "is nested too deeply");
+        return;
     }
-    if (changed) save();
+    std::lock_guard lock(mutex_);
+    if (value.is_null()) {
+        stored_.erase(key);
+    } else {
+        stored_[key] = value;
+    }
+    save();
 }
 
 void NSUserDefaults::setInteger(std::int64_t value, const std::string& key) { setObject(value, key); }

@@ -55,8 +55,6 @@ class NSUserDefaults {
     void setData(const Data& value, const std::string& key);
     void setDate(Date value, const std::string& key);
     void removeObjectForKey(const std::string& key);
-    // Sets every key of the dictionary as setObject() does, with one write of the file for them all.
-    void setValuesForKeysWithDictionary(const Value& dictionary);
 
     void registerDefaults(const Value& dictionary);
     // Changes are saved as they are made; this only reports whether the last save succeeded.

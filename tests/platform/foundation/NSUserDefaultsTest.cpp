@@ -188,24 +188,6 @@ TEST(NSUserDefaultsTest, InfinityAndNaNAreNotStored) {
     EXPECT_FALSE(restarted.objectForKey("list"));
 }
 
-TEST(NSUserDefaultsTest, SeveralValuesAtOnceAreSetRemovedAndRefusedAsOneByOne) {
-    TemporaryFolder folder;
-    const std::string path = folder.file("Preferences.json");
-    {
-        ConsoleCapture console;
-        NSUserDefaults defaults(path);
-        defaults.setInteger(3, "Sort");
-        defaults.setValuesForKeysWithDictionary({{"AudioBitRate", 160},
-                                                 {"Sort", nullptr},
-                                                 {"playbackSpeed", std::numeric_limits<double>::infinity()}});
-        EXPECT_EQ(defaults.integerForKey("AudioBitRate"), 160);
-        EXPECT_FALSE(defaults.objectForKey("Sort"));
-        EXPECT_FALSE(defaults.objectForKey("playbackSpeed"));
-        EXPECT_EQ(console.lines().size(), 1u);
-    }
-    EXPECT_EQ(NSUserDefaults(path).dictionaryRepresentation(), (nlohmann::json{{"AudioBitRate", 160}}));
-}
-
 TEST(NSUserDefaultsTest, DataAndDatesOfTheWrongKindInTheFileReadAsNone) {
     TemporaryFolder folder;
     const std::string path = folder.file("Preferences.json");
