@@ -193,7 +193,8 @@ void GoogleDriveListingViewController::loadFiles() {
                                                const DriveQueryResult& result, const std::optional<Error>& error) {
         if (error) {
             consoleLog("Error loading files: " + error->localizedDescription);
-            return;
+            // The rows shown stay; the person is told, so a refused listing never looks like an empty folder.
+            return presentOKAlert(screen, "Google Drive", error->localizedDescription);
         }
         const auto* list = std::get_if<DriveFileList>(&result);
         if (!list) return;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -105,16 +106,49 @@ TEST_F(GoogleDriveTransfersTest, ADownloadArrivesUnderAFreeNameAndSaysWhichInUpl
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
+TEST_F(GoogleDriveTransfersTest, AHiddenOrUnprintableNameArrivesVisible) {
+    struct Case {
+        std::string serverName, localName;
+    };
+    const std::vector<Case> cases{{".take.mp3", "take.mp3"}, {"..", "Download"}, {"a\x01\nb.mp3", "ab.mp3"}};
+    std::map<std::string, std::string> expected;
+    for (const auto& entry : cases) {
+        fake().addFile("root", entry.serverName, "from the drive");
+        expected[entry.localName] = "from the drive";
+    }
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 3));
+    for (const auto& file : std::vector<DriveFile>(browser->arrFiles)) {
+        browser->downloadFile(file);
+        ASSERT_TRUE(untilAlert("Google Drive"));
+        ASSERT_TRUE(driver.tapAlertButton("OK"));
+    }
+    EXPECT_EQ(tree(documents()), expected);
+}
+
+TEST_F(GoogleDriveTransfersTest, ABrowserThatUploadedGoesWhenClosed) {
+    fake().addFolder("root", "Music");
+    showRoot({recording("a.mp3", "new a")});
+    ASSERT_TRUE(until([&] { return !folderNames().empty(); }));
+    std::weak_ptr<GoogleDriveListingViewController> closed = openFolder("Music");
+    ASSERT_TRUE(untilListed(0, 0));
+    ASSERT_TRUE(driver.tap("drive.uploadButton"));
+    ASSERT_TRUE(untilListed(0, 1));
+    ASSERT_TRUE(until([&] { return alertTitle().empty(); }));
+    navigation->popViewControllerAnimated(false);
+    EXPECT_TRUE(until([&] { return closed.expired(); })) << "nothing keeps a closed browser";
+}
+
 TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
-    for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
+    for (const auto* name : {"../x", "a/b"}) fake().addFile("root", name, "hostile");
     auto browser = showRoot();
-    ASSERT_TRUE(untilListed(0, 4));
+    ASSERT_TRUE(untilListed(0, 3));
     const auto before = tree(TestDataFolderEnvironment::home());
     fake().driveServer().answerNextRequestsWith(1, 403, R"({"error": {"code": 403, "message": "Rate limit"}})");
     browser->downloadFile(browser->arrFiles[0]);
     ASSERT_TRUE(until([&] { return console.contains("Download error: Rate limit"); }));
-    for (std::size_t row = 1; row < 4; ++row) browser->downloadFile(browser->arrFiles[row]);
+    for (std::size_t row = 1; row < 3; ++row) browser->downloadFile(browser->arrFiles[row]);
     driver.settle();
     EXPECT_FALSE(driver.alert());
     EXPECT_EQ(tree(TestDataFolderEnvironment::home()), before);
