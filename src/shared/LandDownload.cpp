@@ -81,8 +81,10 @@ std::string stagingPath(const std::string& folder) {
 
 std::string visibleFileName(std::string_view serverName) {
     std::string name = withoutControlCharacters(serverName);
+    // Nothing but dots names no file: it stays "" for safeJoin to refuse.
+    if (name.find_first_not_of('.') == std::string::npos) return {};
     name.erase(0, name.find_first_not_of('.'));
-    if (!name.empty() && isListedInDocuments(name)) return name;
+    if (isListedInDocuments(name)) return name;
     const std::string extension = pathExtension(name);
     return extension.empty() ? fallbackStem : fallbackStem + "." + extension;
 }

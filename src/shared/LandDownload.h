@@ -24,9 +24,9 @@ struct LandingRules {
 };
 
 // The name a file called serverName lands under: control characters (C0, DEL and C1) are dropped, then
-// leading dots, so the file is neither hidden nor unprintable; a name left empty, or one the documents
-// folder never lists ("Deleted", "ICloud" and the like), becomes "Download" with the name's extension.
-// A name holding "/" stays as it is, for safeJoin to refuse.
+// leading dots, so the file is neither hidden nor unprintable; a name the documents folder never lists
+// ("Deleted", "ICloud" and the like) becomes "Download" with the name's extension. A name left empty or
+// made only of dots gives "", and a name holding "/" stays as it is, for safeJoin to refuse.
 std::string visibleFileName(std::string_view serverName);
 
 // Puts a finished download (a temporary file anywhere) into folder under visibleFileName(name), never

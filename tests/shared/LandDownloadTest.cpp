@@ -82,9 +82,10 @@ TEST_F(LandDownloadTest, LandsUnderAVisibleFreeNameInsideTheFolderOnly) {
          {},
          "abc.mp3"},
         {"x\xc2\x85y\xc2\xa0z.mp3", {}, "xy\xc2\xa0z.mp3"},
-        {"..", {}, "Download"},
-        {"", {}, "Download"},
-        {"\x1b.", {}, "Download"},
+        {"..", {}, std::nullopt, EINVAL},
+        {"", {}, std::nullopt, EINVAL},
+        {"\x1b.", {}, std::nullopt, EINVAL},
+        {"...take", {}, "take"},
         {"Deleted.mp3", {}, "Download.mp3"},
         {"ICloud", {}, "Download"},
         {"../escape.mp3", {}, std::nullopt, EINVAL},
@@ -102,7 +103,7 @@ TEST_F(LandDownloadTest, LandsUnderAVisibleFreeNameInsideTheFolderOnly) {
         const std::string folder =
             entry.folder == Folder::present ? documents.path() : documents.file("gone");
         const std::string temporary = scratch.file("download.tmp");
-        writeTextFile(temporary, "downloaded");
+        if (entry.source == Source::file) writeTextFile(temporary, "downloaded");
         NSUserDefaults::standardUserDefaults().setBool(entry.iCloudSync, SettingsKey::iCloudSync);
         services->saved.clear();
 

@@ -426,10 +426,9 @@ void ODXItemCollectionViewController::showErrorAlert(const ODError& error) {
 }
 
 void ODXItemCollectionViewController::showDownloadNotKept(const std::string& name, const Error& error) {
+    if (error.code != EEXIST) return showErrorAlert(ODError{ODErrorKind::transferFailed, error.localizedDescription, 0, ""});
     // A name taken locally keeps the local file; the person is told instead of seeing nothing happen.
-    const std::string message = error.code == EEXIST
-                                    ? "\"" + name + "\" is already in the local folder; the local file was kept."
-                                    : error.localizedDescription;
+    const std::string message = "\"" + name + "\" is already in the local folder; the local file was kept.";
     onMainQueue([message](ODXItemCollectionViewController& screen) {
         screen.presentSimpleAlert("Download", message, "OK");
     });

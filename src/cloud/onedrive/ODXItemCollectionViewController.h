@@ -85,7 +85,8 @@ class ODXItemCollectionViewController : public UIViewController,
                             const URL& fileURL, const std::optional<ODError>& error);
     // The error alert of every OneDrive screen and action, titled by the error's kind; on the main queue.
     void showErrorAlert(const ODError& error);
-    // A download that could not be kept locally: a taken name says the local file was kept.
+    // A download that could not be kept locally: a taken name says the local file was kept; any other
+    // failure is an error alert.
     void showDownloadNotKept(const std::string& name, const Error& error);
 
     // -- folder and item actions --

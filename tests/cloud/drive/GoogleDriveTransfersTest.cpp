@@ -110,7 +110,7 @@ TEST_F(GoogleDriveTransfersTest, AHiddenOrUnprintableNameArrivesVisible) {
     struct Case {
         std::string serverName, localName;
     };
-    const std::vector<Case> cases{{".take.mp3", "take.mp3"}, {"..", "Download"}, {"a\x01\nb.mp3", "ab.mp3"}};
+    const std::vector<Case> cases{{".take.mp3", "take.mp3"}, {"Deleted.mp3", "Download.mp3"}, {"a\x01\nb.mp3", "ab.mp3"}};
     std::map<std::string, std::string> expected;
     for (const auto& entry : cases) {
         fake().addFile("root", entry.serverName, "from the drive");
@@ -141,14 +141,14 @@ TEST_F(GoogleDriveTransfersTest, ABrowserThatUploadedGoesWhenClosed) {
 
 TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
-    for (const auto* name : {"../x", "a/b"}) fake().addFile("root", name, "hostile");
+    for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
     auto browser = showRoot();
-    ASSERT_TRUE(untilListed(0, 3));
+    ASSERT_TRUE(untilListed(0, 4));
     const auto before = tree(TestDataFolderEnvironment::home());
     fake().driveServer().answerNextRequestsWith(1, 403, R"({"error": {"code": 403, "message": "Rate limit"}})");
     browser->downloadFile(browser->arrFiles[0]);
     ASSERT_TRUE(until([&] { return console.contains("Download error: Rate limit"); }));
-    for (std::size_t row = 1; row < 3; ++row) browser->downloadFile(browser->arrFiles[row]);
+    for (std::size_t row = 1; row < 4; ++row) browser->downloadFile(browser->arrFiles[row]);
     driver.settle();
     EXPECT_FALSE(driver.alert());
     EXPECT_EQ(tree(TestDataFolderEnvironment::home()), before);
