@@ -46,10 +46,10 @@ Result<std::string> moveUnderName(const std::string& staged, const std::string& 
     const auto& files = NSFileManager::defaultManager();
     if (takenName == TakenName::keepLocalFile) {
         const auto target = safeJoin(folder, name);
-        if (!target) return Error{"\"" + name + "\" cannot be a file name in " + folder, EINVAL};
+        if (!target) return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
         if (auto moved = files.moveItemAtPath(staged, *target); !moved) {
             if (moved.error().code == EEXIST)
-                return Error{"\"" + name + "\" exists already in " + folder, EEXIST};
+                return Error{"\"" + name + "\" exists already in " + lastPathComponent(folder), EEXIST};
             return moved.error();
         }
         return *target;
@@ -61,7 +61,7 @@ Result<std::string> moveUnderName(const std::string& staged, const std::string& 
         if (moved) return *target;
         if (moved.error().code != EEXIST) return moved.error();
     }
-    return Error{"No free name for " + name + " in " + folder, EEXIST};
+    return Error{"No free name for " + name + " in " + lastPathComponent(folder), EEXIST};
 }
 
 void copyToICloud(const std::string& landed, ICloudCopy copy) {
@@ -95,7 +95,7 @@ Result<std::string> landDownload(const std::string& temporaryPath, const std::st
     const std::string visible = visibleFileName(name);
     if (!safeJoin(folder, visible)) {
         (void)files.removeItemAtPath(temporaryPath);
-        return Error{"\"" + name + "\" cannot be a file name in " + folder, EINVAL};
+        return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
     }
     const std::string staged = stagingPath(folder);
     if (auto moved = files.moveItemAtPath(temporaryPath, staged); !moved) {
@@ -115,6 +115,8 @@ Result<std::string> landDownloadedData(const Data& bytes, const std::string& fol
                                        LandingRules rules) {
     const std::string staged = stagingPath(folder);
     const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto written = writeFileAtomically(staged, contents); !written) return written.error();
+    // Said of the file being saved: the staging name and the folders it lies in mean nothing to a user.
+    if (auto written = writeFileAtomically(staged, contents); !written)
+        return errorFromErrno("Cannot save " + name, written.error().code);
     return landDownload(staged, folder, name, rules);
 }

@@ -19,6 +19,7 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "shared/SettingsKeys.h"
+#include "shared/DownloadFailureAlert.h"
 
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,14 @@ void FileListingViewController::loadDriveFiles() {
         const auto* list = std::get_if<DriveFileList>(&result);
         if (error || !list) {
             consoleLog("Google Drive listing failed: " + (error ? error->localizedDescription : "no list"));
+            // The service revoked the sign-in and the kit forgot it: say so and leave; the next opening
+            // signs in anew.
+            const auto authorizer = driveService()->authorizer;
+            if (error && authorizer && !authorizer->isValid()) {
+                driveService()->authorizer.reset();
+                CloudUtility::showAlrtWithTitle("Error", error->localizedDescription);
+                screen->dismissView();
+            }
             return;
         }
         screen->driveFiles = list->files.value_or(std::vector<DriveFile>{});
@@ -273,9 +282,11 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
                                      const auto* downloaded = std::get_if<DriveMediaFile>(&result);
                                      auto screen = weak.lock();
                                      if (error || !downloaded || !screen) {
+                                         delegate->removeProgressview();
                                          if (error)
-                                             consoleLog("Download failed: " + error->localizedDescription);
-                                         return delegate->removeProgressview();
+                                             showDownloadFailure(file.name.value_or(""),
+                                                                 error->localizedDescription);
+                                         return;
                                      }
                                      screen->keepDownload(file, downloaded->path);
                                  });
@@ -286,8 +297,8 @@ void FileListingViewController::keepDownload(const DriveFile& file, const std::s
     const auto written = landDownload(temporaryPath, downloadPath, file.name.value_or(""),
                                       {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (!written) {
-        consoleLog("Download failed: " + written.error().localizedDescription);
-        return appDelegate->removeProgressview();
+        appDelegate->removeProgressview();
+        return showDownloadFailure(file.name.value_or(""), written.error().localizedDescription);
     }
     std::error_code problem;
     const auto received = std::filesystem::file_size(*written, problem);
