@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/AppServices.h"
 #include "shared/File.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/URL.h"
@@ -15,7 +16,7 @@
 class SugarSyncClient;
 
 // The application's delegate: it starts the application and answers the life-cycle and open-URL calls,
-// and it is the small service object the screens share (reach it through sharedAppDelegate()).
+// and it is the small service object the screens share (they reach it as AppServices, through appServices()).
 //
 // Start-up (didFinishLaunchingWithOptions), in this order: the cloud kits (Dropbox set up with its key,
 // the Google sign-in restored with its outcome ignored, the shared SugarSync client made); an empty
@@ -35,7 +36,9 @@ class SugarSyncClient;
 // belong to the main thread. The progress services may be called from any thread: each queues its work on
 // the main queue and returns at once, so the work of successive calls runs in the order of the calls.
 // savetoIcloudFile and getTheFormatDate run on the caller's thread.
-class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public UIApplicationDelegate,
+                    public AppServices,
+                    public std::enable_shared_from_this<AppDelegate> {
   public:
     static constexpr const char* sugarSyncUserAgent = "Jakarta Commons-HttpClient/3.1";
 
@@ -53,32 +56,34 @@ class AppDelegate : public UIApplicationDelegate, public std::enable_shared_from
     std::vector<std::shared_ptr<File>> arrDeletedItem;
     // The local folder last handed to a cloud screen; nothing reads it.
     std::string strFullPath;
-    void setStrFullPath(const std::string& path) { strFullPath = path; }
+    void setStrFullPath(const std::string& path) override { strFullPath = path; }
     // Made at start-up; every SugarSync screen takes it from here.
     std::shared_ptr<SugarSyncClient> sugarSyncClient;
+    std::shared_ptr<SugarSyncClient> sharedSugarSyncClient() const override { return sugarSyncClient; }
+    std::vector<std::shared_ptr<File>>& deletedItems() override { return arrDeletedItem; }
 
     // -- the one progress display, over the window (any thread) --
     // Shows a busy display over the whole window, dimmed; a display already up is taken down first, so
     // that one display is up and the next hidehud removes it.
-    void showHud();
+    void showHud() override;
     // Hides the display; nothing when none is up.
-    void hidehud();
+    void hidehud() override;
     // Shows a display with a bar at 0, the title as its label and the subtitle under it (replacing one up).
-    void setUpProgressViewWithTitle(const std::string& title, const std::string& subTitle);
+    void setUpProgressViewWithTitle(const std::string& title, const std::string& subTitle) override;
     // Nothing: callers send it right after setUpProgressViewWithTitle.
-    void showDownloadProgressinView() {}
+    void showDownloadProgressinView() override {}
     // The bar's fraction, 0 to 1; goes nowhere while no display was ever shown.
-    void setProgressOfFileOperation(float fraction);
+    void setProgressOfFileOperation(float fraction) override;
     // As hidehud.
-    void removeProgressview();
+    void removeProgressview() override;
     // The display last shown, up or not; none before the first (main thread).
     const std::shared_ptr<ProgressHUD>& hud() const { return hud_; }
 
     // -- other services (any thread) --
     // Saves the bytes as the iCloud document of that name (replacing one); a failure is not reported.
-    void savetoIcloudFile(const std::string& name, Data data);
+    void savetoIcloudFile(const std::string& name, Data data) override;
     // "Modified: " and the date in the medium date style, without the time.
-    std::string getTheFormatDate(Date date) const;
+    std::string getTheFormatDate(Date date) const override;
 
     // -- start-up steps, called by didFinishLaunchingWithOptions (main thread) --
     void setUpCloudDrives();

@@ -1,13 +1,13 @@
 #include "library/HomeVC.h"
 
-#include "app/SharedAppDelegate.h"
+#include "shared/AppServices.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/AlertExtensions.h"
 #include "shared/FileIcons.h"
+#include "shared/LandDownload.h"
 #include "shared/Globals.h"
 #include "shared/PermissionExtensions.h"
 #include "shared/StringExtensions.h"
-#include "shared/SaveUnderFreeName.h"
 #include "shared/SharedUtility.h"
 #include "shared/TableEmptyState.h"
 #include "shared/TextFieldExtensions.h"
@@ -24,19 +24,11 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "cloud/box/BoxNetViewController.h"
-#include "cloud/dropbox/DropBoxFilesVC.h"
-#include "cloud/drive/GoogleDriveListingViewController.h"
-#include "cloud/onedrive/ODXItemCollectionViewController.h"
-#include "cloud/sugarsync/SugarsyncListVC.h"
-#include "cloud/sugarsync/SugarsyncLoginVC.h"
-#include "shared/CloudUtility.h"
 #include "library/CloudSheetVC.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/kits/ICloud.h"
-#include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/system/ATTrackingManager.h"
 #include "platform/system/UIActivityViewController.h"
 #include "platform/uikit/UIApplication.h"
@@ -238,13 +230,7 @@ void HomeVC::openSetting() {
     navigation->pushViewController(settings, true);
 }
 
-void HomeVC::openOneDrive() {
-    auto browser = std::make_shared<ODXItemCollectionViewController>();
-    browser->currentPath = currentPath;
-    if (auto delegate = sharedAppDelegate()) delegate->setStrFullPath(currentPath);
-    if (isUploadCloud) browser->arrUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
-    pushBrowser(browser);
-}
+void HomeVC::openOneDrive() { cloudLauncher().openOneDrive(); }
 
 void HomeVC::backButtonpressed() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
@@ -618,9 +604,9 @@ void HomeVC::confirmRestore(const IndexPath& indexPath) {
                                         [&rowFile](const auto& file) { return file->path() == rowFile->file->path(); });
         if (found == trash.end()) return;
         // The trash list's File is never the one appended on deletion, which names the recording's old place.
-        if (auto delegate = sharedAppDelegate()) {
+        if (auto delegate = appServices()) {
             const auto name = rowFile->file->nameWithExtension();
-            eraseFirst(delegate->arrDeletedItem, [&name](const auto& deleted) { return deleted->nameWithExtension() == name; });
+            eraseFirst(delegate->deletedItems(), [&name](const auto& deleted) { return deleted->nameWithExtension() == name; });
         }
         self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
     }));
@@ -826,7 +812,7 @@ HomeViewModel::TrashMoves HomeVC::moveRecordingsToDeleted(const Files& files) {
         deleteICloudDocument(moved->nameWithExtension());
         const bool mirrored = stringByDeletingLastPathComponent(moved->path()) == iCloudFolderPath();
         if (!mirrored) {
-            if (auto delegate = sharedAppDelegate()) delegate->arrDeletedItem.push_back(moved);
+            if (auto delegate = appServices()) delegate->deletedItems().push_back(moved);
             defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
                                 SettingsKey::recordingCount);
         }
@@ -1095,82 +1081,27 @@ void HomeVC::cloudButtonClicked(const std::shared_ptr<UIButton>& sender) {
     }
 }
 
-void HomeVC::pushBrowser(const std::shared_ptr<UIViewController>& browser) {
-    if (auto navigation = navigationController()) navigation->pushViewController(browser, true);
+CloudLauncher HomeVC::cloudLauncher() {
+    CloudHandOver handOver;
+    handOver.direction = isUploadCloud ? TransferDirection::upload : TransferDirection::download;
+    handOver.uploadList = arrTemp;
+    handOver.localFolder = currentPath;
+    return CloudLauncher(std::move(handOver), weakAs<UIViewController>());
 }
 
-void HomeVC::openBox() {
-    auto box = std::dynamic_pointer_cast<BoxNetViewController>(
-        UIStoryboard::storyboardWithName("BoxNetSB")->instantiateViewControllerWithIdentifier("BoxNetViewController"));
-    if (!box) return;
-    box->setTitle("Box");
-    box->isUploadFiles = isUploadCloud;
-    box->arrUploadFiles = arrTemp;
-    pushBrowser(box);
-}
+void HomeVC::openBox() { cloudLauncher().openBox(); }
 
-bool HomeVC::authorizeDropboxIfNeeded() {
-    if (DBClientsManager::authorizedClient()) return false;
-    // The page opens in the browser; the person taps the button again once signed in.
-    DBClientsManager::authorizeFromController([](const URL& url) { UIApplication::sharedApplication().openURL(url); });
-    return true;
-}
+bool HomeVC::authorizeDropboxIfNeeded() { return cloudLauncher().authorizeDropboxIfNeeded(); }
 
-void HomeVC::uploadToDropbox() {
-    if (authorizeDropboxIfNeeded()) return;
-    auto dropbox = std::make_shared<DropBoxFilesVC>();
-    dropbox->setDropboxViewControllerFileOperationType(1);
-    dropbox->arrFilesToUpload = arrTemp;
-    pushBrowser(dropbox);
-}
+void HomeVC::uploadToDropbox() { cloudLauncher().openDropbox(CloudLauncher::Showing::pushed); }
 
-void HomeVC::downloadFromDropbox() {
-    if (authorizeDropboxIfNeeded()) return;
-    auto dropbox = std::make_shared<DropBoxFilesVC>();
-    dropbox->setDropboxViewControllerFileOperationType(0);
-    dropbox->currentpath = currentPath;
-    pushBrowser(dropbox);
-}
+void HomeVC::downloadFromDropbox() { cloudLauncher().openDropbox(CloudLauncher::Showing::pushed); }
 
-void HomeVC::openGoogleDrive() {
-    auto drive = std::make_shared<GoogleDriveListingViewController>();
-    drive->downloadPath = currentPath;
-    drive->isUploadFiles = isUploadCloud;
-    if (!arrTemp.empty()) drive->arrFilesToUpload = uploadListOfPaths(arrTemp);
-    pushBrowser(drive);
-}
+void HomeVC::openGoogleDrive() { cloudLauncher().openGoogleDrive(); }
 
-void HomeVC::uploadToSugarSync() {
-    const auto userName = NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncUserName").value_or("");
-    if (userName.empty()) {
-        presentInNavigation(std::make_shared<SugarsyncLoginVC>());
-        return;
-    }
-    if (!CloudUtility::connectedToNetwork()) {
-        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("network_alert_title"),
-                                                                 NSLocalizedString("network_alert_message"),
-                                                                 UIAlertControllerStyle::alert);
-        alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Ok"), UIAlertActionStyle::defaultStyle));
-        presentViewController(alert, true);
-        return;
-    }
-    auto list = std::make_shared<SugarsyncListVC>();
-    if (isUploadCloud) {
-        if (!arrTemp.empty()) list->arrFilesToUpload = std::make_shared<UploadList>(uploadListOfPaths(arrTemp));
-    } else {
-        list->currentPath = currentPath;
-    }
-    presentInNavigation(list);
-}
+void HomeVC::uploadToSugarSync() { cloudLauncher().openSugarSync(UIModalPresentationStyle::fullScreen); }
 
 void HomeVC::browseSugarSync() { uploadToSugarSync(); }
-
-void HomeVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen) {
-    auto wrapper = UINavigationController::initWithRootViewController(screen);
-    wrapper->navigationBar()->translucent = false;
-    wrapper->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
-    if (auto navigation = navigationController()) navigation->presentViewController(wrapper, true);
-}
 
 // -- the document picker --
 
@@ -1202,7 +1133,7 @@ void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, co
 void HomeVC::saveImportedData(const Data& data, const std::string& name) {
     ASSERT_MAIN_THREAD();
     // An import never replaces a recording: a taken name gets a numbered one.
-    if (auto saved = saveUnderFreeName(currentPath, name, data); !saved) {
+    if (auto saved = landDownloadedData(data, currentPath, name); !saved) {
         consoleLog("Import failed: " + saved.error().localizedDescription);
         showTopMostAlert("Error", "Could not import " + name + ": " + saved.error().localizedDescription);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudLauncher.h"
 #include "shared/File.h"
 #include "library/DeletedFilesViewModel.h"
 #include "library/HomeViewModel.h"
@@ -169,7 +170,7 @@ class HomeVC : public UIViewController,
     // 0.5 s after the screen loaded: the tracking permission, when undetermined and the application active.
     void scheduleTrackingRequest();
 
-    // -- the cloud sheet and the hand-over --
+    // -- the cloud sheet and the hand-over (each road goes through CloudLauncher) --
     void cloudUploadButtonClicked(std::shared_ptr<UIControl> sender);
     void downloadFromCloud(std::shared_ptr<UIControl> sender);
     // The sheet's tapped service button: the road of its tag (upload or download as the sheet was opened).
@@ -250,8 +251,8 @@ class HomeVC : public UIViewController,
     void showRenameOutcome(const RenameOutcome& outcome);
     void slideEditViewIn();
     void presentCloudSheet(bool isDownload, const std::shared_ptr<UIControl>& sender);
-    void presentInNavigation(const std::shared_ptr<UIViewController>& screen);
-    void pushBrowser(const std::shared_ptr<UIViewController>& browser);
+    // The roads of the cloud sheet, with this screen's hand-over: direction, selection and local folder.
+    CloudLauncher cloudLauncher();
     // Moves the files to the trash; for each one moved, its iCloud document is deleted and the count of
     // recordings lowered.
     HomeViewModel::TrashMoves moveRecordingsToDeleted(const Files& files);

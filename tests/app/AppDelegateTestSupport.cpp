@@ -1,7 +1,8 @@
 #include "app/AppDelegateTestSupport.h"
 
 #include "app/ApplicationResources.h"
-#include "app/SharedAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 #include "device/ScreenPrinter.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -15,7 +16,7 @@ void AppDelegateTest::SetUp() {
     registerApplicationResources();
     UIApplication::sharedApplication().reset();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
     delegate = std::make_shared<AppDelegate>();
 }
 
@@ -25,7 +26,7 @@ void AppDelegateTest::TearDown() {
     settle();
     UIApplication::sharedApplication().reset();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
 }
 
 void AppDelegateTest::launch() {

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
-#include "app/SharedAppDelegate.h"
+#include "shared/AppServices.h"
 #include "cloud/services/DriveListVC.h"
 #include "device/Device.h"
 #include "passcode/PasscodeCoordinator.h"
@@ -40,7 +40,7 @@ class DeviceApplicationTest : public DataFolderTest {
     static void forget() {
         UIApplication::sharedApplication().reset();
         PasscodeCoordinator::resetSharedCoordinator();
-        resetSharedAppDelegate();
+        resetAppServices();
     }
     static std::string run(const std::string& script) {
         std::istringstream input(script);

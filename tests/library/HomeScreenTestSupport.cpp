@@ -1,6 +1,7 @@
 #include "library/HomeScreenTestSupport.h"
 
-#include "app/SharedAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 
 #include "shared/DocumentsLayout.h"
 #include "cloud/box/BoxNetScene.h"
@@ -30,13 +31,13 @@ void HomeScreenTest::SetUp() {
     (void)registered;
     // The list of deleted files and the folder handed to a cloud screen live on the application's delegate.
     delegate = std::make_shared<AppDelegate>();
-    setSharedAppDelegate(delegate);
+    setAppServices(delegate);
 }
 
 void HomeScreenTest::TearDown() {
     // The kit works in the order of the calls: once this fetch has answered, everything before it is done.
     (void)fetchDocument(ICloud::sharedCloud(), "none");
-    resetSharedAppDelegate();
+    resetAppServices();
 }
 
 std::shared_ptr<HomeVC> HomeScreenTest::show(Screen screen) {

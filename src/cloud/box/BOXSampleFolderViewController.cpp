@@ -1,19 +1,20 @@
 #include "cloud/box/BOXSampleFolderViewController.h"
 
-#include "app/SharedAppDelegate.h"
 #include "cloud/box/BOXSampleProgressView.h"
+#include "shared/AppServices.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
-#include "shared/DocumentsLayout.h"
 #include "shared/FolderNamePrompt.h"
+#include "shared/LandDownload.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SafeJoin.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
-#include "shared/SettingsKeys.h"
 #include "shared/DownloadFailureAlert.h"
 
 #include <cstdio>
@@ -72,7 +73,7 @@ void BOXSampleFolderViewController::viewDidLoad() {
     refreshControl->addTarget(self, &BOXSampleFolderViewController::retrieveItems, "retrieveItems",
                               UIControlEventValueChanged);
     tableView->refreshControl = refreshControl;
-    appDelegate_ = sharedAppDelegate();
+    appDelegate_ = appServices();
     if (isFirst) {
         auto cancel = UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain, self,
                                                      &BOXSampleFolderViewController::dismissView, "dismissView");
@@ -271,25 +272,26 @@ void BOXSampleFolderViewController::deleteEntry(const BOXItem& entry) {
 void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
     auto header = BOXSampleProgressView::initWithFrame(CGRect{{0, 0}, {tableView->frame().size.width, 50}});
     tableView->tableHeaderView = header;
-    // Never replaces: a taken name gets the next free one; a name that would lead elsewhere is a failure.
-    const auto localPath = freePathInFolder(strCurrentpath, entry.name);
-    if (!localPath) return;
+    // The kit writes a hidden file in the folder; landing it never replaces a file (a taken name gets the
+    // next free one) and refuses a name that would lead elsewhere.
+    if (!safeJoin(strCurrentpath, visibleFileName(entry.name))) return;
+    const std::string temporaryPath = strCurrentpath + "/.box-" + NSUUID().UUIDString();
     appDelegate_->setUpProgressViewWithTitle("Download Progress", entry.name);
     appDelegate_->showDownloadProgressinView();
     std::weak_ptr<BOXSampleFolderViewController> weak = sharedAs<BOXSampleFolderViewController>();
     auto appDelegate = appDelegate_;
     client->downloadFile(
-        entry.modelID, *localPath,
+        entry.modelID, temporaryPath,
         [appDelegate](std::int64_t received, std::int64_t expected) {
             if (expected > 0) appDelegate->setProgressOfFileOperation(static_cast<float>(received) / static_cast<float>(expected));
         },
-        [weak, appDelegate, path = *localPath](const std::optional<BOXError>& error) {
+        [weak, appDelegate, temporaryPath, folder = strCurrentpath, name = entry.name](const std::optional<BOXError>& error) {
             appDelegate->removeProgressview();
-            if (error) return showDownloadFailure(lastPathComponent(path), error->localizedDescription);
-            if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
-                if (auto bytes = NSFileManager::defaultManager().contentsAtPath(path))
-                    appDelegate->savetoIcloudFile(lastPathComponent(path), std::move(*bytes));
-            }
+            if (error) return showDownloadFailure(name, error->localizedDescription);
+            if (auto landed = landDownload(temporaryPath, folder, name,
+                                           {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+                !landed)
+                showDownloadFailure(name, landed.error().localizedDescription);
             if (auto screen = weak.lock()) screen->tableView->tableHeaderView = nullptr;
         });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppDelegate.h"
 #include "cloud/box/LogOutDelegarte.h"
+#include "shared/AppServices.h"
 #include "platform/kits/box/BOXContentClient.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -94,7 +94,7 @@ class BOXSampleFolderViewController : public UIViewController,
     void deleteEntry(const BOXItem& entry);
     void createFolderNamed(const std::string& name);
 
-    std::shared_ptr<AppDelegate> appDelegate_;
+    std::shared_ptr<AppServices> appDelegate_;
     std::shared_ptr<UIAlertView> alertDownload_;
     std::shared_ptr<UIAlertView> alertDelete_;
     std::shared_ptr<UIAlertView> alertAddFolder_;

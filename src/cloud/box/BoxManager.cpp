@@ -7,14 +7,13 @@
 #include "cloud/box/BoxRecordReader.h"
 #include "cloud/box/BoxUploadForm.h"
 #include "shared/DocumentsLayout.h"
-#include "shared/DownloadedFile.h"
+#include "shared/LandDownload.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SafeJoin.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDownloadTask.h"
 #include "platform/net/WebAddress.h"
@@ -55,6 +54,18 @@ void send(const URLRequest& request, URLSessionDataTask::CompletionHandler compl
 
 bool isSuccess(const std::optional<HTTPURLResponse>& response) {
     return response && response->statusCode() >= 200 && response->statusCode() <= 299;
+}
+
+// What Box said when it refused a request: the "message" of its error answer, else the status.
+std::string refusalMessage(const std::optional<Data>& body, const HTTPURLResponse& response) {
+    const std::string status = "The upload was refused (status " + std::to_string(response.statusCode()) + ")";
+    if (!body) return status;
+    const auto document = BoxRecordReader::parseDocument(*body);
+    if (!document) return status;
+    const auto reader = BoxRecordReader::forObject(*document, "");
+    if (!reader) return status;
+    const auto message = reader->requiredString("message");
+    return message && !message->empty() ? *message : status;
 }
 
 std::string statusText(const std::optional<HTTPURLResponse>& response) {
@@ -273,7 +284,27 @@ void BoxManager::uploadFile(const URL& fileURL, const std::string& folderID, con
     request.setValue(form->contentType(), "Content-Type");
     auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
                                                         shared_from_this(), &NSOperationQueue::mainQueue());
-    session->uploadTaskWithRequest(request, form->body())->resume();
+    // The answer's body names why an upload was refused, so the upload ends in its own handler.
+    session
+        ->uploadTaskWithRequest(request, form->body(),
+                                [self = shared_from_this()](const std::optional<Data>& body,
+                                                            const std::optional<HTTPURLResponse>& response,
+                                                            const std::optional<Error>& error) {
+                                    self->finishUpload(body, response, error);
+                                })
+        ->resume();
+}
+
+void BoxManager::finishUpload(const std::optional<Data>& body, const std::optional<HTTPURLResponse>& response,
+                              const std::optional<Error>& error) {
+    if (error) consoleLog("Upload error: " + error->localizedDescription);
+    if (error || !response) {
+        if (uploadCompletionHandler) uploadCompletionHandler(false);
+        return;
+    }
+    consoleLog("Status code: " + std::to_string(response->statusCode()));
+    if (!isSuccess(response) && uploadRefusalHandler) uploadRefusalHandler(refusalMessage(body, *response));
+    if (uploadCompletionHandler) uploadCompletionHandler(isSuccess(response));
 }
 
 void BoxManager::createFolderForUpload(const std::string& folderName, const std::string& parentFolderID,
@@ -384,12 +415,7 @@ void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& 
         consoleLog("❌ Download failed: " + (response ? response->description() : std::string("no answer")));
         return finishDownload(std::nullopt);
     }
-    const std::string documents = documentsPath();
-    if (!safeJoin(documents, name)) {
-        consoleLog("❌ Download failed: \"" + name + "\" cannot be a file name in Documents");
-        return finishDownload(std::nullopt);
-    }
-    const auto kept = keepDownloadedFile(location.path(), documents, name);
+    const auto kept = landDownload(location.path(), documentsPath(), name);
     if (!kept) {
         consoleLog("❌ File move error: " + kept.error().localizedDescription);
         return finishDownload(std::nullopt);

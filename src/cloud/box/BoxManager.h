@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cloud/box/BoxEntry.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLSessionDownloadDelegate.h"
 
 #include <functional>
@@ -77,6 +79,9 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     // -- handler slots, main thread only; each keeps the last closure put into it --
     ProgressHandler uploadProgressHandler;
     SuccessCompletion uploadCompletionHandler;
+    // Hears the service's message of an upload it refused (409: the name is taken), just before the
+    // completion slot hears the failure.
+    std::function<void(const std::string& message)> uploadRefusalHandler;
     ProgressHandler progressHandler;
     // A download's file in Documents, or none for every other end of a download.
     DownloadCompletion completionHandler;
@@ -95,4 +100,7 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     void createFolderThenWalk(const URL& folder, const std::string& parentFolderID, const std::string& accessToken);
     void walkFolder(const URL& folder, const std::string& targetFolderID, const std::string& accessToken);
     void finishDownload(const std::optional<URL>& localURL);
+    // The end of an upload: the console lines, the refusal's message, then the completion slot.
+    void finishUpload(const std::optional<Data>& body, const std::optional<HTTPURLResponse>& response,
+                      const std::optional<Error>& error);
 };

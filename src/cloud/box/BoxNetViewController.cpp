@@ -1,10 +1,10 @@
 #include "cloud/box/BoxNetViewController.h"
 
-#include "app/SharedAppDelegate.h"
 #include "cloud/box/BoxAuthManager.h"
 #include "cloud/box/BoxEndpoints.h"
-#include "cloud/services/DriveListVC.h"
+#include "cloud/box/LogOutDelegarte.h"
 #include "shared/AlertExtensions.h"
+#include "shared/AppServices.h"
 #include "shared/FileIconHelper.h"
 #include "shared/StringExtensions.h"
 #include "shared/TableEmptyState.h"
@@ -36,11 +36,11 @@ constexpr std::array downloadableExtensions{"pdf", "doc", "docx", "ppt", "pptx",
 
 // The one shared HUD; none in a process without the application's delegate.
 void showHud() {
-    if (auto delegate = sharedAppDelegate()) delegate->showHud();
+    if (auto delegate = appServices()) delegate->showHud();
 }
 
 void hidehud() {
-    if (auto delegate = sharedAppDelegate()) delegate->hidehud();
+    if (auto delegate = appServices()) delegate->hidehud();
 }
 
 std::shared_ptr<BoxNetViewController> instantiateBoxScreen() {
@@ -563,11 +563,12 @@ void BoxNetViewController::signedOut() {
     if (auto table = tableView.lock()) table->reloadData();
     updateEmptyState();
     setupNavigationBar();
-    // The older list of cloud services, when it opened this screen, is where a logout returns to.
+    // The older list of cloud services, when it opened this screen, is where a logout returns to; it is the
+    // one screen that signs Box accounts out for the screens it opened (LogOutDelegarte).
     auto navigation = navigationController();
     if (!navigation) return;
     for (const auto& screen : navigation->viewControllers())
-        if (std::dynamic_pointer_cast<DriveListVC>(screen)) {
+        if (std::dynamic_pointer_cast<LogOutDelegarte>(screen)) {
             navigation->popToViewController(screen, true);
             return;
         }
@@ -611,9 +612,15 @@ void BoxNetViewController::startUploads(const std::optional<std::string>& access
     struct Batch {
         std::size_t finished = 0;
         std::size_t total = 0;
+        // What the service said of each upload it refused, in the order of the answers.
+        std::string refusals;
     };
     auto batch = std::make_shared<Batch>();
     batch->total = arrUploadFiles.size();
+    boxManager->uploadRefusalHandler = [batch](const std::string& message) {
+        if (!batch->refusals.empty()) batch->refusals += "\n";
+        batch->refusals += message;
+    };
     for (const auto& file : arrUploadFiles) {
         boxManager->uploadFile(
             URL::fileURLWithPath(file->url.path()), folderId, *accessToken,
@@ -624,10 +631,14 @@ void BoxNetViewController::startUploads(const std::optional<std::string>& access
             },
             [weak = weakSelf(), batch](bool) {
                 if (++batch->finished != batch->total) return;
-                DispatchQueue::main().async([weak] {
+                DispatchQueue::main().async([weak, refusals = batch->refusals] {
                     auto screen = weak.lock();
                     if (!screen) return;
-                    screen->transferProgress.dismiss();
+                    // A refused upload is told with the service's own words, never shown as a success.
+                    screen->transferProgress.dismiss([weak, refusals] {
+                        auto screen = weak.lock();
+                        if (screen && !refusals.empty()) screen->presentOKAlert("Upload failed", refusals);
+                    });
                     screen->fetchFolderItems();
                 });
             });

@@ -1,10 +1,9 @@
 #include "cloud/drive/FileListingViewController.h"
 
-#include "app/AppDelegate.h"
-#include "app/SharedAppDelegate.h"
 #include "cloud/drive/GoogleDriveConfiguration.h"
+#include "shared/AppServices.h"
 #include "shared/CloudUtility.h"
-#include "shared/DownloadedFile.h"
+#include "shared/LandDownload.h"
 #include "shared/FolderNamePrompt.h"
 #include "shared/Utility.h"
 #include "platform/foundation/Console.h"
@@ -42,7 +41,7 @@ std::shared_ptr<DriveService> FileListingViewController::driveService() {
 // -- life cycle --
 
 void FileListingViewController::viewDidLoad() {
-    appDelegate = sharedAppDelegate();
+    appDelegate = appServices();
     UIViewController::viewDidLoad();
     if (auto upload = btnSelectDir.lock()) upload->enabled = isUploadMode();
     if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::phone && botomToolbar) {
@@ -267,7 +266,7 @@ void FileListingViewController::createFolder(const std::string& name) {
 
 void FileListingViewController::downloadFile(const DriveFile& file) {
     const std::string name = file.name.value_or("");
-    if (!file.identifier || !safeJoin(downloadPath, name)) {
+    if (!file.identifier || !safeJoin(downloadPath, visibleFileName(name))) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + downloadPath);
         return;
     }
@@ -295,7 +294,8 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
 
 void FileListingViewController::keepDownload(const DriveFile& file, const std::string& temporaryPath) {
     // Never over a file that is there: a taken name gets a free one ("name 1.ext").
-    const auto written = keepDownloadedFile(temporaryPath, downloadPath, file.name.value_or(""));
+    const auto written = landDownload(temporaryPath, downloadPath, file.name.value_or(""),
+                                      {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (!written) {
         appDelegate->removeProgressview();
         return showDownloadFailure(file.name.value_or(""), written.error().localizedDescription);
@@ -307,10 +307,6 @@ void FileListingViewController::keepDownload(const DriveFile& file, const std::s
         problem || received == 0 ? 1.0f : static_cast<float>(listed) / static_cast<float>(received));
     const std::string writtenName = lastPathComponent(*written);
     Utility::showAlrtWithTitle("Google Drive", writtenName + " downloaded successfully");
-    if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
-        if (auto bytes = NSFileManager::defaultManager().contentsAtPath(*written))
-            appDelegate->savetoIcloudFile(writtenName, std::move(*bytes));
-    }
     DispatchQueue::main().asyncAfter(1.0,
                                      [weak = weakAs<FileListingViewController>(), delegate = appDelegate] {
                                          delegate->removeProgressview();

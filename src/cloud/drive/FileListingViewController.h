@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class AppDelegate;
+class AppServices;
 
 // The older Google Drive browser (nib "FileListingViewController"): one Drive folder, sub-folders in
 // section 0 and files in section 1. A sub-folder opens as a new screen of this kind on the same stack. In
@@ -69,7 +69,7 @@ class FileListingViewController : public UIViewController,
     std::weak_ptr<UIBarButtonItem> refreshButton;
     std::weak_ptr<UIBarButtonItem> authButton;
 
-    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<AppServices> appDelegate;
     std::shared_ptr<UIAlertView> alertDownload;
     std::shared_ptr<UIAlertView> alertAddFolder;
     std::shared_ptr<UITextField> alertTextFieldAddFolder;

@@ -197,8 +197,10 @@ void GoogleDriveListingViewController::loadFiles() {
             if (screen->driveService->authorizer && !screen->driveService->authorizer->isValid()) {
                 screen->isAuthorized = false;
                 screen->checkSignIn();
+                return;
             }
-            return;
+            // The rows shown stay; the person is told, so a refused listing never looks like an empty folder.
+            return presentOKAlert(screen, "Google Drive", error->localizedDescription);
         }
         const auto* list = std::get_if<DriveFileList>(&result);
         if (!list) return;

@@ -2,15 +2,13 @@
 // and downloads into the local folder handed over.
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
-#include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/uikit/UIAlertAction.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -27,21 +25,6 @@ std::uint64_t localSize(const std::string& path) {
     std::error_code problem;
     const auto size = std::filesystem::file_size(path, problem);
     return problem ? 0 : size;
-}
-
-// Moves the downloaded file into the folder under the name, or under the next free one ("name 1.ext") when
-// the name is taken; never replaces. The path written, or why nothing was.
-Result<std::string> keepDownload(const std::string& downloaded, const std::string& folder, const std::string& name) {
-    auto& files = NSFileManager::defaultManager();
-    // Another file may take the free name between the look and the move; then the next one is tried.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto destination = freePathInFolder(folder, name);
-        if (!destination) return Error{"\"" + name + "\" cannot be a file name in " + folder};
-        auto moved = files.moveItemAtPath(downloaded, *destination);
-        if (moved) return *destination;
-        if (moved.error().code != EEXIST) return moved.error();
-    }
-    return Error{"No free name for " + name + " in " + folder};
 }
 
 } // namespace
@@ -91,11 +74,15 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
                 upload = DriveQuery::filesCreate(metadata, parameters);
             }
             // The service has one progress handler; each upload takes over the one set just before it runs.
-            screen->driveService->uploadProgressBlock = [screen, size](DriveServiceTicket&, std::uint64_t sent,
-                                                                       std::uint64_t) {
+            // The screen owns the service, so the handler holds the screen weakly.
+            std::weak_ptr<GoogleDriveListingViewController> weakScreen = screen;
+            screen->driveService->uploadProgressBlock = [weakScreen, size](DriveServiceTicket&, std::uint64_t sent,
+                                                                           std::uint64_t) {
                 if (size == 0) return;
                 const float fraction = static_cast<float>(sent) / static_cast<float>(size);
-                DispatchQueue::main().async([screen, fraction] { screen->transferProgress.updateProgress(fraction); });
+                DispatchQueue::main().async([weakScreen, fraction] {
+                    if (auto screen = weakScreen.lock()) screen->transferProgress.updateProgress(fraction);
+                });
             };
             screen->driveService->executeQuery(upload, [finishUpload](const std::shared_ptr<DriveServiceTicket>&,
                                                                       const DriveQueryResult&,
@@ -115,7 +102,7 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
         screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n");
         screen->transferProgress.progressAlert->alertTitle = "Downloading " + name;
     });
-    if (!safeJoin(folder, name)) {
+    if (!safeJoin(folder, visibleFileName(name))) {
         consoleLog("Download error: \"" + name + "\" cannot be a file name in " + folder);
         DispatchQueue::main().async([screen] { screen->transferProgress.dismiss(); });
         return;
@@ -130,7 +117,7 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
             if (error) consoleLog("Download error: " + error->localizedDescription);
             return screen->transferProgress.dismiss();
         }
-        const auto written = keepDownload(downloaded->path, folder, name);
+        const auto written = landDownload(downloaded->path, folder, name);
         if (!written) {
             consoleLog("Write error: " + written.error().localizedDescription);
             return screen->transferProgress.dismiss();

@@ -1,9 +1,8 @@
 #include "cloud/dropbox/DropBoxFilesVC.h"
 
-#include "app/AppDelegate.h"
-#include "app/SharedAppDelegate.h"
 #include "shared/AlertExtensions.h"
-#include "shared/DownloadedFile.h"
+#include "shared/AppServices.h"
+#include "shared/LandDownload.h"
 #include "shared/FileIconHelper.h"
 #include "shared/TableEmptyState.h"
 #include "shared/UIColorExtensions.h"
@@ -13,8 +12,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
-#include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
@@ -26,7 +23,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextField.h"
-#include "shared/SettingsKeys.h"
 
 #include <cstdio>
 
@@ -54,7 +50,7 @@ void openAuthorizationPage(const URL& url) {
 void DropBoxFilesVC::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
-    if (!appDelegate) appDelegate = sharedAppDelegate();
+    if (!appDelegate) appDelegate = appServices();
     if (strCurrentDirectory) {
         setTitle(lastPathComponent(*strCurrentDirectory));
     } else {
@@ -441,7 +437,8 @@ void DropBoxFilesVC::downloadFile(const DBMetadata& entry) {
                              // The temporary file goes when this returns: it is kept (or not) now.
                              std::optional<std::string> written;
                              if (location && !error && !folder.empty()) {
-                                 auto kept = keepDownloadedFile(location->path(), folder, entry.name);
+                                 auto kept = landDownload(location->path(), folder, entry.name,
+                                                          {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
                                  if (kept) {
                                      written = *kept;
                                  } else {
@@ -458,10 +455,6 @@ void DropBoxFilesVC::downloadFile(const DBMetadata& entry) {
 void DropBoxFilesVC::finishDownload(const std::optional<std::string>& writtenPath) {
     transferProgress.dismiss();
     if (!writtenPath) return showAlert("Error", "Something went wrong, please try again later.");
-    if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync) && appDelegate) {
-        if (auto contents = NSFileManager::defaultManager().contentsAtPath(*writtenPath))
-            appDelegate->savetoIcloudFile(lastPathComponent(*writtenPath), std::move(*contents));
-    }
     getTheDropBoxFiles();
 }
 

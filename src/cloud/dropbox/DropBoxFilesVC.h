@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class AppDelegate;
+class AppServices;
 
 // The Dropbox browser: one Dropbox folder (strCurrentDirectory, "" for the root) for the screen's whole
 // life, through the Dropbox kit's authorized client. Operation type 1 uploads arrFilesToUpload into the
@@ -50,8 +50,8 @@ class DropBoxFilesVC : public UIViewController, public UITableViewDataSource, pu
     std::int32_t counter = 0;
     std::string downloadPath;
     std::shared_ptr<UIAlertController> alertDownloadController;
-    // The shared application's delegate, taken when the view loads unless one was given.
-    std::shared_ptr<AppDelegate> appDelegate;
+    // The application's services, taken when the view loads unless some were given.
+    std::shared_ptr<AppServices> appDelegate;
     // The transfer popup (progressAlert, progressView, progressLabel).
     TransferProgressAlert transferProgress;
 

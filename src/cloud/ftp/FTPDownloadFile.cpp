@@ -1,7 +1,6 @@
 #include "cloud/ftp/FTPDownloadFile.h"
 
-#include "shared/DocumentsLayout.h"
-#include "platform/foundation/NSFileManager.h"
+#include "shared/LandDownload.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/SafeJoin.h"
 
@@ -10,13 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-// Taken names are retried this often when another writer wins the race for a free name.
-constexpr int keepAttempts = 5;
-} // namespace
-
 Result<FTPDownloadFile> FTPDownloadFile::create(const std::string& folder, const std::string& name) {
-    if (!safeJoin(folder, name)) return Error{"\"" + name + "\" cannot be saved under that name"};
+    if (!safeJoin(folder, visibleFileName(name))) return Error{"\"" + name + "\" cannot be saved under that name"};
     const auto temporary = safeJoin(folder, ".download-" + NSUUID().UUIDString());
     if (!temporary) return Error{"Cannot write into " + folder};
     const int descriptor = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -55,13 +49,6 @@ long FTPDownloadFile::write(const std::uint8_t* bytes, std::size_t length) {
 Result<std::string> FTPDownloadFile::keep() {
     if (temporaryPath_.empty()) return Error{"nothing to keep"};
     if (::fsync(descriptor_.get()) != 0) return Error{"Cannot write " + temporaryPath_};
-    for (int attempt = 0; attempt < keepAttempts; ++attempt) {
-        const auto target = freePathInFolder(folder_, name_);
-        if (!target) break;
-        if (NSFileManager::defaultManager().moveItemAtPath(temporaryPath_, *target)) {
-            temporaryPath_.clear();
-            return *target;
-        }
-    }
-    return Error{"No free name for " + name_ + " in " + folder_};
+    // The temporary file is used up whether it lands or not.
+    return landDownload(std::exchange(temporaryPath_, std::string()), folder_, name_);
 }

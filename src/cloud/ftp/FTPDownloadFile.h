@@ -9,7 +9,7 @@
 #include <string>
 
 // One file being downloaded into a local folder: the bytes go to a hidden temporary file beside the
-// target, which keep() moves into place without replacing anything (a taken name gets a free one,
+// target, which keep() lands (landDownload) without replacing anything (a taken name gets a free one,
 // "name 1.mp3"); a download given up, or the object dropped before keep(), leaves nothing behind and never
 // touches a file already there. Main thread only.
 class FTPDownloadFile {

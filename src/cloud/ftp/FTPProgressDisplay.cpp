@@ -1,27 +1,26 @@
 #include "cloud/ftp/FTPProgressDisplay.h"
 
-#include "app/SharedAppDelegate.h"
-#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 
 namespace FTPProgressDisplay {
 
 void showBusy() {
-    if (auto app = sharedAppDelegate()) app->showHud();
+    if (auto app = appServices()) app->showHud();
 }
 
 void hide() {
-    if (auto app = sharedAppDelegate()) app->hidehud();
+    if (auto app = appServices()) app->hidehud();
 }
 
 void showDeterminate(const std::string& title, const std::string& subtitle) {
-    if (auto app = sharedAppDelegate()) {
+    if (auto app = appServices()) {
         app->setUpProgressViewWithTitle(title, subtitle);
         app->showDownloadProgressinView();
     }
 }
 
 void setFraction(float fraction) {
-    if (auto app = sharedAppDelegate()) app->setProgressOfFileOperation(fraction);
+    if (auto app = appServices()) app->setProgressOfFileOperation(fraction);
 }
 
 } // namespace FTPProgressDisplay

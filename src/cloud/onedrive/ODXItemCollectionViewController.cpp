@@ -1,25 +1,23 @@
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
 
-#include "app/SharedAppDelegate.h"
 #include "cloud/onedrive/ODXActionController.h"
 #include "cloud/onedrive/OneDriveAppConfiguration.h"
+#include "shared/AppServices.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudUtility.h"
+#include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SafeJoin.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
-#include "shared/SettingsKeys.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 namespace {
@@ -28,7 +26,7 @@ constexpr double uploadStepDelay = 0.03;
 
 // The subtitle's first half: the delegate's date text. Empty without a date.
 std::string modifiedDateText(const std::optional<Date>& date) {
-    const auto delegate = sharedAppDelegate();
+    const auto delegate = appServices();
     return date && delegate ? delegate->getTheFormatDate(*date) : "";
 }
 
@@ -37,31 +35,6 @@ std::string errorTitle(const ODError& error) {
     if (error.isAuthenticationError()) return "There was an error in the sign-in flow!";
     if (error.isClientError()) return "Oops, we sent a bad request!";
     return "Uh oh, an error occurred!";
-}
-
-// Moves a finished download to folder/name and, while "iCloudSync" is on, saves a copy in iCloud; a name
-// taken there keeps the file already there, and nothing goes to iCloud. None, or the error to show. Runs
-// inside the kit's completion, before the temporary file goes.
-std::optional<ODError> keepDownload(const URL& location, const std::string& folder, const std::string& name) {
-    auto& files = NSFileManager::defaultManager();
-    const auto target = safeJoin(folder, name);
-    if (!target) {
-        (void)files.removeItemAtPath(location.path());
-        return ODError{ODErrorKind::transferFailed, "\"" + name + "\" cannot be saved under that name", 0,
-                       ""};
-    }
-    if (auto moved = files.moveItemAtPath(location.path(), *target); !moved) {
-        // The file already there stays as it was; the download is dropped.
-        (void)files.removeItemAtPath(location.path());
-        consoleLog("Download not kept: " + moved.error().localizedDescription);
-        return std::nullopt;
-    }
-    if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
-        auto contents = files.contentsAtPath(*target);
-        if (auto delegate = sharedAppDelegate(); contents && delegate)
-            delegate->savetoIcloudFile(name, std::move(*contents));
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -219,7 +192,9 @@ void ODXItemCollectionViewController::loadChildrenWithRequest(const ODChildrenRe
         auto self = weakSelf.lock();
         if (!self) return;
         if (error) {
-            if (!error->isAuthenticationError()) return;
+            // An answer that cannot be read changes nothing; every other failed listing says why, so a
+            // refusal (a token refused after its renewal, 429, 503, ...) never looks like an empty folder.
+            if (error->kind == ODErrorKind::serviceError && error->statusCode == 0) return;
             self->showErrorAlert(*error);
             self->onMainQueue([](ODXItemCollectionViewController& screen) {
                 screen.onLoadedChildren({});
@@ -341,9 +316,17 @@ void ODXItemCollectionViewController::Download(const ODItem& item) {
                                       progressController = progressController, folder = currentPath,
                                       name](std::optional<URL> location, std::optional<ODError> error) {
                                          progressController->hideProgress();
-                                         if (!error) error = keepDownload(*location, folder, name);
-                                         if (auto self = weakSelf.lock(); self && error)
-                                             self->showErrorAlert(*error);
+                                         if (error) {
+                                             if (auto self = weakSelf.lock()) self->showErrorAlert(*error);
+                                             return;
+                                         }
+                                         // Runs before the kit removes the temporary file.
+                                         const auto landed = landDownload(
+                                             location->path(), folder, name,
+                                             {TakenName::keepLocalFile, ICloudCopy::whileICloudSyncIsOn});
+                                         if (landed) return;
+                                         consoleLog("Download not kept: " + landed.error().localizedDescription);
+                                         if (auto self = weakSelf.lock()) self->showDownloadNotKept(name, landed.error());
                                      });
     progress->setTotalUnitCount(item.size.value_or(0));
     progressController->showProgressWithTitle(name, progress, "Downloading");
@@ -447,6 +430,15 @@ void ODXItemCollectionViewController::addCreatedFolder(const std::optional<ODIte
 void ODXItemCollectionViewController::showErrorAlert(const ODError& error) {
     onMainQueue([error](ODXItemCollectionViewController& screen) {
         screen.presentSimpleAlert(errorTitle(error), error.localizedDescription, "OK");
+    });
+}
+
+void ODXItemCollectionViewController::showDownloadNotKept(const std::string& name, const Error& error) {
+    if (error.code != EEXIST) return showErrorAlert(ODError{ODErrorKind::transferFailed, error.localizedDescription, 0, ""});
+    // A name taken locally keeps the local file; the person is told instead of seeing nothing happen.
+    const std::string message = "\"" + name + "\" is already in the local folder; the local file was kept.";
+    onMainQueue([message](ODXItemCollectionViewController& screen) {
+        screen.presentSimpleAlert("Download", message, "OK");
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "cloud/onedrive/ODXProgressViewController.h"
 #include "shared/UploadList.h"
+#include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/onedrive/ODClient.h"
 #include "platform/uikit/IndexPath.h"
@@ -84,6 +85,9 @@ class ODXItemCollectionViewController : public UIViewController,
                             const URL& fileURL, const std::optional<ODError>& error);
     // The error alert of every OneDrive screen and action, titled by the error's kind; on the main queue.
     void showErrorAlert(const ODError& error);
+    // A download that could not be kept locally: a taken name says the local file was kept; any other
+    // failure is an error alert.
+    void showDownloadNotKept(const std::string& name, const Error& error);
 
     // -- folder and item actions --
     void showFolderActionViewWithButtonSource(const std::shared_ptr<UIBarButtonItem>& button);

@@ -1,26 +1,15 @@
 #include "cloud/services/DriveListVC.h"
 
-#include "app/AppDelegate.h"
-#include "app/SharedAppDelegate.h"
-#include "cloud/box/BOXSampleFolderViewController.h"
 #include "cloud/box/BoxKitConfiguration.h"
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/drive/GoogleDriveListingViewController.h"
-#include "cloud/dropbox/DropBoxFilesVC.h"
-#include "cloud/onedrive/ODXItemCollectionViewController.h"
-#include "cloud/drive/FileListingViewController.h"
-#include "cloud/sugarsync/SugarsyncListVC.h"
-#include "cloud/sugarsync/SugarsyncLoginVC.h"
 #include "shared/CloudUtility.h"
 #include "shared/Utility.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/kits/google/GIDSignIn.h"
 #include "platform/kits/box/BOXContentClient.h"
-#include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/uikit/UIAlertController.h"
-#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
@@ -61,7 +50,6 @@ void DriveListVC::loadView() {
 void DriveListVC::viewDidLoad() {
     navigationItem().title = "Clouds";
     if (auto navigation = navigationController()) Utility::setNavigationBar(*navigation);
-    appDelegate_ = sharedAppDelegate();
     GetLoggedInUser();
     auto back =
         UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
@@ -157,36 +145,20 @@ std::vector<std::string> DriveListVC::uploadPaths() const {
     return paths;
 }
 
-void DriveListVC::presentInNavigation(const std::shared_ptr<UIViewController>& screen,
-                                      UIModalPresentationStyle style) {
-    auto wrapper = UINavigationController::initWithRootViewController(screen);
-    wrapper->navigationBar()->translucent = false;
-    wrapper->modalPresentationStyle = style;
-    if (auto navigation = navigationController()) navigation->presentViewController(wrapper, true);
-}
-
-bool DriveListVC::authorizeDropboxIfNeeded() {
-    if (DBClientsManager::authorizedClient()) return false;
-    // The page opens in the browser; the person taps the row again once signed in.
-    DBClientsManager::authorizeFromController(
-        [](const URL& url) { UIApplication::sharedApplication().openURL(url); });
-    return true;
+CloudLauncher DriveListVC::cloudLauncher() {
+    CloudHandOver handOver;
+    handOver.direction = isUpload_ ? TransferDirection::upload : TransferDirection::download;
+    handOver.uploadList = uploadListOf(uploadPaths());
+    handOver.localFolder = currentPath;
+    return CloudLauncher(std::move(handOver), weakAs<UIViewController>());
 }
 
 void DriveListVC::downoadFileFromDropBox() {
-    if (authorizeDropboxIfNeeded()) return;
-    auto browser = std::make_shared<DropBoxFilesVC>();
-    browser->setDropboxViewControllerFileOperationType(0);
-    browser->currentpath = currentPath;
-    presentInNavigation(browser);
+    cloudLauncher().openDropbox(CloudLauncher::Showing::presentedInNavigation);
 }
 
 void DriveListVC::uploadFileToDropBox() {
-    if (authorizeDropboxIfNeeded()) return;
-    auto browser = std::make_shared<DropBoxFilesVC>();
-    browser->setDropboxViewControllerFileOperationType(1);
-    browser->arrFilesToUpload = uploadListOf(uploadPaths());
-    presentInNavigation(browser);
+    cloudLauncher().openDropbox(CloudLauncher::Showing::presentedInNavigation);
 }
 
 void DriveListVC::uploadFileToSugarSync() {
@@ -198,29 +170,11 @@ void DriveListVC::sugarSyncFiles() {
 }
 
 void DriveListVC::openSugarSync() {
-    const auto userName =
-        NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncUserName").value_or("");
-    if (userName.empty()) {
-        presentInNavigation(std::make_shared<SugarsyncLoginVC>());
-        return;
-    }
-    if (showNetworkAlertIfOffline()) return;
-    auto browser = std::make_shared<SugarsyncListVC>();
-    if (isUpload_) {
-        if (!arrUpload.empty())
-            browser->arrFilesToUpload = std::make_shared<UploadList>(uploadListOf(uploadPaths()));
-    } else {
-        browser->currentPath = currentPath;
-    }
-    presentInNavigation(browser);
+    cloudLauncher().openSugarSync(UIModalPresentationStyle::automatic);
 }
 
 void DriveListVC::openOneDrive() {
-    auto browser = std::make_shared<ODXItemCollectionViewController>();
-    browser->currentPath = currentPath;
-    if (auto delegate = appDelegate_.lock()) delegate->setStrFullPath(currentPath);
-    if (isUpload_) browser->arrUpload = std::make_shared<UploadList>(uploadListOf(uploadPaths()));
-    if (auto navigation = navigationController()) navigation->pushViewController(browser, true);
+    cloudLauncher().openOneDrive();
 }
 
 void DriveListVC::openBox() {
@@ -231,14 +185,7 @@ void DriveListVC::openBox() {
     }
     auto client = BOXContentClient::clientForUser(usersBox.front());
     if (!client) return;
-    auto folder = BOXSampleFolderViewController::initWithClient(client, "0");
-    folder->strCurrentpath = currentPath;
-    folder->logOutDelegate = weakAs<LogOutDelegarte>();
-    if (isUpload_) {
-        folder->isFirst = true;
-        folder->arrFilesToUpload = uploadPaths();
-    }
-    presentInNavigation(folder, UIModalPresentationStyle::fullScreen);
+    cloudLauncher().openOlderBox(client, weakAs<LogOutDelegarte>());
 }
 
 void DriveListVC::loginToBoxNet() {
@@ -288,12 +235,7 @@ void DriveListVC::initGoogleDrive() {
 }
 
 void DriveListVC::openGoogleDrive(const std::shared_ptr<GIDAuthorizer>& authorizer) {
-    auto browser = std::make_shared<FileListingViewController>();
-    browser->downloadPath = currentPath;
-    if (isUpload_) browser->arrFilesToUpload = uploadPaths();
-    presentInNavigation(browser);
-    // The sign-in has no screen of its own left to dismiss.
-    browser->finishedWithAuth(nullptr, authorizer, std::nullopt);
+    cloudLauncher().openOlderGoogleDrive(authorizer);
 }
 
 void DriveListVC::showLoginFailed() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudLauncher.h"
 #include "cloud/box/LogOutDelegarte.h"
 #include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/box/BOXUser.h"
@@ -11,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class AppDelegate;
 
 // The older list of cloud services, titled "Clouds": seven services in a fixed order. A tapped row checks the
 // network, signs in where the service needs it (Dropbox kit, Box client kit, the SugarSync form) and hands
@@ -70,16 +69,14 @@ class DriveListVC : public UIViewController,
 
   private:
     bool showNetworkAlertIfOffline();
-    bool authorizeDropboxIfNeeded();
     void openSugarSync();
     void openOneDrive();
     void openBox();
     void openGoogleDrive(const std::shared_ptr<GIDAuthorizer>& authorizer);
     void showLoginFailed();
     std::vector<std::string> uploadPaths() const;
-    void presentInNavigation(const std::shared_ptr<UIViewController>& screen,
-                             UIModalPresentationStyle style = UIModalPresentationStyle::automatic);
+    // The roads of the list, with its hand-over: direction, the recordings' full paths, the local folder.
+    CloudLauncher cloudLauncher();
 
-    std::weak_ptr<AppDelegate> appDelegate_;
     bool isUpload_ = false;
 };

@@ -1,13 +1,13 @@
 #include "cloud/sugarsync/SugarsyncBrowserVC.h"
 
-#include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarsyncFilesVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
+#include "shared/AppServices.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
 #include "shared/FolderNamePrompt.h"
-#include "shared/SaveUnderFreeName.h"
+#include "shared/LandDownload.h"
 #include "shared/ToolbarButtons.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Console.h"
@@ -21,7 +21,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
-#include "shared/SettingsKeys.h"
 #include "shared/DownloadFailureAlert.h"
 
 #include <cstdio>
@@ -53,7 +52,7 @@ void SugarsyncBrowserVC::loadView() {
 }
 
 void SugarsyncBrowserVC::setUpBars(bool withSubFolderCancel) {
-    appDelegate = sharedAppDelegate();
+    appDelegate = appServices();
     const UIColor tint = CloudUtility::getColor("c8252c");
     if (auto navigation = navigationController()) navigation->navigationBar()->tintColor = tint;
     if (withSubFolderCancel) {
@@ -90,7 +89,7 @@ void SugarsyncBrowserVC::viewWillAppear(bool animated) {
 }
 
 std::shared_ptr<SugarSyncClient> SugarsyncBrowserVC::client() const {
-    return appDelegate ? appDelegate->sugarSyncClient : nullptr;
+    return appDelegate ? appDelegate->sharedSugarSyncClient() : nullptr;
 }
 
 void SugarsyncBrowserVC::showEntries(const std::vector<SugarSyncFolderEntry>& entries) {
@@ -205,7 +204,7 @@ void SugarsyncBrowserVC::Download() {
     if (!file || !sugarSync || !appDelegate) return;
     const std::string name = file->displayName.value_or("");
     const auto source = file->fileData ? file->fileData : file->ref;
-    if (!safeJoin(currentPath, name) || !source) {
+    if (!safeJoin(currentPath, visibleFileName(name)) || !source) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + currentPath);
         return;
     }
@@ -227,15 +226,9 @@ void SugarsyncBrowserVC::Download() {
 
 void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file, const Data& bytes) {
     // Never over a file that is there: a taken name gets a free one.
-    auto saved = saveUnderFreeName(currentPath, file->displayName.value_or(""), bytes);
-    if (!saved) {
-        showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
-        return;
-    }
-    if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
-        if (auto written = NSFileManager::defaultManager().contentsAtPath(*saved))
-            appDelegate->savetoIcloudFile(lastPathComponent(*saved), std::move(*written));
-    }
+    const auto saved = landDownloadedData(bytes, currentPath, file->displayName.value_or(""),
+                                          {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+    if (!saved) showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
 }
 
 // -- upload --

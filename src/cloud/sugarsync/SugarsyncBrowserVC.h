@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppDelegate.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncCollection.h"
 #include "cloud/sugarsync/SugarSyncCollectionFile.h"
+#include "shared/AppServices.h"
 #include "shared/UploadList.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UIAlertController.h"
@@ -46,7 +46,7 @@ class SugarsyncBrowserVC : public UIViewController,
     std::shared_ptr<UIAlertView> alertAddFolder;
     std::shared_ptr<UITextField> alertTextFieldAddFolder;
     std::shared_ptr<UIAlertController> alertDownloadController;
-    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<AppServices> appDelegate;
     std::shared_ptr<UITableView> tblView;
     std::shared_ptr<UIButton> uploadButton;
 

@@ -1,7 +1,7 @@
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 
-#include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
+#include "shared/AppServices.h"
 #include "shared/CloudUtility.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Console.h"
@@ -30,7 +30,7 @@ void SugarsyncLoginVC::loadView() {
 void SugarsyncLoginVC::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
-    appDelegate = sharedAppDelegate();
+    appDelegate = appServices();
     if (auto navigation = navigationController()) {
         navigation->navigationBar()->translucent = false;
         navigation->navigationBar()->tintColor = CloudUtility::getColor("c8252c");
@@ -111,7 +111,7 @@ void SugarsyncLoginVC::didPressLogin() {
         presentViewController(alert, true);
         return;
     }
-    auto client = appDelegate ? appDelegate->sugarSyncClient : nullptr;
+    auto client = appDelegate ? appDelegate->sharedSugarSyncClient() : nullptr;
     if (!client) return;
     showIndicator();
     client->loginWithUserName(

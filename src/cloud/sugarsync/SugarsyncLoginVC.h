@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
@@ -32,7 +32,7 @@ class SugarsyncLoginVC : public UIViewController,
     std::shared_ptr<UITextField> emailField;
     std::shared_ptr<UITextField> passwordField;
     bool hasAppeared = false;
-    std::shared_ptr<AppDelegate> appDelegate;
+    std::shared_ptr<AppServices> appDelegate;
 
     void didPressCancel();
     void didPressLogin();

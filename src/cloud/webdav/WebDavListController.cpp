@@ -1,30 +1,20 @@
 #include "cloud/webdav/WebDavListController.h"
 
-#include "app/SharedAppDelegate.h"
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavRefusalText.h"
+#include "shared/AppServices.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
-#include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/webdav/WebDAVClient.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
-
-#include <cerrno>
-
-namespace {
-
-// How often a download looks for another free name when the one it chose was taken meanwhile.
-constexpr int freeNameAttempts = 5;
-
-} // namespace
 
 // -- life cycle --
 
@@ -48,11 +38,11 @@ void WebDavListController::viewWillAppear(bool animated) {
 }
 
 void WebDavListController::showHud() {
-    if (auto application = sharedAppDelegate()) application->showHud();
+    if (auto application = appServices()) application->showHud();
 }
 
 void WebDavListController::hideHud() {
-    if (auto application = sharedAppDelegate()) application->hidehud();
+    if (auto application = appServices()) application->hidehud();
 }
 
 void WebDavListController::closeBrowser() {
@@ -167,21 +157,8 @@ void WebDavListController::startDownload(const WebDAVEntry& entry) {
 }
 
 void WebDavListController::keepDownload(const std::string& downloadedFile, const std::string& name) {
-    auto& files = NSFileManager::defaultManager();
-    for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
-        const auto target = freePathInFolder(downloadPath, name);
-        if (!target) {
-            consoleLog("Download not kept: \"" + name + "\" cannot be saved under that name");
-            return;
-        }
-        const auto moved = files.moveItemAtPath(downloadedFile, *target);
-        if (moved) return;
-        if (moved.error().code != EEXIST) {
-            consoleLog("Download not kept: " + moved.error().localizedDescription);
-            return;
-        }
-    }
-    consoleLog("Download not kept: no free name for \"" + name + "\"");
+    if (auto landed = landDownload(downloadedFile, downloadPath, name); !landed)
+        consoleLog("Download not kept: " + landed.error().localizedDescription);
 }
 
 // -- upload --
@@ -279,10 +256,15 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
         if (error.code == 403 || error.code == 500) {
             CloudUtility::showAlrtWithTitle("Login error", webDavRefusalText(error.code, ""));
             popBrowser();
+            return;
         }
+        // Any other refusal (a missing folder, a method not allowed) stops the run and says so.
+        CloudUtility::showAlrtWithTitle("Upload error", error.localizedDescription);
+        return;
+    case WebDAVRequestKind::mkcol:
+        CloudUtility::showAlrtWithTitle("Add Folder", error.localizedDescription);
         return;
     case WebDAVRequestKind::get:
-    case WebDAVRequestKind::mkcol:
         return;
     }
 }

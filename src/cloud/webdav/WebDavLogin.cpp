@@ -1,8 +1,8 @@
 #include "cloud/webdav/WebDavLogin.h"
 
-#include "app/SharedAppDelegate.h"
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavRefusalText.h"
+#include "shared/AppServices.h"
 #include "shared/CloudUtility.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -105,7 +105,7 @@ void WebDavLogin::checkFTPSetting() {
         return;
     }
     WebDavAccount{userName->text, passWord->text, hostName->text, port->text}.store();
-    if (auto application = sharedAppDelegate()) application->showHud();
+    if (auto application = appServices()) application->showHud();
     sendLoadRequest();
 }
 
@@ -125,7 +125,7 @@ void WebDavLogin::requestDidSucceedWithResult(const WebDAVRequest& request, cons
     ASSERT_MAIN_THREAD();
     if (&request != checkRequest_.get()) return;
     checkRequest_.reset();
-    if (auto application = sharedAppDelegate()) application->hidehud();
+    if (auto application = appServices()) application->hidehud();
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(true, "webDavSuccess");
     defaults.synchronize();
@@ -134,7 +134,7 @@ void WebDavLogin::requestDidSucceedWithResult(const WebDAVRequest& request, cons
 
 void WebDavLogin::requestDidFailWithError(const WebDAVRequest& request, const Error& error) {
     ASSERT_MAIN_THREAD();
-    if (auto application = sharedAppDelegate()) application->hidehud();
+    if (auto application = appServices()) application->hidehud();
     if (&request != checkRequest_.get()) return;
     checkRequest_.reset();
     CloudUtility::showAlrtWithTitle("Login error", webDavRefusalText(error.code, error.localizedDescription));

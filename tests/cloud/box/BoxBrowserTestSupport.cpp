@@ -1,7 +1,8 @@
 #include "BoxBrowserTestSupport.h"
 
 #include "app/ApplicationResources.h"
-#include "app/SharedAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 #include "cloud/box/BoxAuthManager.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -17,7 +18,7 @@ void BoxBrowserTest::SetUp() {
     registerApplicationResources();
     driver = std::make_unique<ScreenDriver>();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
     application = std::make_shared<AppDelegate>();
     UIApplication::sharedApplication().launch(application);
     driver->settle();
@@ -29,7 +30,7 @@ void BoxBrowserTest::TearDown() {
     (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
     driver.reset();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
 }
 
 std::shared_ptr<BoxNetViewController> BoxBrowserTest::open(const std::string& folderId, bool upload,

@@ -62,7 +62,7 @@ TEST_F(BoxNetViewControllerTransfersTest, ThreeRecordingsAreInFlightTogetherAndT
     EXPECT_EQ(screen->arrUploadFiles, files) << "the hand-over stays for another upload";
 }
 
-TEST_F(BoxNetViewControllerTransfersTest, RefusedUploadStillClosesTheAlert) {
+TEST_F(BoxNetViewControllerTransfersTest, RefusedUploadClosesTheProgressAndSaysWhy) {
     signIn();
     fake.store().createItem("0", "take 2.mp3", "file", "older");
     auto screen = open("0", true, recordings(2));
@@ -70,6 +70,9 @@ TEST_F(BoxNetViewControllerTransfersTest, RefusedUploadStillClosesTheAlert) {
     EXPECT_FALSE(progressUp());
     EXPECT_EQ(fake.store().children("0").size(), 2u);
     EXPECT_EQ(fake.store().children("0")[1].content, "older");
+    ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Upload failed"; }));
+    EXPECT_EQ(driver->alert()->message, "Item with the same name already exists");
+    ASSERT_TRUE(driver->tapAlertButton("OK"));
 }
 
 TEST_F(BoxNetViewControllerTransfersTest, OnlyARefreshTokenIsRenewedBeforeTheBatch) {

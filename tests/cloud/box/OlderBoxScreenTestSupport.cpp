@@ -1,7 +1,8 @@
 #include "OlderBoxScreenTestSupport.h"
 
 #include "app/ApplicationResources.h"
-#include "app/SharedAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 #include "shared/ServiceConfiguration.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -18,7 +19,7 @@ void OlderBoxScreenTest::SetUp() {
     DataFolderTest::SetUp();
     registerApplicationResources();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
     fake.start();
     for (const auto& [key, value] : fake.settings())
         settings_.push_back(std::make_unique<ScopedEnvironmentVariable>("QUORVANE_" + key, value));
@@ -41,7 +42,7 @@ void OlderBoxScreenTest::TearDown() {
     BOXContentClient::forgetLoadedClients();
     UIApplication::sharedApplication().reset();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
     settings_.clear();
     reloadServiceConfiguration();
 }

@@ -220,6 +220,28 @@ TEST_F(GoogleDriveListingTest, AListingThatFailsKeepsTheRowsShown) {
     }
 }
 
+TEST_F(GoogleDriveListingTest, ARefusedListingIsShownAsAnError) {
+    fake().addFile("root", "take1.mp3", "x");
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    struct Case {
+        int status;
+        int count; // a refused token is refused again after the renewal
+        std::string message;
+    };
+    for (const auto& testCase : {Case{401, 2, "Expired."}, Case{429, 1, "Too many requests."}, Case{503, 1, "Try later."}}) {
+        SCOPED_TRACE(testCase.status);
+        fake().driveServer().answerNextRequestsWith(
+            testCase.count, testCase.status,
+            R"({"error": {"code": )" + std::to_string(testCase.status) + R"(, "message": ")" + testCase.message + R"("}})");
+        browser->loadFiles();
+        ASSERT_TRUE(untilAlert("Google Drive"));
+        EXPECT_EQ(alertMessage(), testCase.message);
+        EXPECT_EQ(fileNames(), std::vector<std::string>{"take1.mp3"});
+        ASSERT_TRUE(driver.tapAlertButton("OK"));
+    }
+}
+
 TEST_F(GoogleDriveListingTest, HostileNamesAreShownEscapedAndTwentyThousandItemsList) {
     nlohmann::json files = nlohmann::json::array();
     files.push_back({{"id", "e"}, {"name", "bell\x1b[2Jx.mp3"}});

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -103,6 +104,39 @@ TEST_F(GoogleDriveTransfersTest, ADownloadArrivesUnderAFreeNameAndSaysWhichInUpl
     EXPECT_EQ(fileText(documents() + "/take 1.mp3"), "from the drive");
     for (const auto& entry : std::filesystem::directory_iterator(documents()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+TEST_F(GoogleDriveTransfersTest, AHiddenOrUnprintableNameArrivesVisible) {
+    struct Case {
+        std::string serverName, localName;
+    };
+    const std::vector<Case> cases{{".take.mp3", "take.mp3"}, {"Deleted.mp3", "Download.mp3"}, {"a\x01\nb.mp3", "ab.mp3"}};
+    std::map<std::string, std::string> expected;
+    for (const auto& entry : cases) {
+        fake().addFile("root", entry.serverName, "from the drive");
+        expected[entry.localName] = "from the drive";
+    }
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 3));
+    for (const auto& file : std::vector<DriveFile>(browser->arrFiles)) {
+        browser->downloadFile(file);
+        ASSERT_TRUE(untilAlert("Google Drive"));
+        ASSERT_TRUE(driver.tapAlertButton("OK"));
+    }
+    EXPECT_EQ(tree(documents()), expected);
+}
+
+TEST_F(GoogleDriveTransfersTest, ABrowserThatUploadedGoesWhenClosed) {
+    fake().addFolder("root", "Music");
+    showRoot({recording("a.mp3", "new a")});
+    ASSERT_TRUE(until([&] { return !folderNames().empty(); }));
+    std::weak_ptr<GoogleDriveListingViewController> closed = openFolder("Music");
+    ASSERT_TRUE(untilListed(0, 0));
+    ASSERT_TRUE(driver.tap("drive.uploadButton"));
+    ASSERT_TRUE(untilListed(0, 1));
+    ASSERT_TRUE(until([&] { return alertTitle().empty(); }));
+    navigation->popViewControllerAnimated(false);
+    EXPECT_TRUE(until([&] { return closed.expired(); })) << "nothing keeps a closed browser";
 }
 
 TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptWritesNothing) {

@@ -1,7 +1,8 @@
 #include "cloud/drive/OlderDriveBrowserTestSupport.h"
 
 #include "app/ApplicationResources.h"
-#include "app/SharedAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -19,7 +20,7 @@ void OlderDriveBrowserTest::SetUp() {
     DataFolderTest::SetUp();
     registerApplicationResources();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
     Reachability::setProbe([] { return Reachability::Flags{true, false, false}; });
     google = std::make_unique<GoogleFakeService>();
     appDelegate = std::make_shared<AppDelegate>();
@@ -39,7 +40,7 @@ void OlderDriveBrowserTest::TearDown() {
     host.reset();
     UIApplication::sharedApplication().reset();
     PasscodeCoordinator::resetSharedCoordinator();
-    resetSharedAppDelegate();
+    resetAppServices();
     Reachability::setProbe({});
     google.reset();
     DataFolderTest::TearDown();

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "cloud/dropbox/DropBoxFilesNib.h"
+#include "shared/AppServices.h"
 #include "shared/File.h"
 #include "shared/SharedCellNibs.h"
 #include "shared/cloudCell.h"
@@ -29,13 +30,14 @@ void DropBoxBrowserTest::TearDown() {
     navigation.reset();
     ApplicationOpener::setPrinter({});
     service.reset();
+    resetAppServices();
     DataFolderTest::TearDown();
 }
 
 std::shared_ptr<DropBoxFilesVC> DropBoxBrowserTest::showRoot(const std::vector<std::string>& uploadPaths) {
     auto browser = std::make_shared<DropBoxFilesVC>();
     // Not launched: it saves iCloud copies; with no window of its own it shows no busy display.
-    browser->appDelegate = std::make_shared<AppDelegate>();
+    setAppServices(std::make_shared<AppDelegate>());
     if (uploadPaths.empty()) {
         browser->setDropboxViewControllerFileOperationType(0);
         browser->currentpath = documents();

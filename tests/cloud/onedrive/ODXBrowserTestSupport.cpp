@@ -1,6 +1,7 @@
 #include "ODXBrowserTestSupport.h"
 
-#include "app/SharedAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 #include "shared/CloudFile.h"
 #include "shared/SharedCellNibs.h"
@@ -16,7 +17,7 @@ void ODXBrowserTest::SetUp() {
     registerODXItemCollectionNib();
     registerHomeScene();
     // The rows' date text and the iCloud copy come from the application's delegate.
-    setSharedAppDelegate(std::make_shared<AppDelegate>());
+    setAppServices(std::make_shared<AppDelegate>());
     service = std::make_unique<OneDriveFakeService>();
 }
 
@@ -26,7 +27,7 @@ void ODXBrowserTest::TearDown() {
     driver.settle();
     navigation.reset();
     service.reset();
-    resetSharedAppDelegate();
+    resetAppServices();
     DataFolderTest::TearDown();
 }
 

@@ -81,7 +81,7 @@ TEST_F(ODXDownloadTest, WithICloudSyncOnADownloadIsAlsoSavedInICloud) {
         << iCloudDocument("take.mp3").value_or("(none)");
 }
 
-TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileAndLeavesNothingBehind) {
+TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileSaysSoAndLeavesNothingBehind) {
     setICloudSync(true);
     fake().addFile("root", "take.mp3", "from the cloud");
     writeTextFile(documents() + "/take.mp3", "local");
@@ -89,10 +89,14 @@ TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileAndLeavesNothingBehind) {
     ASSERT_TRUE(untilRows(1));
     download("take.mp3");
     ASSERT_TRUE(until([&] { return console.contains("Download not kept"); }));
-    ASSERT_TRUE(until([&] { return alertTitle().empty(); }));
-    driver.settle();
+    ASSERT_TRUE(untilAlert("Download"));
+    EXPECT_EQ(alertMessage(), "\"take.mp3\" is already in the local folder; the local file was kept.");
+    ASSERT_TRUE(driver.tapAlertButton("OK"));
     EXPECT_EQ(alertTitle(), "");
     EXPECT_EQ(readTextFile(documents() + "/take.mp3"), "local");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), std::filesystem::directory_iterator()),
+              3)
+        << "take.mp3, ICloud and Deleted: no second copy, no hidden leftover";
     EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));
     EXPECT_FALSE(iCloudDocument("take.mp3"));
 }

@@ -104,8 +104,9 @@ TEST_F(ODXHostileAnswersTest, NamesThatCouldLeaveTheFolderAreNotWrittenAndRowsAr
         ASSERT_TRUE(driver.tapRow(0, row));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
         if (name == harmless) {
+            // It lands without its control characters.
             ASSERT_TRUE(until(
-                [&] { return std::filesystem::exists(documents() + "/" + name) && alertTitle().empty(); }));
+                [&] { return std::filesystem::exists(documents() + "/[31mred[0m") && alertTitle().empty(); }));
             continue;
         }
         ASSERT_TRUE(until([&] { return fake().downloadServer().requestCount() > downloads; }));
@@ -114,7 +115,7 @@ TEST_F(ODXHostileAnswersTest, NamesThatCouldLeaveTheFolderAreNotWrittenAndRowsAr
     }
     EXPECT_EQ(snapshot(home, documents()), before);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home).parent_path() / "escaped"));
-    EXPECT_EQ(readTextFile(documents() + "/" + harmless), "content of " + harmless);
+    EXPECT_EQ(readTextFile(documents() + "/[31mred[0m"), "content of " + harmless);
 }
 
 TEST_F(ODXHostileAnswersTest, NoTokenReachesTheSettingsTheConsoleOrTheScreen) {

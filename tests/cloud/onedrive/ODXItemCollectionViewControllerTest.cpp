@@ -84,26 +84,31 @@ TEST_F(ODXItemCollectionViewControllerTest, ListingAgainKeepsVanishedRowsAndAppe
     ASSERT_TRUE(until([&] { return !topBrowser()->refreshControl->isRefreshing(); }));
 }
 
-TEST_F(ODXItemCollectionViewControllerTest, AnAuthenticationErrorWhileListingAlertsAndKeepsTheList) {
+TEST_F(ODXItemCollectionViewControllerTest, AFailedListingAlertsAndKeepsTheList) {
     service->storeEarlierSignIn();
     fake().addFile("root", "a.mp3", "a");
     auto browser = showRoot();
     ASSERT_TRUE(untilRows(1));
-    fake().graphServer().answerNextRequestsWith(
-        2, 401, R"({"error":{"code":"InvalidAuthenticationToken","message":"Expired."}})");
-    ASSERT_TRUE(driver.pullToRefresh());
-    // The alert, then an empty page merged, which ends the refresh.
-    ASSERT_TRUE(untilAlert("There was an error in the sign-in flow!"));
-    ASSERT_TRUE(until([&] { return !browser->refreshControl->isRefreshing(); }));
-    EXPECT_EQ(rowTitles(), Names{"a.mp3"});
-    // Any other failure changes nothing and says nothing.
-    ASSERT_TRUE(driver.tapAlertButton("OK"));
-    fake().graphServer().answerNextRequestsWith(1, 500, "");
-    ASSERT_TRUE(driver.pullToRefresh());
-    ASSERT_TRUE(until([&] { return fake().graphServer().requestCount() >= 4; }));
-    driver.settle();
-    EXPECT_EQ(alertTitle(), "");
-    EXPECT_EQ(rowTitles(), Names{"a.mp3"});
+    struct Case {
+        int status;
+        int count; // a refused token is refused again after the renewal
+        std::string title, message;
+    };
+    for (const auto& testCase :
+         {Case{401, 2, "There was an error in the sign-in flow!", "Expired."},
+          Case{429, 1, "Oops, we sent a bad request!", "Too many requests."},
+          Case{503, 1, "Uh oh, an error occurred!", "Try later."}}) {
+        SCOPED_TRACE(testCase.status);
+        fake().graphServer().answerNextRequestsWith(
+            testCase.count, testCase.status, R"({"error":{"code":"x","message":")" + testCase.message + R"("}})");
+        ASSERT_TRUE(driver.pullToRefresh());
+        // The alert, then an empty page merged, which ends the refresh.
+        ASSERT_TRUE(untilAlert(testCase.title));
+        EXPECT_EQ(alertMessage(), testCase.message);
+        ASSERT_TRUE(until([&] { return !browser->refreshControl->isRefreshing(); }));
+        EXPECT_EQ(rowTitles(), Names{"a.mp3"});
+        ASSERT_TRUE(driver.tapAlertButton("OK"));
+    }
 }
 
 TEST_F(ODXItemCollectionViewControllerTest, ARevokedSignInAlertsAndOffersSignInAgain) {

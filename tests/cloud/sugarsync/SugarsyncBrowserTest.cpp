@@ -251,7 +251,8 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
         EXPECT_EQ(std::filesystem::path(path).parent_path().string(), documents()) << path;
         arrived.insert(std::filesystem::path(path).filename().string());
     }
-    EXPECT_EQ(arrived, (std::set<std::string>{"esc[31m\xc2\x9b\nline", "looks like a folder"}));
+    // Control characters stay out of names on disk.
+    EXPECT_EQ(arrived, (std::set<std::string>{"esc[31mline", "looks like a folder"}));
     EXPECT_FALSE(std::filesystem::exists(documents() + "/../x"));
 }
 

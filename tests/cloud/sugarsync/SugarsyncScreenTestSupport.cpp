@@ -1,6 +1,7 @@
 #include "cloud/sugarsync/SugarsyncScreenTestSupport.h"
 
-#include "app/SharedAppDelegate.h"
+#include "app/AppDelegate.h"
+#include "shared/AppServices.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/ServiceConfiguration.h"
@@ -34,7 +35,7 @@ void SugarsyncScreenTest::SetUp() {
     serviceAddress =
         std::make_unique<ScopedEnvironmentVariable>("QUORVANE_SUGARSYNC_API_BASE_URL", service->baseURL());
     reloadServiceConfiguration();
-    resetSharedAppDelegate();
+    resetAppServices();
     delegate = std::make_shared<BareAppDelegate>();
     UIApplication::sharedApplication().launch(delegate);
     delegate->sugarSyncClient = SugarSyncClient::createWithApplicationId(
@@ -49,7 +50,7 @@ void SugarsyncScreenTest::TearDown() {
     driver.settle();
     navigation.reset();
     host.reset();
-    resetSharedAppDelegate();
+    resetAppServices();
     Reachability::setProbe({});
     serviceAddress.reset();
     reloadServiceConfiguration();

@@ -235,4 +235,28 @@ TEST_F(WebDavRefusingServerTest, AnUploadRefusedWith403AlertsAndStops) {
     EXPECT_EQ(puts, 1);
 }
 
+TEST_F(WebDavRefusingServerTest, AnUploadOrNewFolderRefusedOtherwiseShowsTheServersAnswer) {
+    const std::string first = documents() + "/one.mp3";
+    writeFile(first, "one");
+    server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
+                       WebDAVScriptedAnswer{"PUT", "*", 404, {}, "", "", 0},
+                       WebDAVScriptedAnswer{"MKCOL", "*", 405, {}, "", "", 0}});
+    showBrowser({first, first});
+    ASSERT_TRUE(driver.tap("webdav.uploadButton"));
+    ASSERT_TRUE(untilAlertView("Upload error"));
+    EXPECT_EQ(alertViewMessage(), "The server answered with status 404");
+    ASSERT_TRUE(driver.tapAlertButton("Ok"));
+    EXPECT_FALSE(closed()) << "the run stops at the refusal; the browser stays";
+
+    ASSERT_TRUE(driver.tap("webdav.addFolderButton"));
+    ASSERT_TRUE(driver.type("0", "Meetings"));
+    ASSERT_TRUE(driver.tapAlertButton("OK"));
+    // The prompt bears the same title; the refusal is the one with the server's answer.
+    ASSERT_TRUE(until([&] { return alertViewMessage() == "The server answered with status 405"; }));
+    EXPECT_EQ(alertViewTitle(), "Add Folder");
+    int puts = 0;
+    for (const auto& request : server.requests()) puts += request.method == "PUT";
+    EXPECT_EQ(puts, 1);
+}
+
 } // namespace

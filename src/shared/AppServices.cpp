@@ -1,0 +1,31 @@
+#include "shared/AppServices.h"
+
+#include "platform/uikit/UIApplication.h"
+
+#include <mutex>
+
+namespace {
+std::mutex keptMutex;
+// Never destroyed, so a late caller on another thread never meets a destroyed pointer at exit.
+std::shared_ptr<AppServices>& kept() {
+    static auto* services = new std::shared_ptr<AppServices>();
+    return *services;
+}
+} // namespace
+
+std::shared_ptr<AppServices> appServices() {
+    std::lock_guard lock(keptMutex);
+    if (!kept())
+        kept() = std::dynamic_pointer_cast<AppServices>(UIApplication::sharedApplication().delegate());
+    return kept();
+}
+
+void resetAppServices() {
+    std::lock_guard lock(keptMutex);
+    kept().reset();
+}
+
+void setAppServices(std::shared_ptr<AppServices> services) {
+    std::lock_guard lock(keptMutex);
+    kept() = std::move(services);
+}

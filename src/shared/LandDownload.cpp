@@ -1,0 +1,122 @@
+#include "shared/LandDownload.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/URL.h"
+#include "shared/AppServices.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/SettingsKeys.h"
+
+#include <cerrno>
+
+namespace {
+
+const std::string fallbackStem = "Download";
+// Another writer may take the free name between the look and the move; it is looked for again this often.
+constexpr int freeNameAttempts = 5;
+
+bool isC0OrDelete(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7f;
+}
+
+// U+0080 to U+009F, written in UTF-8 as C2 80 to C2 9F.
+bool isC1At(std::string_view text, std::size_t index) {
+    return static_cast<unsigned char>(text[index]) == 0xc2 && index + 1 < text.size() &&
+           static_cast<unsigned char>(text[index + 1]) >= 0x80 &&
+           static_cast<unsigned char>(text[index + 1]) <= 0x9f;
+}
+
+std::string withoutControlCharacters(std::string_view name) {
+    std::string kept;
+    for (std::size_t index = 0; index < name.size(); ++index) {
+        if (isC1At(name, index)) {
+            ++index;
+            continue;
+        }
+        if (!isC0OrDelete(static_cast<unsigned char>(name[index]))) kept += name[index];
+    }
+    return kept;
+}
+
+Result<std::string> moveUnderName(const std::string& staged, const std::string& folder,
+                                  const std::string& name, TakenName takenName) {
+    const auto& files = NSFileManager::defaultManager();
+    if (takenName == TakenName::keepLocalFile) {
+        const auto target = safeJoin(folder, name);
+        if (!target) return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
+        if (auto moved = files.moveItemAtPath(staged, *target); !moved) {
+            if (moved.error().code == EEXIST)
+                return Error{"\"" + name + "\" exists already in " + lastPathComponent(folder), EEXIST};
+            return moved.error();
+        }
+        return *target;
+    }
+    for (int attempt = 0; attempt < freeNameAttempts; ++attempt) {
+        const auto target = freePathInFolder(folder, name);
+        if (!target) break;
+        auto moved = files.moveItemAtPath(staged, *target);
+        if (moved) return *target;
+        if (moved.error().code != EEXIST) return moved.error();
+    }
+    return Error{"No free name for " + name + " in " + lastPathComponent(folder), EEXIST};
+}
+
+void copyToICloud(const std::string& landed, ICloudCopy copy) {
+    if (copy != ICloudCopy::whileICloudSyncIsOn) return;
+    if (!NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) return;
+    auto services = appServices();
+    auto contents = NSFileManager::defaultManager().contentsAtPath(landed);
+    if (services && contents) services->savetoIcloudFile(lastPathComponent(landed), std::move(*contents));
+}
+
+// A hidden place in folder for a file on its way in.
+std::string stagingPath(const std::string& folder) {
+    return folder + "/.download-" + NSUUID().UUIDString();
+}
+
+} // namespace
+
+std::string visibleFileName(std::string_view serverName) {
+    std::string name = withoutControlCharacters(serverName);
+    // Nothing but dots names no file: it stays "" for safeJoin to refuse.
+    if (name.find_first_not_of('.') == std::string::npos) return {};
+    name.erase(0, name.find_first_not_of('.'));
+    if (isListedInDocuments(name)) return name;
+    const std::string extension = pathExtension(name);
+    return extension.empty() ? fallbackStem : fallbackStem + "." + extension;
+}
+
+Result<std::string> landDownload(const std::string& temporaryPath, const std::string& folder,
+                                 const std::string& name, LandingRules rules) {
+    const auto& files = NSFileManager::defaultManager();
+    const std::string visible = visibleFileName(name);
+    if (!safeJoin(folder, visible)) {
+        (void)files.removeItemAtPath(temporaryPath);
+        return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
+    }
+    const std::string staged = stagingPath(folder);
+    if (auto moved = files.moveItemAtPath(temporaryPath, staged); !moved) {
+        (void)files.removeItemAtPath(temporaryPath);
+        return moved.error();
+    }
+    auto landed = moveUnderName(staged, folder, visible, rules.takenName);
+    if (!landed) {
+        (void)files.removeItemAtPath(staged);
+        return landed;
+    }
+    copyToICloud(*landed, rules.iCloudCopy);
+    return landed;
+}
+
+Result<std::string> landDownloadedData(const Data& bytes, const std::string& folder, const std::string& name,
+                                       LandingRules rules) {
+    const std::string staged = stagingPath(folder);
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Said of the file being saved: the staging name and the folders it lies in mean nothing to a user.
+    if (auto written = writeFileAtomically(staged, contents); !written)
+        return errorFromErrno("Cannot save " + name, written.error().code);
+    return landDownload(staged, folder, name, rules);
+}
