@@ -15,7 +15,6 @@
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
-#include "shared/DownloadFailureAlert.h"
 
 #include <cstdio>
 
@@ -287,11 +286,11 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
         },
         [weak, appDelegate, temporaryPath, folder = strCurrentpath, name = entry.name](const std::optional<BOXError>& error) {
             appDelegate->removeProgressview();
-            if (error) return showDownloadFailure(name, error->localizedDescription);
+            if (error) return;
             if (auto landed = landDownload(temporaryPath, folder, name,
                                            {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
                 !landed)
-                showDownloadFailure(name, landed.error().localizedDescription);
+                consoleLog("Download failed: " + landed.error().localizedDescription);
             if (auto screen = weak.lock()) screen->tableView->tableHeaderView = nullptr;
         });
 }

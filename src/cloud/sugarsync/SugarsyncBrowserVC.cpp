@@ -21,7 +21,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
-#include "shared/DownloadFailureAlert.h"
 
 #include <cstdio>
 
@@ -216,8 +215,7 @@ void SugarsyncBrowserVC::Download() {
         auto self = weakSelf.lock();
         if (!self) return;
         if (error || !bytes) {
-            showDownloadFailure(file->displayName.value_or(""),
-                                error.value_or(SugarSyncError{}).localizedDescription.value_or("no answer"));
+            consoleLog("Download failed: " + error.value_or(SugarSyncError{}).localizedDescription.value_or(""));
             return;
         }
         self->keepDownload(file, *bytes);
@@ -228,7 +226,7 @@ void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionF
     // Never over a file that is there: a taken name gets a free one.
     const auto saved = landDownloadedData(bytes, currentPath, file->displayName.value_or(""),
                                           {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
-    if (!saved) showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
+    if (!saved) consoleLog("Download failed: " + saved.error().localizedDescription);
 }
 
 // -- upload --
