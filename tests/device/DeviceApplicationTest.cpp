@@ -64,7 +64,7 @@ TEST_F(DeviceApplicationTest, TheDeviceStartsOnTheEmptyHomeScreenAndBecomingActi
 }
 
 TEST_F(DeviceApplicationTest, TouchesReachTheLockWindowAboveTheKeyWindow) {
-    PasscodeCoordinator::sharedCoordinator()->setPasscode("1357");
+    ASSERT_TRUE(PasscodeCoordinator::sharedCoordinator()->setPasscode("1357"));
     NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     const std::string output = run("tap passcode.digit.1\ntap 3\ntap home.sortButton\nquit\n");
