@@ -1,5 +1,7 @@
 #include "device/Device.h"
 
+#include "device/CommandGate.h"
+
 #include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncLoginViewController.h"
@@ -84,6 +86,13 @@ void Device::executeLine(const std::string& line, CommandInterpreter::Finish fin
         return;
     }
     if (!pendingAnswer_) {
+        const auto words = splitCommandLine(line);
+        if (!words.empty() && !words.front().starts_with('#')) {
+            if (const auto refused = CommandGate::refusal(words.front())) {
+                finishTouch(Error{*refused}, std::move(finish));
+                return;
+            }
+        }
         interpreter_.execute(line, std::move(finish));
         return;
     }
@@ -205,7 +214,8 @@ void Device::registerTouchCommands() {
                     finish);
     });
     interpreter_.registerCommand("cancel", "cancel", [this](const Arguments&, Finish finish) {
-        finishTouch(touches_.cancelSearch(), finish);
+        // Under a busy display the screen takes no touches: cancel is the way back out of its wait.
+        finishTouch(CommandGate::busyDisplayUp() ? touches_.back() : touches_.cancelSearch(), finish);
     });
     interpreter_.registerCommand(
         "page", "page next|previous|N [ID]", [this](const Arguments& arguments, Finish finish) {
