@@ -12,15 +12,15 @@ namespace {
 // device's own.
 const std::set<std::string>& commandsUnderTheLock() {
     static const std::set<std::string> commands = {
-        "tap",    "type",       "return",     "slide",     "row",       "swipe",     "scroll",
-        "pull",   "cancel",     "page",       "alert",     "menu",      "back",      "background",
-        "foreground", "interrupt", "route",   "screen",    "help",      "wait",      "quit"};
+        "tap",        "type",      "return", "slide",  "row",  "swipe", "scroll",
+        "pull",       "cancel",    "page",   "alert",  "menu", "back",  "background",
+        "foreground", "interrupt", "route",  "screen", "help", "wait",  "quit"};
     return commands;
 }
 
 // The touches a busy display takes for itself.
 const std::set<std::string>& touchesOfTheScreen() {
-    static const std::set<std::string> commands = {"tap",  "type", "return", "slide", "row", "swipe",
+    static const std::set<std::string> commands = {"tap",    "type", "return", "slide", "row", "swipe",
                                                    "scroll", "pull", "page",   "menu",  "back"};
     return commands;
 }

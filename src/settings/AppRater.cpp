@@ -217,8 +217,8 @@ void AppRater::clickedButtonAtIndex(UIAlertView& alertView, int buttonIndex) {
     const int cancelIndex = alertView.cancelButtonIndex();
     const int firstOther = cancelIndex >= 0 ? cancelIndex + 1 : 0;
     const int answer = buttonIndex == cancelIndex && cancelIndex >= 0 ? 0
-                       : buttonIndex >= firstOther                   ? buttonIndex - firstOther + 1
-                                                                     : -1;
+                       : buttonIndex >= firstOther                    ? buttonIndex - firstOther + 1
+                                                                      : -1;
     switch (answer) {
     case 0: // No
         setBoolToDefaultsWithKey(dontShowAgainKey, true);

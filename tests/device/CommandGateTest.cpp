@@ -1,14 +1,14 @@
 #include "device/DeviceTestSupport.h"
 
 #include "platform/system/ProgressHUD.h"
-#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAccessibility.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ class WorkScreen : public UIViewController {
         button->accessibilityIdentifier = "work.go";
         button->addTarget(sharedAs<WorkScreen>(), &WorkScreen::go, "go", UIControlEventTouchUpInside);
         view()->addSubview(button);
-        auto cancel = UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain, sharedAs<WorkScreen>(),
-                                                     &WorkScreen::cancel, "cancel");
+        auto cancel = UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain,
+                                                     sharedAs<WorkScreen>(), &WorkScreen::cancel, "cancel");
         navigationItem().setLeftBarButtonItem(cancel);
     }
     void go() { ++taps; }
@@ -63,7 +63,8 @@ std::string after(const std::string& output, const std::string& command) {
 
 TEST_F(CommandGateTest, ABusyDisplayTakesTheScreensTouchesAndCancelIsTheWayOut) {
     screen->busy = ProgressHUD::showHUDAddedTo(window, false);
-    const std::string output = run("tap work.go\nrow 0 0\nback\nscreen\ncancel\ntap work.go\nquit\n", Echo::on);
+    const std::string output =
+        run("tap work.go\nrow 0 0\nback\nscreen\ncancel\ntap work.go\nquit\n", Echo::on);
     for (const char* refused : {"tap work.go", "row 0 0", "back"})
         EXPECT_EQ(after(output, refused).rfind("! busy", 0), 0u) << refused << "\n" << output;
     EXPECT_NE(after(output, "screen").find("overlay"), std::string::npos) << output;
@@ -76,8 +77,8 @@ TEST_F(CommandGateTest, AnAlertOnTopOfABusyDisplayCanBeAnswered) {
     bool answered = false;
     auto alert = UIAlertController::alertControllerWithTitle("Failed", "It did not work.",
                                                              UIAlertControllerStyle::alert);
-    alert->addAction(
-        UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::cancel, [&answered](UIAlertAction&) { answered = true; }));
+    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::cancel,
+                                                    [&answered](UIAlertAction&) { answered = true; }));
     screen->presentViewController(alert, false);
     const std::string output = run("alert OK\nquit\n", Echo::on);
     EXPECT_TRUE(answered) << output;

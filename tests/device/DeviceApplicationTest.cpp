@@ -10,12 +10,12 @@
 #include "platform/system/AppEvents.h"
 #include "platform/system/PermissionStore.h"
 #include "platform/system/Reachability.h"
-#include "shared/ServiceConfiguration.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "settings/AppRater.h"
 #include "shared/DocumentsLayout.h"
+#include "shared/ServiceConfiguration.h"
 #include "shared/SettingsKeys.h"
 #include "support/DataFolderTest.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -90,21 +90,34 @@ TEST_F(DeviceApplicationTest, UnderTheLockNoCommandOpensAScreenAndNothingBeneath
     ASSERT_TRUE(PasscodeCoordinator::sharedCoordinator()->setPasscode("1357"));
     NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
-    const std::vector<std::string> opening = {"clouds",         "clouds upload", "ftp",     "ftp settings",
-                                              "ftp put",        "ftp upload",    "webdav",  "webdav account",
-                                              "rate now",       "onboarding",    "box-accounts",
-                                              "sugarsync-login", "open quorvane://anything", "cancel-sign-in"};
+    const std::vector<std::string> opening = {"clouds",
+                                              "clouds upload",
+                                              "ftp",
+                                              "ftp settings",
+                                              "ftp put",
+                                              "ftp upload",
+                                              "webdav",
+                                              "webdav account",
+                                              "rate now",
+                                              "onboarding",
+                                              "box-accounts",
+                                              "sugarsync-login",
+                                              "open quorvane://anything",
+                                              "cancel-sign-in"};
     std::string script;
-    for (const auto& command : opening) script += command + "\n";
+    for (const auto& command : opening)
+        script += command + "\n";
     script += "screen\ntap 1\ntap 3\ntap 5\ntap 7\nwait 0.3\nquit\n";
     const std::string output = run(script);
 
     for (const auto& command : opening)
-        EXPECT_NE(output.find("> " + command + "\n! locked\n"), std::string::npos) << command << "\n" << output;
+        EXPECT_NE(output.find("> " + command + "\n! locked\n"), std::string::npos) << command << "\n"
+                                                                                   << output;
     const std::string locked = output.substr(0, output.find("> wait 0.3\n"));
     EXPECT_EQ(locked.find("Salary talk"), std::string::npos) << "nothing beneath the lock shows\n" << locked;
     EXPECT_EQ(locked.find("== Recordings =="), std::string::npos) << locked;
-    EXPECT_NE(output.find("Salary talk", locked.size()), std::string::npos) << "the unlock shows it\n" << output;
+    EXPECT_NE(output.find("Salary talk", locked.size()), std::string::npos) << "the unlock shows it\n"
+                                                                            << output;
     auto root = sharedAppDelegate()->window()->rootViewController();
     EXPECT_FALSE(root->presentedViewController()) << "nothing was presented beneath the lock";
     EXPECT_EQ(std::dynamic_pointer_cast<UINavigationController>(root)->viewControllers().size(), 1u);
@@ -120,7 +133,8 @@ TEST_F(DeviceApplicationTest, ACancelledSugarSyncSignInTakesItsBusyDisplayAlong)
     Reachability::setProbe([] { return Reachability::Flags{true, false, false}; });
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     const std::string output =
-        run("tap home.downloadButton\ntap cloud.sugarSync\nwait 0.5\ntype sugarsync.login.email jdoe@example.com\n"
+        run("tap home.downloadButton\ntap cloud.sugarSync\nwait 0.5\ntype sugarsync.login.email "
+            "jdoe@example.com\n"
             "type sugarsync.login.password \"correct horse battery\"\ntap sugarsync.login.login\n"
             "tap sugarsync.login.email\ncancel\nquit\n");
     Reachability::setProbe({});
@@ -133,7 +147,8 @@ TEST_F(DeviceApplicationTest, ACancelledSugarSyncSignInTakesItsBusyDisplayAlong)
     EXPECT_NE(part("tap sugarsync.login.login").find("busy"), std::string::npos) << output;
     EXPECT_NE(part("tap sugarsync.login.email").find("! busy"), std::string::npos) << output;
     const std::string cancelled = part("cancel");
-    EXPECT_EQ(cancelled.find("busy"), std::string::npos) << "the busy display went with the sign-in\n" << output;
+    EXPECT_EQ(cancelled.find("busy"), std::string::npos) << "the busy display went with the sign-in\n"
+                                                         << output;
     EXPECT_NE(cancelled.find("== Recordings =="), std::string::npos) << output;
     EXPECT_FALSE(sharedAppDelegate()->hud() && sharedAppDelegate()->hud()->isShown());
 }

@@ -100,8 +100,7 @@ TEST_F(PasscodeTest, ProtectionOnWithNoPasscodeStoredIsTurnedOffAtActivation) {
     for (const std::optional<std::string>& stored :
          {std::optional<std::string>(), std::optional<std::string>("1234"), std::optional<std::string>(""),
           std::optional<std::string>("pbkdf2-sha256$garbage"), std::optional(hugeRounds)}) {
-        if (stored)
-            ASSERT_TRUE(Keychain::shared().setString(*stored, "PasscodeKey"));
+        if (stored) ASSERT_TRUE(Keychain::shared().setString(*stored, "PasscodeKey"));
         NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
         ConsoleCapture console;
         coordinator->activatePasscodeProtection();

@@ -221,7 +221,8 @@ TEST_F(SettingsScreenTest, ChannelValuesOutsideTheSegmentsShowTheDefaults) {
     ASSERT_TRUE(channels);
     EXPECT_EQ(channels->selectedSegmentIndex(), -1) << "a count not offered selects none";
     EXPECT_EQ(settings->segmentInputCH->selectedSegmentIndex(), 0);
-    EXPECT_EQ(defaults().integerForKey(SettingsKey::inputChannelMode), std::numeric_limits<std::int64_t>::max())
+    EXPECT_EQ(defaults().integerForKey(SettingsKey::inputChannelMode),
+              std::numeric_limits<std::int64_t>::max())
         << "kept until a segment is chosen";
 }
 

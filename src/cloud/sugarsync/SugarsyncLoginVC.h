@@ -15,8 +15,8 @@
 // shared client; on success the user name goes to the user defaults ("SugarSyncUserName", the signed-in
 // mark) and the password only to the keychain store ("SugarSyncPassword"), and the form closes itself,
 // opening nothing. Cancel during a sign-in lets the sign-in go: its busy display goes with the form and its
-// late answer changes nothing. Made with its plain initializer by whoever presents it in a navigation controller.
-// Main thread only; the form keeps no copy of the texts, it reads its fields.
+// late answer changes nothing. Made with its plain initializer by whoever presents it in a navigation
+// controller. Main thread only; the form keeps no copy of the texts, it reads its fields.
 class SugarsyncLoginVC : public UIViewController,
                          public UITableViewDataSource,
                          public UITableViewDelegate,

@@ -50,15 +50,16 @@ void MFMailComposeViewController::viewDidLoad() {
         makeOwnButton("Send", "mail.sendButton", &MFMailComposeViewController::sendMail, "sendMail")};
 }
 
-std::shared_ptr<UIButton> MFMailComposeViewController::makeOwnButton(const std::string& title,
-                                                                     const std::string& identifier,
-                                                                     void (MFMailComposeViewController::*action)(),
-                                                                     const std::string& actionName) {
+std::shared_ptr<UIButton>
+MFMailComposeViewController::makeOwnButton(const std::string& title, const std::string& identifier,
+                                           void (MFMailComposeViewController::*action)(),
+                                           const std::string& actionName) {
     auto button = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(0, 0, 80, 44));
     button->setTitle(title, UIControlStateNormal);
     button->accessibilityIdentifier = identifier;
     button->hidden = true;
-    button->addTarget(sharedAs<MFMailComposeViewController>(), action, actionName, UIControlEventTouchUpInside);
+    button->addTarget(sharedAs<MFMailComposeViewController>(), action, actionName,
+                      UIControlEventTouchUpInside);
     view()->addSubview(button);
     return button;
 }

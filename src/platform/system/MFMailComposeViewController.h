@@ -26,9 +26,9 @@ class MFMailComposeViewControllerDelegate {
 
 // The mail composer, on a terminal: a screen with the subject, the recipients and the attachments' names,
 // and the bar items "Cancel" and "Send"; presented without a navigation controller, it shows the same two
-// as buttons of its own, so it can always be sent or left. Sending writes the mail as an RFC 5322 .eml file into the data
-// folder's "Outbox" (ApplicationHome) and writes "Mail saved to PATH" to the console; the delegate then
-// hears sent, or failed with the error when the file could not be written.
+// as buttons of its own, so it can always be sent or left. Sending writes the mail as an RFC 5322 .eml file
+// into the data folder's "Outbox" (ApplicationHome) and writes "Mail saved to PATH" to the console; the
+// delegate then hears sent, or failed with the error when the file could not be written.
 //
 // Main thread only.
 class MFMailComposeViewController : public UIViewController {

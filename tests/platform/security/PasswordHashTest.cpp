@@ -45,8 +45,7 @@ TEST(PasswordHashTest, RecordsThatDoNotReadMatchNothing) {
              "pbkdf2-sha256$100000$$" + hash,                       // no salt
              "pbkdf2-sha256$100000$" + salt + "$" + hash + "$more", // a field too many
              "pbkdf2-sha256$100000$*not-base64*$" + hash,           // salt not in Base64
-         })
-    {
+         }) {
         EXPECT_FALSE(PasswordHash::matches("1234", broken)) << broken;
         EXPECT_FALSE(PasswordHash::isRecord(broken)) << broken;
     }
