@@ -55,7 +55,8 @@ TEST_F(PasscodeTest, GoingToTheBackgroundRaisesTheLockAboveEverythingAndOnlyTheR
     EXPECT_NE(UIApplication::sharedApplication().keyWindow(), coordinator->passcodeWindow())
         << "never made key";
     const std::string screen = driver->screenText();
-    EXPECT_NE(screen.find("alert \"Upload\""), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("alert \"Upload\""), std::string::npos) << "the lock covers the screen's alert\n"
+                                                                << screen;
     EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== PasscodeViewController ==\n"),
               std::string::npos)
         << screen;
@@ -100,7 +101,9 @@ TEST_F(PasscodeTest, ProtectionOnWithNoPasscodeStoredIsTurnedOffAtActivation) {
     for (const std::optional<std::string>& stored :
          {std::optional<std::string>(), std::optional<std::string>("1234"), std::optional<std::string>(""),
           std::optional<std::string>("pbkdf2-sha256$garbage"), std::optional(hugeRounds)}) {
-        if (stored) ASSERT_TRUE(Keychain::shared().setString(*stored, "PasscodeKey"));
+        if (stored) {
+            ASSERT_TRUE(Keychain::shared().setString(*stored, "PasscodeKey"));
+        }
         NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
         ConsoleCapture console;
         coordinator->activatePasscodeProtection();

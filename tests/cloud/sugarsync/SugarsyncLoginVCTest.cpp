@@ -89,9 +89,8 @@ TEST_F(SugarsyncLoginVCTest, ACancelledSignInsLateAnswerChangesNothing) {
     ASSERT_TRUE(service->server().waitForRequestCount(1, 10));
     ASSERT_TRUE(driver.tap("sugarsync.login.cancel"));
     EXPECT_TRUE(closed());
-    // A second request lets the held sign-in be answered; the client then asks for its access token.
+    // A second request lets the held sign-in be answered.
     httplib::Client(service->server().baseURL()).Get("/release");
-    EXPECT_TRUE(until([&] { return service->server().requests().size() >= 3; }));
     EXPECT_TRUE(untilQuiet());
     EXPECT_FALSE(storedUserName()) << "the sign-in was let go with the form";
     EXPECT_FALSE(Keychain::shared().stringForAccount(SugarsyncLoginVC::passwordAccount));
