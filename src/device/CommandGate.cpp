@@ -12,9 +12,9 @@ namespace {
 // device's own.
 const std::set<std::string>& commandsUnderTheLock() {
     static const std::set<std::string> commands = {
-        "tap",        "type",      "return", "slide",  "row",  "swipe", "scroll",
-        "pull",       "cancel",    "page",   "alert",  "menu", "back",  "background",
-        "foreground", "interrupt", "route",  "screen", "help", "wait",  "quit"};
+        "tap",    "type",   "return", "slide", "row",  "swipe",      "scroll",     "pull",
+        "cancel", "page",   "alert",  "menu",  "back", "background", "foreground", "interrupt",
+        "route",  "screen", "help",   "wait",  "quit", "snapshot"};
     return commands;
 }
 

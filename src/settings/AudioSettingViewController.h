@@ -103,6 +103,8 @@ class AudioSettingViewController : public UIViewController,
   private:
     void showStoredProtection();
     void applicationWillEnterForeground(const NSNotification&);
+    // A change the settings store could not write to the disk is told in an alert.
+    void reportUnsavedSettings();
     void fillFormatRow(UITableViewCell& cell, int row, CGFloat width);
     void fillSkipStepRow(UITableViewCell& cell, int row);
     void fillSecurityRow(UITableViewCell& cell, int row);

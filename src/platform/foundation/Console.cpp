@@ -2,12 +2,60 @@
 #include "platform/foundation/TerminalText.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::mutex consoleMutex;
 ConsoleSink currentSink;
+
+struct ConsoleFile {
+    int descriptor = -1;
+    std::string path;
+    std::size_t size = 0;
+    bool alsoToStderr = false;
+    ConsoleFileLimits limits;
+};
+ConsoleFile consoleFile;
+
+int openForAppending(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+void writeAll(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptor, text.data(), text.size());
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Called with consoleMutex held.
+void appendToFile(const std::string& line) {
+    if (consoleFile.size + line.size() > consoleFile.limits.fileBytes && consoleFile.size > 0) {
+        ::close(consoleFile.descriptor);
+        std::rename(consoleFile.path.c_str(), (consoleFile.path + ".old").c_str());
+        consoleFile.descriptor = openForAppending(consoleFile.path);
+        consoleFile.size = 0;
+        if (consoleFile.descriptor < 0) return;
+    }
+    writeAll(consoleFile.descriptor, line);
+    consoleFile.size += line.size();
+}
+
+std::string bounded(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    const std::size_t whole = text.size();
+    text.resize(limit);
+    // Not in the middle of a character.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80)) text.pop_back();
+    return text + "… (" + std::to_string(whole - text.size()) + " bytes more)";
+}
 } // namespace
 
 void consoleLog(std::string_view line) {
@@ -18,12 +66,36 @@ void consoleLog(std::string_view line) {
         currentSink(text);
         return;
     }
+    if (consoleFile.descriptor < 0) {
+        text.push_back('\n');
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return;
+    }
+    text = bounded(std::move(text), consoleFile.limits.lineBytes);
     text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    appendToFile(text);
+    if (consoleFile.alsoToStderr) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 ConsoleSink setConsoleSink(ConsoleSink sink) {
     std::lock_guard lock(consoleMutex);
     std::swap(currentSink, sink);
     return sink;
+}
+
+bool writeConsoleToFile(const std::string& path, bool alsoToStderr, ConsoleFileLimits limits) {
+    const int descriptor = openForAppending(path);
+    if (descriptor < 0) return false;
+    struct stat status {};
+    const std::size_t size = ::fstat(descriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    std::lock_guard lock(consoleMutex);
+    if (consoleFile.descriptor >= 0) ::close(consoleFile.descriptor);
+    consoleFile = ConsoleFile{descriptor, path, size, alsoToStderr, limits};
+    return true;
+}
+
+void stopWritingConsoleToFile() {
+    std::lock_guard lock(consoleMutex);
+    if (consoleFile.descriptor >= 0) ::close(consoleFile.descriptor);
+    consoleFile = ConsoleFile{};
 }

@@ -1,8 +1,11 @@
 #include "platform/foundation/NSFileManager.h"
 
+#include "platform/foundation/DirectoryEntry.h"
+
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/URL.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -19,6 +22,20 @@ Date dateFrom(const struct statx_timestamp& stamp) {
                                                           std::chrono::nanoseconds(stamp.tv_nsec)));
 }
 
+FileAttributes attributesFrom(const struct statx& status) {
+    FileAttributes attributes;
+    if (S_ISREG(status.stx_mode))
+        attributes.type = FileType::regular;
+    else if (S_ISDIR(status.stx_mode))
+        attributes.type = FileType::directory;
+    else if (S_ISLNK(status.stx_mode))
+        attributes.type = FileType::symbolicLink;
+    attributes.size = static_cast<std::int64_t>(status.stx_size);
+    if (status.stx_mask & STATX_BTIME) attributes.creationDate = dateFrom(status.stx_btime);
+    if (status.stx_mask & STATX_MTIME) attributes.modificationDate = dateFrom(status.stx_mtime);
+    return attributes;
+}
+
 struct DirectoryHandle {
     DIR* directory;
     explicit DirectoryHandle(DIR* value) : directory(value) {}
@@ -29,13 +46,24 @@ struct DirectoryHandle {
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 };
 
+// Messages name items by name, never by their whole path (which would show the data folder's place).
+std::string named(const std::string& path) {
+    return lastPathComponent(path);
+}
+
+// "a.mp3 into Deleted" when the name stays, "a.mp3 to b.mp3" when it changes.
+std::string fromTo(const std::string& source, const std::string& destination) {
+    if (named(source) == named(destination))
+        return named(source) + " into " + named(stringByDeletingLastPathComponent(destination));
+    return named(source) + " to " + named(destination);
+}
 
 // Copies one regular file; the target is created with O_EXCL, so an existing one is never touched.
 Result<void> copyRegularFile(const std::string& source, const std::string& destination, mode_t mode) {
     FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) return errorFromErrno("Cannot open " + source, errno);
+    if (input.get() < 0) return errorFromErrno("Cannot open " + named(source), errno);
     FileDescriptor output(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777));
-    if (output.get() < 0) return errorFromErrno("Cannot create " + destination, errno);
+    if (output.get() < 0) return errorFromErrno("Cannot create " + named(destination), errno);
     char buffer[1 << 16];
     while (true) {
         const ssize_t count = ::read(input.get(), buffer, sizeof buffer);
@@ -44,7 +72,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
             if (errno == EINTR) continue;
             const int saved = errno;
             ::unlink(destination.c_str());
-            return errorFromErrno("Cannot read " + source, saved);
+            return errorFromErrno("Cannot read " + named(source), saved);
         }
         for (ssize_t written = 0; written < count;) {
             const ssize_t part = ::write(output.get(), buffer + written, static_cast<std::size_t>(count - written));
@@ -52,7 +80,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
                 if (errno == EINTR) continue;
                 const int saved = errno;
                 ::unlink(destination.c_str());
-                return errorFromErrno("Cannot write " + destination, saved);
+                return errorFromErrno("Cannot write " + named(destination), saved);
             }
             written += part;
         }
@@ -60,7 +88,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
     if (::fsync(output.get()) != 0) {
         const int saved = errno;
         ::unlink(destination.c_str());
-        return errorFromErrno("Cannot flush " + destination, saved);
+        return errorFromErrno("Cannot flush " + named(destination), saved);
     }
     return {};
 }
@@ -80,19 +108,19 @@ bool liesInside(const std::string& path, const std::string& folder) {
 // part of the way removes what it made, so a failed copy leaves nothing behind.
 Result<void> copyItem(const std::string& source, const std::string& destination) {
     struct stat status {};
-    if (::lstat(source.c_str(), &status) != 0) return errorFromErrno("Cannot read " + source, errno);
+    if (::lstat(source.c_str(), &status) != 0) return errorFromErrno("Cannot read " + named(source), errno);
     if (S_ISLNK(status.st_mode)) {
         std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
         const ssize_t length = ::readlink(source.c_str(), target.data(), target.size());
-        if (length < 0) return errorFromErrno("Cannot read link " + source, errno);
+        if (length < 0) return errorFromErrno("Cannot read link " + named(source), errno);
         target.resize(static_cast<std::size_t>(length));
         if (::symlink(target.c_str(), destination.c_str()) != 0)
-            return errorFromErrno("Cannot create " + destination, errno);
+            return errorFromErrno("Cannot create " + named(destination), errno);
         return {};
     }
     if (!S_ISDIR(status.st_mode)) return copyRegularFile(source, destination, status.st_mode);
     if (::mkdir(destination.c_str(), (status.st_mode & 07777) | S_IRWXU) != 0)
-        return errorFromErrno("Cannot create " + destination, errno);
+        return errorFromErrno("Cannot create " + named(destination), errno);
     auto copyContents = [&]() -> Result<void> {
         auto entries = NSFileManager::defaultManager().contentsOfDirectoryAtPath(source);
         if (!entries) return entries.error();
@@ -101,7 +129,7 @@ Result<void> copyItem(const std::string& source, const std::string& destination)
             if (!copied) return copied;
         }
         if (::chmod(destination.c_str(), status.st_mode & 07777) != 0)
-            return errorFromErrno("Cannot set the mode of " + destination, errno);
+            return errorFromErrno("Cannot set the mode of " + named(destination), errno);
         return {};
     };
     auto copied = copyContents();
@@ -137,31 +165,56 @@ Result<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const 
 }
 
 Result<std::vector<URL>> NSFileManager::contentsOfDirectoryAtURL(const URL& directory) const {
-    auto names = contentsOfDirectoryAtPath(directory.path());
-    if (!names) return names.error();
+    auto entries = contentsWithAttributesOfDirectoryAtURL(directory);
+    if (!entries) return entries.error();
     std::vector<URL> urls;
-    urls.reserve(names->size());
-    for (const auto& name : *names) {
-        struct stat status {};
-        const std::string path = stringByAppendingPathComponent(directory.path(), name);
-        const bool isDirectory = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-        urls.push_back(URL::fileURLWithPath(path, isDirectory));
-    }
+    urls.reserve(entries->size());
+    for (auto& entry : *entries)
+        urls.push_back(std::move(entry.url));
     return urls;
+}
+
+Result<std::vector<DirectoryEntry>> contentsWithAttributesOfDirectoryAtURL(const URL& directory) {
+    const std::string folder = directory.path();
+    DirectoryHandle handle(::opendir(folder.c_str()));
+    if (!handle.directory)
+        return errorFromErrno("The folder \"" + lastPathComponent(folder) + "\" could not be read", errno);
+    const int folderDescriptor = ::dirfd(handle.directory);
+    std::vector<DirectoryEntry> entries;
+    errno = 0;
+    while (dirent* found = ::readdir(handle.directory)) {
+        const std::string name = found->d_name;
+        if (name == "." || name == "..") continue;
+        FileAttributes attributes;
+        bool exists = true;
+        struct statx status {};
+        if (::statx(folderDescriptor, found->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                    &status) == 0) {
+            attributes = attributesFrom(status);
+        } else {
+            exists = false;
+        }
+        bool isDirectory = exists && S_ISDIR(status.stx_mode);
+        if (exists && attributes.type == FileType::symbolicLink) {
+            struct stat target {};
+            exists = ::fstatat(folderDescriptor, found->d_name, &target, 0) == 0;
+            isDirectory = exists && S_ISDIR(target.st_mode);
+        }
+        entries.push_back(
+            DirectoryEntry{URL::fileURLWithPath(stringByAppendingPathComponent(folder, name), isDirectory),
+                           attributes, exists});
+        errno = 0;
+    }
+    if (errno != 0)
+        return errorFromErrno("The folder \"" + lastPathComponent(folder) + "\" could not be read", errno);
+    return entries;
 }
 
 Result<FileAttributes> NSFileManager::attributesOfItemAtPath(const std::string& path) const {
     struct statx status {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
         return errorFromErrno("The file \"" + lastPathComponent(path) + "\" couldn't be opened", errno);
-    FileAttributes attributes;
-    if (S_ISREG(status.stx_mode)) attributes.type = FileType::regular;
-    else if (S_ISDIR(status.stx_mode)) attributes.type = FileType::directory;
-    else if (S_ISLNK(status.stx_mode)) attributes.type = FileType::symbolicLink;
-    attributes.size = static_cast<std::int64_t>(status.stx_size);
-    if (status.stx_mask & STATX_BTIME) attributes.creationDate = dateFrom(status.stx_btime);
-    if (status.stx_mask & STATX_MTIME) attributes.modificationDate = dateFrom(status.stx_mtime);
-    return attributes;
+    return attributesFrom(status);
 }
 
 bool NSFileManager::fileExistsAtPath(const std::string& path) const {
@@ -184,16 +237,17 @@ Result<void> NSFileManager::createDirectoryAtPath(const std::string& path, bool 
     std::error_code error;
     if (withIntermediateDirectories) {
         std::filesystem::create_directories(path, error);
-        if (error) return Error{"Cannot create folder " + path + ": " + error.message(), error.value()};
+        if (error)
+            return Error{"Cannot create folder " + named(path) + ": " + error.message(), error.value()};
         return {};
     }
-    if (::mkdir(path.c_str(), 0755) != 0) return errorFromErrno("Cannot create folder " + path, errno);
+    if (::mkdir(path.c_str(), 0755) != 0) return errorFromErrno("Cannot create folder " + named(path), errno);
     return {};
 }
 
 Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std::string& destination) const {
     const auto failure = [&](int error) {
-        return errorFromErrno("Cannot move " + source + " to " + destination, error);
+        return errorFromErrno("Cannot move " + fromTo(source, destination), error);
     };
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
     const int renameError = errno;
@@ -217,17 +271,17 @@ Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std:
 Result<void> NSFileManager::copyItemAtPath(const std::string& source, const std::string& destination) const {
     struct stat status {};
     if (::lstat(destination.c_str(), &status) == 0)
-        return errorFromErrno("Cannot copy " + source + " to " + destination, EEXIST);
+        return errorFromErrno("Cannot copy " + fromTo(source, destination), EEXIST);
     if (liesInside(destination, source))
-        return errorFromErrno("Cannot copy " + source + " to " + destination, EINVAL);
+        return errorFromErrno("Cannot copy " + fromTo(source, destination), EINVAL);
     return copyItem(source, destination);
 }
 
 Result<void> NSFileManager::removeItemAtPath(const std::string& path) const {
     std::error_code error;
     const auto removed = std::filesystem::remove_all(path, error);
-    if (error) return Error{"Cannot remove " + path + ": " + error.message(), error.value()};
-    if (removed == 0) return errorFromErrno("Cannot remove " + path, ENOENT);
+    if (error) return Error{"Cannot remove " + named(path) + ": " + error.message(), error.value()};
+    if (removed == 0) return errorFromErrno("Cannot remove " + named(path), ENOENT);
     return {};
 }
 
