@@ -112,7 +112,8 @@ TEST_F(DeviceApplicationTest, UnderTheLockNoCommandOpensAScreenAndNothingBeneath
     for (const auto& command : opening)
         EXPECT_NE(output.find("> " + command + "\n! locked\n"), std::string::npos) << command << "\n"
                                                                                    << output;
-    const std::string locked = output.substr(0, output.find("> wait 0.3\n"));
+    // Up to the last digit of the passcode (its check may print with it).
+    const std::string locked = output.substr(0, output.find("> tap 7\n"));
     EXPECT_EQ(locked.find("Salary talk"), std::string::npos) << "nothing beneath the lock shows\n" << locked;
     EXPECT_EQ(locked.find("== Recordings =="), std::string::npos) << locked;
     EXPECT_NE(output.find("Salary talk", locked.size()), std::string::npos) << "the unlock shows it\n"
