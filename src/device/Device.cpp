@@ -562,6 +562,7 @@ void Device::registerAudioSessionCommands() {
 
 void Device::printScreen() {
     screenPrinter_(output_);
+    printer_.printAnnouncements(output_);
     output_.flush();
 }
 

@@ -445,7 +445,6 @@ void ScreenPrinter::print(std::ostream& out) {
     const auto& opened = application.openedURLs();
     for (; openedURLsShown_ < opened.size(); ++openedURLsShown_)
         out << "opened " << shown(opened[openedURLsShown_].absoluteString()) << "\n";
-    printAnnouncements(out);
 }
 
 void ScreenPrinter::printAnnouncements(std::ostream& out) {
