@@ -4,6 +4,8 @@
 
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <cmath>
+
 AudioSettingsManager& AudioSettingsManager::shared() {
     static AudioSettingsManager manager;
     return manager;
@@ -15,6 +17,15 @@ float AudioSettingsManager::playbackSpeed() const {
 }
 
 int AudioSettingsManager::rewindSongSeconds() const {
-    const auto seconds = NSUserDefaults::standardUserDefaults().integerForKey(SettingsKey::rewindSong);
-    return seconds == 0 ? 10 : static_cast<int>(seconds);
+    return skipSeconds(SettingsKey::rewindSong, defaultRewindSeconds);
+}
+
+int AudioSettingsManager::forwardSongSeconds() const {
+    return skipSeconds(SettingsKey::forwardSong, defaultForwardSeconds);
+}
+
+int AudioSettingsManager::skipSeconds(const char* key, int fallback) const {
+    const float stored = NSUserDefaults::standardUserDefaults().floatForKey(key);
+    if (!(stored >= shortestSkipSeconds && stored <= longestSkipSeconds)) return fallback;
+    return static_cast<int>(std::round(stored / skipStepSeconds)) * skipStepSeconds;
 }
