@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
+#include "app/SharedAppDelegate.h"
 #include "shared/AppServices.h"
 #include "cloud/services/DriveListVC.h"
 #include "device/Device.h"
