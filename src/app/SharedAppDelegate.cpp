@@ -1,5 +1,6 @@
 #include "app/SharedAppDelegate.h"
 
+#include "platform/foundation/Shared.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <mutex>
@@ -7,7 +8,7 @@
 namespace {
 std::mutex keptMutex;
 std::shared_ptr<AppDelegate>& kept() {
-    static auto* delegate = new std::shared_ptr<AppDelegate>();
+    static Shared<std::shared_ptr<AppDelegate>> delegate;
     return *delegate;
 }
 } // namespace

@@ -10,7 +10,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <cstdlib>

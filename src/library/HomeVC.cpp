@@ -214,6 +214,11 @@ void HomeVC::reloadFiles() { viewModel->loadLocalFiles(); }
 
 void HomeVC::reloadMainData() { reloadFiles(); }
 
+void HomeVC::showTrashFolder(const std::string& path) {
+    currentPath = path;
+    isDeletedFolder = true;
+}
+
 void HomeVC::openSetting() {
     auto settings = std::dynamic_pointer_cast<AudioSettingViewController>(
         UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("AudioSettingViewController"));

@@ -1,10 +1,17 @@
 #include "recording/VQMp3RecordingClient.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/Shared.h"
+#include "platform/uikit/UIApplication.h"
 
 VQMp3RecordingClient& VQMp3RecordingClient::sharedClient() {
-    static VQMp3RecordingClient client;
-    return client;
+    static Shared<VQMp3RecordingClient> client;
+    // Never destroyed, so a recording still open when the application ends is finished as it terminates.
+    static Shared<NSNotificationCenter::ObserverToken> finishAtTermination(
+        NSNotificationCenter::defaultCenter().addObserverForName(UIApplicationWillTerminateNotification, nullptr,
+                                                                 nullptr, [](const NSNotification&) { sharedClient().stop(); }));
+    return *client;
 }
 
 VQMp3RecordingClient::VQMp3RecordingClient()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Shared.h"
+
 #include <string>
 
 // The level facade the recording screen polls, and pass-throughs to the shared recording client.
@@ -18,5 +20,6 @@ class VQQuorvaneWrapper {
     void stop();
 
   private:
+    friend class Shared<VQQuorvaneWrapper>;
     VQQuorvaneWrapper() = default;
 };

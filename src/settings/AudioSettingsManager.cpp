@@ -3,10 +3,11 @@
 #include "shared/SettingsKeys.h"
 
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Shared.h"
 
 AudioSettingsManager& AudioSettingsManager::shared() {
-    static AudioSettingsManager manager;
-    return manager;
+    static Shared<AudioSettingsManager> manager;
+    return *manager;
 }
 
 float AudioSettingsManager::playbackSpeed() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Shared.h"
+
 #include <string>
 
 // Key names and defaults of the audio settings; the player reads its speed and skip-back step here.
@@ -27,5 +29,6 @@ class AudioSettingsManager {
     int rewindSongSeconds() const;
 
   private:
+    friend class Shared<AudioSettingsManager>;
     AudioSettingsManager() = default;
 };

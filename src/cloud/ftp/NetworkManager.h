@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 
 #include <cstdint>
@@ -36,6 +37,7 @@ class NetworkManager {
     static std::string temporaryFolder();
 
   private:
+    friend class Shared<NetworkManager>;
     NetworkManager() = default;
     std::uint64_t networkOperationCount_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioCaptureSource.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSessionNotifications.h"
+#include "platform/foundation/Shared.h"
 
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ class AudioSession {
     void postRouteChange(AudioSessionRouteChangeReason reason);
 
   private:
+    friend class Shared<AudioSession>;
     AudioSession();
 
     mutable std::mutex mutex_;

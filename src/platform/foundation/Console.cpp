@@ -1,4 +1,6 @@
 #include "platform/foundation/Console.h"
+
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminalText.h"
 
 #include <cstdio>
@@ -7,15 +9,18 @@
 
 namespace {
 std::mutex consoleMutex;
-ConsoleSink currentSink;
+ConsoleSink& currentSink() {
+    static Shared<ConsoleSink> sink;
+    return *sink;
+}
 } // namespace
 
 void consoleLog(std::string_view line) {
     // A name or an answer inside the line cannot steer the terminal or start a line of its own.
     std::string text = escapeControlCharacters(line);
     std::lock_guard lock(consoleMutex);
-    if (currentSink) {
-        currentSink(text);
+    if (auto& sink = currentSink()) {
+        sink(text);
         return;
     }
     text.push_back('\n');
@@ -24,6 +29,6 @@ void consoleLog(std::string_view line) {
 
 ConsoleSink setConsoleSink(ConsoleSink sink) {
     std::lock_guard lock(consoleMutex);
-    std::swap(currentSink, sink);
+    std::swap(currentSink(), sink);
     return sink;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Shared.h"
+
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -21,6 +23,7 @@ class NSBundle {
     std::string localizedStringForKey(const std::string& key, const std::string& value = "") const;
 
   private:
+    friend class Shared<NSBundle>;
     NSBundle();
     std::string resourcePath_;
     nlohmann::json info_;

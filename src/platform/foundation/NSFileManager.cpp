@@ -3,6 +3,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Shared.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -115,8 +116,8 @@ Result<void> copyItem(const std::string& source, const std::string& destination)
 } // namespace
 
 NSFileManager& NSFileManager::defaultManager() {
-    static NSFileManager manager;
-    return manager;
+    static Shared<NSFileManager> manager;
+    return *manager;
 }
 
 std::vector<URL> NSFileManager::URLsForDirectory(SearchPathDirectory) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/NSOperation.h"
+#include "platform/foundation/Shared.h"
 
 #include <deque>
 #include <functional>
@@ -34,6 +35,7 @@ class NSOperationQueue {
 
   private:
     struct State;
+    friend class Shared<NSOperationQueue>;
     explicit NSOperationQueue(bool runsOnMainThread);
     static void startReadyOperations(const std::shared_ptr<State>& state);
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +13,7 @@ namespace {
 
 // The one sheet on show. Main thread only.
 std::shared_ptr<ASWebAuthenticationSession>& waitingSession() {
-    static auto* waiting = new std::shared_ptr<ASWebAuthenticationSession>();
+    static Shared<std::shared_ptr<ASWebAuthenticationSession>> waiting;
     return *waiting;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Shared.h"
+
 #include <mutex>
 #include <string>
 
@@ -20,6 +22,7 @@ class AppEvents {
     static std::string eventLogPath();
 
   private:
+    friend class Shared<AppEvents>;
     AppEvents() = default;
     std::mutex mutex_;
 };

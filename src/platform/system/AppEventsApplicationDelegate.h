@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 
 #include <nlohmann/json.hpp>
@@ -18,5 +19,6 @@ class AppEventsApplicationDelegate {
     bool openURL(const URL& url, const nlohmann::json& options);
 
   private:
+    friend class Shared<AppEventsApplicationDelegate>;
     AppEventsApplicationDelegate() = default;
 };

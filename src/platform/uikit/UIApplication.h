@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIWindowScene.h"
@@ -91,6 +92,7 @@ class UIApplication {
     void reset();
 
   private:
+    friend class Shared<UIApplication>;
     UIApplication();
     void becomeActive();
 
