@@ -197,7 +197,8 @@ void HomeVC::bindViewModels() {
     });
     viewModel->onDurationMeasured =
         bindToScreen(weakSelf, [](HomeVC& self, const std::string& path) { self.reloadRowsShowing(path); });
-    auto showError = bindToScreen(weakSelf, [](HomeVC&, const std::string& message) { showTopMostAlert("Error", message); });
+    auto showError = bindToScreen(
+        weakSelf, [](HomeVC&, const std::string& message) { showTopMostAlert("Error", message); });
     viewModel->onError = showError;
     deletedViewModel->onError = showError;
 }

@@ -89,22 +89,29 @@ void PlayerViewController::bindViewModel() {
     // delegate, which all run there.
     const std::weak_ptr<PlayerViewController> self = weakAs<PlayerViewController>();
     viewModel->onFileNameChanged =
-        bindToScreen(self, [](PlayerViewController& screen, const std::string& name) { screen.fileNameLabel->text = name; });
+        bindToScreen(self, [](PlayerViewController& screen, const std::string& name) {
+            screen.fileNameLabel->text = name;
+        });
     viewModel->onFileSizeChanged =
-        bindToScreen(self, [](PlayerViewController& screen, const std::string& size) { screen.fileSizeLabel->text = size; });
+        bindToScreen(self, [](PlayerViewController& screen, const std::string& size) {
+            screen.fileSizeLabel->text = size;
+        });
     viewModel->onMaxTimeChanged =
-        bindToScreen(self, [](PlayerViewController& screen, const std::string& time) { screen.maxTimeLabel->text = time; });
+        bindToScreen(self, [](PlayerViewController& screen, const std::string& time) {
+            screen.maxTimeLabel->text = time;
+        });
     viewModel->onCurrentTimeChanged =
         bindToScreen(self, [](PlayerViewController& screen, const std::string& time, float seconds) {
             screen.minTimeLabel->text = time;
             screen.timeSliderView->setValue(seconds);
         });
-    viewModel->onProgressChanged = bindToScreen(
-        self, [](PlayerViewController& screen, double progress) { showPlayedPart(*screen.playbackWaveformImageView, progress); });
-    viewModel->onPlayStateChanged =
-        bindToScreen(self, [](PlayerViewController& screen, bool playing) { screen.updatePlayPauseButton(playing); });
-    viewModel->onSpeedChanged =
-        bindToScreen(self, [](PlayerViewController& screen, float speed) { screen.updateSpeedButtons(speed); });
+    viewModel->onProgressChanged = bindToScreen(self, [](PlayerViewController& screen, double progress) {
+        showPlayedPart(*screen.playbackWaveformImageView, progress);
+    });
+    viewModel->onPlayStateChanged = bindToScreen(
+        self, [](PlayerViewController& screen, bool playing) { screen.updatePlayPauseButton(playing); });
+    viewModel->onSpeedChanged = bindToScreen(
+        self, [](PlayerViewController& screen, float speed) { screen.updateSpeedButtons(speed); });
 }
 
 void PlayerViewController::setupPlayerUI() {

@@ -74,11 +74,12 @@ void RecordingVC::bindViewModel() {
     // The model reports on the main thread (its clock is a main run loop timer, the iCloud kit completes
     // on the main queue).
     const std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
-    viewModel->onElapsedTimeChanged =
-        bindToScreen(weakSelf, [](RecordingVC& self, const std::string& text) { self.timeLabel->text = text; });
-    viewModel->onFileNameChanged =
-        bindToScreen(weakSelf, [](RecordingVC& self, const std::string& name) { self.lblFileName->text = name; });
-    viewModel->onSaveCompleted = bindToScreen(weakSelf, [](RecordingVC& self) { self.handleSaveCompleted(); });
+    viewModel->onElapsedTimeChanged = bindToScreen(
+        weakSelf, [](RecordingVC& self, const std::string& text) { self.timeLabel->text = text; });
+    viewModel->onFileNameChanged = bindToScreen(
+        weakSelf, [](RecordingVC& self, const std::string& name) { self.lblFileName->text = name; });
+    viewModel->onSaveCompleted =
+        bindToScreen(weakSelf, [](RecordingVC& self) { self.handleSaveCompleted(); });
     viewModel->onError = bindToScreen(weakSelf, [](RecordingVC& self, const std::string& message) {
         presentOkAlert(self.sharedAs<RecordingVC>(), NSLocalizedString("Error"), message, "OK");
     });

@@ -9,8 +9,9 @@ VQMp3RecordingClient& VQMp3RecordingClient::sharedClient() {
     static Shared<VQMp3RecordingClient> client;
     // Never destroyed, so a recording still open when the application ends is finished as it terminates.
     static Shared<NSNotificationCenter::ObserverToken> finishAtTermination(
-        NSNotificationCenter::defaultCenter().addObserverForName(UIApplicationWillTerminateNotification, nullptr,
-                                                                 nullptr, [](const NSNotification&) { sharedClient().stop(); }));
+        NSNotificationCenter::defaultCenter().addObserverForName(
+            UIApplicationWillTerminateNotification, nullptr, nullptr,
+            [](const NSNotification&) { sharedClient().stop(); }));
     return *client;
 }
 

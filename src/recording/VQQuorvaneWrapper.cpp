@@ -4,7 +4,7 @@
 #include "recording/VQMp3RecordingClient.h"
 
 VQQuorvaneWrapper& VQQuorvaneWrapper::shared() {
-    static Shared<VQQuorvaneWrapper> wrapper;
+    static Shared<VQQuorvaneWrapper> wrapper(new VQQuorvaneWrapper());
     return *wrapper;
 }
 

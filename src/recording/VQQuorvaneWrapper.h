@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
-
 #include <string>
 
 // The level facade the recording screen polls, and pass-throughs to the shared recording client.
@@ -20,6 +18,5 @@ class VQQuorvaneWrapper {
     void stop();
 
   private:
-    friend class Shared<VQQuorvaneWrapper>;
     VQQuorvaneWrapper() = default;
 };

@@ -500,7 +500,8 @@ void AudioSettingViewController::openTrash() {
     isDeleted = true;
     const std::string trash = deletedFolderPath();
     consoleLog(trash);
-    auto screen = UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC");
+    auto screen =
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC");
     auto trashScreen = std::dynamic_pointer_cast<TrashScreen>(screen);
     auto navigation = navigationController();
     if (!trashScreen || !navigation) return;

@@ -6,7 +6,7 @@
 #include "platform/foundation/Shared.h"
 
 AudioSettingsManager& AudioSettingsManager::shared() {
-    static Shared<AudioSettingsManager> manager;
+    static Shared<AudioSettingsManager> manager(new AudioSettingsManager());
     return *manager;
 }
 

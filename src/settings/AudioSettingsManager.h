@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
-
 #include <string>
 
 // Key names and defaults of the audio settings; the player reads its speed and skip-back step here.
@@ -29,6 +27,5 @@ class AudioSettingsManager {
     int rewindSongSeconds() const;
 
   private:
-    friend class Shared<AudioSettingsManager>;
     AudioSettingsManager() = default;
 };

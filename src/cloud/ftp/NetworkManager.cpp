@@ -23,7 +23,7 @@ std::string trimmingBlanksAndTabs(const std::string& text) {
 } // namespace
 
 NetworkManager& NetworkManager::sharedInstance() {
-    static Shared<NetworkManager> instance;
+    static Shared<NetworkManager> instance(new NetworkManager());
     return *instance;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 
 #include <cstdint>
@@ -37,7 +36,6 @@ class NetworkManager {
     static std::string temporaryFolder();
 
   private:
-    friend class Shared<NetworkManager>;
     NetworkManager() = default;
     std::uint64_t networkOperationCount_ = 0;
 };

@@ -10,8 +10,8 @@ std::string escapedPathComponent(const std::string& dsid) {
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = dsid.find_first_of("/:", start);
-        component += percentEncoded(
-            std::string_view(dsid).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        component += percentEncoded(std::string_view(dsid).substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) break;
         component.push_back(':');
         start = slash + 1;

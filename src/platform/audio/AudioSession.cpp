@@ -23,7 +23,7 @@ void postOnMainThread(const std::string& name, const void* session, nlohmann::js
 } // namespace
 
 AudioSession& AudioSession::sharedInstance() {
-    static Shared<AudioSession> session;
+    static Shared<AudioSession> session(new AudioSession());
     return *session;
 }
 

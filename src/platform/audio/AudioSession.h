@@ -3,7 +3,6 @@
 #include "platform/audio/AudioCaptureSource.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSessionNotifications.h"
-#include "platform/foundation/Shared.h"
 
 #include <memory>
 #include <mutex>
@@ -47,7 +46,6 @@ class AudioSession {
     void postRouteChange(AudioSessionRouteChangeReason reason);
 
   private:
-    friend class Shared<AudioSession>;
     AudioSession();
 
     mutable std::mutex mutex_;

@@ -88,7 +88,7 @@ std::map<std::string, std::string> parseStringsFile(const std::string& text) {
 }
 
 NSBundle& NSBundle::mainBundle() {
-    static Shared<NSBundle> bundle;
+    static Shared<NSBundle> bundle(new NSBundle());
     return *bundle;
 }
 

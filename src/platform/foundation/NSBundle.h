@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
-
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -23,7 +21,6 @@ class NSBundle {
     std::string localizedStringForKey(const std::string& key, const std::string& value = "") const;
 
   private:
-    friend class Shared<NSBundle>;
     NSBundle();
     std::string resourcePath_;
     nlohmann::json info_;

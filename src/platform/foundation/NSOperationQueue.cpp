@@ -36,7 +36,7 @@ NSOperationQueue::~NSOperationQueue() {
 }
 
 NSOperationQueue& NSOperationQueue::mainQueue() {
-    static Shared<NSOperationQueue> queue(true);
+    static Shared<NSOperationQueue> queue(new NSOperationQueue(true));
     return *queue;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/foundation/NSOperation.h"
-#include "platform/foundation/Shared.h"
 
 #include <deque>
 #include <functional>
@@ -35,7 +34,6 @@ class NSOperationQueue {
 
   private:
     struct State;
-    friend class Shared<NSOperationQueue>;
     explicit NSOperationQueue(bool runsOnMainThread);
     static void startReadyOperations(const std::shared_ptr<State>& state);
 

@@ -17,7 +17,7 @@ void requireMainThread(const char* function) {
 }
 
 RunLoop& RunLoop::main() {
-    static Shared<RunLoop> loop; // other threads may post during exit
+    static Shared<RunLoop> loop(new RunLoop()); // other threads may post during exit
     return *loop;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Shared.h"
 
 #include <condition_variable>
 #include <deque>
@@ -53,7 +52,6 @@ class RunLoop {
     void stop();
 
   private:
-    friend class Shared<RunLoop>;
     RunLoop();
     bool fireOneDueTimer(TimeInterval time);
     void waitForWork(double maximumSeconds);

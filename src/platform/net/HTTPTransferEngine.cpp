@@ -47,7 +47,7 @@ struct HTTPTransferEngine::CookieJar {
 
 HTTPTransferEngine& HTTPTransferEngine::shared() {
     // Kit work on other threads (a token renewal) may still start exchanges during exit.
-    static Shared<HTTPTransferEngine> engine(sharedWorkerCount);
+    static Shared<HTTPTransferEngine> engine(new HTTPTransferEngine(sharedWorkerCount));
     return *engine;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
 #include "platform/net/HTTPBody.h"
 #include "platform/net/HTTPTransferObserver.h"
 #include "platform/net/URLRequest.h"
@@ -75,7 +74,6 @@ class HTTPTransferEngine {
     void cancel(std::uint64_t transferIdentifier);
 
   private:
-    friend class Shared<HTTPTransferEngine>;
     explicit HTTPTransferEngine(int workerCount);
 
     struct CookieJar;

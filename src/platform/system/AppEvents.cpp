@@ -24,7 +24,7 @@ std::string utcTimestamp() {
 } // namespace
 
 AppEvents& AppEvents::shared() {
-    static Shared<AppEvents> events;
+    static Shared<AppEvents> events(new AppEvents());
     return *events;
 }
 

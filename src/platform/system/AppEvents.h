@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
-
 #include <mutex>
 #include <string>
 
@@ -22,7 +20,6 @@ class AppEvents {
     static std::string eventLogPath();
 
   private:
-    friend class Shared<AppEvents>;
     AppEvents() = default;
     std::mutex mutex_;
 };

@@ -3,7 +3,7 @@
 #include "platform/foundation/Shared.h"
 
 AppEventsApplicationDelegate& AppEventsApplicationDelegate::sharedInstance() {
-    static Shared<AppEventsApplicationDelegate> delegate;
+    static Shared<AppEventsApplicationDelegate> delegate(new AppEventsApplicationDelegate());
     return *delegate;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,5 @@ class AppEventsApplicationDelegate {
     bool openURL(const URL& url, const nlohmann::json& options);
 
   private:
-    friend class Shared<AppEventsApplicationDelegate>;
     AppEventsApplicationDelegate() = default;
 };

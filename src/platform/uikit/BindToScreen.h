@@ -9,8 +9,7 @@
 // that it runs on the main thread (a model reports there; one that reports from another thread hops to the
 // main queue itself), and calls work(screen, values...) while the screen lives, and nothing once it is
 // gone. The closure holds the screen weakly, so a model that outlives its screen keeps nothing alive.
-template <class Screen, class Work>
-auto bindToScreen(std::weak_ptr<Screen> screen, Work work) {
+template <class Screen, class Work> auto bindToScreen(std::weak_ptr<Screen> screen, Work work) {
     return [screen = std::move(screen), work = std::move(work)](const auto&... values) {
         requireMainThread("bindToScreen");
         if (auto alive = screen.lock()) work(*alive, values...);

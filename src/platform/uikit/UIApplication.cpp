@@ -23,7 +23,7 @@ UIApplication::UIApplication()
 }
 
 UIApplication& UIApplication::sharedApplication() {
-    static Shared<UIApplication> application;
+    static Shared<UIApplication> application(new UIApplication());
     return *application;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIWindowScene.h"
@@ -92,7 +91,6 @@ class UIApplication {
     void reset();
 
   private:
-    friend class Shared<UIApplication>;
     UIApplication();
     void becomeActive();
 

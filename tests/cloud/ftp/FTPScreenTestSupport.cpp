@@ -64,8 +64,8 @@ std::shared_ptr<ListController> FTPScreenTest::topBrowser() {
 }
 
 testing::AssertionResult FTPScreenTest::until(const std::function<bool()>& predicate) {
-    return runUntilWithManualClock(time, predicate,
-                                   [] { return NetworkManager::sharedInstance().networkOperationCount() == 0; });
+    return runUntilWithManualClock(
+        time, predicate, [] { return NetworkManager::sharedInstance().networkOperationCount() == 0; });
 }
 
 testing::AssertionResult FTPScreenTest::untilQuiet() {

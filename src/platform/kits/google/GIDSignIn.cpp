@@ -80,7 +80,7 @@ std::string addressWithoutQuery(const std::string& address) {
 } // namespace
 
 GIDSignIn& GIDSignIn::sharedInstance() {
-    static Shared<GIDSignIn> signIn;
+    static Shared<GIDSignIn> signIn(new GIDSignIn());
     return *signIn;
 }
 

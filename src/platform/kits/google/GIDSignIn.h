@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
-#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/google/GIDConfiguration.h"
 #include "platform/kits/google/GIDGoogleUser.h"
@@ -69,7 +68,6 @@ class GIDSignIn {
     static std::vector<std::string> requestedScopes(const std::vector<std::string>& additionalScopes);
 
   private:
-    friend class Shared<GIDSignIn>;
     GIDSignIn() = default;
     void finishSheet(const std::optional<URL>& callbackURL, const std::optional<Error>& error,
                      const std::string& sentState, const std::string& verifier, const SignInCompletion& completion);
