@@ -1,4 +1,5 @@
 #include "platform/foundation/ApplicationHome.h"
+
 #include "platform/foundation/Shared.h"
 
 #include <mutex>
