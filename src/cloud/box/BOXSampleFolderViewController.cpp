@@ -91,12 +91,14 @@ void BOXSampleFolderViewController::viewDidLoad() {
     if (auto navigation = navigationController()) navigation->setToolbarHidden(false, false);
 
     std::weak_ptr<BOXSampleFolderViewController> weak = self;
-    client->folderInfo(folderID, [weak](const std::optional<BOXItem>& item, const std::optional<BOXError>&) {
-        auto screen = weak.lock();
-        if (!screen || !item) return;
-        screen->folder = item;
-        screen->navigationItem().title = item->name;
-    });
+    client->folderInfo(folderID,
+                       [weak](const std::optional<BOXItem>& item, const std::optional<BOXError>& error) {
+                           auto screen = weak.lock();
+                           if (screen && error) screen->showListingError(*error);
+                           if (!screen || !item) return;
+                           screen->folder = item;
+                           screen->navigationItem().title = item->name;
+                       });
     retrieveItems();
 }
 
@@ -115,9 +117,10 @@ void BOXSampleFolderViewController::viewWillDisappear(bool) {
 void BOXSampleFolderViewController::retrieveItems() {
     ASSERT_MAIN_THREAD();
     refreshControl->beginRefreshing();
+    listingErrorShown_ = false;
     std::weak_ptr<BOXSampleFolderViewController> weak = sharedAs<BOXSampleFolderViewController>();
     request = client->folderItems(folderID, [weak](const std::optional<std::vector<BOXItem>>& listed,
-                                                   const std::optional<BOXError>&) {
+                                                   const std::optional<BOXError>& error) {
         auto screen = weak.lock();
         if (!screen) return;
         if (listed) {
@@ -125,7 +128,19 @@ void BOXSampleFolderViewController::retrieveItems() {
             screen->tableView->reloadData();
         }
         screen->refreshControl->endRefreshing();
+        if (error) screen->showListingError(*error);
     });
+}
+
+void BOXSampleFolderViewController::showListingError(const BOXError& error) {
+    const bool fromKit = error.domain == BOXError::kitDomain;
+    if ((fromKit && error.code == BOXErrorCode::requestCancelled) || listingErrorShown_) return;
+    // The folder's information and its listing fail together: one alert says it.
+    listingErrorShown_ = true;
+    CloudUtility::showAlrtWithTitle("Error", error.localizedDescription);
+    // The service no longer takes the sign-in and the kit has forgotten it: leave, so the person signs in
+    // again.
+    if (fromKit && error.code == BOXErrorCode::notAuthenticated) logoutCurrentUser();
 }
 
 void BOXSampleFolderViewController::updateDataSourceWithNewFile(const BOXItem& item, std::optional<std::size_t> index) {

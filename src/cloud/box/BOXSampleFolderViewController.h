@@ -87,6 +87,9 @@ class BOXSampleFolderViewController : public UIViewController,
     void didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) override;
 
   private:
+    // Shows why the folder could not be listed (once per listing); a sign-in that has ended logs the account
+    // out.
+    void showListingError(const BOXError& error);
     void downloadEntry(const BOXItem& entry);
     void deleteEntry(const BOXItem& entry);
     void createFolderNamed(const std::string& name);
@@ -99,4 +102,5 @@ class BOXSampleFolderViewController : public UIViewController,
     // The entries the open questions are about (a listing may replace items meanwhile).
     std::optional<BOXItem> entryToDownload_;
     std::optional<BOXItem> entryToDelete_;
+    bool listingErrorShown_ = false;
 };

@@ -45,8 +45,15 @@ std::shared_ptr<BoxAuthManager> BoxAuthManager::shared() {
 BoxAuthManager::BoxAuthManager()
     : BoxAuthManager(boxClientID().value_or(""), boxClientSecret().value_or(""), boxRedirectURI().value_or("")) {}
 
+// The renewal asks the manager only while the manager runs a refresh, which keeps it alive.
 BoxAuthManager::BoxAuthManager(std::string clientID, std::string clientSecret, std::string redirectURI)
-    : clientID(std::move(clientID)), clientSecret(std::move(clientSecret)), redirectURI(std::move(redirectURI)) {}
+    : clientID(std::move(clientID)), clientSecret(std::move(clientSecret)),
+      redirectURI(std::move(redirectURI)),
+      renewal_(std::make_shared<TokenRenewal<Error>>(
+          [this](const std::optional<std::string>&, std::function<void(TokenRenewal<Error>::Outcome)> done) {
+              postRefreshGrant(std::move(done));
+          },
+          TokenRenewal<Error>::Store(), TokenRenewal<Error>::RefusedGrantPolicy())) {}
 
 std::optional<std::string> BoxAuthManager::storedAccessToken() {
     return Keychain::shared().stringForAccount(std::string(accessTokenAccount));
@@ -153,43 +160,36 @@ void BoxAuthManager::handleTokenResponse(const std::optional<Data>& data, const 
 }
 
 void BoxAuthManager::refreshAccessToken(TokenCompletion completion) {
-    {
-        std::lock_guard lock(refreshMutex_);
-        refreshWaiters_.push_back(std::move(completion));
-        // The service takes each refresh token once: a second request with it would be refused and sign
-        // the user out, so later callers wait for the refresh on its way.
-        if (refreshWaiters_.size() > 1) return;
-    }
-    // Read only now that this refresh is the one on its way: one that ended a moment ago has stored a new
-    // token and spent the one it sent.
+    // The service takes each refresh token once: a second request with it would be refused and sign the
+    // user out, so later callers wait for the refresh on its way.
+    renewal_->renew(std::nullopt, [completion](const std::optional<std::string>& accessToken, const auto&) {
+        completion(accessToken);
+    });
+}
+
+void BoxAuthManager::postRefreshGrant(std::function<void(TokenRenewal<Error>::Outcome)> done) {
+    using Outcome = TokenRenewal<Error>::Outcome;
     const auto refreshToken = storedRefreshToken();
     if (!refreshToken) {
         consoleLog("⚠️ No refresh token stored. Need login again.");
-        finishRefresh(std::nullopt);
-        return;
+        return done(Outcome::failed(std::nullopt));
     }
     const URLRequest request = tokenRequest({{"grant_type", "refresh_token"},
                                              {"refresh_token", *refreshToken},
                                              {"client_id", clientID},
                                              {"client_secret", clientSecret}});
     URLSession::sharedSession()
-        ->dataTaskWithRequest(request, [self = shared_from_this(), sent = *refreshToken](
-                                           const auto& data, const auto& response, const auto& error) {
-            self->handleRefreshResponse(data, response, error, sent,
-                                        [self](const std::optional<std::string>& accessToken) {
-                                            self->finishRefresh(accessToken);
-                                        });
-        })
+        ->dataTaskWithRequest(request,
+                              [self = shared_from_this(), sent = *refreshToken,
+                               done](const auto& data, const auto& response, const auto& error) {
+                                  self->handleRefreshResponse(
+                                      data, response, error, sent,
+                                      [done](const std::optional<std::string>& accessToken) {
+                                          if (!accessToken) return done(Outcome::failed(std::nullopt));
+                                          done(Outcome::granted({*accessToken, std::nullopt, std::nullopt}));
+                                      });
+                              })
         ->resume();
-}
-
-void BoxAuthManager::finishRefresh(const std::optional<std::string>& accessToken) {
-    std::vector<TokenCompletion> waiting;
-    {
-        std::lock_guard lock(refreshMutex_);
-        waiting.swap(refreshWaiters_);
-    }
-    for (const auto& completion : waiting) completion(accessToken);
 }
 
 void BoxAuthManager::handleRefreshResponse(const std::optional<Data>& data, const std::optional<HTTPURLResponse>&,

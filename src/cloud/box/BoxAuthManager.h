@@ -6,6 +6,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
+#include "platform/kits/TokenRenewal.h"
 #include "platform/system/ASWebAuthenticationPresentationContextProviding.h"
 
 #include <functional>
@@ -63,9 +64,9 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
     void handleTokenResponse(const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
                              const std::optional<Error>& error, const TokenCompletion& completion);
 
-    // Renews both tokens with the stored refresh token. One refresh runs at a time: a caller that comes
-    // while one is on its way gets that one's result. The completion runs at once when no refresh token is
-    // stored, else on the shared URLSession's callback queue.
+    // Renews both tokens with the stored refresh token, through TokenRenewal. One refresh runs at a time: a
+    // caller that comes while one is on its way gets that one's result. The completion runs at once when no
+    // refresh token is stored, else on the shared URLSession's callback queue.
     void refreshAccessToken(TokenCompletion completion);
     // Reads the answer to the refresh grant that sent sentRefreshToken. "invalid_grant" signs the user out
     // only while that token is still the stored one: an answer to an older token leaves newer tokens alone.
@@ -86,11 +87,13 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
   private:
     URLRequest tokenRequest(const std::vector<URLQueryItem>& pairs) const;
     bool storeTokens(const std::string& accessToken, const std::string& refreshToken);
-    void finishRefresh(const std::optional<std::string>& accessToken);
+    // The refresh grant with the refresh token stored when it starts (one that ended a moment ago has
+    // stored a new one and spent the one it sent).
+    void postRefreshGrant(std::function<void(TokenRenewal<Error>::Outcome)> done);
 
     // Token writes and the check before an "invalid_grant" removal happen under this lock.
     std::mutex tokenStoreMutex_;
-    std::mutex refreshMutex_;
-    // Callers waiting for the refresh on its way; empty when none runs.
-    std::vector<TokenCompletion> refreshWaiters_;
+    // The store is the keychain, and the answer reader stores and forgets the tokens itself: the renewal
+    // only lets one refresh run at a time.
+    const std::shared_ptr<TokenRenewal<Error>> renewal_;
 };

@@ -110,17 +110,20 @@ void BoxNetViewController::fetchFolderItems() {
     ASSERT_MAIN_THREAD();
     showHud();
     if (auto token = BoxAuthManager::storedAccessToken()) return listFolderItems(*token);
-    auto continueWithToken = [weak = weakSelf()](const std::optional<std::string>& accessToken) {
-        DispatchQueue::main().async([weak, accessToken] {
+    const bool renewing = BoxAuthManager::storedRefreshToken().has_value();
+    auto continueWithToken = [weak = weakSelf(), renewing](const std::optional<std::string>& accessToken) {
+        DispatchQueue::main().async([weak, accessToken, renewing] {
             auto screen = weak.lock();
             if (!accessToken || !screen) {
                 if (!accessToken) consoleLog("⚠️ Login required");
+                // A renewal that found the sign-in revoked has forgotten it: the screen shows it signed out.
+                if (screen && renewing && !BoxAuthManager::storedRefreshToken()) screen->signedOut();
                 return hidehud();
             }
             screen->listFolderItems(*accessToken);
         });
     };
-    if (BoxAuthManager::storedRefreshToken()) {
+    if (renewing) {
         BoxAuthManager::shared()->refreshAccessToken(continueWithToken);
     } else {
         BoxAuthManager::shared()->login(continueWithToken);
@@ -129,14 +132,20 @@ void BoxNetViewController::fetchFolderItems() {
 
 void BoxNetViewController::listFolderItems(const std::string& accessToken) {
     consoleLog("✅ You are authenticated! Token: " + std::string(OAuthHelper::hiddenSecret));
-    boxManager->listFolderItems(
-        accessToken, folderId, BoxListingRetry::refreshTokenOnce,
-        [weak = weakSelf()](const std::optional<std::vector<BoxEntry>>& entries) {
-            DispatchQueue::main().async([weak, entries] {
-                if (auto screen = weak.lock(); screen && entries) screen->showListing(*entries);
-                hidehud();
-            });
-        });
+    boxManager->listFolderItems(accessToken, folderId, BoxListingRetry::refreshTokenOnce,
+                                [weak = weakSelf()](const std::optional<std::vector<BoxEntry>>& entries) {
+                                    DispatchQueue::main().async([weak, entries] {
+                                        auto screen = weak.lock();
+                                        if (screen && entries) screen->showListing(*entries);
+                                        // The renewal found the sign-in revoked and forgot it: the screen
+                                        // asks for a new one.
+                                        if (screen && !entries && !BoxAuthManager::storedAccessToken()) {
+                                            consoleLog("⚠️ Login required");
+                                            screen->signedOut();
+                                        }
+                                        hidehud();
+                                    });
+                                });
 }
 
 void BoxNetViewController::showListing(const std::vector<BoxEntry>& entries) {

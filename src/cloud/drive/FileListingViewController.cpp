@@ -136,6 +136,14 @@ void FileListingViewController::loadDriveFiles() {
         const auto* list = std::get_if<DriveFileList>(&result);
         if (error || !list) {
             consoleLog("Google Drive listing failed: " + (error ? error->localizedDescription : "no list"));
+            // The service revoked the sign-in and the kit forgot it: say so and leave; the next opening
+            // signs in anew.
+            const auto authorizer = driveService()->authorizer;
+            if (error && authorizer && !authorizer->isValid()) {
+                driveService()->authorizer.reset();
+                CloudUtility::showAlrtWithTitle("Error", error->localizedDescription);
+                screen->dismissView();
+            }
             return;
         }
         screen->driveFiles = list->files.value_or(std::vector<DriveFile>{});

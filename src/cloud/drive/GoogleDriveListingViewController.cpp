@@ -193,6 +193,11 @@ void GoogleDriveListingViewController::loadFiles() {
                                                const DriveQueryResult& result, const std::optional<Error>& error) {
         if (error) {
             consoleLog("Error loading files: " + error->localizedDescription);
+            // The service revoked the sign-in and the kit forgot it: sign in anew.
+            if (screen->driveService->authorizer && !screen->driveService->authorizer->isValid()) {
+                screen->isAuthorized = false;
+                screen->checkSignIn();
+            }
             return;
         }
         const auto* list = std::get_if<DriveFileList>(&result);

@@ -164,19 +164,23 @@ void ODXItemCollectionViewController::signOutAction() {
     client->signOut([weakSelf = weakAs<ODXItemCollectionViewController>()](std::optional<ODError>) {
         if (auto self = weakSelf.lock()) {
             self->onMainQueue([](ODXItemCollectionViewController& screen) {
-                screen.items.clear();
-                screen.itemsLookup.clear();
-                screen.client.reset();
-                screen.currentItem.reset();
-                screen.setTitle("OneDrive");
-                screen.tableView->reloadData();
-                screen.navigationItem().hidesBackButton = true;
-                screen.navigationItem().setRightBarButtonItem(screen.signIn);
+                screen.showSignedOut();
                 if (auto navigation = screen.navigationController())
                     navigation->dismissViewControllerAnimated(true);
             });
         }
     });
+}
+
+void ODXItemCollectionViewController::showSignedOut() {
+    items.clear();
+    itemsLookup.clear();
+    client.reset();
+    currentItem.reset();
+    setTitle("OneDrive");
+    tableView->reloadData();
+    navigationItem().hidesBackButton = true;
+    navigationItem().setRightBarButtonItem(signIn);
 }
 
 void ODXItemCollectionViewController::CloseBtn() {
@@ -217,7 +221,11 @@ void ODXItemCollectionViewController::loadChildrenWithRequest(const ODChildrenRe
         if (error) {
             if (!error->isAuthenticationError()) return;
             self->showErrorAlert(*error);
-            self->onMainQueue([](ODXItemCollectionViewController& screen) { screen.onLoadedChildren({}); });
+            self->onMainQueue([](ODXItemCollectionViewController& screen) {
+                screen.onLoadedChildren({});
+                // The service refused the refresh token and the kit forgot the sign-in: offer a new one.
+                if (screen.client && !screen.client->isSignedIn()) screen.showSignedOut();
+            });
             return;
         }
         self->onMainQueue(

@@ -104,6 +104,8 @@ class ODXItemCollectionViewController : public UIViewController,
     void didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
 
   private:
+    // Empties the screen and offers "Sign in" again.
+    void showSignedOut();
     // Runs work with this screen on the main queue, unless the screen is gone by then.
     void onMainQueue(std::function<void(ODXItemCollectionViewController&)> work, double delaySeconds = 0);
     // The folder shown as an item: currentItem, or the root.

@@ -102,7 +102,13 @@ SugarSyncClient::SugarSyncClient(std::string applicationId, std::string accessKe
     : applicationId_(std::move(applicationId)), accessKey_(std::move(accessKey)),
       privateAccessKey_(std::move(privateAccessKey)), applicationUserAgent_(std::move(userAgent)),
       serviceAddress_(URL::URLWithString(serviceSetting(ServiceSetting::sugarSyncAPIBaseURL))),
-      dateSource_([] { return std::chrono::system_clock::now(); }) {}
+      dateSource_([] { return std::chrono::system_clock::now(); }),
+      // Only a request of the client starts a renewal, and the request keeps the client alive.
+      renewal_(std::make_shared<AccessRenewal>(
+          [this](const std::optional<std::string>&, std::function<void(AccessRenewal::Outcome)> done) {
+              startTokenRequest(std::move(done));
+          },
+          AccessRenewal::Store(), [this](const std::optional<std::string>&) { forgetSignIn(); })) {}
 
 std::shared_ptr<SugarSyncClient> SugarSyncClient::initWithApplicationId(const std::string& applicationId,
                                                                         const std::string& accessKey,
@@ -138,20 +144,34 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
     auto self = shared_from_this();
     create(body, serviceAddress_.URLByAppendingPathComponent("app-authorization"), "refresh token",
            refreshStep, Renewal::never,
-           [self, completionHandler](auto, std::optional<URL> location, std::optional<SugarSyncError> error) {
+           [self, userName, password, refreshStep, completionHandler](auto, std::optional<URL> location,
+                                                                      std::optional<SugarSyncError> error) {
+               // The refresh before it found the sign-in revoked: sign in anew with the user name and
+               // password.
+               if (error && refreshStep == RefreshStep::first && !self->refreshToken_)
+                   return self->loginWithUserName(userName, password, completionHandler);
                if (error) {
-                   if (auto window = self->loginWindow_.lock()) return window->showLoginError(loginFailureText(*error));
+                   if (auto window = self->loginWindow_.lock())
+                       return window->showLoginError(loginFailureText(*error));
                    return completionHandler(loginFailed, error);
                }
                self->refreshToken_ = location;
                self->persistRefreshToken();
                self->refreshingToken_ = false;
+               self->renewal_->signIn(self->accessToken_ ? std::optional(self->accessToken_->absoluteString())
+                                                         : std::nullopt,
+                                      location->absoluteString());
                completionHandler(loginSucceeded, std::nullopt);
            });
 }
 
 void SugarSyncClient::signOut() {
     ASSERT_MAIN_THREAD();
+    renewal_->signOut();
+    forgetSignIn();
+}
+
+void SugarSyncClient::forgetSignIn() {
     refreshToken_.reset();
     accessToken_.reset();
     userResource_.reset();
@@ -206,48 +226,51 @@ bool SugarSyncClient::isAccessTokenExpired() const {
 void SugarSyncClient::refreshAccessToken(ErrorHandler handler) {
     ASSERT_MAIN_THREAD();
     if (!isAccessTokenExpired()) return handler(std::nullopt);
-    renewAccessToken(std::move(handler));
+    renewAccessToken(std::nullopt, std::move(handler));
 }
 
-void SugarSyncClient::renewAccessToken(ErrorHandler handler) {
-    // A token request already out serves every request waiting for one (a refresh meets one only after
-    // getUserWithCompletionHandler cleared the flag).
-    if (tokenRequestOut_) return tokenWaiters_.push_back(std::move(handler));
+void SugarSyncClient::renewAccessToken(const std::optional<URL>& refusedToken, ErrorHandler handler) {
     if (!refreshToken_) {
         auto error = operationFailed(401, accessTokenKey);
         logError(error);
         return handler(error);
     }
-    tokenWaiters_.push_back(std::move(handler));
-    startTokenRequest();
+    renewal_->renew(
+        refusedToken ? std::optional(refusedToken->absoluteString()) : std::nullopt,
+        [handler](const std::optional<std::string>& token, const std::optional<SugarSyncError>& error) {
+            if (token) return handler(std::nullopt);
+            handler(error.value_or(operationFailed(401, accessTokenKey)));
+        });
 }
 
-void SugarSyncClient::startTokenRequest() {
-    tokenRequestOut_ = true;
+void SugarSyncClient::startTokenRequest(std::function<void(AccessRenewal::Outcome)> done) {
     refreshingToken_ = true;
     const std::string body = SugarSyncXMLTemplate::accessToken()->fill(
         {accessKey_, privateAccessKey_, refreshToken_->absoluteString()});
     auto self = shared_from_this();
-    createWithXMLResponse(
-        body, serviceAddress_.URLByAppendingPathComponent("authorization"), accessTokenKey, "/authorization",
-        Renewal::never,
-        [self](std::optional<URL> location, std::optional<Nodes> nodes, std::optional<SugarSyncError> error) {
-            self->tokenRequestEnded(location, nodes, error);
-        });
+    createWithXMLResponse(body, serviceAddress_.URLByAppendingPathComponent("authorization"), accessTokenKey,
+                          "/authorization", Renewal::never,
+                          [self, done](std::optional<URL> location, std::optional<Nodes> nodes,
+                                       std::optional<SugarSyncError> error) {
+                              self->tokenRequestEnded(location, nodes, error, done);
+                          });
 }
 
 void SugarSyncClient::tokenRequestEnded(const std::optional<URL>& location, const std::optional<Nodes>& nodes,
-                                        const std::optional<SugarSyncError>& error) {
-    tokenRequestOut_ = false;
+                                        const std::optional<SugarSyncError>& error,
+                                        const std::function<void(AccessRenewal::Outcome)>& done) {
     refreshingToken_ = false;
-    if (!error) {
-        accessToken_ = location;
-        const auto answer = SSXMLLibUtil::dictionaryFromNodeArray(nodes->front());
-        if (!ignoreTokenExpiry_) setTokenExpirationWithDateTimeString(answer.text("expiration"));
-        if (!userResource_) userResource_ = urlField(answer, "user");
+    if (error) {
+        // The service no longer takes the refresh token: the sign-in is over.
+        if (error->domain == clientDomain && error->code == 401)
+            return done(AccessRenewal::Outcome::refused(*error));
+        return done(AccessRenewal::Outcome::failed(error));
     }
-    for (auto& waiter : std::exchange(tokenWaiters_, {}))
-        waiter(error);
+    accessToken_ = location;
+    const auto answer = SSXMLLibUtil::dictionaryFromNodeArray(nodes->front());
+    if (!ignoreTokenExpiry_) setTokenExpirationWithDateTimeString(answer.text("expiration"));
+    if (!userResource_) userResource_ = urlField(answer, "user");
+    done(AccessRenewal::Outcome::granted({location->absoluteString(), std::nullopt, std::nullopt}));
 }
 
 void SugarSyncClient::setTokenExpirationWithDateTimeString(const std::optional<std::string>& text) {
@@ -270,7 +293,11 @@ void SugarSyncClient::setTokenExpirationWithDateTimeString(const std::optional<s
 void SugarSyncClient::getPersistentRefreshToken() {
     const auto stored = Keychain::shared().stringForAccount(refreshTokenAccount);
     if (!stored) return;
-    if (auto url = serverURLFromText(*stored)) refreshToken_ = std::move(url);
+    if (auto url = serverURLFromText(*stored)) {
+        refreshToken_ = std::move(url);
+        renewal_->signIn(accessToken_ ? std::optional(accessToken_->absoluteString()) : std::nullopt,
+                         refreshToken_->absoluteString());
+    }
 }
 
 void SugarSyncClient::persistRefreshToken() {
@@ -304,9 +331,7 @@ void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepe
                 if (error) return ended(nullptr, error);
                 self->send(exchange, true, ended);
             };
-            // Another request may have renewed the token meanwhile; then the new one serves.
-            if (self->accessToken_ != carriedToken) return repeat(std::nullopt);
-            return self->renewAccessToken(repeat);
+            return self->renewAccessToken(carriedToken, repeat);
         }
         ended(request, exchange->method == Method::post
                            ? parseErrorForCreateResource(*request, exchange->resourceKey)

@@ -16,6 +16,7 @@
 #include "cloud/sugarsync/SugarSyncWorkspace.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/URL.h"
+#include "platform/kits/TokenRenewal.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,9 +41,11 @@ enum class SugarSyncImageShape { asIs, square };
 //   that needs a new access token while no refresh token is held sends nothing and ends with error 401.
 //   While a token request is out, other requests go out at once with the token held at that moment.
 //   A request that carried an access token and was answered 401 is sent once more with a renewed token
-//   (renewed by it, by a renewal already out, or by another request meanwhile); a second 401 is its error.
-//   Sign-in and token requests are never repeated. An expiry that cannot be trusted makes every later
-//   request refresh first, for the client's whole life.
+//   (renewed by it, by a renewal already out, or by another request meanwhile: TokenRenewal); a second 401
+//   is its error. Sign-in and token requests are never repeated. An expiry that cannot be trusted makes
+//   every later request refresh first, for the client's whole life. A token request answered 401 means the
+//   service no longer takes the refresh token: the client forgets the sign-in as signOut does (the keychain's
+//   refresh token too), and a sign-in that met it goes on with the user name and password.
 // Errors: domain "SugarSyncClientDomain" with the HTTP status (300 or more) or 699 (an answer without the
 // "Location" or the element the operation needs), or the transport's own error, unchanged.
 class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
@@ -252,11 +255,17 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
                 RefreshStep refreshStep, Renewal renewal, FetcherURLHandler handler);
     void createWithXMLResponse(const std::string& xml, const URL& atLocation, const std::string& resourceKey,
                                const std::string& xpath, Renewal renewal, URLNodesHandler handler);
-    // Asks for a new access token (joining one already out) and tells the handler how it went.
-    void renewAccessToken(ErrorHandler handler);
-    void startTokenRequest();
+    using AccessRenewal = TokenRenewal<SugarSyncError>;
+    // Asks for a new access token (joining one already out; none when the refused one has been replaced
+    // meanwhile) and tells the handler how it went.
+    void renewAccessToken(const std::optional<URL>& refusedToken, ErrorHandler handler);
+    void startTokenRequest(std::function<void(AccessRenewal::Outcome)> done);
     void tokenRequestEnded(const std::optional<URL>& location, const std::optional<Nodes>& nodes,
-                           const std::optional<SugarSyncError>& error);
+                           const std::optional<SugarSyncError>& error,
+                           const std::function<void(AccessRenewal::Outcome)>& done);
+    // The sign-in's state back to fresh, the keychain's refresh token too (the renewal is left to the
+    // caller).
+    void forgetSignIn();
 
     template <class Model>
     void getModel(const URL& url, const std::string& resourceKey, const std::string& xpath,
@@ -281,7 +290,5 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
 
     const URL serviceAddress_;
     DateSource dateSource_;
-    bool tokenRequestOut_ = false;
-    // Who waits for the token request that is out.
-    std::vector<ErrorHandler> tokenWaiters_;
+    const std::shared_ptr<AccessRenewal> renewal_;
 };

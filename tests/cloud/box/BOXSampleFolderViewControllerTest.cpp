@@ -217,3 +217,25 @@ TEST_F(BOXSampleFolderViewControllerTest, LogoutWithoutADelegateSignsOutThroughT
     EXPECT_EQ(fileText(TestDataFolderEnvironment::home() + "/Preferences.json").find(token), std::string::npos);
     for (const auto& line : console.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
+
+TEST_F(BOXSampleFolderViewControllerTest, ListingErrorsAreShownOnceAndARevokedSignInLogsOut) {
+    fake.apiServer().answerNextRequestsWith(2, 500, R"({"message":"Internal Server Error"})");
+    auto screen = present("0");
+    ASSERT_TRUE(until([&] { return fake.apiServer().requestCount() >= 2 && alertView() != nullptr; }));
+    driver.settle();
+    EXPECT_EQ(alertView()->title, "Error");
+    EXPECT_EQ(alertView()->message, "Internal Server Error (HTTP 500)");
+    ASSERT_TRUE(driver.tapAlertButton("Ok"));
+    EXPECT_FALSE(alertView()) << "the folder's information and its listing failed together: one alert";
+
+    // The service no longer takes the refresh token: the kit forgets the account and the screen logs out.
+    const auto stored = BOXAccountStore::account(client->user()->modelID);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(fake.store().revoke(stored->refreshToken));
+    fake.store().expireAccessTokens();
+    screen->retrieveItems();
+    ASSERT_TRUE(until([&] { return alertView() != nullptr; }));
+    EXPECT_EQ(alertView()->message, "Box refused the sign-in: invalid_grant");
+    EXPECT_TRUE(until([&] { return presenter->presentedViewController() == nullptr; }));
+    EXPECT_TRUE(BOXContentClient::users().empty());
+}

@@ -7,6 +7,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -142,6 +143,31 @@ TEST_F(BoxNetViewControllerTest, RefreshTokenAloneIsRenewedThenTheFolderIsListed
     EXPECT_EQ(screen->arrFiles.size(), 1u);
     EXPECT_TRUE(BoxAuthManager::storedAccessToken());
     EXPECT_NE(BoxAuthManager::storedRefreshToken(), pair.refreshToken);
+}
+
+// A revoked sign-in, met by the listing's renewal or by the renewal before it: the tokens are gone and the
+// screen shows itself signed out, with its "Login".
+TEST_F(BoxNetViewControllerTest, ARevokedSignInShowsTheScreenSignedOut) {
+    fake.store().createItem("0", "a.txt", "file", "a");
+    for (const bool accessTokenStored : {true, false}) {
+        SCOPED_TRACE(accessTokenStored);
+        const auto linesBefore = console.lines().size();
+        const auto pair = signIn();
+        if (!accessTokenStored) Keychain::shared().removeAccount("box_access_token");
+        auto screen = open();
+        ASSERT_TRUE(fake.store().revoke(pair.refreshToken));
+        fake.store().expireAccessTokens();
+        ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
+        EXPECT_FALSE(BoxAuthManager::storedAccessToken());
+        EXPECT_FALSE(BoxAuthManager::storedRefreshToken());
+        const auto lines = console.lines();
+        EXPECT_TRUE(std::any_of(
+            lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
+            [](const std::string& line) { return line.find("⚠️ Login required") != std::string::npos; }));
+        const std::string text = screenText();
+        EXPECT_NE(text.find("[Login] (box.login)"), std::string::npos) << text;
+        EXPECT_TRUE(screen->arrFiles.empty());
+    }
 }
 
 TEST_F(BoxNetViewControllerTest, NothingStoredSignsInThroughTheSheetThenLists) {

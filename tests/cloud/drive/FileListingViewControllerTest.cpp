@@ -192,6 +192,18 @@ TEST_F(FileListingViewControllerTest, SignOutClearsTheSharedAuthorizerAndPopsToT
     EXPECT_EQ(fake().driveServer().requestCount(), before);
 }
 
+TEST_F(FileListingViewControllerTest, ARevokedSignInSaysSoAndClosesTheBrowser) {
+    fake().addFile("root", "kept.mp3", "k");
+    auto root = showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    fake().expireAccessTokens();
+    fake().revokeRefreshTokens();
+    root->loadDriveFiles();
+    ASSERT_TRUE(until([&] { return closed(); }));
+    EXPECT_EQ(alertViewTexts(), (std::vector<std::string>{"Error / Token has been expired or revoked."}));
+    EXPECT_FALSE(FileListingViewController::driveService()->authorizer);
+}
+
 TEST_F(FileListingViewControllerTest, CloseDismissesTheWholeBrowser) {
     showRoot();
     ASSERT_TRUE(untilDriveRequests(1));

@@ -190,6 +190,21 @@ TEST_F(GoogleDriveListingTest, SigningOutAsksThenEmptiesTheScreenAndKeepsUpload)
     EXPECT_FALSE(GIDSignIn::sharedInstance().currentUser());
 }
 
+TEST_F(GoogleDriveListingTest, ARevokedSignInOpensTheSignInAgain) {
+    fake().addFile("root", "take1.mp3", "x");
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    fake().expireAccessTokens();
+    fake().revokeRefreshTokens();
+    browser->loadFiles();
+    ASSERT_TRUE(until([&] { return signInAddressIn(console.lines()).has_value(); }));
+    EXPECT_TRUE(console.contains("Error loading files: Token has been expired or revoked."));
+    EXPECT_FALSE(Keychain::shared().stringForAccount(GIDSignIn::keychainAccount));
+    EXPECT_FALSE(GIDSignIn::sharedInstance().currentUser());
+    EXPECT_FALSE(browser->isAuthorized);
+    EXPECT_TRUE(ASWebAuthenticationSession::cancelWaitingSession());
+}
+
 TEST_F(GoogleDriveListingTest, AListingThatFailsKeepsTheRowsShown) {
     fake().addFile("root", "take1.mp3", "x");
     auto browser = showRoot();

@@ -106,6 +106,21 @@ TEST_F(ODXItemCollectionViewControllerTest, AnAuthenticationErrorWhileListingAle
     EXPECT_EQ(rowTitles(), Names{"a.mp3"});
 }
 
+TEST_F(ODXItemCollectionViewControllerTest, ARevokedSignInAlertsAndOffersSignInAgain) {
+    service->storeEarlierSignIn();
+    fake().addFile("root", "a.mp3", "a");
+    auto browser = showRoot();
+    ASSERT_TRUE(untilRows(1));
+    fake().expireAccessTokens();
+    fake().revokeRefreshTokens();
+    ASSERT_TRUE(driver.pullToRefresh());
+    ASSERT_TRUE(untilAlert("There was an error in the sign-in flow!"));
+    ASSERT_TRUE(until([&] { return !browser->client; }));
+    EXPECT_EQ(rowTitles(), Names{});
+    EXPECT_EQ(browser->navigationItem().rightBarButtonItem(), browser->signIn);
+    EXPECT_FALSE(Keychain::shared().stringForAccount(std::string(ODClient::refreshTokenAccount)));
+}
+
 TEST_F(ODXItemCollectionViewControllerTest, RowsShowNameDateAndSizeAndFoldersTheirIcon) {
     service->storeEarlierSignIn();
     fake().addFile("root", "long.mp3", std::string(1572864, 'l'));

@@ -152,7 +152,9 @@ TEST_F(SugarSyncClientTokenTest, ARejectedTokenIsRenewedOnceAndTheRequestRepeate
     }
 }
 
-TEST_F(SugarSyncClientTokenTest, RequestsRejectedTogetherShareOneRenewal) {
+// The client renews through TokenRenewal; a refresh token the service refuses ends the sign-in, and the
+// next sign-in goes out with the user name and password.
+TEST_F(SugarSyncClientTokenTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgotten) {
     authorize();
     service.expireIssuedAccessTokens();
     service.server().clearRequests();
@@ -169,6 +171,36 @@ TEST_F(SugarSyncClientTokenTest, RequestsRejectedTogetherShareOneRenewal) {
     const auto lines = sent();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "POST /authorization"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), listing()), 6);
+
+    service.expireIssuedAccessTokens();
+    service.revokeIssuedRefreshTokens();
+    service.server().clearRequests();
+    auto refused = expect<std::vector<SugarSyncFolderEntry>, std::optional<SugarSyncError>>();
+    client->getFolderContentsWithURL(url(service.magicBriefcaseURL() + "/contents"), into(refused));
+    wait(refused);
+    ASSERT_TRUE(refused->error());
+    EXPECT_EQ(refused->error()->code, 401);
+    EXPECT_EQ(sent(), (std::vector<std::string>{listing(), "POST /authorization"}));
+    EXPECT_FALSE(client->refreshToken());
+    EXPECT_FALSE(client->accessToken());
+    EXPECT_FALSE(Keychain::shared().stringForAccount("sugarSyncRefreshToken"));
+    EXPECT_FALSE(client->isLoggedIn());
+
+    service.server().clearRequests();
+    signIn();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"POST /app-authorization"}));
+    EXPECT_EQ(Keychain::shared().stringForAccount("sugarSyncRefreshToken"),
+              service.issuedRefreshTokens().back());
+}
+
+TEST_F(SugarSyncClientTokenTest, ASignInThatMeetsARevokedRefreshTokenSignsInWithThePassword) {
+    authorizeUntilExpiry();
+    now = expiry + std::chrono::seconds(61);
+    service.revokeIssuedRefreshTokens();
+    service.server().clearRequests();
+    signIn();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"POST /authorization", "POST /app-authorization"}));
+    EXPECT_EQ(client->refreshToken()->absoluteString(), service.issuedRefreshTokens().back());
 }
 
 TEST_F(SugarSyncClientTokenTest, ARequestWithoutATokenIsNotRepeatedAfterA401) {

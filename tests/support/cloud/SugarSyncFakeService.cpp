@@ -237,6 +237,11 @@ void SugarSyncFakeService::setTokenAnswerBody(std::optional<std::string> body) {
     tokenAnswerBody_ = std::move(body);
 }
 
+void SugarSyncFakeService::revokeIssuedRefreshTokens() {
+    std::lock_guard lock(mutex_);
+    refreshTokens_.clear();
+}
+
 void SugarSyncFakeService::expireIssuedAccessTokens() {
     std::lock_guard lock(mutex_);
     for (auto& [token, expiry] : accessTokens_)

@@ -79,6 +79,8 @@ class SugarSyncFakeService {
     void expireIssuedAccessTokens();
     // While set, every access token, new ones too, gets 401.
     void setRejectEveryAccessToken(bool rejected);
+    // Every refresh token issued so far is refused (401) from now on, as after the user revoked the sign-in.
+    void revokeIssuedRefreshTokens();
 
   private:
     struct Item {

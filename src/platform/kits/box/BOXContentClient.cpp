@@ -167,8 +167,9 @@ std::shared_ptr<BOXContentClient> BOXContentClient::clientForUser(const BOXUser&
     auto client = std::make_shared<BOXContentClient>(configuration());
     client->user_ = account->user;
     client->kind_ = account->kind;
-    client->accessToken_ = account->accessToken;
-    if (!account->refreshToken.empty()) client->refreshToken_ = account->refreshToken;
+    client->renewal_->signIn(
+        account->accessToken.empty() ? std::nullopt : std::optional(account->accessToken),
+        account->refreshToken.empty() ? std::nullopt : std::optional(account->refreshToken));
     client->kept_ = true;
     std::lock_guard lock(sharedMutex());
     return loadedClients().try_emplace(user.modelID, client).first->second;
@@ -183,9 +184,17 @@ void BOXContentClient::forgetLoadedClients() {
     loadedClients().clear();
 }
 
+// The renewal calls back into the client only from a request of the client, which keeps it alive.
 BOXContentClient::BOXContentClient(BOXKitConfiguration configuration)
     : configuration_(std::move(configuration)), progress_(std::make_shared<BOXTransferProgress>()),
-      session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), progress_)) {}
+      session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                                    progress_)),
+      renewal_(std::make_shared<Renewal>(
+          [this](const std::optional<std::string>& refreshToken, std::function<void(Renewal::Outcome)> done) {
+              renewTokens(refreshToken, std::move(done));
+          },
+          [this](const Renewal::Grant& grant) { keepTokens(grant); },
+          [this](const std::optional<std::string>&) { forgetAccount(); })) {}
 
 BOXContentClient::~BOXContentClient() = default;
 
@@ -200,8 +209,7 @@ BOXSignInKind BOXContentClient::authenticationKind() const {
 }
 
 std::optional<std::string> BOXContentClient::accessToken() const {
-    std::lock_guard lock(mutex_);
-    return accessToken_;
+    return renewal_->accessToken();
 }
 
 void BOXContentClient::setAccessTokenDelegate(std::weak_ptr<BOXAPIAccessTokenDelegate> delegate) {
@@ -262,7 +270,8 @@ void BOXContentClient::authenticateWithCompletion(UserCompletion completion) {
                 return fail(kitError(BOXErrorCode::notAuthenticated, "The sign-in answer carries no code"));
             self->grantTokens({{"grant_type", "authorization_code"}, {"code", *callback->code}},
                               [self, completion, fail](const std::optional<OAuthTokens>& tokens,
-                                                       const std::optional<BOXError>& grantError) {
+                                                       const std::optional<BOXError>& grantError,
+                                                       const std::string&) {
                                   if (!tokens) return fail(grantError.value_or(notAuthenticated()));
                                   self->finishSignIn(tokens->accessToken, tokens->refreshToken.value_or(""),
                                                      BOXSignInKind::oauth2, completion);
@@ -276,25 +285,24 @@ void BOXContentClient::finishSignIn(const std::string& accessToken, const std::s
                                     BOXSignInKind kind, UserCompletion completion) {
     {
         std::lock_guard lock(mutex_);
-        accessToken_ = accessToken;
-        refreshToken_ = refreshToken.empty() ? std::nullopt : std::optional<std::string>(refreshToken);
         kind_ = kind;
-        signedOut_ = false;
     }
+    renewal_->signIn(accessToken,
+                     refreshToken.empty() ? std::nullopt : std::optional<std::string>(refreshToken));
     auto self = shared_from_this();
     userInfo([self, completion](const std::optional<BOXUser>& user, const std::optional<BOXError>& error) {
         if (!user) {
-            std::lock_guard lock(self->mutex_);
-            self->accessToken_.reset();
-            self->refreshToken_.reset();
+            self->renewal_->signIn(std::nullopt, std::nullopt);
             return completion(std::nullopt, error);
         }
+        const auto accessToken = self->renewal_->accessToken();
+        const auto refreshToken = self->renewal_->refreshToken();
         BOXStoredAccount account;
         {
             std::lock_guard lock(self->mutex_);
             self->user_ = user;
-            account = BOXStoredAccount{*user, self->kind_, self->accessToken_.value_or(""),
-                                       self->refreshToken_.value_or("")};
+            account =
+                BOXStoredAccount{*user, self->kind_, accessToken.value_or(""), refreshToken.value_or("")};
         }
         // An account signed in already keeps its client; this one holds its token in memory only.
         if (clientForUser(*user)) return completion(user, std::nullopt);
@@ -314,27 +322,14 @@ void BOXContentClient::finishSignIn(const std::string& accessToken, const std::s
 }
 
 void BOXContentClient::logOut() {
-    std::optional<std::string> token;
-    std::optional<BOXUser> user;
-    bool kept = false;
+    const auto token = renewal_->accessToken();
+    renewal_->signOut();
     bool revoke = false;
     {
         std::lock_guard lock(mutex_);
-        signedOut_ = true;
-        token = accessToken_;
-        user = user_;
-        kept = kept_;
         revoke = kind_ == BOXSignInKind::oauth2;
-        accessToken_.reset();
-        refreshToken_.reset();
-        kept_ = false;
     }
-    if (user && kept) {
-        BOXAccountStore::remove(user->modelID);
-        std::lock_guard lock(sharedMutex());
-        const auto found = loadedClients().find(user->modelID);
-        if (found != loadedClients().end() && found->second.get() == this) loadedClients().erase(found);
-    }
+    forgetAccount();
     if (!revoke || !token) return;
     URLRequest request(URL::URLWithString(apiAddress("/oauth2/revoke")));
     request.httpMethod = "POST";
@@ -360,17 +355,20 @@ void BOXContentClient::grantTokens(std::vector<std::pair<std::string, std::strin
     request.httpBody = dataFromString(OAuthHelper::formBody(form));
     session_
         ->dataTaskWithRequest(request,
-                              [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                              [completion](const std::optional<Data>& data,
+                                           const std::optional<HTTPURLResponse>& response,
                                            const std::optional<Error>& error) {
-                                  if (error || !response) return completion(std::nullopt, errorFromTransfer(error));
+                                  if (error || !response)
+                                      return completion(std::nullopt, errorFromTransfer(error), "");
                                   const auto answer = OAuthHelper::parseTokenAnswer(data ? stringFromData(*data) : "");
                                   if (answer.kind == OAuthTokenAnswer::Kind::granted && response->statusCode() == 200)
-                                      return completion(answer.tokens, std::nullopt);
+                                      return completion(answer.tokens, std::nullopt, "");
+                                  const bool refused = answer.kind == OAuthTokenAnswer::Kind::refused;
                                   completion(std::nullopt,
                                              kitError(BOXErrorCode::notAuthenticated,
-                                                      answer.kind == OAuthTokenAnswer::Kind::refused
-                                                          ? "Box refused the sign-in: " + answer.error
-                                                          : "The Box token answer cannot be read"));
+                                                      refused ? "Box refused the sign-in: " + answer.error
+                                                              : "The Box token answer cannot be read"),
+                                             refused ? answer.error : "");
                               })
         ->resume();
 }
@@ -394,72 +392,61 @@ void BOXContentClient::askDelegateForToken(TokenCompletion completion) {
     });
 }
 
-void BOXContentClient::withToken(TokenCompletion completion) {
-    std::optional<std::string> token;
-    {
-        std::lock_guard lock(mutex_);
-        if (signedOut_) return completion(std::nullopt, notAuthenticated());
-        token = accessToken_;
-    }
-    if (token) return completion(token, std::nullopt);
-    renewToken("", std::move(completion));
-}
-
-void BOXContentClient::renewToken(const std::string& refusedToken, TokenCompletion completion) {
+void BOXContentClient::renewTokens(const std::optional<std::string>& refreshToken,
+                                   std::function<void(Renewal::Outcome)> done) {
     BOXSignInKind kind;
-    std::optional<std::string> refreshToken;
     {
         std::lock_guard lock(mutex_);
-        if (signedOut_) return completion(std::nullopt, notAuthenticated());
-        // Renewed meanwhile by a request refused before this one.
-        if (accessToken_ && *accessToken_ != refusedToken) return completion(accessToken_, std::nullopt);
-        renewalWaiters_.push_back(std::move(completion));
-        if (renewalWaiters_.size() > 1) return;
         kind = kind_;
-        refreshToken = refreshToken_;
     }
-    auto self = shared_from_this();
     if (kind == BOXSignInKind::appUser) {
-        askDelegateForToken([self](const std::optional<std::string>& token, const std::optional<BOXError>& error) {
-            self->finishRenewal(token, std::nullopt, error);
-        });
+        askDelegateForToken(
+            [done](const std::optional<std::string>& token, const std::optional<BOXError>& error) {
+                if (!token) return done(Renewal::Outcome::failed(error));
+                done(Renewal::Outcome::granted({*token, std::nullopt, std::nullopt}));
+            });
         return;
     }
-    if (!refreshToken) return finishRenewal(std::nullopt, std::nullopt, notAuthenticated());
-    grantTokens({{"grant_type", "refresh_token"}, {"refresh_token", *refreshToken}},
-                [self](const std::optional<OAuthTokens>& tokens, const std::optional<BOXError>& error) {
-                    if (!tokens) return self->finishRenewal(std::nullopt, std::nullopt, error);
-                    self->finishRenewal(tokens->accessToken, tokens->refreshToken, std::nullopt);
-                });
+    if (!refreshToken) return done(Renewal::Outcome::failed(notAuthenticated()));
+    grantTokens({{"grant_type", "refresh_token"}, {"refresh_token", *refreshToken}}, [done](
+                                                                                         const std::optional<
+                                                                                             OAuthTokens>&
+                                                                                             tokens,
+                                                                                         const std::optional<
+                                                                                             BOXError>& error,
+                                                                                         const std::string&
+                                                                                             refusalCode) {
+        if (tokens)
+            return done(Renewal::Outcome::granted({tokens->accessToken, tokens->refreshToken, std::nullopt}));
+        if (refusalCode == "invalid_grant")
+            return done(Renewal::Outcome::refused(error.value_or(notAuthenticated())));
+        done(Renewal::Outcome::failed(error));
+    });
 }
 
-void BOXContentClient::finishRenewal(const std::optional<std::string>& token,
-                                     const std::optional<std::string>& refreshToken,
-                                     const std::optional<BOXError>& error) {
-    std::vector<TokenCompletion> waiters;
-    {
-        std::lock_guard lock(mutex_);
-        waiters.swap(renewalWaiters_);
-        if (token && !signedOut_) {
-            accessToken_ = token;
-            if (refreshToken) refreshToken_ = refreshToken;
-        }
-    }
-    if (token) keepTokens();
-    for (const auto& waiter : waiters) {
-        if (token) waiter(token, std::nullopt);
-        else waiter(std::nullopt, error.value_or(notAuthenticated()));
-    }
-}
-
-void BOXContentClient::keepTokens() {
+void BOXContentClient::keepTokens(const Renewal::Grant& grant) {
     BOXStoredAccount account;
     {
         std::lock_guard lock(mutex_);
-        if (!kept_ || !user_ || signedOut_) return;
-        account = BOXStoredAccount{*user_, kind_, accessToken_.value_or(""), refreshToken_.value_or("")};
+        if (!kept_ || !user_) return;
+        account = BOXStoredAccount{*user_, kind_, grant.accessToken, grant.refreshToken.value_or("")};
     }
     (void)BOXAccountStore::save(account);
+}
+
+void BOXContentClient::forgetAccount() {
+    std::optional<BOXUser> user;
+    bool kept = false;
+    {
+        std::lock_guard lock(mutex_);
+        user = user_;
+        kept = std::exchange(kept_, false);
+    }
+    if (!user || !kept) return;
+    BOXAccountStore::remove(user->modelID);
+    std::lock_guard lock(sharedMutex());
+    const auto found = loadedClients().find(user->modelID);
+    if (found != loadedClients().end() && found->second.get() == this) loadedClients().erase(found);
 }
 
 // -- exchanges --
@@ -470,22 +457,18 @@ std::string BOXContentClient::apiAddress(const std::string& path) const {
 
 void BOXContentClient::authorized(const std::shared_ptr<BOXRequest>& request, Exchange exchange,
                                   AnswerCompletion completion) {
-    auto self = shared_from_this();
-    withToken([self, request, exchange, completion](const std::optional<std::string>& token,
-                                                    const std::optional<BOXError>& error) {
-        if (!token) return completion(std::nullopt, error);
-        if (request->isCancelled()) return completion(std::nullopt, std::nullopt);
-        exchange(*token, [self, request, exchange, completion, refused = *token](const std::optional<Answer>& answer,
-                                                                                 const std::optional<BOXError>& failure) {
-            if (!answer || answer->statusCode != 401) return completion(answer, failure);
-            self->renewToken(refused, [request, exchange, completion](const std::optional<std::string>& renewed,
-                                                                      const std::optional<BOXError>& renewalError) {
-                if (!renewed) return completion(std::nullopt, renewalError);
-                if (request->isCancelled()) return completion(std::nullopt, std::nullopt);
-                exchange(*renewed, completion);
+    renewal_->send(
+        [request, exchange, completion](const std::string& token, std::function<void()> refused) {
+            if (request->isCancelled()) return completion(std::nullopt, std::nullopt);
+            exchange(token, [completion, refused](const std::optional<Answer>& answer,
+                                                  const std::optional<BOXError>& failure) {
+                if (answer && answer->statusCode == 401 && refused) return refused();
+                completion(answer, failure);
             });
+        },
+        [completion](const std::optional<BOXError>& error) {
+            completion(std::nullopt, error.value_or(notAuthenticated()));
         });
-    });
 }
 
 void BOXContentClient::sendData(const std::shared_ptr<BOXRequest>& request, URLRequest urlRequest,

@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLRequest.h"
+#include "platform/kits/TokenRenewal.h"
 #include "platform/kits/box/BOXAPIAccessTokenDelegate.h"
 #include "platform/kits/box/BOXAccountStore.h"
 #include "platform/kits/box/BOXError.h"
@@ -33,10 +34,12 @@ struct OAuthTokens;
 // the accounts, clientForUser gives the one client of an account. logOut() revokes an OAuth 2 token and
 // forgets the account.
 //
-// Requests carry the account's access token to the API and upload hosts only. An answer 401 renews the
-// token once (the refresh grant for OAuth 2, one at a time per account, requests refused together share
-// it; the delegate for an app user) and sends the request once more. Only ids of digits go into a path: any
-// other id fails its request with BOXErrorCode::invalidArgument and sends nothing.
+// Requests carry the account's access token to the API and upload hosts only, through TokenRenewal: an
+// answer 401 renews the token once (the refresh grant for OAuth 2; the delegate for an app user) and sends
+// the request once more. A refresh token the service refuses ("invalid_grant") ends the sign-in: the
+// account and its tokens are forgotten as by logOut (nothing to revoke), so the accounts screen asks for a
+// new sign-in. Only ids of digits go into a path: any other id fails its request with
+// BOXErrorCode::invalidArgument and sends nothing.
 //
 // Threads: every member on the main thread. Each request's completion runs exactly once, on the main
 // queue, never before the call returns; progress handlers run on the main queue too. Console lines never
@@ -126,19 +129,22 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
     using TokenCompletion = std::function<void(const std::optional<std::string>& token, const std::optional<BOXError>& error)>;
     // Starts one exchange with the token; it ends through `done`.
     using Exchange = std::function<void(const std::string& token, AnswerCompletion done)>;
+    using Renewal = TokenRenewal<BOXError>;
 
     std::string apiAddress(const std::string& path) const;
     // Runs the exchange with the current token; a 401 renews the token and runs it once more.
     void authorized(const std::shared_ptr<BOXRequest>& request, Exchange exchange, AnswerCompletion completion);
-    void withToken(TokenCompletion completion);
-    void renewToken(const std::string& refusedToken, TokenCompletion completion);
-    void finishRenewal(const std::optional<std::string>& token, const std::optional<std::string>& refreshToken,
-                       const std::optional<BOXError>& error);
+    void renewTokens(const std::optional<std::string>& refreshToken,
+                     std::function<void(Renewal::Outcome)> done);
     // Keeps the account's new tokens, when this client is the account's client.
-    void keepTokens();
+    void keepTokens(const Renewal::Grant& grant);
+    // Forgets the account whose refresh token the service refused.
+    void forgetAccount();
     void askDelegateForToken(TokenCompletion completion);
+    // The tokens, or the error and the service's code for a refused grant ("invalid_grant").
     using GrantCompletion =
-        std::function<void(const std::optional<OAuthTokens>& tokens, const std::optional<BOXError>& error)>;
+        std::function<void(const std::optional<OAuthTokens>& tokens, const std::optional<BOXError>& error,
+                           const std::string& refusalCode)>;
     // Posts a grant to the token endpoint with the client's id and secret.
     void grantTokens(std::vector<std::pair<std::string, std::string>> fields, GrantCompletion completion);
     void finishSignIn(const std::string& accessToken, const std::string& refreshToken, BOXSignInKind kind,
@@ -158,11 +164,8 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
     mutable std::mutex mutex_;
     std::optional<BOXUser> user_;
     BOXSignInKind kind_ = BOXSignInKind::oauth2;
-    std::optional<std::string> accessToken_;
-    std::optional<std::string> refreshToken_;
-    bool signedOut_ = false;
     // This client is its account's client: its tokens are kept in the store.
     bool kept_ = false;
     std::weak_ptr<BOXAPIAccessTokenDelegate> tokenDelegate_;
-    std::vector<TokenCompletion> renewalWaiters_;
+    const std::shared_ptr<Renewal> renewal_;
 };

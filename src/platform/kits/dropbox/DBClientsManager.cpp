@@ -163,7 +163,10 @@ bool DBClientsManager::handleRedirectURL(const URL& url,
 
 std::shared_ptr<DBUserClient> DBClientsManager::authorizedClient() {
     ASSERT_MAIN_THREAD();
-    return state().authorizedClient;
+    auto& client = state().authorizedClient;
+    // A client whose refresh token the service refused has forgotten its sign-in: no one is signed in.
+    if (client && !client->isSignedIn()) client.reset();
+    return client;
 }
 
 void DBClientsManager::unlinkAndResetClients() {

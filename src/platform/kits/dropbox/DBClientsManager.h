@@ -39,7 +39,8 @@ class DBClientsManager {
     // nothing.
     static bool handleRedirectURL(const URL& url, std::function<void(const DBOAuthResult&)> completion);
 
-    // The signed-in user's client; none when no one is signed in.
+    // The signed-in user's client; none when no one is signed in (also after the service refused the
+    // client's refresh token).
     static std::shared_ptr<DBUserClient> authorizedClient();
 
     // Revokes the access token with the service, forgets both tokens and drops the client.

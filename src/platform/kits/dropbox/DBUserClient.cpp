@@ -46,87 +46,71 @@ std::optional<DBMetadata> metadataInAnswer(const std::string& body) {
 
 } // namespace
 
+namespace {
+
+// Asks the token endpoint for a new access token; a refused grant is one the service will never take again.
+void renewTokens(const DBAppConfiguration& configuration, const std::optional<std::string>& refreshToken,
+                 std::function<void(TokenRenewal<DBRequestError>::Outcome)> done) {
+    using Outcome = TokenRenewal<DBRequestError>::Outcome;
+    if (!refreshToken) return deliver(done, Outcome::failed(notSignedIn()));
+    DBTokenEndpoint::renew(
+        configuration, *refreshToken,
+        [done](std::optional<OAuthTokens> tokens, std::optional<DBRequestError> error) {
+            if (tokens) return done(Outcome::granted({tokens->accessToken, std::nullopt, std::nullopt}));
+            if (error && error->kind == DBRequestError::Kind::authorization)
+                return done(Outcome::refused(*error));
+            done(Outcome::failed(error));
+        });
+}
+
+void forgetStoredTokens() {
+    (void)Keychain::shared().removeAccount(DBUserClient::accessTokenAccount);
+    (void)Keychain::shared().removeAccount(DBUserClient::refreshTokenAccount);
+}
+
+} // namespace
+
 DBUserClient::DBUserClient(DBAppConfiguration configuration, std::optional<std::string> accessToken,
                            std::optional<std::string> refreshToken)
     : configuration_(std::move(configuration)), progress_(std::make_shared<URLSessionTransferProgress>()),
       session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
                                                     progress_, &NSOperationQueue::mainQueue())),
-      accessToken_(std::move(accessToken)), refreshToken_(std::move(refreshToken)) {}
+      renewal_(std::make_shared<Renewal>(
+          [configuration = configuration_](const std::optional<std::string>& refreshToken,
+                                           std::function<void(Renewal::Outcome)> done) {
+              renewTokens(configuration, refreshToken, std::move(done));
+          },
+          [](const Renewal::Grant& grant) {
+              (void)Keychain::shared().setString(grant.accessToken, accessTokenAccount);
+          },
+          [](const std::optional<std::string>& refusedRefreshToken) {
+              if (Keychain::shared().stringForAccount(refreshTokenAccount) == refusedRefreshToken)
+                  forgetStoredTokens();
+          })) {
+    renewal_->signIn(std::move(accessToken), std::move(refreshToken));
+}
 
 DBUserClient::~DBUserClient() = default;
 
 // -- tokens --
 
-void DBUserClient::sendAuthorized(Attempt attempt, std::function<void(const DBRequestError&)> fail) {
+void DBUserClient::sendAuthorized(Renewal::Attempt attempt, std::function<void(const DBRequestError&)> fail) {
     ASSERT_MAIN_THREAD();
-    auto self = shared_from_this();
-    auto attemptWithRenewal = [self, attempt, fail](const std::string& token) {
-        attempt(token, [self, attempt, fail, refused = token] {
-            self->renewAccessToken(refused, [attempt, fail](const std::optional<std::string>& renewed,
-                                                            const std::optional<DBRequestError>& error) {
-                if (!renewed) return fail(error.value_or(notSignedIn()));
-                attempt(*renewed, {});
-            });
-        });
-    };
-    if (forgotten_) return deliver(fail, notSignedIn());
-    if (accessToken_) return attemptWithRenewal(*accessToken_);
-    renewAccessToken(std::nullopt, [attemptWithRenewal, fail](const std::optional<std::string>& renewed,
-                                                              const std::optional<DBRequestError>& error) {
-        if (!renewed) return fail(error.value_or(notSignedIn()));
-        attemptWithRenewal(*renewed);
+    // A sign-in that has ended fails before the call returns; its completion still comes later.
+    renewal_->send(std::move(attempt), [fail](const std::optional<DBRequestError>& error) {
+        deliver(fail, error.value_or(notSignedIn()));
     });
-}
-
-void DBUserClient::renewAccessToken(const std::optional<std::string>& refusedToken,
-                                    TokenCompletion completion) {
-    if (forgotten_ || !refreshToken_) return deliver(completion, std::optional<std::string>(), notSignedIn());
-    // Renewed meanwhile by a request refused earlier: the new token serves.
-    if (accessToken_ && accessToken_ != refusedToken)
-        return deliver(completion, accessToken_, std::optional<DBRequestError>());
-    renewalWaiters_.push_back(std::move(completion));
-    if (renewalWaiters_.size() > 1) return;
-    DBTokenEndpoint::renew(
-        configuration_, *refreshToken_,
-        [self = shared_from_this()](std::optional<OAuthTokens> tokens, std::optional<DBRequestError> error) {
-            self->finishRenewal(tokens ? std::optional(tokens->accessToken) : std::nullopt, error);
-        });
-}
-
-void DBUserClient::finishRenewal(const std::optional<std::string>& accessToken,
-                                 const std::optional<DBRequestError>& error) {
-    std::vector<TokenCompletion> waiters;
-    waiters.swap(renewalWaiters_);
-    std::optional<DBRequestError> failure = error;
-    if (forgotten_) {
-        failure = notSignedIn();
-    } else if (accessToken) {
-        accessToken_ = accessToken;
-        (void)Keychain::shared().setString(*accessToken, accessTokenAccount);
-    }
-    const bool renewed = accessToken && !forgotten_;
-    for (const auto& waiter : waiters)
-        waiter(renewed ? accessToken : std::nullopt, renewed ? std::nullopt : failure);
-}
-
-void DBUserClient::forgetTokens() {
-    forgotten_ = true;
-    accessToken_.reset();
-    refreshToken_.reset();
-    (void)Keychain::shared().removeAccount(accessTokenAccount);
-    (void)Keychain::shared().removeAccount(refreshTokenAccount);
 }
 
 void DBUserClient::revokeAndForget(ErrorCompletion completion) {
     ASSERT_MAIN_THREAD();
-    if (forgotten_ || !accessToken_) {
-        forgetTokens();
-        return deliver(completion, std::optional<DBRequestError>());
-    }
+    const auto accessToken = renewal_->accessToken();
+    renewal_->signOut();
+    forgetStoredTokens();
+    if (!accessToken) return deliver(completion, std::optional<DBRequestError>());
     URLRequest request(URL::URLWithString(configuration_.apiBaseURL + "/2/auth/token/revoke"));
     request.httpMethod = "POST";
-    request.setValue("Bearer " + *accessToken_, "Authorization");
-    forgetTokens();
+    request.setValue("Bearer " + *accessToken, "Authorization");
     session_
         ->dataTaskWithRequest(
             request,

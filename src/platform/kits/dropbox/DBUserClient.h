@@ -4,6 +4,7 @@
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
+#include "platform/kits/TokenRenewal.h"
 #include "platform/kits/dropbox/DBAppConfiguration.h"
 #include "platform/kits/dropbox/DBMetadata.h"
 #include "platform/kits/dropbox/DBRequestError.h"
@@ -24,10 +25,11 @@ enum class DBWriteMode { add, overwrite };
 // The Dropbox API client of a signed-in user. RPC routes go to the API host with a JSON body; upload and
 // download go to the content host with their argument as JSON in the Dropbox-API-Arg header (every
 // character outside ASCII, and DEL, written as \uXXXX, as the service asks of a header). Every request
-// carries the access token as a bearer token, to those two hosts only. When the service refuses the
-// access token (401), the client renews it once with the refresh token and sends the request once more;
-// requests refused together share one renewal. Tokens live in the keychain store (accessTokenAccount,
-// refreshTokenAccount) and in memory, never in a console line or an error text.
+// carries the access token as a bearer token, to those two hosts only, and goes through TokenRenewal: a
+// refused access token (401) is renewed once with the refresh token and the request sent once more. A
+// refresh token the service no longer takes ends the sign-in: both tokens are forgotten (memory and
+// keychain) and the request fails with an authorization error. Tokens live in the keychain store
+// (accessTokenAccount, refreshTokenAccount) and in memory, never in a console line or an error text.
 //
 // Threads: main thread only. Completions run exactly once on the main queue, never before the call
 // returns; so do progress changes.
@@ -58,8 +60,10 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     DBUserClient(const DBUserClient&) = delete;
     DBUserClient& operator=(const DBUserClient&) = delete;
 
-    // The access token in use; none after revokeAndForget.
-    std::optional<std::string> accessToken() const { return accessToken_; }
+    // The access token in use; none after revokeAndForget or a refused renewal.
+    std::optional<std::string> accessToken() const { return renewal_->accessToken(); }
+    // False once the tokens are forgotten (revokeAndForget, or a refresh token the service refused).
+    bool isSignedIn() const { return renewal_->isSignedIn(); }
 
     // files/list_folder: the first page of the folder ("" is the root).
     void listFolder(const std::string& path, ListFolderCompletion completion);
@@ -81,16 +85,9 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     using AnswerCompletion =
         std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
                            const std::optional<DBRequestError>& error)>;
-    using TokenCompletion = std::function<void(const std::optional<std::string>& accessToken,
-                                               const std::optional<DBRequestError>& error)>;
-    // Starts one exchange with the bearer token; its end calls `unauthorized` instead of finishing when the
-    // service answers 401 and a repeat is still allowed (unauthorized is empty on the repeat).
-    using Attempt = std::function<void(const std::string& accessToken, std::function<void()> unauthorized)>;
+    using Renewal = TokenRenewal<DBRequestError>;
 
-    void sendAuthorized(Attempt attempt, std::function<void(const DBRequestError&)> fail);
-    void renewAccessToken(const std::optional<std::string>& refusedToken, TokenCompletion completion);
-    void finishRenewal(const std::optional<std::string>& accessToken,
-                       const std::optional<DBRequestError>& error);
+    void sendAuthorized(Renewal::Attempt attempt, std::function<void(const DBRequestError&)> fail);
     // An RPC route: POST to the API host with the JSON argument as the body.
     void sendRPC(const std::string& route, const nlohmann::ordered_json& argument,
                  AnswerCompletion completion);
@@ -99,14 +96,9 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     // A content route's request, or the reason none can be made.
     std::optional<URLRequest> contentRequest(const std::string& route,
                                              const nlohmann::ordered_json& argument) const;
-    void forgetTokens();
 
     const DBAppConfiguration configuration_;
     const std::shared_ptr<URLSessionTransferProgress> progress_;
     const std::shared_ptr<URLSession> session_;
-    std::optional<std::string> accessToken_;
-    std::optional<std::string> refreshToken_;
-    bool forgotten_ = false;
-    // Callers waiting for the renewal on its way; empty when none runs.
-    std::vector<TokenCompletion> renewalWaiters_;
+    const std::shared_ptr<Renewal> renewal_;
 };

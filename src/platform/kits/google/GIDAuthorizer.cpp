@@ -26,97 +26,68 @@ std::optional<std::string> storedRefreshToken(const std::string& account) {
 GIDAuthorizer::GIDAuthorizer(GIDConfiguration configuration, std::string keychainAccount, std::string userID,
                              std::string email, std::optional<std::string> accessToken,
                              std::optional<Expiry> expiry, std::string refreshToken)
-    : configuration_(std::move(configuration)), keychainAccount_(std::move(keychainAccount)),
-      userID_(std::move(userID)), email_(std::move(email)), accessToken_(std::move(accessToken)),
-      expiry_(expiry), refreshToken_(std::move(refreshToken)) {}
+    : renewal_(std::make_shared<Renewal>(
+          [configuration](const std::optional<std::string>& refreshToken,
+                          std::function<void(Renewal::Outcome)> done) {
+              if (!refreshToken) return done(Renewal::Outcome::failed(notSignedIn()));
+              std::vector<URLQueryItem> fields{{"client_id", configuration.clientID}};
+              if (!configuration.clientSecret.empty())
+                  fields.push_back({"client_secret", configuration.clientSecret});
+              fields.push_back({"grant_type", "refresh_token"});
+              fields.push_back({"refresh_token", *refreshToken});
+              postTokenGrant(configuration, fields,
+                             [done](std::optional<Grant> grant, std::optional<Error> error,
+                                    const std::string& refusalCode) {
+                                 if (grant)
+                                     return done(Renewal::Outcome::granted(
+                                         {grant->accessToken, grant->refreshToken, grant->expiry}));
+                                 if (refusalCode == "invalid_grant")
+                                     return done(Renewal::Outcome::refused(error.value_or(notSignedIn())));
+                                 done(Renewal::Outcome::failed(error));
+                             });
+          },
+          [keychainAccount, userID, email](const Renewal::Grant& grant) {
+              if (grant.refreshToken && storedRefreshToken(keychainAccount) != grant.refreshToken)
+                  (void)Keychain::shared().setString(accountRecord(userID, email, *grant.refreshToken),
+                                                     keychainAccount);
+          },
+          // The sign-in is over: forget it, so the next browser asks for a new one.
+          [keychainAccount](const std::optional<std::string>& refusedRefreshToken) {
+              if (storedRefreshToken(keychainAccount) == refusedRefreshToken)
+                  (void)Keychain::shared().removeAccount(keychainAccount);
+          })) {
+    renewal_->signIn(std::move(accessToken), std::move(refreshToken), expiry);
+}
 
 std::string GIDAuthorizer::accountRecord(const std::string& userID, const std::string& email,
                                          const std::string& refreshToken) {
     return nlohmann::json{{"userID", userID}, {"email", email}, {"refreshToken", refreshToken}}.dump();
 }
 
+namespace {
+
+GIDAuthorizer::TokenCompletion withNotSignedIn(GIDAuthorizer::TokenCompletion completion) {
+    return [completion](const std::optional<std::string>& token, const std::optional<Error>& error) {
+        completion(token, token ? error : error.value_or(notSignedIn()));
+    };
+}
+
+} // namespace
+
 void GIDAuthorizer::authorize(TokenCompletion completion) {
-    std::optional<std::string> token;
-    {
-        std::lock_guard lock(mutex_);
-        if (!refreshToken_) return completion(std::nullopt, notSignedIn());
-        const bool fresh = !expiry_ || *expiry_ - std::chrono::steady_clock::now() > renewalMargin;
-        if (accessToken_ && fresh) token = accessToken_;
-    }
-    if (token) return completion(token, std::nullopt);
-    renew(std::nullopt, std::move(completion));
+    renewal_->currentToken(withNotSignedIn(std::move(completion)));
 }
 
 void GIDAuthorizer::renewAfterRefusal(const std::string& refusedToken, TokenCompletion completion) {
-    renew(refusedToken, std::move(completion));
+    renewal_->renew(refusedToken, withNotSignedIn(std::move(completion)));
 }
 
 void GIDAuthorizer::invalidate() {
-    std::lock_guard lock(mutex_);
-    accessToken_.reset();
-    refreshToken_.reset();
+    renewal_->signOut();
 }
 
 bool GIDAuthorizer::isValid() const {
-    std::lock_guard lock(mutex_);
-    return refreshToken_.has_value();
-}
-
-void GIDAuthorizer::renew(const std::optional<std::string>& refusedToken, TokenCompletion completion) {
-    std::string refreshToken;
-    {
-        std::lock_guard lock(mutex_);
-        if (!refreshToken_) return completion(std::nullopt, notSignedIn());
-        // Renewed meanwhile by another caller: that token serves.
-        if (refusedToken && accessToken_ && accessToken_ != refusedToken) {
-            const auto token = accessToken_;
-            return completion(token, std::nullopt);
-        }
-        waiters_.push_back(std::move(completion));
-        if (waiters_.size() > 1) return;
-        refreshToken = *refreshToken_;
-    }
-    std::vector<URLQueryItem> fields{{"client_id", configuration_.clientID}};
-    if (!configuration_.clientSecret.empty()) fields.push_back({"client_secret", configuration_.clientSecret});
-    fields.push_back({"grant_type", "refresh_token"});
-    fields.push_back({"refresh_token", refreshToken});
-    postTokenGrant(configuration_, fields,
-                   [self = shared_from_this(), refreshToken](std::optional<Grant> grant,
-                                                             std::optional<Error> error,
-                                                             const std::string& refusalCode) {
-                       self->finishRenewal(refreshToken, grant, error, refusalCode);
-                   });
-}
-
-void GIDAuthorizer::finishRenewal(const std::string& sentRefreshToken, const std::optional<Grant>& grant,
-                                  const std::optional<Error>& error, const std::string& refusalCode) {
-    std::vector<TokenCompletion> waiters;
-    std::optional<std::string> granted;
-    std::optional<Error> failure = error;
-    {
-        std::lock_guard lock(mutex_);
-        waiters.swap(waiters_);
-        if (!refreshToken_) {
-            failure = notSignedIn();
-        } else if (grant) {
-            accessToken_ = grant->accessToken;
-            expiry_ = grant->expiry;
-            granted = grant->accessToken;
-            if (grant->refreshToken && grant->refreshToken != refreshToken_) {
-                refreshToken_ = grant->refreshToken;
-                (void)Keychain::shared().setString(accountRecord(userID_, email_, *refreshToken_),
-                                                   keychainAccount_);
-            }
-        } else if (refusalCode == "invalid_grant" && refreshToken_ == sentRefreshToken) {
-            // The sign-in is over: forget it, so the next browser asks for a new one.
-            accessToken_.reset();
-            refreshToken_.reset();
-            if (storedRefreshToken(keychainAccount_) == sentRefreshToken)
-                (void)Keychain::shared().removeAccount(keychainAccount_);
-        }
-    }
-    for (const auto& waiter : waiters)
-        waiter(granted, granted ? std::nullopt : failure);
+    return renewal_->isSignedIn();
 }
 
 void GIDAuthorizer::postTokenGrant(const GIDConfiguration& configuration, const std::vector<URLQueryItem>& fields,

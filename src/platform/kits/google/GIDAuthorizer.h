@@ -2,33 +2,29 @@
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Result.h"
+#include "platform/kits/TokenRenewal.h"
 #include "platform/kits/google/GIDConfiguration.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The access of one signed-in Google account: the access token in memory and its expiry, the refresh
-// token that renews it. A token with less than a minute left is renewed before it is handed out; a token
-// the service refused (401) is renewed once, and callers refused together share that one renewal. A
-// renewed refresh token replaces the stored one in the keychain record; a refresh token the service no
-// longer accepts ("invalid_grant") ends the sign-in and its record is removed. Tokens never reach a
-// console line or an error text.
+// The access of one signed-in Google account, renewed through TokenRenewal: the access token in memory and
+// its expiry, the refresh token that renews it. A token with less than a minute left is renewed before it
+// is handed out; a token the service refused (401) is renewed once. A renewed refresh token replaces the
+// stored one in the keychain record; a refresh token the service no longer accepts ("invalid_grant") ends
+// the sign-in and its record is removed. Tokens never reach a console line or an error text.
 //
 // Make it with std::make_shared. Every member may be called from any thread; completions run at once
-// (with a token still good) or on the shared URLSession's callback queue.
+// (with a token still good, or no sign-in) or on the shared URLSession's callback queue.
 class GIDAuthorizer : public std::enable_shared_from_this<GIDAuthorizer> {
   public:
     using TokenCompletion =
         std::function<void(const std::optional<std::string>& accessToken, const std::optional<Error>& error)>;
     using Expiry = std::chrono::steady_clock::time_point;
-
-    // Tokens are renewed this long before they expire.
-    static constexpr std::chrono::seconds renewalMargin{60};
 
     // keychainAccount: where the account's record ({"userID", "email", "refreshToken"}) is kept.
     GIDAuthorizer(GIDConfiguration configuration, std::string keychainAccount, std::string userID,
@@ -65,18 +61,7 @@ class GIDAuthorizer : public std::enable_shared_from_this<GIDAuthorizer> {
                                      const std::string& refreshToken);
 
   private:
-    void renew(const std::optional<std::string>& refusedToken, TokenCompletion completion);
-    void finishRenewal(const std::string& sentRefreshToken, const std::optional<Grant>& grant,
-                       const std::optional<Error>& error, const std::string& refusalCode);
+    using Renewal = TokenRenewal<Error>;
 
-    const GIDConfiguration configuration_;
-    const std::string keychainAccount_;
-    const std::string userID_;
-    const std::string email_;
-
-    mutable std::mutex mutex_;
-    std::optional<std::string> accessToken_;
-    std::optional<Expiry> expiry_;
-    std::optional<std::string> refreshToken_;
-    std::vector<TokenCompletion> waiters_;
+    const std::shared_ptr<Renewal> renewal_;
 };

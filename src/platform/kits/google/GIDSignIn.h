@@ -61,8 +61,12 @@ class GIDSignIn {
                                             SignInCompletion completion);
     // Forgets the current user, ends its authorizer and removes the stored account.
     void signOut();
-    // None until a sign-in was restored or made.
-    std::shared_ptr<GIDGoogleUser> currentUser() const { return currentUser_; }
+    // None until a sign-in was restored or made, and again once its authorizer has ended (a refresh token
+    // the service refused), so a screen that asks signs in anew.
+    std::shared_ptr<GIDGoogleUser> currentUser() const {
+        if (currentUser_ && currentUser_->authorizer && !currentUser_->authorizer->isValid()) return nullptr;
+        return currentUser_;
+    }
 
     // The scopes asked for: "openid", "email", then the additional ones in order.
     static std::vector<std::string> requestedScopes(const std::vector<std::string>& additionalScopes);

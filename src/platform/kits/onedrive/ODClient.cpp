@@ -12,6 +12,7 @@
 #include "platform/kits/onedrive/ODSignIn.h"
 #include "platform/security/Keychain.h"
 
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -93,127 +94,70 @@ void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
         });
 }
 
+namespace {
+
+void renewTokens(const ODAppConfiguration& configuration, const std::optional<std::string>& refreshToken,
+                 std::function<void(TokenRenewal<ODError>::Outcome)> done) {
+    using Outcome = TokenRenewal<ODError>::Outcome;
+    if (!refreshToken) return deliver(done, Outcome::failed(notSignedIn()));
+    ODSignIn::renew(
+        configuration, *refreshToken,
+        [done](std::optional<OAuthTokens> tokens, std::optional<ODError> error) {
+            if (tokens)
+                return done(Outcome::granted({tokens->accessToken, tokens->refreshToken, std::nullopt}));
+            if (error && error->serviceCode == "invalid_grant") return done(Outcome::refused(*error));
+            done(Outcome::failed(error));
+        });
+}
+
+void storeRefreshToken(const TokenRenewal<ODError>::Grant& grant) {
+    auto& keychain = Keychain::shared();
+    const std::string account(ODClient::refreshTokenAccount);
+    if (grant.refreshToken && keychain.stringForAccount(account) != grant.refreshToken)
+        (void)keychain.setString(*grant.refreshToken, account);
+}
+
+// The sign-in is over: forget it, so the next browser asks for a new one.
+void forgetRefusedSignIn(const std::optional<std::string>& refusedRefreshToken) {
+    const std::string account(ODClient::refreshTokenAccount);
+    if (Keychain::shared().stringForAccount(account) == refusedRefreshToken)
+        (void)Keychain::shared().removeAccount(account);
+}
+
+} // namespace
+
 ODClient::ODClient(ODAppConfiguration configuration, std::optional<std::string> accessToken,
                    std::optional<std::string> refreshToken)
     : configuration_(std::move(configuration)), progress_(std::make_shared<URLSessionTransferProgress>()),
       session_(URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
                                                     progress_)),
-      accessToken_(std::move(accessToken)), refreshToken_(std::move(refreshToken)) {}
+      renewal_(std::make_shared<Renewal>(
+          [configuration = configuration_](const std::optional<std::string>& refreshToken,
+                                           std::function<void(Renewal::Outcome)> done) {
+              renewTokens(configuration, refreshToken, std::move(done));
+          },
+          storeRefreshToken, forgetRefusedSignIn)) {
+    renewal_->signIn(std::move(accessToken), std::move(refreshToken));
+}
 
 ODClient::~ODClient() = default;
 
 // -- tokens --
 
-void ODClient::sendAuthorized(Attempt attempt, std::function<void(const ODError&)> fail) {
-    auto self = shared_from_this();
-    withAccessToken(
-        [self, attempt, fail](const std::optional<std::string>& token, const std::optional<ODError>& error) {
-            if (!token) {
-                fail(error.value_or(notSignedIn()));
-                return;
-            }
-            attempt(*token, [self, attempt, fail, refused = *token] {
-                self->renewAccessToken(refused, [attempt, fail](const std::optional<std::string>& renewed,
-                                                                const std::optional<ODError>& renewalError) {
-                    if (!renewed) {
-                        fail(renewalError.value_or(notSignedIn()));
-                        return;
-                    }
-                    attempt(*renewed, {});
-                });
-            });
-        });
-}
-
-void ODClient::withAccessToken(TokenCompletion completion) {
-    std::optional<std::string> token;
-    {
-        std::lock_guard lock(mutex_);
-        if (signedOut_) {
-            deliver(completion, std::optional<std::string>(), std::optional<ODError>(notSignedIn()));
-            return;
-        }
-        token = accessToken_;
-    }
-    if (token) {
-        completion(token, std::nullopt);
-        return;
-    }
-    renewAccessToken(std::nullopt, std::move(completion));
-}
-
-void ODClient::renewAccessToken(const std::optional<std::string>& refusedToken, TokenCompletion completion) {
-    std::string refreshToken;
-    {
-        std::lock_guard lock(mutex_);
-        if (signedOut_ || !refreshToken_) {
-            deliver(completion, std::optional<std::string>(), std::optional<ODError>(notSignedIn()));
-            return;
-        }
-        if (accessToken_ && accessToken_ != refusedToken) {
-            deliver(completion, accessToken_, std::optional<ODError>());
-            return;
-        }
-        renewalWaiters_.push_back(std::move(completion));
-        if (renewalWaiters_.size() > 1) return;
-        refreshToken = *refreshToken_;
-    }
-    ODSignIn::renew(configuration_, refreshToken,
-                    [self = shared_from_this(), refreshToken](std::optional<OAuthTokens> tokens,
-                                                              std::optional<ODError> error) {
-                        if (tokens) {
-                            self->finishRenewal(refreshToken, tokens->accessToken, tokens->refreshToken,
-                                                std::nullopt);
-                        } else {
-                            self->finishRenewal(refreshToken, std::nullopt, std::nullopt, error);
-                        }
-                    });
-}
-
-void ODClient::finishRenewal(const std::string& sentRefreshToken,
-                             const std::optional<std::string>& accessToken,
-                             const std::optional<std::string>& refreshToken,
-                             const std::optional<ODError>& error) {
-    std::vector<TokenCompletion> waiters;
-    std::optional<std::string> granted;
-    std::optional<ODError> failure = error;
-    {
-        std::lock_guard lock(mutex_);
-        waiters.swap(renewalWaiters_);
-        if (signedOut_) {
-            failure = notSignedIn();
-        } else if (accessToken) {
-            accessToken_ = accessToken;
-            granted = accessToken;
-            if (refreshToken && refreshToken != refreshToken_) {
-                refreshToken_ = refreshToken;
-                (void)Keychain::shared().setString(*refreshToken, std::string(refreshTokenAccount));
-            }
-        } else if (error && error->serviceCode == "invalid_grant" && refreshToken_ == sentRefreshToken) {
-            // The sign-in is over: forget it, so the next browser asks for a new one.
-            accessToken_.reset();
-            refreshToken_.reset();
-            if (Keychain::shared().stringForAccount(std::string(refreshTokenAccount)) == sentRefreshToken)
-                (void)Keychain::shared().removeAccount(std::string(refreshTokenAccount));
-        }
-    }
-    for (const auto& waiter : waiters)
-        waiter(granted, granted ? std::nullopt : failure);
+void ODClient::sendAuthorized(Renewal::Attempt attempt, std::function<void(const ODError&)> fail) {
+    renewal_->send(std::move(attempt), [fail](const std::optional<ODError>& error) {
+        deliver(fail, error.value_or(notSignedIn()));
+    });
 }
 
 void ODClient::signOut(ErrorCompletion completion) {
     std::optional<ODError> error;
-    {
-        std::lock_guard lock(mutex_);
-        signedOut_ = true;
-        accessToken_.reset();
-        refreshToken_.reset();
-        auto& keychain = Keychain::shared();
-        if (keychain.stringForAccount(std::string(refreshTokenAccount)) &&
-            !keychain.removeAccount(std::string(refreshTokenAccount)))
-            error = ODError{ODErrorKind::transferFailed, "The stored OneDrive sign-in could not be removed",
-                            0, ""};
-    }
+    renewal_->signOut();
+    auto& keychain = Keychain::shared();
+    if (keychain.stringForAccount(std::string(refreshTokenAccount)) &&
+        !keychain.removeAccount(std::string(refreshTokenAccount)))
+        error =
+            ODError{ODErrorKind::transferFailed, "The stored OneDrive sign-in could not be removed", 0, ""};
     deliver(completion, error);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
+#include "platform/kits/TokenRenewal.h"
 #include "platform/kits/onedrive/ODAppConfiguration.h"
 #include "platform/kits/onedrive/ODChildrenRequest.h"
 #include "platform/kits/onedrive/ODContentRequest.h"
@@ -15,7 +16,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +31,10 @@ enum class ODThumbnailExpansion { none, thumbnails };
 // The OneDrive kit's signed-in client over Microsoft Graph ("<graph>/me/drive/..."). It holds the access
 // token in memory and the refresh token in the keychain store (account refreshTokenAccount): a stored
 // refresh token is a stored client. Every request carries the access token as a bearer token, to the Graph
-// address only; when the service answers 401 the client renews the token once (one renewal at a time for
-// all requests) and sends the request once more. Names and ids put into an address are escaped as path
-// segments. Tokens never reach a console line or an error text.
+// address only, through TokenRenewal: when the service answers 401 the client renews the token once and
+// sends the request once more. A refresh token the service refuses ("invalid_grant") ends the sign-in: the
+// stored one is removed, so the next browser asks for a new sign-in. Names and ids put into an address are
+// escaped as path segments. Tokens never reach a console line or an error text.
 //
 // Threads: every member may be called from any thread, except authenticatedClientWithCompletion (main
 // thread). Completions run exactly once, never before the call returns, on the kit's callback queue
@@ -105,24 +106,17 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     // Forgets both tokens and removes the stored sign-in; every later request fails with an authentication
     // error. The completion hears an error only when the keychain store could not be changed.
     void signOut(ErrorCompletion completion);
+    // False after signOut, and once the service refused the refresh token (the stored sign-in is gone then).
+    bool isSignedIn() const { return renewal_->isSignedIn(); }
 
   private:
     using AnswerCompletion =
         std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
                            const std::optional<ODError>& error)>;
-    using TokenCompletion = std::function<void(const std::optional<std::string>& accessToken,
-                                               const std::optional<ODError>& error)>;
-    // Starts one exchange with the bearer token; its end calls `unauthorized` instead of finishing when the
-    // service answers 401 and a repeat is still allowed (unauthorized is empty on the repeat).
-    using Attempt = std::function<void(const std::string& accessToken, std::function<void()> unauthorized)>;
+    using Renewal = TokenRenewal<ODError>;
 
     std::string itemAddress(const std::string& itemID) const;
-    void sendAuthorized(Attempt attempt, std::function<void(const ODError&)> fail);
-    void withAccessToken(TokenCompletion completion);
-    // A new access token, unless the one that was refused has been replaced meanwhile.
-    void renewAccessToken(const std::optional<std::string>& refusedToken, TokenCompletion completion);
-    void finishRenewal(const std::string& sentRefreshToken, const std::optional<std::string>& accessToken,
-                       const std::optional<std::string>& refreshToken, const std::optional<ODError>& error);
+    void sendAuthorized(Renewal::Attempt attempt, std::function<void(const ODError&)> fail);
     // A JSON request (body: none, or the JSON text) with the bearer token.
     void sendRequest(URLRequest request, AnswerCompletion completion);
     static URLRequest jsonRequest(const std::string& method, const std::string& address,
@@ -132,11 +126,5 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     const ODAppConfiguration configuration_;
     const std::shared_ptr<URLSessionTransferProgress> progress_;
     const std::shared_ptr<URLSession> session_;
-
-    std::mutex mutex_;
-    std::optional<std::string> accessToken_;
-    std::optional<std::string> refreshToken_;
-    bool signedOut_ = false;
-    // Callers waiting for the renewal on its way; empty when none runs.
-    std::vector<TokenCompletion> renewalWaiters_;
+    const std::shared_ptr<Renewal> renewal_;
 };

@@ -170,7 +170,7 @@ TEST_F(BOXContentClientTest, TwentyThousandEntriesAreListed) {
     EXPECT_EQ(listed.items->size(), 20000u);
 }
 
-TEST_F(BOXContentClientTest, ARefusedTokenIsRenewedOnceAndTheRequestRepeated) {
+TEST_F(BOXContentClientTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgotten) {
     auto client = signedInClient();
     const auto oldToken = *client->accessToken();
     fake.store().expireAccessTokens();
@@ -190,6 +190,32 @@ TEST_F(BOXContentClientTest, ARefusedTokenIsRenewedOnceAndTheRequestRepeated) {
     const auto stored = BOXAccountStore::account(client->user()->modelID);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->accessToken, *client->accessToken()) << "the renewed pair is kept";
+
+    // The service no longer takes the refresh token: the account is forgotten as by a logout.
+    const auto user = *client->user();
+    ASSERT_TRUE(fake.store().revoke(stored->refreshToken));
+    fake.store().expireAccessTokens();
+    std::optional<BOXError> failure;
+    done = 0;
+    client->folderInfo("0", [&](const auto&, const auto& error) {
+        failure = error;
+        ++done;
+    });
+    ASSERT_TRUE(until([&] { return done == 1; }));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, BOXErrorCode::notAuthenticated);
+    EXPECT_FALSE(client->accessToken());
+    EXPECT_TRUE(BOXContentClient::users().empty());
+    EXPECT_FALSE(BOXContentClient::clientForUser(user));
+    EXPECT_FALSE(Keychain::shared().stringForAccount(BOXAccountStore::accountName(user.modelID)));
+    const auto sent = fake.apiServer().requests().size();
+    client->folderInfo("0", [&](const auto&, const auto& error) {
+        failure = error;
+        ++done;
+    });
+    ASSERT_TRUE(until([&] { return done == 2; }));
+    EXPECT_EQ(failure->code, BOXErrorCode::notAuthenticated);
+    EXPECT_EQ(fake.apiServer().requests().size(), sent) << "nothing sent with a forgotten sign-in";
 }
 
 TEST_F(BOXContentClientTest, AccountsSurviveARestartAndSignOutForgetsThem) {

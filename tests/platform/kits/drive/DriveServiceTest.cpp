@@ -375,7 +375,7 @@ TEST_F(DriveServiceTest, HostileAnswersAreErrorsNotListings) {
     }
 }
 
-TEST_F(DriveServiceTest, ATokenNearItsExpiryIsRenewedFirstAndARefusedOneOnce) {
+TEST_F(DriveServiceTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgotten) {
     google->fake().setAccessTokenLifetime(30); // less than the renewal margin
     service->authorizer = std::make_shared<GIDAuthorizer>(google->configuration(), GIDSignIn::keychainAccount, "1",
                                                           "a@example.com", std::nullopt, std::nullopt,
@@ -396,19 +396,19 @@ TEST_F(DriveServiceTest, ATokenNearItsExpiryIsRenewedFirstAndARefusedOneOnce) {
     auto sent = itemsOf(grant.body);
     EXPECT_EQ(sent["grant_type"], "refresh_token");
     EXPECT_EQ(sent["client_id"], google->fake().client().id);
-}
 
-TEST_F(DriveServiceTest, ARevokedSignInEndsAndItsRecordGoes) {
-    service->authorizer = std::make_shared<GIDAuthorizer>(google->configuration(), GIDSignIn::keychainAccount, "1",
-                                                          "a@example.com", std::nullopt, std::nullopt,
-                                                          google->storeEarlierSignIn());
+    // A revoked sign-in ends, and its record goes.
     google->fake().revokeRefreshTokens();
+    google->fake().expireAccessTokens();
+    google->fake().driveServer().clearRequests();
     const auto outcome = run(listing("'root' in parents"));
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->localizedDescription, "Token has been expired or revoked.");
     EXPECT_FALSE(service->authorizer->isValid());
     EXPECT_FALSE(Keychain::shared().stringForAccount(GIDSignIn::keychainAccount));
-    EXPECT_EQ(google->fake().driveServer().requestCount(), 0u);
+    EXPECT_EQ(google->fake().driveServer().requestCount(), 1u) << "the refused request, then nothing";
+    EXPECT_TRUE(run(listing("'root' in parents")).error);
+    EXPECT_EQ(google->fake().driveServer().requestCount(), 1u);
 }
 
 TEST_F(DriveServicePagesAndRetriesTest, EveryPageIsGatheredInOrder) {

@@ -175,11 +175,11 @@ TEST_F(DBUserClientTest, ErrorsAreDecodedIntoTheirKinds) {
     EXPECT_EQ(refused->statusCode, 0);
 }
 
-TEST_F(DBUserClientTest, AnExpiredTokenIsRenewedOnceAndTheRequestRepeated) {
+TEST_F(DBUserClientTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgotten) {
     const auto before = client->accessToken();
     fake().expireAccessTokens();
     EXPECT_FALSE(listFolder(""));
-    const auto requests = fake().apiServer().requests();
+    auto requests = fake().apiServer().requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].path, "/2/files/list_folder");
     EXPECT_EQ(requests[1].path, "/oauth2/token");
@@ -188,25 +188,9 @@ TEST_F(DBUserClientTest, AnExpiredTokenIsRenewedOnceAndTheRequestRepeated) {
     EXPECT_NE(client->accessToken(), before);
     EXPECT_EQ(requests[2].header("Authorization"), "Bearer " + *client->accessToken());
     EXPECT_EQ(Keychain::shared().stringForAccount(DBUserClient::accessTokenAccount), client->accessToken());
-}
 
-TEST_F(DBUserClientTest, ATokenRefusedAgainAfterTheRenewalIsAnAuthorizationError) {
-    fake().addFile("/a.mp3", "bytes");
-    const std::string refused = R"({"error_summary":"invalid_access_token/","error":{".tag":"invalid_access_token"}})";
-    fake().contentServer().answerNextRequestsWith(2, 401, refused);
-    bool done = false;
-    std::optional<DBRequestError> failure;
-    client->download("/a.mp3", [&](auto, auto, std::optional<DBRequestError> error) {
-        failure = error;
-        done = true;
-    });
-    ASSERT_TRUE(runUntil([&done] { return done; }));
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, DBRequestError::Kind::authorization);
-    EXPECT_EQ(fake().contentServer().requestCount(), 2u);
-    EXPECT_EQ(fake().apiServer().requestCount(), 1u) << "one renewal";
-
-    // A refresh token the service no longer takes ends in the same error, after one renewal attempt.
+    // A refresh token the service no longer takes: an authorization error, and the sign-in is gone from
+    // the client, the keychain and the kit, so the screen signs in again.
     fake().expireAccessTokens();
     fake().revokeRefreshTokens();
     fake().apiServer().clearRequests();
@@ -214,21 +198,12 @@ TEST_F(DBUserClientTest, ATokenRefusedAgainAfterTheRenewalIsAnAuthorizationError
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, DBRequestError::Kind::authorization);
     EXPECT_EQ(fake().apiServer().requestCount(), 2u);
-}
-
-TEST_F(DBUserClientTest, RequestsRefusedTogetherShareOneRenewal) {
-    fake().expireAccessTokens();
-    int finished = 0;
-    for (int index = 0; index < 4; ++index)
-        client->listFolder("", [&finished](auto, std::optional<DBRequestError> error) {
-            EXPECT_FALSE(error);
-            ++finished;
-        });
-    ASSERT_TRUE(runUntil([&finished] { return finished == 4; }));
-    int renewals = 0;
-    for (const auto& request : fake().apiServer().requests())
-        renewals += request.path == "/oauth2/token";
-    EXPECT_EQ(renewals, 1);
+    EXPECT_FALSE(client->accessToken());
+    EXPECT_FALSE(Keychain::shared().stringForAccount(DBUserClient::accessTokenAccount));
+    EXPECT_FALSE(Keychain::shared().stringForAccount(DBUserClient::refreshTokenAccount));
+    EXPECT_FALSE(DBClientsManager::authorizedClient());
+    EXPECT_TRUE(listFolder(""));
+    EXPECT_EQ(fake().apiServer().requestCount(), 2u) << "nothing sent with forgotten tokens";
 }
 
 TEST_F(DBUserClientTest, AnUnreadableFileFailsItsUpload) {

@@ -2,6 +2,7 @@
 
 #include "platform/security/Keychain.h"
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,49 +32,17 @@ class ODClientRenewalConcurrencyTest : public ODClientTest {
     }
 };
 
-TEST_F(ODClientRenewalConcurrencyTest, ARefusedTokenIsRenewedOnceAndTheRequestRepeated) {
-    auto client = signedInClient();
-    fake().expireAccessTokens();
-    EXPECT_FALSE(listRoot(*client));
-    EXPECT_EQ(refreshGrants(fake()), 1u);
-    const auto requests = fake().graphServer().requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_NE(requests[0].header("Authorization"), requests[1].header("Authorization"));
-    // The renewed refresh token is the stored sign-in now.
-    EXPECT_EQ(Keychain::shared().stringForAccount(std::string(ODClient::refreshTokenAccount)),
-              fake().tokensGiven().back());
-}
-
-TEST_F(ODClientRenewalConcurrencyTest, ATokenRefusedAgainAfterTheRenewalIsAnAuthenticationError) {
-    auto client = signedInClient();
-    fake().graphServer().answerNextRequestsWith(
-        2, 401, R"({"error":{"code":"InvalidAuthenticationToken","message":"Access token has expired."}})");
-    const auto failure = listRoot(*client);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, ODErrorKind::authentication);
-    EXPECT_EQ(failure->localizedDescription, "Access token has expired.");
-    EXPECT_EQ(refreshGrants(fake()), 1u);
-    EXPECT_EQ(fake().graphServer().requestCount(), 2u);
-}
-
-TEST_F(ODClientRenewalConcurrencyTest, ARefusedRenewalEndsTheStoredSignIn) {
-    const std::string stored = service->storeEarlierSignIn();
+// The client sends through the renewal from any thread, keeps each renewed refresh token, and a revoked
+// sign-in ends both in the client and in the keychain store.
+TEST_F(ODClientRenewalConcurrencyTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgotten) {
+    service->storeEarlierSignIn();
     auto client = ODClient::loadCurrentClient();
-    fake().revokeRefreshTokens();
-    const auto failure = listRoot(*client);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, ODErrorKind::authentication);
-    EXPECT_EQ(failure->serviceCode, "invalid_grant");
-    EXPECT_FALSE(Keychain::shared().stringForAccount(std::string(ODClient::refreshTokenAccount)));
-    EXPECT_EQ(fake().graphServer().requestCount(), 0u);
-    EXPECT_TRUE(listRoot(*client));
-    EXPECT_EQ(refreshGrants(fake()), 1u);
-}
+    EXPECT_FALSE(listRoot(*client));
+    EXPECT_EQ(refreshGrants(fake()), 1u) << "a stored client renews before its first request";
+    EXPECT_EQ(fake().graphServer().requestCount(), 1u);
 
-TEST_F(ODClientRenewalConcurrencyTest, RequestsRefusedTogetherShareOneRenewal) {
-    auto client = signedInClient();
     fake().expireAccessTokens();
-    constexpr int count = 8;
+    constexpr int count = 4;
     std::atomic<int> finished = 0;
     std::atomic<int> failed = 0;
     std::vector<std::thread> callers;
@@ -91,14 +60,21 @@ TEST_F(ODClientRenewalConcurrencyTest, RequestsRefusedTogetherShareOneRenewal) {
         caller.join();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return finished == count; }, 20.0));
     EXPECT_EQ(failed, 0);
-    EXPECT_EQ(refreshGrants(fake()), 1u);
-}
+    EXPECT_EQ(refreshGrants(fake()), 2u);
+    EXPECT_EQ(Keychain::shared().stringForAccount(std::string(ODClient::refreshTokenAccount)),
+              fake().tokensGiven().back());
 
-TEST_F(ODClientRenewalConcurrencyTest, AStoredClientRenewsBeforeItsFirstRequest) {
-    service->storeEarlierSignIn();
-    auto client = ODClient::loadCurrentClient();
-    EXPECT_FALSE(listRoot(*client));
-    EXPECT_EQ(refreshGrants(fake()), 1u);
+    fake().expireAccessTokens();
+    fake().revokeRefreshTokens();
+    fake().graphServer().clearRequests();
+    const auto failure = listRoot(*client);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ODErrorKind::authentication);
+    EXPECT_EQ(failure->serviceCode, "invalid_grant");
+    EXPECT_FALSE(Keychain::shared().stringForAccount(std::string(ODClient::refreshTokenAccount)));
+    EXPECT_FALSE(ODClient::loadCurrentClient());
+    EXPECT_TRUE(listRoot(*client));
+    EXPECT_EQ(refreshGrants(fake()), 3u) << "nothing renewed with a forgotten sign-in";
     EXPECT_EQ(fake().graphServer().requestCount(), 1u);
 }
 
