@@ -119,15 +119,18 @@ void HomeVC::viewWillAppear(bool animated) {
         setTitle("Deleted");
         recordingView->hidden = true;
         deletedViewModel->loadDeletedFiles();
-        return;
+    } else {
+        setTitle(NSLocalizedString("Mp3Files"));
+        tblViewMp3Files->contentInset = UIEdgeInsetsMake(0, 0, 70, 0);
+        viewModel->loadLocalFiles();
+        if (iCloudSyncOn()) {
+            // The mirror folder as it stands, then as iCloud has it.
+            viewModel->loadICloudFiles();
+            setUpICloudMirror();
+        }
     }
-    setTitle(NSLocalizedString("Mp3Files"));
-    tblViewMp3Files->contentInset = UIEdgeInsetsMake(0, 0, 70, 0);
-    viewModel->loadLocalFiles();
-    if (!iCloudSyncOn()) return;
-    // The mirror folder as it stands, then as iCloud has it.
-    viewModel->loadICloudFiles();
-    setUpICloudMirror();
+    // A selection made before another screen came on top is no longer in view: an action must not take it.
+    if (tblViewMp3Files->isEditing()) editing();
 }
 
 void HomeVC::setupUI() {
@@ -278,6 +281,9 @@ void HomeVC::openRecordingScreen() {
     recording->isContRecord = isContRec;
     if (isContRec) recording->contFileName = contRecfileName;
     recording->delegate = std::weak_ptr<ReloadData>(sharedAs<HomeVC>());
+    // The screen starts recording as it loads; one that could not start has said why and is not shown.
+    recording->loadViewIfNeeded();
+    if (recording->recordingState != RecordingState::recording) return;
     if (isPhone()) {
         if (auto navigation = navigationController()) navigation->pushViewController(recording, true);
         return;
@@ -971,7 +977,8 @@ void HomeVC::mailComposeControllerDidFinishWithResult(MFMailComposeViewControlle
             alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
             self->presentViewController(alert, true);
         }
-        self->editing();
+        // Coming back on screen may have left edit mode already.
+        if (self->tblViewMp3Files->isEditing()) self->editing();
     });
 }
 
@@ -1188,8 +1195,10 @@ void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, co
 void HomeVC::saveImportedData(const Data& data, const std::string& name) {
     ASSERT_MAIN_THREAD();
     // An import never replaces a recording: a taken name gets a numbered one.
-    if (auto saved = saveUnderFreeName(currentPath, name, data); !saved)
+    if (auto saved = saveUnderFreeName(currentPath, name, data); !saved) {
         consoleLog("Import failed: " + saved.error().localizedDescription);
+        showTopMostAlert("Error", "Could not import " + name + ": " + saved.error().localizedDescription);
+    }
     viewModel->loadLocalFiles();
     if (currentPath == iCloudFolderPath()) viewModel->loadICloudFiles();
 }

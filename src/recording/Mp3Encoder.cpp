@@ -20,7 +20,7 @@ Result<std::unique_ptr<Mp3Encoder>> Mp3Encoder::make(const Mp3EncoderSettings& s
     lame_set_in_samplerate(lame.get(), settings.sampleRate);
     // Left to itself LAME lowers the rate for a low bit rate, and a continued recording would change rate
     // from one stream to the next.
-    lame_set_out_samplerate(lame.get(), settings.sampleRate);
+    lame_set_out_samplerate(lame.get(), settings.outputSampleRate);
     lame_set_brate(lame.get(), settings.bitRate);
     lame_set_mode(lame.get(), settings.mode);
     lame_set_quality(lame.get(), settings.quality);

@@ -11,7 +11,7 @@
 
 // Turns captured one-channel 16-bit PCM into one MP3 stream with LAME. With two encoder channels the one
 // captured channel is handed over as both left and right. No info frame is written (nothing goes back to
-// the start of a stream), and the stream keeps the input's sample rate whatever the bit rate.
+// the start of a stream); the stream has the settings' output rate whatever the bit rate (LAME resamples).
 //
 // Protocol: make() from the settings; encode() the samples in any block sizes (a call may return no bytes
 // while LAME gathers a frame); then flush() once, which ends the stream. A failed encode() loses only its

@@ -43,3 +43,24 @@ Mp3EncoderSettings Mp3EncoderSettings::fromUserDefaults(const NSUserDefaults& de
     }
     return settings;
 }
+
+Mp3EncoderSettings Mp3EncoderSettings::continuing(const Mp3FrameHeader& stream) const {
+    Mp3EncoderSettings settings = *this;
+    settings.outputSampleRate = stream.sampleRate;
+    settings.numChannels = stream.channelCount();
+    settings.bitRate = stream.bitRate;
+    switch (stream.channelMode) {
+    case Mp3FrameHeader::ChannelMode::mono:
+        settings.mode = MONO;
+        break;
+    case Mp3FrameHeader::ChannelMode::jointStereo:
+        settings.mode = JOINT_STEREO;
+        break;
+    // The encoder writes no dual-channel streams; stereo keeps two channels.
+    case Mp3FrameHeader::ChannelMode::stereo:
+    case Mp3FrameHeader::ChannelMode::dualChannel:
+        settings.mode = STEREO;
+        break;
+    }
+    return settings;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/NSUserDefaults.h"
+#include "recording/Mp3FrameHeader.h"
 
 #include <lame/lame.h>
 
@@ -15,8 +16,13 @@ struct Mp3EncoderSettings {
     // LAME's scale: 0 is the best (slowest) and 9 the worst.
     int quality = 5;
     int bitRate = 0;
-    // Of the captured PCM; the stream keeps it.
+    // Of the captured PCM.
     int sampleRate = 16000;
+    // Of the stream; a new recording keeps the captured rate.
+    int outputSampleRate = 16000;
 
     static Mp3EncoderSettings fromUserDefaults(const NSUserDefaults& defaults);
+    // These settings for a stream that follows one whose first frame of sound is this: its rate, channels,
+    // channel mode and bit rate, so players read the file as one (the captured rate is resampled).
+    Mp3EncoderSettings continuing(const Mp3FrameHeader& stream) const;
 };

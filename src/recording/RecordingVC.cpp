@@ -201,8 +201,17 @@ void RecordingVC::beginRecording() {
     elapsedTime = 0;
     timeLabel->text = clockAtZero;
     waveformView->reset();
+    bindRecordingClient();
     recordClient->setCurrentMp3File(fileToRecord);
-    recordClient->start();
+    if (auto started = recordClient->start(); !started) {
+        // Nothing is recorded: a new file goes again, a continued one stays as it was.
+        viewModel->fileToRecord = fileToRecord;
+        viewModel->discard();
+        recordingState = RecordingState::stopped;
+        showTopMostAlert(NSLocalizedString("Error"),
+                         "The recording could not start: " + started.error().localizedDescription);
+        return;
+    }
     viewModel->startSession(fileToRecord);
     applyRecordingWaveformStyle();
     imgAnimationView->startAnimating();
@@ -242,7 +251,13 @@ void RecordingVC::pauseRecording() {
 
 void RecordingVC::resumeRecording() {
     // The path stays set, so the engine appends a further stream to the same file.
-    recordClient->start();
+    if (auto started = recordClient->start(); !started) {
+        showTopMostAlert(NSLocalizedString("Error"),
+                         "The recording could not continue: " + started.error().localizedDescription);
+        return;
+    }
+    recordingErrorShown_ = false;
+    lblStatus->hidden = true;
     applyRecordingWaveformStyle();
     startMeterTimers();
     viewModel->startTimer();
@@ -267,8 +282,11 @@ void RecordingVC::stopRecording(std::shared_ptr<UIControl>) {
 
 void RecordingVC::saveAndClose() {
     pauseRecording();
+    // An error already shown has left what was recorded up to it, which is saved; any other is the save's.
+    const auto recordingError = recordingErrorShown_ ? std::nullopt : recordClient->lastError();
+    recordingErrorShown_ = true;
     std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
-    viewModel->save(recordClient->lastError(), [weakSelf] {
+    viewModel->save(recordingError, [weakSelf] {
         DispatchQueue::main().async([weakSelf] {
             auto self = weakSelf.lock();
             if (!self) return;
@@ -295,6 +313,44 @@ void RecordingVC::countRecordingAndAskForReview() {
     if (!isReviewCount(count)) return;
     auto window = view()->window();
     if (auto scene = window ? window->windowScene() : nullptr) SKStoreReviewController::requestReviewInScene(scene);
+}
+
+// -- what the recording engine reports --
+
+void RecordingVC::bindRecordingClient() {
+    // The engine may report from inside a pause of this screen: the work waits for the main queue's next
+    // turn, holding the screen weakly.
+    std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
+    recordClient->onError = [weakSelf](const Error& error) {
+        DispatchQueue::main().async([weakSelf, error] {
+            if (auto self = weakSelf.lock()) self->handleRecordingError(error);
+        });
+    };
+    recordClient->onInputEnded = [weakSelf](const std::string& reason) {
+        DispatchQueue::main().async([weakSelf, reason] {
+            if (auto self = weakSelf.lock()) self->handleInputEnded(reason);
+        });
+    };
+}
+
+void RecordingVC::handleRecordingError(const Error& error) {
+    if (recordingErrorShown_ || recordingState == RecordingState::stopped ||
+        recordingState == RecordingState::idle)
+        return;
+    recordingErrorShown_ = true;
+    if (recordingState == RecordingState::recording) pauseRecording();
+    presentOkAlert(sharedAs<RecordingVC>(), NSLocalizedString("Error"),
+                   "The recording stopped: " + error.localizedDescription +
+                       ". What was recorded up to then is kept.",
+                   "OK");
+}
+
+void RecordingVC::handleInputEnded(const std::string& reason) {
+    // Capture paused since (a tap, an interruption) had ended that input on purpose.
+    if (recordingState != RecordingState::recording || !recordClient->recorder().isRecording()) return;
+    pauseRecording();
+    lblStatus->text = "Recording paused: " + reason;
+    lblStatus->hidden = false;
 }
 
 // -- back, cancel, close --

@@ -30,7 +30,8 @@
 // asks whether to save, cancel or go on. A save counts the recording ("recordingCount"; a store review
 // is asked for at the 3rd, 10th, 25th and 50th), tells the delegate to read the documents folder again
 // and closes the screen. Leaving the screen while recording or paused puts everything captured into the
-// file and ends capture.
+// file and ends capture. A recording that cannot start (no input, a file that cannot be written or
+// continued) leaves the state stopped, its file as it was, and says why in an alert.
 //
 // States (recordingState): idle → recording (at load) ⇄ paused; a save leaves it paused; "Cancel
 // Recording" → stopped. Timers, all on the main run loop and holding the screen weakly: the view model's
@@ -122,6 +123,11 @@ class RecordingVC : public UIViewController, public RecordingDelegate {
 
   private:
     void bindViewModel();
+    // The shared engine reports to this screen: a failure stops the recording with an alert, an input
+    // that ends pauses it with the reason in the status label.
+    void bindRecordingClient();
+    void handleRecordingError(const Error& error);
+    void handleInputEnded(const std::string& reason);
     void meterTick(NSTimer& timer);
     void handleSaveCompleted();
     // Pause, then save with the recording engine's error, then close.
@@ -131,4 +137,6 @@ class RecordingVC : public UIViewController, public RecordingDelegate {
     TimeInterval now() const;
 
     NSNotificationCenter::ObserverToken interruptionObserver_;
+    // The engine's failure of this segment has been shown (or handed to the save), so it is not shown again.
+    bool recordingErrorShown_ = false;
 };

@@ -25,6 +25,8 @@ namespace {
 constexpr const char* recordingExtension = ".mp3";
 // A new recording that meets a taken name tries again this often before it gives up on reserving one.
 constexpr int reservationAttempts = 100;
+// A tick lands on a whole second of recorded time up to the clock's rounding.
+constexpr double wholeSecondSlack = 1e-6;
 
 std::string clockText(std::int64_t seconds) {
     char text[64];
@@ -54,13 +56,13 @@ bool RecordingViewModel::isContinuable(const std::string& path) {
 std::string RecordingViewModel::reserveRecordingFile() {
     ASSERT_MAIN_THREAD();
     if (isContRecord) {
-        std::error_code error;
-        const auto length = std::filesystem::file_size(contFileName, error);
-        lengthBeforeVisit_ = error ? std::nullopt : std::optional(length);
+        auto backup = ContinuedFileBackup::take(contFileName);
+        if (!backup) consoleLog(backup.error().localizedDescription);
+        backupBeforeVisit_ = backup ? std::optional(std::move(*backup)) : std::nullopt;
         secondsBeforeVisit_ = continuedFileSeconds();
         return contFileName;
     }
-    lengthBeforeVisit_.reset();
+    backupBeforeVisit_.reset();
     const std::string name = makeFileName() + recordingExtension;
     for (int attempt = 0; attempt < reservationAttempts; ++attempt) {
         const auto path = freePathInFolder(documentsPath(), name, "_");
@@ -82,24 +84,42 @@ void RecordingViewModel::startSession(const std::string& path) {
     ASSERT_MAIN_THREAD();
     fileToRecord = path;
     secondStart = isContRecord ? secondsBeforeVisit_ : 0;
+    recordedBeforeTimer_ = 0;
+    timerStartedAt_.reset();
     if (onFileNameChanged) onFileNameChanged(lastPathComponent(path));
     startTimer();
 }
 
 void RecordingViewModel::startTimer() {
     ASSERT_MAIN_THREAD();
-    if (elapsedTimer) elapsedTimer->invalidate();
-    elapsedTimer = NSTimer::scheduledTimerWithTimeInterval(1.0, weak_from_this(), &RecordingViewModel::tickTimer, true);
+    stopTimer();
+    timerStartedAt_ = RunLoop::main().now();
+    scheduleTick();
+}
+
+double RecordingViewModel::recordedSeconds() const {
+    return recordedBeforeTimer_ + (timerStartedAt_ ? RunLoop::main().now() - *timerStartedAt_ : 0);
+}
+
+void RecordingViewModel::scheduleTick() {
+    const double recorded = recordedSeconds();
+    const double nextSecond = std::floor(recorded + wholeSecondSlack) + 1;
+    elapsedTimer = NSTimer::scheduledTimerWithTimeInterval(nextSecond - recorded, weak_from_this(),
+                                                           &RecordingViewModel::tickTimer, false);
 }
 
 void RecordingViewModel::tickTimer(NSTimer&) {
-    ++secondStart;
+    secondStart = (isContRecord ? secondsBeforeVisit_ : 0) +
+                  static_cast<std::int64_t>(std::floor(recordedSeconds() + wholeSecondSlack));
     if (onElapsedTimeChanged) onElapsedTimeChanged(clockText(secondStart));
+    scheduleTick();
 }
 
 void RecordingViewModel::stopTimer() {
     if (elapsedTimer) elapsedTimer->invalidate();
     elapsedTimer.reset();
+    recordedBeforeTimer_ = recordedSeconds();
+    timerStartedAt_.reset();
 }
 
 double RecordingViewModel::continuedFileDuration() const {
@@ -149,11 +169,13 @@ void RecordingViewModel::discard() {
     ASSERT_MAIN_THREAD();
     stopTimer();
     if (fileToRecord.empty()) return;
-    if (!lengthBeforeVisit_) {
+    if (!isContRecord) {
         (void)NSFileManager::defaultManager().removeItemAtPath(fileToRecord);
         return;
     }
-    std::error_code error;
-    std::filesystem::resize_file(fileToRecord, *lengthBeforeVisit_, error);
-    if (error) consoleLog("Cannot restore " + fileToRecord + ": " + error.message());
+    // A recording whose state could not be kept is left as it is rather than lost.
+    if (backupBeforeVisit_) {
+        if (auto restored = backupBeforeVisit_->restore(); !restored)
+            consoleLog(restored.error().localizedDescription);
+    }
 }

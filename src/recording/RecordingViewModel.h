@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Result.h"
+#include "recording/ContinuedFileBackup.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,7 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     std::string contFileName;
     // The file being recorded (the continued one when continuing).
     std::string fileToRecord;
-    // The clock's whole seconds.
+    // The clock's whole seconds: the continued file's and the time recorded in this visit.
     std::int64_t secondStart = 0;
     std::shared_ptr<NSTimer> elapsedTimer;
 
@@ -47,14 +48,16 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // case. Anything else would get an MP3 stream appended that no player reads, or is no file at all.
     static bool isContinuable(const std::string& path);
 
-    // The file this visit records into. Continuing: contFileName, whose length is noted so a cancel can
-    // cut it back. Otherwise a new empty file in the documents folder named makeFileName() + ".mp3", with
-    // "_1", "_2", ... before ".mp3" when that name is taken, made here so no other recording takes it.
+    // The file this visit records into. Continuing: contFileName, of which what a continuation changes is
+    // kept so a cancel can put it back. Otherwise a new empty file in the documents folder named
+    // makeFileName() + ".mp3", with "_1", "_2", ... before ".mp3" when that name is taken, made here so no
+    // other recording takes it.
     std::string reserveRecordingFile();
     // Begins the clock: at 0 for a new recording, when continuing at the continued file's whole seconds as
     // reserveRecordingFile found them (before the engine appended anything).
     void startSession(const std::string& path);
-    // (Re)starts the 1 s clock where the count stands.
+    // (Re)starts the clock where the recorded time stands, part-seconds included: it ticks at each whole
+    // second of recorded time, so the time shown is the time recorded however often the clock stops.
     void startTimer();
     void stopTimer();
     // Seconds of the file at contFileName; not a number when there is none or its length cannot be read.
@@ -66,13 +69,20 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // "iCloudSync" is on; a file that cannot be read for the copy is reported and not counted as saved.
     // The completion runs last in every case.
     void save(const std::optional<Error>& recordingError, std::function<void()> completion);
-    // Stops the clock and undoes the visit's recording: a new file is removed; a continued file is cut back
-    // to the length it had when the visit began, so its earlier recording stays byte for byte.
+    // Stops the clock and undoes the visit's recording: a new file is removed; a continued file is put back
+    // as it was when the visit began, so its earlier recording stays byte for byte.
     void discard();
 
   private:
     void tickTimer(NSTimer& timer);
-    // The length of the file before this visit wrote to it; none when the visit made the file.
-    std::optional<std::uintmax_t> lengthBeforeVisit_;
+    // Schedules the tick at the next whole second of recorded time.
+    void scheduleTick();
+    double recordedSeconds() const;
+
+    // The continued file as it was before this visit wrote to it; none when the visit made the file.
+    std::optional<ContinuedFileBackup> backupBeforeVisit_;
     std::int64_t secondsBeforeVisit_ = 0;
+    // Recorded while the clock ran before, and when it started running now.
+    double recordedBeforeTimer_ = 0;
+    std::optional<double> timerStartedAt_;
 };

@@ -1,11 +1,6 @@
 #include "recording/VQMp3EncodeOperation.h"
 
-#include "shared/DocumentsLayout.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "recording/AppendingFile.h"
-#include "recording/Mp3Encoder.h"
-#include "recording/Mp3EncoderSettings.h"
 
 #include <chrono>
 #include <span>
@@ -13,12 +8,6 @@
 
 namespace {
 constexpr auto pollInterval = std::chrono::milliseconds(10);
-
-std::string pathNamedAfterNow() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    return documentsPath() + "/" + std::to_string(seconds.count()) + ".mp3";
-}
 } // namespace
 
 void VQMp3EncodeOperation::stopRecording() {
@@ -46,20 +35,14 @@ void VQMp3EncodeOperation::recordError(Error error) {
 }
 
 void VQMp3EncodeOperation::main() {
-    if (!currentMp3File_) currentMp3File_ = pathNamedAfterNow();
-    auto file = AppendingFile::open(*currentMp3File_);
-    if (!file) recordError(file.error());
-    auto encoder =
-        Mp3Encoder::make(Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults()));
-    if (!encoder) recordError(encoder.error());
     // Off once the stream can no longer be made whole; the array is then only drained.
-    bool encoding = file && encoder;
+    bool encoding = recordingFile_ && encoder_;
 
     // A failed encode call loses only its own chunk; a failed write ends the segment's writing.
     auto write = [&](const Result<Data>& encoded) {
         if (!encoded) {
             recordError(encoded.error());
-        } else if (auto written = file->append(encoded->data(), encoded->size()); !written) {
+        } else if (auto written = recordingFile_->append(*encoded); !written) {
             recordError(written.error());
             encoding = false;
         }
@@ -69,16 +52,18 @@ void VQMp3EncodeOperation::main() {
         if (auto chunk = recordQueue_->removeFirstObject()) {
             if (!encoding) continue;
             const auto* samples = reinterpret_cast<const std::int16_t*>(chunk->data());
-            write((*encoder)->encode(std::span(samples, chunk->size() / 2)));
+            write(encoder_->encode(std::span(samples, chunk->size() / 2)));
         } else if (setToStopped_.load()) {
             break;
         } else {
             std::this_thread::sleep_for(pollInterval);
         }
     }
-    if (encoding) write((*encoder)->flush());
+    if (encoding) write(encoder_->flush());
+    encoder_.reset();
     // Pause and stop wait for this, so the file is on the disk, not only in the page cache, when they return.
-    if (file) {
-        if (auto synchronized = file->synchronize(); !synchronized) recordError(synchronized.error());
+    if (recordingFile_) {
+        if (auto finished = recordingFile_->finish(); !finished) recordError(finished.error());
+        recordingFile_.reset();
     }
 }

@@ -3,6 +3,8 @@
 #include "platform/foundation/NSOperation.h"
 #include "platform/foundation/Result.h"
 #include "recording/ChunkArray.h"
+#include "recording/Mp3Encoder.h"
+#include "recording/Mp3RecordingFile.h"
 
 #include <atomic>
 #include <functional>
@@ -12,24 +14,26 @@
 #include <string>
 
 // Encodes one recording segment: takes the PCM chunks out of the chunk array in order, encodes them with
-// an Mp3Encoder made from the stored settings and appends the MP3 bytes to the file, so the file gains one
-// complete MP3 stream (its earlier bytes stay as they were). Polls every 10 ms while the array is empty; once
-// the stop flag is set it drains the array, flushes LAME, puts the file on the disk (fsync), closes it and
+// the encoder it is given and appends the MP3 bytes to the recording file it is given, so the file gains one
+// complete MP3 stream (its earlier audio stays as it was). Polls every 10 ms while the array is empty; once
+// the stop flag is set it drains the array, flushes LAME, finishes the file (its header, the disk) and
 // finishes.
 //
-// The first failure (the file cannot be opened, a write fails or makes no progress, LAME refuses its
-// settings, an encode or flush call fails, the file cannot be put on the disk) is kept in lastError and
-// logged once. A failed encode call loses its chunk only; after any other failure the operation only drains
-// the array, so whoever waits for it still returns.
+// The first failure (a write fails or makes no progress, an encode or flush call fails, the file cannot be
+// finished) is kept in lastError, logged once and handed to onFirstError. A failed encode call loses its
+// chunk only; after a failed write the operation only drains the array, so whoever waits for it still
+// returns.
 //
-// Protocol: set currentMp3File, recordQueue and onFirstError before the operation is queued;
-// stopRecording from any thread; read lastError after it has finished.
+// Protocol: set currentMp3File, recordingFile, encoder, recordQueue and onFirstError before the operation is
+// queued; stopRecording from any thread; read lastError after it has finished.
 class VQMp3EncodeOperation final : public NSOperation {
   public:
     void setCurrentMp3File(std::optional<std::string> path) { currentMp3File_ = std::move(path); }
     const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
     void setRecordQueue(std::shared_ptr<ChunkArray> recordQueue) { recordQueue_ = std::move(recordQueue); }
     const std::shared_ptr<ChunkArray>& recordQueue() const { return recordQueue_; }
+    void setRecordingFile(std::unique_ptr<Mp3RecordingFile> file) { recordingFile_ = std::move(file); }
+    void setEncoder(std::unique_ptr<Mp3Encoder> encoder) { encoder_ = std::move(encoder); }
 
     bool setToStopped() const { return setToStopped_.load(); }
     void setSetToStopped(bool stopped) { setToStopped_.store(stopped); }
@@ -51,6 +55,8 @@ class VQMp3EncodeOperation final : public NSOperation {
     std::atomic<bool> setToStopped_{false};
     std::shared_ptr<ChunkArray> recordQueue_;
     std::optional<std::string> currentMp3File_;
+    std::unique_ptr<Mp3RecordingFile> recordingFile_;
+    std::unique_ptr<Mp3Encoder> encoder_;
     mutable std::mutex mutex_;
     std::optional<Error> lastError_;
 };

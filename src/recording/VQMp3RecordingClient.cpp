@@ -2,8 +2,21 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Shared.h"
 #include "platform/uikit/UIApplication.h"
+#include "recording/Mp3EncoderSettings.h"
+#include "shared/DocumentsLayout.h"
+
+#include <chrono>
+
+namespace {
+std::string pathNamedAfterNow() {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return documentsPath() + "/" + std::to_string(seconds.count()) + ".mp3";
+}
+} // namespace
 
 VQMp3RecordingClient& VQMp3RecordingClient::sharedClient() {
     static Shared<VQMp3RecordingClient> client;
@@ -17,7 +30,17 @@ VQMp3RecordingClient& VQMp3RecordingClient::sharedClient() {
 
 VQMp3RecordingClient::VQMp3RecordingClient()
     : recorder_(std::make_unique<VQRecorder>()), recordingQueue_(std::make_shared<ChunkArray>()) {
+    attachRecorder();
+}
+
+void VQMp3RecordingClient::attachRecorder() {
     recorder_->setRecordQueue(recordingQueue_);
+    std::weak_ptr<bool> alive = alive_;
+    recorder_->onInputEnded = [this, alive](const std::string& reason) {
+        DispatchQueue::main().async([this, alive, reason] {
+            if (!alive.expired() && onInputEnded) onInputEnded(reason);
+        });
+    };
 }
 
 VQMp3RecordingClient::~VQMp3RecordingClient() {
@@ -27,16 +50,16 @@ VQMp3RecordingClient::~VQMp3RecordingClient() {
 
 void VQMp3RecordingClient::setRecorder(std::unique_ptr<VQRecorder> recorder) {
     recorder_ = std::move(recorder);
-    recorder_->setRecordQueue(recordingQueue_);
+    attachRecorder();
 }
 
-void VQMp3RecordingClient::start() {
-    beginSegment(CaptureStart::startRecording);
+Result<void> VQMp3RecordingClient::start() {
+    return beginSegment(CaptureStart::startRecording);
 }
 
-void VQMp3RecordingClient::resume() {
-    if (recorder_->isRecording()) return;
-    beginSegment(CaptureStart::resumeRecording);
+Result<void> VQMp3RecordingClient::resume() {
+    if (recorder_->isRecording()) return {};
+    return beginSegment(CaptureStart::resumeRecording);
 }
 
 void VQMp3RecordingClient::pause() {
@@ -49,17 +72,28 @@ void VQMp3RecordingClient::stop() {
     finishEncodeOperation();
 }
 
-void VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
+Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
     encodeOperation_.reset();
     lastError_.reset();
+    // The file and the encoder first: a failure leaves the input closed and the file as it was.
+    const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
+    auto file = Mp3RecordingFile::open(path);
+    if (!file) return file.error();
+    auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
+    if (const auto& format = (*file)->streamFormat()) settings = settings.continuing(*format);
+    auto encoder = Mp3Encoder::make(settings);
+    if (!encoder) return encoder.error();
+
     recordingQueue_->removeAllObjects();
-    if (captureStart == CaptureStart::startRecording)
-        recorder_->startRecording();
-    else
-        recorder_->resumeRecording();
+    auto captured = captureStart == CaptureStart::startRecording ? recorder_->startRecording()
+                                                                 : recorder_->resumeRecording();
+    if (!captured) return captured.error();
+
     encodeOperation_ = std::make_shared<VQMp3EncodeOperation>();
-    encodeOperation_->setCurrentMp3File(currentMp3File_);
+    encodeOperation_->setCurrentMp3File(path);
+    encodeOperation_->setRecordingFile(std::move(*file));
+    encodeOperation_->setEncoder(std::move(*encoder));
     encodeOperation_->setRecordQueue(recordingQueue_);
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<VQMp3EncodeOperation> segment = encodeOperation_;
@@ -71,6 +105,7 @@ void VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
         });
     };
     opetaionQueue_.addOperation(encodeOperation_);
+    return {};
 }
 
 void VQMp3RecordingClient::finishEncodeOperation() {

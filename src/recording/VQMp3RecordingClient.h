@@ -15,11 +15,13 @@
 // segment draining it into the MP3 file at currentMp3File.
 //
 // States: idle → capturing (start) → paused (pause) → capturing (start: a new segment appends a further
-// MP3 stream to the same file) → idle (stop). start waits for an unfinished earlier operation; pause
-// and stop return only when the operation has drained, flushed and closed the file. lastError holds the
-// first failure of the last segment (none while it is sound), for the recording screen: it is published
-// on the main queue as soon as it happens, with onError, and is there at the latest when pause or stop
-// returns.
+// MP3 stream to the same file, in the file's own format) → idle (stop). start opens the file and the input
+// before anything runs and fails, changing nothing, when either cannot be opened (or the file cannot
+// safely be continued). start waits for an unfinished earlier operation; pause and stop return only when
+// the operation has drained, flushed and closed the file. lastError holds the first failure of the last
+// segment (none while it is sound), for the recording screen: it is published on the main queue as soon as
+// it happens, with onError, and is there at the latest when pause or stop returns. When the input ends or
+// fails while capturing, onInputEnded is told on the main queue with the reason.
 //
 // Every method runs on the main thread.
 class VQMp3RecordingClient {
@@ -35,11 +37,11 @@ class VQMp3RecordingClient {
     void setCurrentMp3File(std::optional<std::string> path) { currentMp3File_ = std::move(path); }
     const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
 
-    void start();
+    Result<void> start();
     void pause();
     void stop();
     // Continues capture after a pause with the recorder's resumeRecording, as a new segment like start.
-    void resume();
+    Result<void> resume();
 
     VQRecorder& recorder() { return *recorder_; }
     void setRecorder(std::unique_ptr<VQRecorder> recorder);
@@ -47,11 +49,15 @@ class VQMp3RecordingClient {
     std::optional<Error> lastError() const { return lastError_; }
     // Called on the main thread with the first failure of a segment, when lastError becomes it.
     std::function<void(const Error& error)> onError;
+    // Called on the main thread when the input of the segment being captured ends, with the reason.
+    std::function<void(const std::string& reason)> onInputEnded;
 
   private:
     enum class CaptureStart { startRecording, resumeRecording };
 
-    void beginSegment(CaptureStart captureStart);
+    // Gives the recorder the chunk array and the report of an ended input, before it holds any queue.
+    void attachRecorder();
+    Result<void> beginSegment(CaptureStart captureStart);
     // Sets the held operation's stop flag, waits for it and publishes its error.
     void finishEncodeOperation();
     // Keeps the segment's first error and tells onError; later ones change nothing. Main thread.

@@ -16,14 +16,14 @@ void VQQuorvaneWrapper::setFilePath(const std::string& path) {
     VQMp3RecordingClient::sharedClient().setCurrentMp3File(path);
 }
 
-void VQQuorvaneWrapper::start() {
-    VQMp3RecordingClient::sharedClient().start();
+Result<void> VQQuorvaneWrapper::start() {
+    return VQMp3RecordingClient::sharedClient().start();
 }
 void VQQuorvaneWrapper::pause() {
     VQMp3RecordingClient::sharedClient().pause();
 }
-void VQQuorvaneWrapper::resume() {
-    VQMp3RecordingClient::sharedClient().resume();
+Result<void> VQQuorvaneWrapper::resume() {
+    return VQMp3RecordingClient::sharedClient().resume();
 }
 void VQQuorvaneWrapper::stop() {
     VQMp3RecordingClient::sharedClient().stop();

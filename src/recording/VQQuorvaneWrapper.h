@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Result.h"
+
 #include <string>
 
 // The level facade the recording screen polls, and pass-throughs to the shared recording client.
@@ -12,9 +14,9 @@ class VQQuorvaneWrapper {
     float getAveragePower() const;
 
     void setFilePath(const std::string& path);
-    void start();
+    Result<void> start();
     void pause();
-    void resume();
+    Result<void> resume();
     void stop();
 
   private:

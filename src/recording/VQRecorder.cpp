@@ -9,13 +9,13 @@ VQRecorder::~VQRecorder() {
     audioQueue_.reset();
 }
 
-void VQRecorder::startRecording() {
-    if (isRecording_) return;
+Result<void> VQRecorder::startRecording() {
+    if (isRecording_) return {};
     auto& session = AudioSession::sharedInstance();
     session.setActive(true);
     session.setCategory(AudioSessionCategory::recordAudio);
     setupAudioFormat(kAudioFormatLinearPCM, sampleRate);
-    startNewQueue(LevelMetering::on);
+    return startNewQueue(LevelMetering::on);
 }
 
 void VQRecorder::setupAudioFormat(std::uint32_t formatID, int sampleRate) {
@@ -41,9 +41,9 @@ void VQRecorder::pauseRecording() {
     isRecording_ = false;
 }
 
-void VQRecorder::resumeRecording() {
-    if (isRecording_) return;
-    startNewQueue(LevelMetering::off);
+Result<void> VQRecorder::resumeRecording() {
+    if (isRecording_) return {};
+    return startNewQueue(LevelMetering::off);
 }
 
 void VQRecorder::stopRecording() {
@@ -63,26 +63,30 @@ float VQRecorder::getAveragePower() const {
     return level ? level->averagePower : silentPower;
 }
 
-void VQRecorder::startNewQueue(LevelMetering metering) {
+Result<void> VQRecorder::startNewQueue(LevelMetering metering) {
+    // The paused queue goes first: it may hold the very device the new one opens.
     audioQueue_.reset();
     audioBuffers_ = {};
     auto queue = AudioQueueInput::newInput(
         recordFormat_, [this](AudioQueueInput& queue, AudioQueueBuffer* buffer, std::uint32_t packetCount) {
             handleInputBuffer(queue, buffer, packetCount);
         });
+    if (!queue) return queue.error();
+    audioQueue_ = std::move(*queue);
+    audioQueue_->setLevelMetering(metering);
+    audioQueue_->setEndHandler([this](const std::string& reason) {
+        if (isRecording_ && onInputEnded) onInputEnded(reason);
+    });
+    for (auto& buffer : audioBuffers_) {
+        buffer = audioQueue_->allocateBuffer(bufferByteSize);
+        audioQueue_->enqueueBuffer(buffer);
+    }
     // Set before the queue starts: a buffer filled before the flag would be dropped as if it came after
     // a pause, and would leave the rotation for good.
     isRecording_ = true;
-    if (queue) {
-        audioQueue_ = std::move(*queue);
-        audioQueue_->setLevelMetering(metering);
-        for (auto& buffer : audioBuffers_) {
-            buffer = audioQueue_->allocateBuffer(bufferByteSize);
-            audioQueue_->enqueueBuffer(buffer);
-        }
-        // Only a stopped queue refuses to start, and this one was made just now.
-        (void)audioQueue_->start();
-    }
+    // Only a stopped queue refuses to start, and this one was made just now.
+    (void)audioQueue_->start();
+    return {};
 }
 
 void VQRecorder::handleInputBuffer(AudioQueueInput& queue, AudioQueueBuffer* buffer,

@@ -1,5 +1,7 @@
 #include "settings/AudioSettingViewController.h"
 
+#include "shared/ViewControllerExtensions.h"
+
 #include "shared/DocumentsLayout.h"
 #include "shared/ServiceConfiguration.h"
 #include "shared/SharedUtility.h"
@@ -170,24 +172,36 @@ void AudioSettingViewController::styleSegmentedControl(UISegmentedControl& contr
 
 void AudioSettingViewController::changeBitrate(std::shared_ptr<UIControl> sender) {
     viewModel->setBitRateIndex(std::static_pointer_cast<UISegmentedControl>(sender)->selectedSegmentIndex());
+    reportUnsavedSettings();
 }
 
 void AudioSettingViewController::changeAudioQuality(std::shared_ptr<UIControl> sender) {
     viewModel->setQualityIndex(std::static_pointer_cast<UISegmentedControl>(sender)->selectedSegmentIndex());
+    reportUnsavedSettings();
 }
 
 void AudioSettingViewController::changeInputChannel(std::shared_ptr<UIControl> sender) {
     const int index = std::static_pointer_cast<UISegmentedControl>(sender)->selectedSegmentIndex();
     if (index != -1) defaults().setInteger(index + 1, SettingsKey::audioInputChannel);
+    reportUnsavedSettings();
 }
 
 void AudioSettingViewController::changeInputChannelMode(std::shared_ptr<UIControl> sender) {
     defaults().setInteger(std::static_pointer_cast<UISegmentedControl>(sender)->selectedSegmentIndex(),
                           SettingsKey::inputChannelMode);
+    reportUnsavedSettings();
+}
+
+void AudioSettingViewController::reportUnsavedSettings() {
+    if (defaults().synchronize()) return;
+    showTopMostAlert("Error",
+                     "The settings could not be saved (is the disk full?); the change lasts until the "
+                     "application ends.");
 }
 
 void AudioSettingViewController::updateiCloudSwitch(std::shared_ptr<UIControl> sender) {
     defaults().setBool(std::static_pointer_cast<UISwitch>(sender)->isOn(), SettingsKey::iCloudSync);
+    reportUnsavedSettings();
     if (viewModel->onSettingsChanged) viewModel->onSettingsChanged();
     tblView->reloadData();
 }

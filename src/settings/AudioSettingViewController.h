@@ -97,6 +97,8 @@ class AudioSettingViewController : public UIViewController,
                                                   const std::optional<Error>& error) override;
 
   private:
+    // A change the settings store could not write to the disk is told in an alert.
+    void reportUnsavedSettings();
     void fillFormatRow(UITableViewCell& cell, int row, CGFloat width);
     void fillSkipStepRow(UITableViewCell& cell, int row);
     void fillSecurityRow(UITableViewCell& cell, int row);

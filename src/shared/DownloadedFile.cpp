@@ -4,12 +4,14 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/URL.h"
 
 #include <cerrno>
 
 Result<std::string> keepDownloadedFile(const std::string& temporaryPath, const std::string& folder,
                                        const std::string& name) {
-    if (!safeJoin(folder, name)) return Error{"\"" + name + "\" cannot be a file name in " + folder};
+    if (!safeJoin(folder, name))
+        return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder)};
     const auto& files = NSFileManager::defaultManager();
     const std::string hidden = folder + "/.download-" + NSUUID().UUIDString();
     auto moved = files.moveItemAtPath(temporaryPath, hidden);
@@ -18,7 +20,7 @@ Result<std::string> keepDownloadedFile(const std::string& temporaryPath, const s
     for (int attempt = 0; attempt < 3; ++attempt) {
         const auto destination = freePathInFolder(folder, name);
         if (!destination) {
-            moved = Error{"No free name for " + name + " in " + folder};
+            moved = Error{"No free name for " + name + " in " + lastPathComponent(folder)};
             break;
         }
         moved = files.moveItemAtPath(hidden, *destination);

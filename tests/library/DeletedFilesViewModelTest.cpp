@@ -103,6 +103,8 @@ TEST_F(DeletedFilesViewModelTest, RestoreOntoATakenNameChangesNothing) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Could not restore file: ", 0), 0u) << errors[0];
     EXPECT_GT(errors[0].size(), std::string("Could not restore file: ").size());
+    // The recording is named, not the data folder it lies in.
+    EXPECT_EQ(errors[0], "Could not restore file: Cannot move a.mp3 into Documents: File exists");
     EXPECT_EQ(reports, 1) << "no new listing after a failed restore";
     EXPECT_EQ(readTextFile(trash("a.mp3")), "trashed");
     EXPECT_EQ(readTextFile(local("a.mp3")), "kept");
@@ -137,7 +139,7 @@ TEST_F(DeletedFilesViewModelTest, EntryThatCannotBeRemovedIsNamedOnTheConsole) {
     auto model = observedModel();
     model->emptyTrash();
     EXPECT_TRUE(console.contains("Remove failed: ")) << testing::PrintToString(console.lines());
-    EXPECT_TRUE(console.contains(trash("stuck.mp3")));
+    EXPECT_TRUE(console.contains("Cannot remove stuck.mp3: ")) << testing::PrintToString(console.lines());
     EXPECT_EQ(reported, (Names{"stuck.mp3"}));
 }
 

@@ -15,6 +15,7 @@
 #include "support/DropboxTestSupport.h"
 #include "support/TemporaryFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,7 +126,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     }
 
     {
-        ASSERT_TRUE(driver.tap("home.uploadButton"));
+        openUploadSheet();
         ASSERT_TRUE(driver.tap("cloud.dropbox"));
         auto dropbox = pushed<DropBoxFilesVC>();
         ASSERT_TRUE(dropbox);
@@ -135,7 +136,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     }
 
     {
-        ASSERT_TRUE(driver.tap("home.uploadButton"));
+        openUploadSheet();
         ASSERT_TRUE(driver.tap("cloud.googleDrive"));
         auto drive = pushed<GoogleDriveListingViewController>();
         ASSERT_TRUE(drive);
@@ -145,7 +146,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     }
 
     {
-        ASSERT_TRUE(driver.tap("home.uploadButton"));
+        openUploadSheet();
         ASSERT_TRUE(driver.tap("cloud.oneDrive"));
         auto oneDrive = pushed<ODXItemCollectionViewController>();
         ASSERT_TRUE(oneDrive && oneDrive->arrUpload);
@@ -155,11 +156,29 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
     }
 
     NSUserDefaults::standardUserDefaults().setString("me@example.com", "SugarSyncUserName");
-    ASSERT_TRUE(driver.tap("home.uploadButton"));
+    openUploadSheet();
     ASSERT_TRUE(driver.tap("cloud.sugarSync"));
     auto sugarSync = presentedInNavigation<SugarsyncListVC>();
     ASSERT_TRUE(sugarSync && sugarSync->arrFilesToUpload);
     EXPECT_EQ(uploadPaths(*sugarSync->arrFilesToUpload), selectedInOrder());
+}
+
+TEST_F(HomeCloudSheetTest, ComingBackFromABrowserLeavesEditModeSoNoUnseenSelectionIsDeleted) {
+    ASSERT_TRUE(driver.tap("home.editButton"));
+    ASSERT_TRUE(driver.tapRow(0, 0));
+    ASSERT_TRUE(driver.tap("home.uploadButton"));
+    ASSERT_TRUE(driver.tap("cloud.box"));
+    ASSERT_TRUE(pushed<BoxNetViewController>());
+    leaveBrowser();
+    EXPECT_FALSE(home->tblViewMp3Files->isEditing());
+    EXPECT_TRUE(home->arrTemp.empty());
+
+    ASSERT_TRUE(driver.tap("home.editButton"));
+    ASSERT_TRUE(driver.tapRow(0, 1));
+    ASSERT_TRUE(driver.tap("home.deleteButton"));
+    ASSERT_TRUE(driver.tapAlertButton(NSLocalizedString("Delete")));
+    EXPECT_TRUE(std::filesystem::exists(local("a.mp3"))) << "the selection made before Box was let go";
+    EXPECT_FALSE(std::filesystem::exists(local("b.mp3")));
 }
 
 TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {

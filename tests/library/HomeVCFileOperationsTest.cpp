@@ -1,4 +1,3 @@
-#include "shared/DocumentsLayout.h"
 #include "library/HomeScreenTestSupport.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -7,6 +6,8 @@
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "recording/FileSizeLimit.h"
+#include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
@@ -293,6 +294,25 @@ TEST_F(HomeFileOperationsTest, ImportTakesTheFirstPickedFileAndNeverReplacesARec
     EXPECT_EQ(readTextFile(local("take 1.mp3")), "imported");
     EXPECT_FALSE(std::filesystem::exists(local("other.mp3")));
     EXPECT_EQ(titlesOfSection().size(), 2u);
+}
+
+// A full disk: the import is told in an alert naming the file, and nothing half-written is listed.
+TEST_F(HomeFileOperationsTest, AnImportThatCannotBeSavedIsShownInAnAlert) {
+    TemporaryFolder outside;
+    writeTextFile(outside.path() + "/long.mp3", std::string(40000, 'x'));
+    UIDocumentPickerViewController::setChooser(
+        [&](const std::string&, UIDocumentPickerViewController::Answer answer) {
+            answer({outside.path() + "/long.mp3"});
+        });
+    show();
+    {
+        FileSizeLimit diskFull(20000);
+        home->downloadToCloud();
+        driver.settle();
+    }
+    EXPECT_EQ(takeAlert(), (std::pair<std::string, std::string>{
+                               "Error", "Could not import long.mp3: Cannot save long.mp3: File too large"}));
+    EXPECT_TRUE(titlesOfSection().empty());
 }
 
 TEST_F(HomeFileOperationsTest, ImportIntoTheICloudFolderListsTheMirrorAgain) {

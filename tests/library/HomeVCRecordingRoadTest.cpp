@@ -10,6 +10,7 @@
 #include "recording/TestCaptureSources.h"
 #include "recording/VQMp3RecordingClient.h"
 #include "shared/SettingsKeys.h"
+#include "support/AudioFixtures.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
 
@@ -102,7 +103,7 @@ TEST_F(HomeRecordingRoadTest, ADeniedPermissionShowsTheAlertThatOffersTheSetting
 
 TEST_F(HomeRecordingRoadTest, ContinueRecOpensTheScreenContinuingAnMp3Recording) {
     MicrophonePermission::setRecordPermission(AVAudioSessionRecordPermission::granted);
-    writeTextFile(local("Talk.MP3"), "earlier");
+    makeAudioFile(local("Talk.MP3"), "0.3*sin(2*PI*330*t)", 1, 16000, 1, "-c:a libmp3lame -f mp3");
     show();
     ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
     ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
@@ -111,6 +112,39 @@ TEST_F(HomeRecordingRoadTest, ContinueRecOpensTheScreenContinuingAnMp3Recording)
     EXPECT_TRUE(recording->isContRecord);
     EXPECT_EQ(recording->contFileName, local("Talk.MP3"));
     EXPECT_EQ(recording->fileToRecord, local("Talk.MP3"));
+}
+
+// Without an input, or on a file that cannot safely be continued, nothing is recorded: the recording screen
+// does not open, the alert says why, and the documents folder is as it was.
+TEST_F(HomeRecordingRoadTest, ARecordingThatCannotStartOpensNoScreenAndSaysWhy) {
+    MicrophonePermission::setRecordPermission(AVAudioSessionRecordPermission::granted);
+    writeTextFile(local("notes.mp3"), "notes, not sound");
+    show();
+
+    ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
+    ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
+    EXPECT_FALSE(recordingScreen());
+    auto alert = driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, "Error");
+    EXPECT_EQ(alert->message, "The recording could not start: \"notes.mp3\" cannot be continued: it does not "
+                              "begin with MP3 audio");
+    ASSERT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
+    EXPECT_EQ(readTextFile(local("notes.mp3")), "notes, not sound");
+
+    useInput(missingInputFactory());
+    ASSERT_TRUE(driver.tap("home.recordButton"));
+    EXPECT_FALSE(recordingScreen());
+    alert = driver.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, "Error");
+    EXPECT_EQ(alert->message->rfind("The recording could not start: ", 0), 0u) << *alert->message;
+    ASSERT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << "the new recording's file went again";
+    EXPECT_EQ(titlesOfSection(), (std::vector<std::string>{"notes"}));
 }
 
 // Only an MP3 file takes a further MP3 stream that players read on; anything else is refused before the

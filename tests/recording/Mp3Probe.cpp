@@ -56,3 +56,37 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+std::string mp3ValidatorComplaints(const std::string& path) {
+    std::string complaints;
+    std::istringstream validated(commandOutput("mp3val '" + path + "' 2>&1"));
+    for (std::string line; std::getline(validated, line);) {
+        if (line.rfind("WARNING", 0) == 0 && line.find("No supported tags in the file") == std::string::npos)
+            complaints += line + "\n";
+    }
+    // Exits with 0 only when it found nothing; its report names what.
+    complaints +=
+        commandOutput("mp3check --error-check --ign-tag128 '" + path + "' 2>&1 || echo mp3check failed");
+    return complaints;
+}
+
+double ffprobeDuration(const std::string& path) {
+    return std::stod(
+        commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'"));
+}
+
+StreamFormat ffprobeFormat(const std::string& path) {
+    std::istringstream fields(commandOutput(
+        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 '" +
+        path + "'"));
+    StreamFormat format;
+    char comma = 0;
+    fields >> format.sampleRate >> comma >> format.channels;
+    return format;
+}
+
+double lameDecodedSeconds(const std::string& path) {
+    const StreamFormat format = ffprobeFormat(path);
+    const double bytes = std::stod(commandOutput("lame --quiet --decode -t '" + path + "' - | wc -c"));
+    return format.sampleRate > 0 && format.channels > 0 ? bytes / 2 / format.channels / format.sampleRate : 0;
+}

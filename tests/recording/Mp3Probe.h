@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// Looks at MP3 files with FFmpeg (its library and ffprobe), never with our own reader.
+// Looks at MP3 files with independent tools (FFmpeg's library and ffprobe, the lame command line, mp3val
+// and mp3check), never with our own reader.
 
 struct DecodedAudio {
     int sampleRate = 0;
@@ -24,3 +25,17 @@ std::vector<int> frameBitRates(const std::string& path);
 double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate);
 
 std::vector<std::uint8_t> fileBytes(const std::string& path);
+
+// What mp3val and mp3check find wrong with the file, one line each; empty when nothing. mp3val's note that
+// a file has no tags at all is no fault; a trailing ID3v1 tag is allowed.
+std::string mp3ValidatorComplaints(const std::string& path);
+// The duration ffprobe states for the file, in seconds.
+double ffprobeDuration(const std::string& path);
+// How many seconds of sound `lame --decode` makes of the file, at the rate and channels of its first frame.
+double lameDecodedSeconds(const std::string& path);
+// The stream's rate and channels as ffprobe reads them.
+struct StreamFormat {
+    int sampleRate = 0;
+    int channels = 0;
+};
+StreamFormat ffprobeFormat(const std::string& path);

@@ -1,8 +1,10 @@
+#include "recording/FileSizeLimit.h"
 #include "recording/Mp3Probe.h"
 #include "recording/RecordingScreenTestSupport.h"
 
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSessionNotifications.h"
+#include "platform/audio/ToneCaptureSource.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -12,6 +14,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -29,6 +32,13 @@ std::int64_t recordingCount() {
 int linesContaining(const ConsoleCapture& console, const std::string& text) {
     int count = 0;
     for (const auto& line : console.lines()) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+int regularFilesIn(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.is_regular_file();
     return count;
 }
 
@@ -240,20 +250,103 @@ TEST_F(RecordingScreenConcurrencyTest, LeavingTheScreenWhileRecordingKeepsWhatWa
                 static_cast<double>(decodedLengthOfStream(10 * rate)), 2.0 * mpegFrame);
 }
 
-TEST_F(RecordingScreenConcurrencyTest, ARecordingTheEngineCouldNotWriteIsReportedAndNotCounted) {
-    const std::string unwritable = documents() + "/missing-folder/take.mp3";
-    open(unwritable);
-    record(0.5);
-    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+// No sound card, or a file that cannot be written: nothing counts, nothing is left, and the alert says why
+// with the recording's name, not the folders it lies in.
+TEST_F(RecordingScreenConcurrencyTest, ARecordingThatCannotStartSaysWhyAndLeavesNothing) {
+    struct Case {
+        std::string name;
+        std::function<std::optional<std::string>()> prepare;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no input",
+         [] {
+             useInput(missingInputFactory());
+             return std::nullopt;
+         },
+         "The recording could not start: "},
+        {"a file in a folder that is not there",
+         [this] { return std::optional(documents() + "/missing-folder/take.mp3"); },
+         "The recording could not start: Cannot open take.mp3 for writing: No such file or directory"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        open(item.prepare());
+        EXPECT_EQ(recording->recordingState, RecordingState::stopped);
+        auto alert = driver.alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->alertTitle, "Error");
+        ASSERT_TRUE(alert->message);
+        EXPECT_EQ(alert->message->rfind(item.reason, 0), 0u) << *alert->message;
+        EXPECT_EQ(alert->message->find(documents()), std::string::npos) << *alert->message;
+        EXPECT_EQ(regularFilesIn(documents()), 0);
+        EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
+        ASSERT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
+        time.advance(2);
+        driver.settle();
+        EXPECT_EQ(text("recording.timeLabel"), "00:00:00");
+        EXPECT_EQ(recordingCount(), 0);
+        navigation->popViewControllerAnimated(false);
+        driver.settle();
+    }
+}
+
+// A disk that fills while recording: the screen stops recording at once and says so; what was written up to
+// then stays, ends on a whole frame, and is saved by the stop button.
+TEST_F(RecordingScreenConcurrencyTest, AWriteThatFailsStopsTheRecordingAtOnceAndKeepsWhatWasWritten) {
+    useInput([](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(
+            new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
+    });
+    std::string path;
+    {
+        FileSizeLimit diskFull(20000);
+        open();
+        path = documents() + "/" + text("recording.fileNameLabel");
+        ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver.alert() != nullptr; }, 30));
+    }
+    EXPECT_EQ(recording->recordingState, RecordingState::paused);
+    EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
     auto alert = driver.alert();
-    ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle, "Error");
-    ASSERT_TRUE(alert->message);
-    EXPECT_NE(alert->message->find(unwritable), std::string::npos) << *alert->message;
-    EXPECT_NE(recording->lblStatus->text, "MP3 Recording Saved");
-    EXPECT_EQ(recordingCount(), 0);
-    EXPECT_EQ(reloads->count, 0);
+    EXPECT_EQ(alert->message, "The recording stopped: Cannot write " + lastPathComponent(path) +
+                                  ": File too large. What was recorded up to then is kept.");
+    ASSERT_TRUE(driver.tapAlertButton("OK"));
+    ASSERT_TRUE(driver.tap("recording.stopButton"));
+    EXPECT_FALSE(driver.alert());
+    EXPECT_EQ(recordingCount(), 1);
     EXPECT_NE(topScreen(), recording);
+    EXPECT_LE(std::filesystem::file_size(path), 20000u);
+    EXPECT_EQ(mp3ValidatorComplaints(path), "");
+}
+
+TEST_F(RecordingScreenConcurrencyTest, AnInputThatEndsPausesTheScreenWithTheReason) {
+    useInput(finiteToneFactory(rate / 2, std::make_shared<std::atomic<std::uint64_t>>(0)));
+    open();
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([this] { return recording->recordingState == RecordingState::paused; }, 10));
+    EXPECT_FALSE(recording->lblStatus->hidden);
+    EXPECT_EQ(text("recording.statusLabel"), "Recording paused: The input has ended");
+    EXPECT_EQ(text("recording.pauseLabel"), "Record");
+    time.advance(3);
+    driver.settle();
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:00") << "the clock stopped with the input";
+}
+
+// Ten short stretches of 0.35 s: the clock shows the 3.5 s recorded, not the whole seconds of each stretch.
+TEST_F(RecordingScreenConcurrencyTest, TheClockShowsTheTimeRecordedAcrossShortPauses) {
+    open();
+    for (int stretch = 0; stretch < 10; ++stretch) {
+        if (stretch > 0) {
+            ASSERT_TRUE(driver.tap("recording.recordButton"));
+        }
+        record(0.35);
+        ASSERT_TRUE(tapEndingCapture("recording.recordButton"));
+        time.advance(1);
+    }
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:03");
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    EXPECT_EQ(tone.framesHandedOut(), 56000u);
 }
 
 TEST_F(RecordingScreenConcurrencyTest, AnInterruptionPausesCaptureAndTheMeterWhileTheScreenGoesOn) {

@@ -4,7 +4,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
+#include "recording/Mp3Encoder.h"
 #include "recording/Mp3Probe.h"
+#include "recording/Mp3RecordingFile.h"
 #include "shared/SettingsKeys.h"
 #include "support/AudioFixtures.h"
 #include "support/DataFolderTest.h"
@@ -60,6 +62,19 @@ TEST_F(RecordingViewModelTest, StoppingAndRestartingTheClockCountsOn) {
     model->startTimer();
     time.advance(1);
     EXPECT_EQ(clockTexts.back(), "00:00:03");
+}
+
+// Ten stretches of 0.35 s are 3.5 s recorded: the clock shows 3 seconds, not the 0 whole seconds of each.
+TEST_F(RecordingViewModelTest, ShortStretchesAddUpToTheTimeRecorded) {
+    model->startSession(documents() + "/new.mp3");
+    for (int stretch = 0; stretch < 10; ++stretch) {
+        if (stretch > 0) model->startTimer();
+        time.advance(0.35);
+        model->stopTimer();
+        time.advance(1);
+    }
+    EXPECT_EQ(model->secondStart, 3);
+    EXPECT_EQ(clockTexts, (std::vector<std::string>{"00:00:01", "00:00:02", "00:00:03"}));
 }
 
 TEST_F(RecordingViewModelTest, AContinuedRecordingsClockStartsAtItsWholeSeconds) {
@@ -191,6 +206,32 @@ TEST_F(RecordingViewModelTest, DiscardingAContinuationCutsTheFileBackToWhatItWas
     model->discard();
     std::ifstream restored(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "earlier bytes");
+}
+
+// A continuation moves the ID3v1 tag behind the new stream and rewrites the Info header's counts; a cancel
+// puts every byte back.
+TEST_F(RecordingViewModelTest, DiscardingAContinuationOfAnImportedFilePutsItsHeaderAndTagBack) {
+    const std::string path = documents() + "/imported.mp3";
+    const std::string wav = documents() + "/imported.wav";
+    makeAudioFile(wav, "0.3*sin(2*PI*330*t)", 2, 44100, 1);
+    commandOutput("lame --quiet -b 128 --tt Talk --id3v1-only '" + wav + "' '" + path + "'");
+    const auto earlier = fileBytes(path);
+    model->isContRecord = true;
+    model->contFileName = path;
+    model->startSession(model->reserveRecordingFile());
+
+    auto file = Mp3RecordingFile::open(path);
+    ASSERT_TRUE(file);
+    auto encoder = Mp3Encoder::make(Mp3EncoderSettings{}.continuing(*(*file)->streamFormat()));
+    ASSERT_TRUE(encoder);
+    const std::vector<std::int16_t> silence(16000);
+    ASSERT_TRUE((*file)->append(*(*encoder)->encode(silence)));
+    ASSERT_TRUE((*file)->append(*(*encoder)->flush()));
+    ASSERT_TRUE((*file)->finish());
+    ASSERT_NE(fileBytes(path), earlier);
+
+    model->discard();
+    EXPECT_EQ(fileBytes(path), earlier);
 }
 
 TEST_F(RecordingViewModelTest, DiscardingWithoutAFileOnlyStopsTheClock) {

@@ -22,9 +22,15 @@ void addChunks(ChunkArray& chunks, const std::vector<std::int16_t>& samples) {
 class VQMp3EncodeOperationConcurrencyTest : public DataFolderTest {
   protected:
     // Runs one operation over the chunks already in the array, with its stop flag set, to the end.
-    std::shared_ptr<VQMp3EncodeOperation> encode(std::optional<std::string> path) {
+    std::shared_ptr<VQMp3EncodeOperation> encode(const std::string& path) {
         auto operation = std::make_shared<VQMp3EncodeOperation>();
-        operation->setCurrentMp3File(std::move(path));
+        operation->setCurrentMp3File(path);
+        auto file = Mp3RecordingFile::open(path);
+        EXPECT_TRUE(file) << path;
+        if (file) operation->setRecordingFile(std::move(*file));
+        auto encoder = Mp3Encoder::make(Mp3EncoderSettings{});
+        EXPECT_TRUE(encoder);
+        if (encoder) operation->setEncoder(std::move(*encoder));
         operation->setRecordQueue(chunks);
         operation->stopRecording();
         operation->completionBlock = [] { RunLoop::main().post([] {}); }; // wakes the wait below at once
@@ -64,40 +70,17 @@ TEST_F(VQMp3EncodeOperationConcurrencyTest, TheOddLastByteOfAChunkIsNotEncoded) 
     EXPECT_EQ(fileBytes(documents() + "/even.mp3"), fileBytes(documents() + "/odd.mp3"));
 }
 
-TEST_F(VQMp3EncodeOperationConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSecondsSince1970) {
-    const auto before =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    addChunks(*chunks, toneFrames(1600));
-    auto operation = encode(std::nullopt);
-    const std::string name = std::filesystem::path(*operation->currentMp3File()).filename();
-    EXPECT_EQ(std::filesystem::path(*operation->currentMp3File()).parent_path(), documents());
-    EXPECT_GE(std::stoll(name), before);
-    EXPECT_LE(std::stoll(name), before + 5);
-    EXPECT_EQ(name.substr(name.size() - 4), ".mp3");
-    EXPECT_GT(std::filesystem::file_size(*operation->currentMp3File()), 0u);
-}
-
-TEST_F(VQMp3EncodeOperationConcurrencyTest, AFailedFileIsReportedAndTheArrayStillDrains) {
-    struct Case {
-        const char* path;
-        const char* expectedText;
-    };
-    const Case cases[] = {
-        {"/nonexistent-folder/recording.mp3", "Cannot open"},
-        {"/dev/full", "No space left on device"}, // a full disk
-    };
-    for (const Case& testCase : cases) {
-        ConsoleCapture console;
-        addChunks(*chunks, toneFrames(16000));
-        auto operation = encode(testCase.path);
-        ASSERT_TRUE(operation->lastError()) << testCase.path;
-        EXPECT_NE(operation->lastError()->localizedDescription.find(testCase.expectedText), std::string::npos)
-            << operation->lastError()->localizedDescription;
-        EXPECT_EQ(chunks->count(), 0u);
-        EXPECT_EQ(console.lines().size(), 1u) << testCase.path;
-        EXPECT_TRUE(console.contains("ERROR"));
-    }
+// A full disk: every write fails.
+TEST_F(VQMp3EncodeOperationConcurrencyTest, AFailedWriteIsReportedAndTheArrayStillDrains) {
+    ConsoleCapture console;
+    addChunks(*chunks, toneFrames(16000));
+    auto operation = encode("/dev/full");
+    ASSERT_TRUE(operation->lastError());
+    EXPECT_NE(operation->lastError()->localizedDescription.find("No space left on device"), std::string::npos)
+        << operation->lastError()->localizedDescription;
+    EXPECT_EQ(chunks->count(), 0u);
+    EXPECT_EQ(console.lines().size(), 1u);
+    EXPECT_TRUE(console.contains("ERROR"));
 }
 
 } // namespace

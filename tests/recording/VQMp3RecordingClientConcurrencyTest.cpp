@@ -1,3 +1,4 @@
+#include "recording/FileSizeLimit.h"
 #include "recording/Mp3Probe.h"
 #include "recording/SyncedFiles.h"
 #include "recording/TestCaptureSources.h"
@@ -7,10 +8,13 @@
 #include "platform/audio/ToneCaptureSource.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -20,6 +24,24 @@ constexpr int rate = 16000;
 // decoder cannot trim them, so a stream decodes to the captured frames, then the delay, then padding.
 constexpr std::size_t encoderDelay = 576;
 constexpr std::size_t frameLength = 576;
+
+// Every byte of the 16 kHz file belongs to a whole frame.
+bool endsOnAWholeFrame(const std::string& path) {
+    const auto bitRates = frameBitRates(path);
+    const double frameBytes = std::accumulate(bitRates.begin(), bitRates.end(), 0.0,
+                                              [](double sum, int bitRate) { return sum + bitRate * 4.5; });
+    return frameBytes == static_cast<double>(std::filesystem::file_size(path));
+}
+
+// An MP3 file made by the lame command line from a tone, as an import from elsewhere would be.
+std::string makeImportedMp3(const std::string& path, int sampleRate, int channels,
+                            const std::string& lameOptions) {
+    const std::string wav = path + ".wav";
+    makeAudioFile(wav, "0.3*sin(2*PI*330*t)", 3, sampleRate, channels);
+    commandOutput("lame --quiet " + lameOptions + " '" + wav + "' '" + path + "'");
+    std::filesystem::remove(wav);
+    return path;
+}
 
 AudioCaptureSourceFactory endlessFastTone() {
     return [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
@@ -36,7 +58,7 @@ class VQMp3RecordingClientConcurrencyTest : public DataFolderTest {
     void recordTone(std::uint64_t frames) {
         auto produced = std::make_shared<std::atomic<std::uint64_t>>(0);
         useInput(finiteToneFactory(frames, produced));
-        client.start();
+        ASSERT_TRUE(client.start());
         // The source wakes nothing, so the wait polls; it ends within one poll of the source's end.
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return produced->load() == frames; }, 30));
         client.pause();
@@ -62,7 +84,9 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AToneRecordingDecodesToTheSameLength
     EXPECT_NEAR(frequencyOf(middle, rate), 440, 1);
 }
 
-TEST_F(VQMp3RecordingClientConcurrencyTest, ContinuingAppendsASecondStreamAtTheBitRateOfItsOwnStart) {
+// A file whose frames change their bit rate without an Info header is misread: ffprobe takes the first
+// frame's rate for the whole file. A continuation keeps the file's own.
+TEST_F(VQMp3RecordingClientConcurrencyTest, ContinuingAppendsASecondStreamAtTheFilesOwnBitRate) {
     const std::string path = documents() + "/continued.mp3";
     client.setCurrentMp3File(path);
     NSUserDefaults::standardUserDefaults().setInteger(64, "AudioBitRate");
@@ -77,21 +101,116 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, ContinuingAppendsASecondStreamAtTheB
     EXPECT_TRUE(std::equal(firstStream.begin(), firstStream.end(), both.begin()));
 
     const auto bitRates = frameBitRates(path);
-    const std::size_t firstFrames = firstStream.size() / 288; // 64 kbit/s frames at 16 kHz are 288 bytes
-    ASSERT_GT(bitRates.size(), firstFrames);
-    EXPECT_TRUE(
-        std::all_of(bitRates.begin(), bitRates.begin() + firstFrames, [](int rate) { return rate == 64; }));
-    EXPECT_TRUE(
-        std::all_of(bitRates.begin() + firstFrames, bitRates.end(), [](int rate) { return rate == 128; }));
+    EXPECT_TRUE(std::all_of(bitRates.begin(), bitRates.end(), [](int rate) { return rate == 64; }));
     const auto decoded = decodeWithFFmpeg(path);
     EXPECT_GE(decoded.monoFrames.size(), 3 * rate / 2 + 2 * encoderDelay);
+    EXPECT_NEAR(ffprobeDuration(path), static_cast<double>(decoded.monoFrames.size()) / rate, 0.05);
+}
+
+// A continued file keeps its own rate and channels, its ID3v1 tag stays at the end and its Info/Xing
+// header counts the frames that follow: independent checkers read it whole and at its true length.
+TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAndATrueLength) {
+    struct Case {
+        std::string name;
+        std::function<std::string(const std::string& path)> make;
+        bool hasTag;
+    };
+    const Case cases[] = {
+        {"an imported 44.1 kHz one-channel file with an Info header and an ID3v1 tag",
+         [](const std::string& path) {
+             return makeImportedMp3(path, 44100, 1, "-b 128 --tt Talk --ta Me --id3v1-only");
+         },
+         true},
+        {"an imported 48 kHz two-channel file with an Info header",
+         [](const std::string& path) { return makeImportedMp3(path, 48000, 2, "-b 160 -m j"); }, false},
+        {"a one-channel recording continued after the setting changed to two channels",
+         [this](const std::string& path) {
+             NSUserDefaults::standardUserDefaults().setInteger(1, "AudioInputChannel");
+             client.setCurrentMp3File(path);
+             recordTone(3 * rate);
+             NSUserDefaults::standardUserDefaults().setInteger(2, "AudioInputChannel");
+             return path;
+         },
+         false},
+    };
+    int fileNumber = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = item.make(documents() + "/file" + std::to_string(++fileNumber) + ".mp3");
+        const auto earlier = fileBytes(path);
+        const StreamFormat format = ffprobeFormat(path);
+        const double earlierSeconds = ffprobeDuration(path);
+        ASSERT_EQ(mp3ValidatorComplaints(path), "");
+
+        client.setCurrentMp3File(path);
+        recordTone(rate);
+        EXPECT_FALSE(client.lastError());
+
+        EXPECT_EQ(mp3ValidatorComplaints(path), "");
+        const StreamFormat continued = ffprobeFormat(path);
+        EXPECT_EQ(continued.sampleRate, format.sampleRate);
+        EXPECT_EQ(continued.channels, format.channels);
+        // One second more, with the new stream's encoder delay and padding.
+        const double seconds = ffprobeDuration(path);
+        EXPECT_GE(seconds, earlierSeconds + 1 - 0.01);
+        EXPECT_LE(seconds, earlierSeconds + 1 + 0.15);
+        EXPECT_NEAR(lameDecodedSeconds(path), seconds, 0.1);
+        const auto decoded = decodeWithFFmpeg(path);
+        EXPECT_NEAR(static_cast<double>(decoded.monoFrames.size()) / decoded.sampleRate, seconds, 0.1);
+        if (item.hasTag) {
+            const auto now = fileBytes(path);
+            ASSERT_GT(now.size(), 128u);
+            EXPECT_TRUE(std::equal(earlier.end() - 128, earlier.end(), now.end() - 128)) << "the tag is last";
+        }
+    }
+}
+
+TEST_F(VQMp3RecordingClientConcurrencyTest, AFileThatCannotSafelyBeContinuedIsRefusedAndLeftAsItWas) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& path)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no MP3 audio", [](const std::string& path) { std::ofstream(path) << "notes, not sound"; },
+         "does not begin with MP3 audio"},
+        {"an MPEG layer II file",
+         [](const std::string& path) {
+             makeAudioFile(path, "0.3*sin(2*PI*330*t)", 1, 44100, 1, "-c:a mp2 -f mp2");
+         },
+         "does not begin with MP3 audio"},
+        {"an APE tag at the end",
+         [](const std::string& path) {
+             makeImportedMp3(path, 44100, 1, "-b 128");
+             std::ofstream(path, std::ios::app | std::ios::binary) << "APETAGEX" << std::string(24, '\0');
+         },
+         "ends in a tag"},
+    };
+    useInput(endlessFastTone());
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = documents() + "/refused.mp3";
+        item.make(path);
+        const auto earlier = fileBytes(path);
+        client.setCurrentMp3File(path);
+        auto started = client.start();
+        ASSERT_FALSE(started);
+        EXPECT_NE(started.error().localizedDescription.find("\"refused.mp3\" cannot be continued: "),
+                  std::string::npos)
+            << started.error().localizedDescription;
+        EXPECT_NE(started.error().localizedDescription.find(item.reason), std::string::npos)
+            << started.error().localizedDescription;
+        EXPECT_FALSE(client.recorder().isRecording());
+        EXPECT_EQ(fileBytes(path), earlier);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(VQMp3RecordingClientConcurrencyTest, StopWhileCapturingLeavesACompleteDecodableFile) {
     const std::string path = documents() + "/stopped.mp3";
     client.setCurrentMp3File(path);
     useInput(endlessFastTone());
-    client.start();
+    ASSERT_TRUE(client.start());
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 30));
     client.stop();
@@ -99,27 +218,53 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, StopWhileCapturingLeavesACompleteDec
     EXPECT_EQ(client.recorder().recordQueue()->count(), 0u);
 
     // Every byte belongs to a whole frame, and the frames decode.
-    const auto bitRates = frameBitRates(path);
-    const double frameBytes = std::accumulate(bitRates.begin(), bitRates.end(), 0.0,
-                                              [](double sum, int bitRate) { return sum + bitRate * 4.5; });
-    EXPECT_EQ(frameBytes, static_cast<double>(std::filesystem::file_size(path)));
+    EXPECT_TRUE(endsOnAWholeFrame(path));
     EXPECT_FALSE(decodeWithFFmpeg(path).monoFrames.empty());
 }
 
-TEST_F(VQMp3RecordingClientConcurrencyTest, AnUnwritablePathSetsTheErrorAndPauseStillReturns) {
+// Nothing starts when the file or the input cannot be opened, and the reason names the recording, not the
+// folders it lies in.
+TEST_F(VQMp3RecordingClientConcurrencyTest, AStartThatCannotOpenItsFileOrItsInputFailsAndNothingRuns) {
+    useInput(endlessFastTone());
     client.setCurrentMp3File("/nonexistent-folder/recording.mp3");
-    recordTone(rate / 2);
-    ASSERT_TRUE(client.lastError());
-    EXPECT_NE(client.lastError()->localizedDescription.find("/nonexistent-folder/recording.mp3"),
-              std::string::npos);
+    auto started = client.start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().localizedDescription,
+              "Cannot open recording.mp3 for writing: No such file or directory");
+    EXPECT_FALSE(client.recorder().isRecording());
 
+    const std::string path = documents() + "/no-input.mp3";
+    useInput(missingInputFactory());
+    client.setCurrentMp3File(path);
+    ASSERT_FALSE(client.start());
+    EXPECT_FALSE(client.recorder().isRecording());
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+
+    useInput(endlessFastTone());
     client.setCurrentMp3File(documents() + "/good.mp3");
     recordTone(rate / 2);
     EXPECT_FALSE(client.lastError());
 }
 
-// Recording into a folder that cannot be written is reported while it runs, not at the next pause.
-TEST_F(VQMp3RecordingClientConcurrencyTest, TheFirstErrorIsPublishedOnTheMainQueueAsItHappens) {
+TEST_F(VQMp3RecordingClientConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSecondsSince1970) {
+    const auto before =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    recordTone(rate / 4);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename());
+    ASSERT_EQ(names.size(), 1u);
+    const std::string& name = names.front();
+    EXPECT_GE(std::stoll(name), before);
+    EXPECT_LE(std::stoll(name), before + 5);
+    EXPECT_EQ(name.substr(name.size() - 4), ".mp3");
+    EXPECT_GT(std::filesystem::file_size(documents() + "/" + name), 0u);
+}
+
+// A disk that fills while recording is reported as it happens, not at the next pause; what was written
+// stays, ending on a whole frame.
+TEST_F(VQMp3RecordingClientConcurrencyTest, AWriteThatFailsIsPublishedAtOnceAndTheFileEndsOnAWholeFrame) {
     ConsoleCapture console;
     std::vector<std::string> published;
     bool publishedOnMainThread = false;
@@ -127,17 +272,26 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, TheFirstErrorIsPublishedOnTheMainQue
         published.push_back(error.localizedDescription);
         publishedOnMainThread = RunLoop::main().isMainThread();
     };
-    client.setCurrentMp3File("/nonexistent-folder/recording.mp3");
+    const std::string path = documents() + "/full.mp3";
+    client.setCurrentMp3File(path);
     useInput(endlessFastTone());
-    client.start();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return client.lastError().has_value(); }, 5));
-    EXPECT_TRUE(client.recorder().isRecording());
-    EXPECT_NE(client.lastError()->localizedDescription.find("/nonexistent-folder/recording.mp3"),
-              std::string::npos);
-    client.pause();
+    {
+        FileSizeLimit diskFull(20000);
+        ASSERT_TRUE(client.start());
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !published.empty(); }, 30));
+        EXPECT_TRUE(client.recorder().isRecording());
+        client.pause();
+    }
     RunLoop::main().runPending();
+    ASSERT_TRUE(client.lastError());
     EXPECT_EQ(published, std::vector<std::string>{client.lastError()->localizedDescription});
+    EXPECT_EQ(client.lastError()->localizedDescription.rfind("Cannot write full.mp3: ", 0), 0u)
+        << client.lastError()->localizedDescription;
     EXPECT_TRUE(publishedOnMainThread);
+    EXPECT_LE(std::filesystem::file_size(path), 20000u);
+    EXPECT_GT(std::filesystem::file_size(path), 10000u);
+    EXPECT_TRUE(endsOnAWholeFrame(path));
+    EXPECT_EQ(mp3ValidatorComplaints(path), "");
 }
 
 // A power loss after a pause or a stop loses nothing that was recorded: the whole file is on the disk
@@ -148,7 +302,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseAndStopPutTheWholeFileOnTheDisk
         const std::string path = documents() + (ending == Ending::pause ? "/paused.mp3" : "/stopped.mp3");
         client.setCurrentMp3File(path);
         useInput(endlessFastTone());
-        client.start();
+        ASSERT_TRUE(client.start());
         ASSERT_TRUE(RunLoop::main().runUntil(
             [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 30));
         forgetSyncedFiles();
@@ -181,7 +335,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, HundredStartPauseCyclesMakeOneDecoda
     useInput(endlessFastTone());
     std::uintmax_t size = 0;
     for (int cycle = 0; cycle < 100; ++cycle) {
-        client.start();
+        ASSERT_TRUE(client.start());
         client.pause();
         ASSERT_FALSE(client.lastError());
         // Each segment adds one whole stream, at least LAME's flush.

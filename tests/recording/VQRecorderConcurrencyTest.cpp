@@ -37,7 +37,7 @@ class VQRecorderConcurrencyTest : public testing::Test {
 };
 
 TEST_F(VQRecorderConcurrencyTest, ChunksAreOneTenthOfASecondOfOneChannel) {
-    recorder.startRecording();
+    ASSERT_TRUE(recorder.startRecording());
     ASSERT_TRUE(waitForChunks(3));
     auto chunk = recorder.recordQueue()->removeFirstObject();
     EXPECT_EQ(chunk->size(), 3200u);
@@ -45,7 +45,7 @@ TEST_F(VQRecorderConcurrencyTest, ChunksAreOneTenthOfASecondOfOneChannel) {
 
 TEST_F(VQRecorderConcurrencyTest, PauseKeepsEverySampleCapturedBeforeIt) {
     for (int segment = 0; segment < 20; ++segment) {
-        recorder.startRecording();
+        ASSERT_TRUE(recorder.startRecording());
         ASSERT_TRUE(waitForChunks(1));
         recorder.pauseRecording();
         const auto frames = framesIn(*recorder.recordQueue());
@@ -57,9 +57,9 @@ TEST_F(VQRecorderConcurrencyTest, PauseKeepsEverySampleCapturedBeforeIt) {
 }
 
 TEST_F(VQRecorderConcurrencyTest, StartWhileRecordingKeepsTheRunningQueue) {
-    recorder.startRecording();
+    ASSERT_TRUE(recorder.startRecording());
     ASSERT_TRUE(waitForChunks(2));
-    recorder.startRecording();
+    ASSERT_TRUE(recorder.startRecording());
     recorder.pauseRecording();
     // A second queue would have opened a second source counting from the shared total again.
     EXPECT_TRUE(countsUpFromZero(framesIn(*recorder.recordQueue())));
@@ -70,7 +70,7 @@ TEST_F(VQRecorderConcurrencyTest, StopEmptiesTheChunkArrayOnlyWhenAQueueIsHeld) 
     recorder.stopRecording();
     EXPECT_EQ(recorder.recordQueue()->count(), 1u);
 
-    recorder.startRecording();
+    ASSERT_TRUE(recorder.startRecording());
     ASSERT_TRUE(waitForChunks(2));
     recorder.pauseRecording();
     recorder.stopRecording();
@@ -82,7 +82,7 @@ TEST_F(VQRecorderConcurrencyTest, StopEmptiesTheChunkArrayOnlyWhenAQueueIsHeld) 
 
 TEST_F(VQRecorderConcurrencyTest, AveragePowerIsLinearWhileRecordingAndTheFloorOtherwise) {
     EXPECT_EQ(recorder.getAveragePower(), VQRecorder::silentPower);
-    recorder.startRecording();
+    ASSERT_TRUE(recorder.startRecording());
     ASSERT_TRUE(waitForChunks(1));
     const float level = recorder.getAveragePower();
     EXPECT_GT(level, 0.0f);
@@ -93,23 +93,41 @@ TEST_F(VQRecorderConcurrencyTest, AveragePowerIsLinearWhileRecordingAndTheFloorO
     EXPECT_EQ(recorder.getAveragePower(), VQRecorder::silentPower);
 }
 
-TEST_F(VQRecorderConcurrencyTest, WithoutAnInputTheRecorderCountsAsRecordingAndDeliversNothing) {
+TEST_F(VQRecorderConcurrencyTest, WithoutAnInputTheStartFailsAndTheRecorderStaysIdle) {
     useInput(missingInputFactory());
-    recorder.startRecording();
-    EXPECT_TRUE(recorder.isRecording());
-    EXPECT_EQ(recorder.getAveragePower(), VQRecorder::silentPower);
-    recorder.pauseRecording();
+    auto started = recorder.startRecording();
+    ASSERT_FALSE(started);
+    EXPECT_FALSE(started.error().localizedDescription.empty());
     EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.getAveragePower(), VQRecorder::silentPower);
     EXPECT_EQ(recorder.recordQueue()->count(), 0u);
 }
 
+TEST_F(VQRecorderConcurrencyTest, AnInputThatEndsIsReportedOnceAfterItsLastChunk) {
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    auto chunksAtEnd = std::make_shared<std::atomic<std::size_t>>(0);
+    recorder.onInputEnded = [this, ended, chunksAtEnd](const std::string& reason) {
+        EXPECT_EQ(reason, "The input has ended");
+        chunksAtEnd->store(recorder.recordQueue()->count());
+        ++*ended;
+    };
+    useInput(finiteToneFactory(4000, produced));
+    ASSERT_TRUE(recorder.startRecording());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended->load() > 0; }, 10));
+    recorder.pauseRecording();
+    EXPECT_EQ(ended->load(), 1);
+    // 4,000 frames: two whole chunks of 1,600 frames, then the 800 before the end.
+    EXPECT_EQ(chunksAtEnd->load(), 3u);
+    EXPECT_EQ(framesIn(*recorder.recordQueue()).size(), 4000u);
+}
+
 TEST_F(VQRecorderConcurrencyTest, ResumeCapturesOnANewQueueAfterAPause) {
-    recorder.startRecording();
+    ASSERT_TRUE(recorder.startRecording());
     ASSERT_TRUE(waitForChunks(1));
     recorder.pauseRecording();
     recorder.recordQueue()->removeAllObjects();
     produced->store(0);
-    recorder.resumeRecording();
+    ASSERT_TRUE(recorder.resumeRecording());
     EXPECT_TRUE(recorder.isRecording());
     ASSERT_TRUE(waitForChunks(1));
     recorder.pauseRecording();

@@ -1,6 +1,5 @@
 #include "settings/AudioSettingViewController.h"
 #include "app/AppDelegate.h"
-#include "shared/DocumentsLayout.h"
 #include "library/HomeScene.h"
 #include "library/HomeVC.h"
 #include "passcode/PasscodeTestSupport.h"
@@ -12,10 +11,12 @@
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UISwitch.h"
+#include "recording/FileSizeLimit.h"
 #include "recording/Mp3Encoder.h"
 #include "recording/Mp3Probe.h"
-#include "shared/SettingsKeys.h"
 #include "settings/SettingsScene.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 
 #include <cmath>
@@ -185,6 +186,25 @@ TEST_F(SettingsScreenTest, TheICloudSwitchStoresItsState) {
     EXPECT_TRUE(defaults().boolForKey(SettingsKey::iCloudSync));
     ASSERT_TRUE(driver->tap("settings.iCloudSwitch"));
     EXPECT_FALSE(defaults().boolForKey(SettingsKey::iCloudSync));
+}
+
+// A full disk: the change holds for this run, and an alert says it was not saved.
+TEST_F(SettingsScreenTest, ASettingThatCannotBeSavedIsShownInAnAlert) {
+    show();
+    {
+        FileSizeLimit diskFull(8);
+        ASSERT_TRUE(driver->type("settings.inputChannelSegment", "One"));
+    }
+    EXPECT_EQ(defaults().integerForKey(SettingsKey::audioInputChannel), 1);
+    auto alert = driver->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, "Error");
+    EXPECT_EQ(alert->message,
+              "The settings could not be saved (is the disk full?); the change lasts until the "
+              "application ends.");
+    ASSERT_TRUE(driver->tapAlertButton(alert->actions().front()->title));
+    ASSERT_TRUE(driver->type("settings.inputChannelSegment", "Two"));
+    EXPECT_FALSE(driver->alert()) << "saved again once there is room";
 }
 
 TEST_F(SettingsScreenTest, SwitchingThePasscodeOnRunsTheSetUpAndAddsTheChangeRow) {

@@ -22,6 +22,7 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "shared/SettingsKeys.h"
+#include "shared/DownloadFailureAlert.h"
 
 #include <cstdio>
 
@@ -216,7 +217,8 @@ void SugarsyncBrowserVC::Download() {
         auto self = weakSelf.lock();
         if (!self) return;
         if (error || !bytes) {
-            consoleLog("Download failed: " + error.value_or(SugarSyncError{}).localizedDescription.value_or(""));
+            showDownloadFailure(file->displayName.value_or(""),
+                                error.value_or(SugarSyncError{}).localizedDescription.value_or("no answer"));
             return;
         }
         self->keepDownload(file, *bytes);
@@ -227,7 +229,7 @@ void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionF
     // Never over a file that is there: a taken name gets a free one.
     auto saved = saveUnderFreeName(currentPath, file->displayName.value_or(""), bytes);
     if (!saved) {
-        consoleLog("Download failed: " + saved.error().localizedDescription);
+        showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
         return;
     }
     if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {

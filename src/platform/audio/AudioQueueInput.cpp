@@ -129,6 +129,8 @@ void AudioQueueInput::captureLoop() {
             if (filling->audioDataByteSize > 0) deliver(filling);
             filling = nullptr;
         }
+        if (got == 0 && endHandler_)
+            endHandler_(read ? std::string("The input has ended") : read.error().localizedDescription);
         lock.lock();
         if (got == 0) {
             sourceEnded_ = true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,7 +44,8 @@ using AudioQueueInputCallback =
 // partly filled buffer (so nothing captured before it is lost) and returns after that callback has
 // returned; start continues. stop ends capture at once, dropping a partly filled buffer; a stopped queue
 // does not start again. Destroying the queue disposes it (stops it first). When the source ends or fails,
-// the partly filled buffer is handed over, nothing more comes and the level meter falls to silence.
+// the partly filled buffer is handed over, nothing more comes, the level meter falls to silence and the end
+// handler (set before start) is called once on the capture thread with the reason.
 class AudioQueueInput {
   public:
     static Result<std::unique_ptr<AudioQueueInput>> newInput(const AudioStreamBasicDescription& format,
@@ -53,6 +55,9 @@ class AudioQueueInput {
     AudioQueueInput& operator=(const AudioQueueInput&) = delete;
 
     void setLevelMetering(LevelMetering metering);
+    void setEndHandler(std::function<void(const std::string& reason)> handler) {
+        endHandler_ = std::move(handler);
+    }
     // The queue owns the buffer; it lives as long as the queue.
     AudioQueueBuffer* allocateBuffer(std::uint32_t byteSize);
     void enqueueBuffer(AudioQueueBuffer* buffer);
@@ -72,6 +77,7 @@ class AudioQueueInput {
 
     std::unique_ptr<AudioCaptureSource> source_;
     AudioQueueInputCallback callback_;
+    std::function<void(const std::string& reason)> endHandler_;
     std::vector<std::unique_ptr<AudioQueueBuffer>> buffers_;
 
     mutable std::mutex mutex_;

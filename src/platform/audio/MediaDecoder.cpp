@@ -126,9 +126,11 @@ Result<double> MediaDecoder::measureDuration(const std::string& path) {
 
 Result<void> MediaDecoder::configureResampler(const AVChannelLayout& layout, int sampleFormat,
                                               int sampleRate) {
-    AVChannelLayout outputLayout;
+    // Zeroed first: FFmpeg's layout calls free what a layout already holds, and for an unusual channel count
+    // the default layout fills in only the order and the count.
+    AVChannelLayout outputLayout{};
     av_channel_layout_default(&outputLayout, output_.channels);
-    AVChannelLayout inputLayout;
+    AVChannelLayout inputLayout{};
     if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         av_channel_layout_default(&inputLayout, layout.nb_channels);
     } else {

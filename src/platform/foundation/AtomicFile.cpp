@@ -64,14 +64,16 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view conte
     std::string folder = stringByDeletingLastPathComponent(path);
     if (folder.empty()) folder = ".";
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!directory.isOpen()) return errorFromErrno("Cannot open the folder " + folder, errno);
+    if (!directory.isOpen())
+        return errorFromErrno("Cannot open the folder " + lastPathComponent(folder), errno);
     return writeFileAtomicallyIn(directory.get(), folder, lastPathComponent(path), contents, mode);
 }
 
 Result<std::string> readOpenFile(int file, const std::string& path) {
     struct stat status {};
-    if (::fstat(file, &status) != 0) return errorFromErrno("Cannot read " + path, errno);
-    if (!S_ISREG(status.st_mode)) return Error{"Cannot read " + path + ": it is not a regular file", EINVAL};
+    const std::string name = lastPathComponent(path);
+    if (::fstat(file, &status) != 0) return errorFromErrno("Cannot read " + name, errno);
+    if (!S_ISREG(status.st_mode)) return Error{"Cannot read " + name + ": it is not a regular file", EINVAL};
     std::string contents;
     char buffer[1 << 16];
     while (true) {
@@ -79,7 +81,7 @@ Result<std::string> readOpenFile(int file, const std::string& path) {
         if (count == 0) return contents;
         if (count < 0) {
             if (errno == EINTR) continue;
-            return errorFromErrno("Cannot read " + path, errno);
+            return errorFromErrno("Cannot read " + name, errno);
         }
         contents.append(buffer, static_cast<std::size_t>(count));
     }
@@ -88,7 +90,7 @@ Result<std::string> readOpenFile(int file, const std::string& path) {
 Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == SymbolicLinks::refuse ? O_NOFOLLOW : 0);
     FileDescriptor file(::open(path.c_str(), flags));
-    if (!file.isOpen()) return errorFromErrno("Cannot open " + path, errno);
+    if (!file.isOpen()) return errorFromErrno("Cannot open " + lastPathComponent(path), errno);
     return readOpenFile(file.get(), path);
 }
 

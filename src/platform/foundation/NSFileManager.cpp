@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/URL.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -30,13 +31,24 @@ struct DirectoryHandle {
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 };
 
+// Messages name items by name, never by their whole path (which would show the data folder's place).
+std::string named(const std::string& path) {
+    return lastPathComponent(path);
+}
+
+// "a.mp3 into Deleted" when the name stays, "a.mp3 to b.mp3" when it changes.
+std::string fromTo(const std::string& source, const std::string& destination) {
+    if (named(source) == named(destination))
+        return named(source) + " into " + named(stringByDeletingLastPathComponent(destination));
+    return named(source) + " to " + named(destination);
+}
 
 // Copies one regular file; the target is created with O_EXCL, so an existing one is never touched.
 Result<void> copyRegularFile(const std::string& source, const std::string& destination, mode_t mode) {
     FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) return errorFromErrno("Cannot open " + source, errno);
+    if (input.get() < 0) return errorFromErrno("Cannot open " + named(source), errno);
     FileDescriptor output(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777));
-    if (output.get() < 0) return errorFromErrno("Cannot create " + destination, errno);
+    if (output.get() < 0) return errorFromErrno("Cannot create " + named(destination), errno);
     char buffer[1 << 16];
     while (true) {
         const ssize_t count = ::read(input.get(), buffer, sizeof buffer);
@@ -45,7 +57,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
             if (errno == EINTR) continue;
             const int saved = errno;
             ::unlink(destination.c_str());
-            return errorFromErrno("Cannot read " + source, saved);
+            return errorFromErrno("Cannot read " + named(source), saved);
         }
         for (ssize_t written = 0; written < count;) {
             const ssize_t part = ::write(output.get(), buffer + written, static_cast<std::size_t>(count - written));
@@ -53,7 +65,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
                 if (errno == EINTR) continue;
                 const int saved = errno;
                 ::unlink(destination.c_str());
-                return errorFromErrno("Cannot write " + destination, saved);
+                return errorFromErrno("Cannot write " + named(destination), saved);
             }
             written += part;
         }
@@ -61,7 +73,7 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
     if (::fsync(output.get()) != 0) {
         const int saved = errno;
         ::unlink(destination.c_str());
-        return errorFromErrno("Cannot flush " + destination, saved);
+        return errorFromErrno("Cannot flush " + named(destination), saved);
     }
     return {};
 }
@@ -81,19 +93,19 @@ bool liesInside(const std::string& path, const std::string& folder) {
 // part of the way removes what it made, so a failed copy leaves nothing behind.
 Result<void> copyItem(const std::string& source, const std::string& destination) {
     struct stat status {};
-    if (::lstat(source.c_str(), &status) != 0) return errorFromErrno("Cannot read " + source, errno);
+    if (::lstat(source.c_str(), &status) != 0) return errorFromErrno("Cannot read " + named(source), errno);
     if (S_ISLNK(status.st_mode)) {
         std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
         const ssize_t length = ::readlink(source.c_str(), target.data(), target.size());
-        if (length < 0) return errorFromErrno("Cannot read link " + source, errno);
+        if (length < 0) return errorFromErrno("Cannot read link " + named(source), errno);
         target.resize(static_cast<std::size_t>(length));
         if (::symlink(target.c_str(), destination.c_str()) != 0)
-            return errorFromErrno("Cannot create " + destination, errno);
+            return errorFromErrno("Cannot create " + named(destination), errno);
         return {};
     }
     if (!S_ISDIR(status.st_mode)) return copyRegularFile(source, destination, status.st_mode);
     if (::mkdir(destination.c_str(), (status.st_mode & 07777) | S_IRWXU) != 0)
-        return errorFromErrno("Cannot create " + destination, errno);
+        return errorFromErrno("Cannot create " + named(destination), errno);
     auto copyContents = [&]() -> Result<void> {
         auto entries = NSFileManager::defaultManager().contentsOfDirectoryAtPath(source);
         if (!entries) return entries.error();
@@ -102,7 +114,7 @@ Result<void> copyItem(const std::string& source, const std::string& destination)
             if (!copied) return copied;
         }
         if (::chmod(destination.c_str(), status.st_mode & 07777) != 0)
-            return errorFromErrno("Cannot set the mode of " + destination, errno);
+            return errorFromErrno("Cannot set the mode of " + named(destination), errno);
         return {};
     };
     auto copied = copyContents();
@@ -185,16 +197,17 @@ Result<void> NSFileManager::createDirectoryAtPath(const std::string& path, bool 
     std::error_code error;
     if (withIntermediateDirectories) {
         std::filesystem::create_directories(path, error);
-        if (error) return Error{"Cannot create folder " + path + ": " + error.message(), error.value()};
+        if (error)
+            return Error{"Cannot create folder " + named(path) + ": " + error.message(), error.value()};
         return {};
     }
-    if (::mkdir(path.c_str(), 0755) != 0) return errorFromErrno("Cannot create folder " + path, errno);
+    if (::mkdir(path.c_str(), 0755) != 0) return errorFromErrno("Cannot create folder " + named(path), errno);
     return {};
 }
 
 Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std::string& destination) const {
     const auto failure = [&](int error) {
-        return errorFromErrno("Cannot move " + source + " to " + destination, error);
+        return errorFromErrno("Cannot move " + fromTo(source, destination), error);
     };
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
     const int renameError = errno;
@@ -218,17 +231,17 @@ Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std:
 Result<void> NSFileManager::copyItemAtPath(const std::string& source, const std::string& destination) const {
     struct stat status {};
     if (::lstat(destination.c_str(), &status) == 0)
-        return errorFromErrno("Cannot copy " + source + " to " + destination, EEXIST);
+        return errorFromErrno("Cannot copy " + fromTo(source, destination), EEXIST);
     if (liesInside(destination, source))
-        return errorFromErrno("Cannot copy " + source + " to " + destination, EINVAL);
+        return errorFromErrno("Cannot copy " + fromTo(source, destination), EINVAL);
     return copyItem(source, destination);
 }
 
 Result<void> NSFileManager::removeItemAtPath(const std::string& path) const {
     std::error_code error;
     const auto removed = std::filesystem::remove_all(path, error);
-    if (error) return Error{"Cannot remove " + path + ": " + error.message(), error.value()};
-    if (removed == 0) return errorFromErrno("Cannot remove " + path, ENOENT);
+    if (error) return Error{"Cannot remove " + named(path) + ": " + error.message(), error.value()};
+    if (removed == 0) return errorFromErrno("Cannot remove " + named(path), ENOENT);
     return {};
 }
 

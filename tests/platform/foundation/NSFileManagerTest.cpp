@@ -14,7 +14,9 @@ TEST(NSFileManagerTest, MoveRefusesAnExistingTargetAndChangesNothing) {
     writeTextFile(folder.file("a.mp3"), "first");
     writeTextFile(folder.file("b.mp3"), "second");
     auto moved = NSFileManager::defaultManager().moveItemAtPath(folder.file("a.mp3"), folder.file("b.mp3"));
-    EXPECT_FALSE(moved);
+    ASSERT_FALSE(moved);
+    // Messages name the items, never the folders they lie in.
+    EXPECT_EQ(moved.error().localizedDescription, "Cannot move a.mp3 to b.mp3: File exists");
     EXPECT_EQ(readTextFile(folder.file("a.mp3")), "first");
     EXPECT_EQ(readTextFile(folder.file("b.mp3")), "second");
 }

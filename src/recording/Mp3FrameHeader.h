@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// The four bytes that begin an MPEG audio layer III frame, read into what a continuation needs: the sample
+// rate, the channels, the bit rate and where the frame ends. Free-format frames (no bit-rate index) and the
+// other layers read as none: a stream of them cannot be continued by a layer III encoder.
+struct Mp3FrameHeader {
+    enum class Version { mpeg1, mpeg2, mpeg25 };
+    enum class ChannelMode { stereo, jointStereo, dualChannel, mono };
+
+    Version version = Version::mpeg1;
+    int bitRate = 0; // kbit/s
+    int sampleRate = 0;
+    ChannelMode channelMode = ChannelMode::stereo;
+    bool hasChecksum = false;
+    std::size_t frameLength = 0; // bytes, header included
+
+    static constexpr std::size_t size = 4;
+    static std::optional<Mp3FrameHeader> parse(const std::uint8_t* bytes);
+
+    int channelCount() const { return channelMode == ChannelMode::mono ? 1 : 2; }
+    // Bytes of the side information after the header (and its checksum).
+    std::size_t sideInformationLength() const;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "recording/Mp3FrameHeader.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// Follows an MP3 stream from frame header to frame header as its bytes go by, in pieces of any size, and
+// counts the frames that are there whole. Memory of one header; no I/O.
+//
+// Protocol: feed() the stream's bytes in order from a frame header on; read the counts at any time. Bytes
+// where no frame header stands end the walk (lostStep says so); what came before stays counted.
+class Mp3FrameWalker {
+  public:
+    void feed(std::span<const std::uint8_t> bytes);
+
+    std::uint64_t wholeFrames() const { return wholeFrames_; }
+    // Bytes from the start of the stream to the end of its last whole frame.
+    std::uint64_t wholeFramesEnd() const { return wholeFramesEnd_; }
+    std::uint64_t bytesFed() const { return bytesFed_; }
+    bool lostStep() const { return lostStep_; }
+
+  private:
+    std::uint64_t bytesFed_ = 0;
+    std::uint64_t nextHeader_ = 0;
+    std::array<std::uint8_t, Mp3FrameHeader::size> header_{};
+    std::size_t headerBytes_ = 0;
+    std::uint64_t frameEnd_ = 0;
+    std::uint64_t wholeFrames_ = 0;
+    std::uint64_t wholeFramesEnd_ = 0;
+    bool lostStep_ = false;
+};
