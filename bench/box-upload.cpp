@@ -4,8 +4,10 @@
 // bytes. Prints the throughput of each, their ratio (goal: at least 0.9) and the peak memory of each
 // process.
 
+#include "support/Goal.h"
 #include "support/LocalServerProcess.h"
 #include "support/ProcessMeasurements.h"
+#include "support/Timing.h"
 #include "support/cloud/FakeBoxService.h"
 
 #include "cloud/box/BoxManager.h"
@@ -68,11 +70,6 @@ double uploadThroughBoxManager(const std::string& path) {
     return succeeded ? seconds : -1;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -128,7 +125,9 @@ int main() {
                 megabytes / managerSeconds, peakMegabytesOfThisProcess());
     std::printf("  curl -T          %6.3f s  %7.1f MB/s  peak memory %6.1f MB\n", curlSeconds,
                 megabytes / curlSeconds, curlPeak);
-    std::printf("  throughput ratio %6.2f (goal: at least 0.9)\n", curlSeconds / managerSeconds);
+    const double ratio = curlSeconds / managerSeconds;
+    std::printf("  throughput ratio %6.2f\n", ratio);
+    reportGoal("throughput at least 0.9 x curl's", ratio >= 0.9);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -3,8 +3,10 @@
 // process of its own. Prints the throughput of each, their ratio (goal: at least 0.9) and the peak memory
 // of each process.
 
+#include "support/Goal.h"
 #include "support/LocalServerProcess.h"
 #include "support/ProcessMeasurements.h"
+#include "support/Timing.h"
 #include "support/cloud/FakeGoogleDrive.h"
 
 #include "platform/foundation/ApplicationHome.h"
@@ -44,11 +46,6 @@ double downloadThroughDriveService(const std::string& baseURL, const std::string
     RunLoop::main().runUntil([&] { return ended; }, 600);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return received == downloadBytes ? seconds : -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -91,7 +88,9 @@ int main() {
                 megabytes / serviceSeconds, peakMegabytesOfThisProcess());
     std::printf("  curl -o          %6.3f s  %7.1f MB/s  peak memory %6.1f MB\n", curlSeconds,
                 megabytes / curlSeconds, curlPeak);
-    std::printf("  throughput ratio %6.2f (goal: at least 0.9)\n", curlSeconds / serviceSeconds);
+    const double ratio = curlSeconds / serviceSeconds;
+    std::printf("  throughput ratio %6.2f\n", ratio);
+    reportGoal("throughput at least 0.9 x curl's", ratio >= 0.9);
     std::filesystem::remove_all(folder);
     return 0;
 }

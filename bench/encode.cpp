@@ -1,13 +1,16 @@
 // CPU time of the recording client's encoder turning 10 minutes of captured PCM into an MP3 file, against
 // the lame command line encoding the same PCM with the same settings (the first-launch 160 kbit/s, joint
-// stereo, quality 5; output at the 16 kHz input rate; no info frame). Prints the ratio (the goal is at
-// most 1.1) and whether the two files hold the same bytes, so the two did the same work.
+// stereo, quality 5; output at the 16 kHz input rate; no info frame; no ReplayGain analysis, which the
+// client never does), the two interleaved, best of three. Prints the ratio (the goal is at most 1.1) and
+// whether the two files hold the same bytes, so the two did the same work.
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "recording/ChunkArray.h"
 #include "recording/VQMp3EncodeOperation.h"
+#include "support/Goal.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +98,7 @@ double lameCpuSeconds(const std::string& stereoPcm, const std::string& output) {
                                "-q",
                                "5",
                                "-t",
+                               "--noreplaygain",
                                stereoPcm.c_str(),
                                output.c_str(),
                                nullptr};
@@ -124,8 +128,8 @@ std::string fileBytes(const std::string& path) {
 } // namespace
 
 int main() {
-    const std::string folder = std::filesystem::temp_directory_path() / "quorvane-bench-encode";
-    std::filesystem::create_directories(folder);
+    const TemporaryFolder temporary;
+    const std::string& folder = temporary.path();
     ApplicationHome::setPath(folder);
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setInteger(160, "AudioBitRate");
@@ -149,10 +153,11 @@ int main() {
         lame = std::min(lame, lameCpuSeconds(stereoPcm, folder + "/lame.mp3"));
     }
     const bool sameBytes = fileBytes(folder + "/client.mp3") == fileBytes(folder + "/lame.mp3");
-    std::printf("encode 10 min of 16 kHz PCM: client %.3f s CPU, lame command line %.3f s CPU, ratio %.3f "
-                "(goal <= 1.1: %s); %s\n",
-                client, lame, client / lame, client <= 1.1 * lame ? "met" : "missed",
-                sameBytes ? "the two files hold the same bytes" : "THE TWO FILES DIFFER");
-    std::filesystem::remove_all(folder);
-    return sameBytes ? 0 : 1;
+    std::printf(
+        "encode 10 min of 16 kHz PCM: client %.3f s CPU, lame --noreplaygain %.3f s CPU, ratio %.3f; %s\n",
+        client, lame, client / lame,
+        sameBytes ? "the two files hold the same bytes" : "THE TWO FILES DIFFER");
+    reportGoal("CPU time at most 1.1 x lame's", client <= 1.1 * lame);
+    reportGoal("the same bytes as lame's", sameBytes);
+    return 0;
 }

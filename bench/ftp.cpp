@@ -1,18 +1,18 @@
 // FTP throughput on a local pyftpdlib: a 100 MB upload through the FTP client kit against `curl -T`,
 // and a 100 MB download through the FTP read stream (events on the main run loop, each read written to
-// a file) against `curl -o`, both curls logging in from a netrc file. Prints each time and the ratio of
-// our throughput to curl's; the goal is a ratio of at least 0.9.
+// the browser's download file, which puts it on the disk as it keeps it) against `curl -o` followed by
+// `sync` of its file, both curls logging in from a netrc file. Prints each time and the ratio of our
+// throughput to curl's; the goal is a ratio of at least 0.9.
 
+#include "cloud/ftp/FTPDownloadFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ftp/CFReadStream.h"
 #include "platform/kits/ftp/FTPClient.h"
-#include "recording/AppendingFile.h"
 #include "support/FTPTestServer.h"
 #include "support/Timing.h"
 #include "support/TransferBenchmark.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,16 +23,16 @@ namespace {
 constexpr std::size_t fileBytes = 100 * 1024 * 1024;
 constexpr int rounds = 3;
 
-// Writes each read of a read stream to a file until the stream ends.
+// Writes each read of a read stream to the download file until the stream ends, then keeps the file.
 class DownloadToFile : public NSStreamDelegate {
   public:
-    explicit DownloadToFile(AppendingFile file) : file_(std::move(file)) {}
+    explicit DownloadToFile(FTPDownloadFile file) : file_(std::move(file)) {}
     void stream(FTPStream& aStream, NSStreamEvent eventCode) override {
         if (eventCode == NSStreamEvent::errorOccurred) return finish(aStream, false);
         if (eventCode != NSStreamEvent::hasBytesAvailable) return;
         const long count = static_cast<CFReadStream&>(aStream).read(buffer_.data(), buffer_.size());
-        if (count <= 0) return finish(aStream, count == 0);
-        if (!file_.append(buffer_.data(), static_cast<std::size_t>(count))) finish(aStream, false);
+        if (count <= 0) return finish(aStream, count == 0 && file_.keep().ok());
+        if (file_.write(buffer_.data(), static_cast<std::size_t>(count)) != count) finish(aStream, false);
     }
     std::optional<bool> succeeded;
 
@@ -41,13 +41,14 @@ class DownloadToFile : public NSStreamDelegate {
         aStream.close();
         succeeded = success;
     }
-    AppendingFile file_;
+    FTPDownloadFile file_;
     std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(CFReadStream::maximumReadLength);
 };
 
 bool downloadThroughReadStream(const std::string& url, const FTPTestUser& user, const std::string& path) {
     std::filesystem::remove(path);
-    auto file = AppendingFile::open(path);
+    auto file = FTPDownloadFile::create(std::filesystem::path(path).parent_path(),
+                                        std::filesystem::path(path).filename());
     if (!file) return false;
     const auto delegate = std::make_shared<DownloadToFile>(std::move(*file));
     const auto stream = CFReadStreamCreateWithFTPURL(URL::URLWithString(url));
@@ -60,8 +61,9 @@ bool downloadThroughReadStream(const std::string& url, const FTPTestUser& user, 
     return delegate->succeeded.value_or(false) && std::filesystem::file_size(path) == fileBytes;
 }
 
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
 }
 
 } // namespace
@@ -74,8 +76,8 @@ int main() {
     std::filesystem::create_directory(server.root() + "/curl");
     const std::string source = local.file("recording.bin");
     writeBenchmarkFile(source, fileBytes);
-    const std::string curl =
-        curlCommandWithLogin(local.path(), FTPTestServer::writer.name, FTPTestServer::writer.password);
+    const auto curl =
+        curlArgumentsWithLogin(local.path(), FTPTestServer::writer.name, FTPTestServer::writer.password);
 
     FTPClient client;
     const FTPServer destination = FTPServer::serverWithDestination(
@@ -83,14 +85,17 @@ int main() {
     TransferTimes times;
     for (int round = 0; round < rounds; ++round) {
         times.ourUploads.push_back(secondsTakenBy([&] { return client.uploadFile(source, destination); }));
-        times.curlUploads.push_back(
-            secondsTakenBy([&] { return run(curl + "-T '" + source + "' " + server.url("/curl/")); }));
+        times.curlUploads.push_back(secondsTakenBy([&] {
+            return runQuietly(with(curl, {"-T", source, server.url("/curl/")}));
+        }));
         times.ourDownloads.push_back(secondsTakenBy([&] {
             return downloadThroughReadStream(server.url("/kit/recording.bin"), FTPTestServer::writer,
                                              local.file("stream.bin"));
         }));
         times.curlDownloads.push_back(secondsTakenBy([&] {
-            return run(curl + "-o '" + local.file("curl.bin") + "' " + server.url("/curl/recording.bin"));
+            return runQuietly(
+                       with(curl, {"-o", local.file("curl.bin"), server.url("/curl/recording.bin")})) &&
+                   runQuietly({"sync", local.file("curl.bin")});
         }));
     }
 

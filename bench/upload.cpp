@@ -3,6 +3,7 @@
 // which runs in a process of its own and only counts the bytes. Prints the throughput of each, their
 // ratio (goal: at least 0.9) and the peak memory of each process.
 
+#include "support/Goal.h"
 #include "support/LocalServerProcess.h"
 #include "support/ProcessMeasurements.h"
 #include "support/Timing.h"
@@ -103,7 +104,9 @@ int main() {
                 megabytes / coreSeconds, peakMegabytesOfThisProcess());
     std::printf("  curl -T          %6.3f s  %7.1f MB/s  peak memory %6.1f MB\n", curlSeconds,
                 megabytes / curlSeconds, curlPeak);
-    std::printf("  throughput ratio %6.2f (goal: at least 0.9)\n", curlSeconds / coreSeconds);
+    const double ratio = curlSeconds / coreSeconds;
+    std::printf("  throughput ratio %6.2f\n", ratio);
+    reportGoal("throughput at least 0.9 x curl's", ratio >= 0.9);
     std::remove(path.c_str());
     std::remove(curlOutput.c_str());
     ::rmdir(folder.c_str());

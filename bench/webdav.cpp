@@ -11,11 +11,11 @@
 #include "support/TransferBenchmark.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,8 +50,9 @@ bool runThroughKit(
     return transfer->succeeded.value_or(false);
 }
 
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
 }
 
 } // namespace
@@ -64,7 +65,7 @@ int main() {
     std::filesystem::create_directory(server.root() + "/curl");
     const std::string source = local.file("recording.bin");
     writeBenchmarkFile(source, fileBytes);
-    const std::string curl = curlCommandWithLogin(local.path(), login.user, login.password);
+    const auto curl = curlArgumentsWithLogin(local.path(), login.user, login.password);
 
     auto client =
         WebDAVClient::clientWithRootURL(URL::URLWithString(server.rootURL()), login.user, login.password);
@@ -79,7 +80,8 @@ int main() {
             });
         }));
         times.curlUploads.push_back(secondsTakenBy([&] {
-            return run(curl + "-o /dev/null -T '" + source + "' " + server.rootURL() + "curl/recording.bin");
+            return runQuietly(
+                with(curl, {"-o", "/dev/null", "-T", source, server.rootURL() + "curl/recording.bin"}));
         }));
         std::filesystem::remove(local.file("kit.bin"));
         times.ourDownloads.push_back(secondsTakenBy([&] {
@@ -91,8 +93,8 @@ int main() {
                 local.file("kit.bin"));
         }));
         times.curlDownloads.push_back(secondsTakenBy([&] {
-            return run(curl + "-o '" + local.file("curl.bin") + "' " + server.rootURL() +
-                       "curl/recording.bin");
+            return runQuietly(
+                with(curl, {"-o", local.file("curl.bin"), server.rootURL() + "curl/recording.bin"}));
         }));
     }
     if (std::filesystem::file_size(local.file("kit.bin")) != fileBytes ||

@@ -20,13 +20,22 @@ CommandRun runInChildProcess(const std::function<int()>& work) {
             WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-CommandRun bestOfRounds(int rounds, const std::function<CommandRun()>& run) {
-    CommandRun best{INFINITY, 0, true};
+namespace {
+
+void keepBest(CommandRun& best, const CommandRun& one) {
+    best.seconds = std::min(best.seconds, one.seconds);
+    best.peakMegabytes = std::max(best.peakMegabytes, one.peakMegabytes);
+    best.succeeded = best.succeeded && one.succeeded;
+}
+
+} // namespace
+
+InterleavedRuns bestOfInterleavedRounds(int rounds, const std::function<CommandRun()>& ours,
+                                        const std::function<CommandRun()>& peer) {
+    InterleavedRuns best{{INFINITY, 0, true}, {INFINITY, 0, true}};
     for (int round = 0; round < rounds; ++round) {
-        const CommandRun one = run();
-        best.seconds = std::min(best.seconds, one.seconds);
-        best.peakMegabytes = std::max(best.peakMegabytes, one.peakMegabytes);
-        best.succeeded = best.succeeded && one.succeeded;
+        keepBest(best.ours, ours());
+        keepBest(best.peer, peer());
     }
     return best;
 }

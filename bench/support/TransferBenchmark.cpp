@@ -1,5 +1,7 @@
 #include "support/TransferBenchmark.h"
 
+#include "support/Goal.h"
+#include "support/ProcessMeasurements.h"
 #include "support/Timing.h"
 
 #include <cstdint>
@@ -17,12 +19,16 @@ void writeBenchmarkFile(const std::string& path, std::size_t bytes) {
         .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(bytes));
 }
 
-std::string curlCommandWithLogin(const std::string& folder, const std::string& user,
-                                 const std::string& password) {
+std::vector<std::string> curlArgumentsWithLogin(const std::string& folder, const std::string& user,
+                                                const std::string& password) {
     const std::string netrc = folder + "/netrc";
     std::ofstream(netrc) << "machine 127.0.0.1 login " << user << " password " << password << "\n";
     ::chmod(netrc.c_str(), 0600);
-    return "curl --silent --show-error --fail --netrc-file '" + netrc + "' ";
+    return {"curl", "--silent", "--show-error", "--fail", "--netrc-file", netrc};
+}
+
+bool runQuietly(const std::vector<std::string>& arguments) {
+    return runCommand(arguments, "/dev/null").succeeded;
 }
 
 void printTransferReport(const std::string& title, std::size_t bytes, const std::string& ourUploadName,
@@ -34,10 +40,12 @@ void printTransferReport(const std::string& title, std::size_t bytes, const std:
     std::printf("%s (median of %zu rounds)\n", title.c_str(), times.ourUploads.size());
     line("upload, " + ourUploadName, median(times.ourUploads));
     line("upload, curl -T", median(times.curlUploads));
-    std::printf("  upload ratio (ours/curl)     %7.2f (goal: at least 0.9)\n",
-                median(times.curlUploads) / median(times.ourUploads));
+    const double uploadRatio = median(times.curlUploads) / median(times.ourUploads);
+    std::printf("  upload ratio (ours/curl)     %7.2f\n", uploadRatio);
+    reportGoal("upload throughput at least 0.9 x curl's", uploadRatio >= 0.9);
     line("download, " + ourDownloadName, median(times.ourDownloads));
     line("download, curl -o", median(times.curlDownloads));
-    std::printf("  download ratio (ours/curl)   %7.2f (goal: at least 0.9)\n",
-                median(times.curlDownloads) / median(times.ourDownloads));
+    const double downloadRatio = median(times.curlDownloads) / median(times.ourDownloads);
+    std::printf("  download ratio (ours/curl)   %7.2f\n", downloadRatio);
+    reportGoal("download throughput at least 0.9 x curl's", downloadRatio >= 0.9);
 }

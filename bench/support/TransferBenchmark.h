@@ -11,9 +11,12 @@
 void writeBenchmarkFile(const std::string& path, std::size_t bytes);
 
 // Writes a netrc file (mode 0600) in the folder with the login for 127.0.0.1 and returns the start of a
-// curl command that uses it: "curl --silent --show-error --fail --netrc-file 'FOLDER/netrc' ".
-std::string curlCommandWithLogin(const std::string& folder, const std::string& user,
-                                 const std::string& password);
+// curl command line that uses it: curl --silent --show-error --fail --netrc-file FOLDER/netrc.
+std::vector<std::string> curlArgumentsWithLogin(const std::string& folder, const std::string& user,
+                                                const std::string& password);
+
+// Runs the command (no shell) with its output thrown away; whether it exited with 0.
+bool runQuietly(const std::vector<std::string>& arguments);
 
 // Seconds of each round, ours and curl's, each way.
 struct TransferTimes {
@@ -23,6 +26,7 @@ struct TransferTimes {
     std::vector<double> curlDownloads;
 };
 
-// Prints the median time and throughput of each, and the ratios of our throughput to curl's (goal: 0.9).
+// Prints the median time and throughput of each, and the ratios of our throughput to curl's with their
+// goals (at least 0.9).
 void printTransferReport(const std::string& title, std::size_t bytes, const std::string& ourUploadName,
                          const std::string& ourDownloadName, const TransferTimes& times);

@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -108,12 +109,14 @@ void HomeVC::viewDidLoad() {
     setupUI();
     setupSearchController();
     viewModel->loadLocalFiles();
+    listedAsItLoaded_ = true;
     scheduleTrackingRequest();
 }
 
 void HomeVC::viewWillAppear(bool animated) {
     ASSERT_MAIN_THREAD();
     UIViewController::viewWillAppear(animated);
+    const bool firstAppearanceRightAfterLoading = std::exchange(listedAsItLoaded_, false);
     isContRec = false;
     if (isDeletedFolder) {
         setTitle("Deleted");
@@ -122,7 +125,11 @@ void HomeVC::viewWillAppear(bool animated) {
     } else {
         setTitle(NSLocalizedString("Mp3Files"));
         tblViewMp3Files->contentInset = UIEdgeInsetsMake(0, 0, 70, 0);
-        viewModel->loadLocalFiles();
+        if (firstAppearanceRightAfterLoading) {
+            viewModel->reloadLocalFilesIfFolderChanged();
+        } else {
+            viewModel->loadLocalFiles();
+        }
         if (iCloudSyncOn()) {
             // The mirror folder as it stands, then as iCloud has it.
             viewModel->loadICloudFiles();

@@ -263,5 +263,8 @@ class HomeVC : public UIViewController,
     void presentNextExportPicker();
     // Export pickers waiting for the one on screen to close.
     std::vector<std::shared_ptr<UIViewController>> pendingExportPickers_;
+    // The folder was listed as the screen loaded and not since: its first appearance lists it again only
+    // if it changed.
+    bool listedAsItLoaded_ = false;
     bool iCloudSyncOn() const;
 };

@@ -13,29 +13,43 @@
 #include "shared/SettingsKeys.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
 // Sub-folders of the documents folder are listed like recordings.
 std::vector<SortableFile> listLocalFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
-    for (auto& file : filesInDirectory(folder)) {
-        if (!isListedInDocuments(file->nameWithExtension())) continue;
-        if (auto entry = sortableFileIfExists(std::move(file))) entries.push_back(std::move(*entry));
+    for (auto& entry : entriesInDirectory(folder)) {
+        if (!isListedInDocuments(entry.url.lastPathComponent())) continue;
+        if (auto sortable = sortableFileOf(std::move(entry))) entries.push_back(std::move(*sortable));
     }
     return entries;
 }
 
 std::vector<SortableFile> listICloudFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
-    auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(folder);
-    if (!names) return entries;
-    for (const auto& name : *names) {
-        if (!isListedInICloudFolder(name)) continue;
-        auto file = std::make_shared<File>(URL::fileURLWithPath(stringByAppendingPathComponent(folder, name)));
-        if (auto entry = sortableFileIfExists(std::move(file))) entries.push_back(std::move(*entry));
+    auto listed = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder, true));
+    if (!listed) return entries;
+    for (auto& entry : *listed) {
+        if (!isListedInICloudFolder(entry.url.lastPathComponent())) continue;
+        if (auto sortable = sortableFileOf(std::move(entry))) entries.push_back(std::move(*sortable));
     }
     return entries;
+}
+
+// File systems stamp times from a clock that moves in steps of a few milliseconds, so a folder changed
+// twice within one step shows one time; times this old tell every later change.
+constexpr std::chrono::seconds settledFolderAge{2};
+
+// What tells whether a folder's entries changed (adding, removing or renaming one changes its time of
+// modification, replacing the folder its time of creation); none while the times are too recent to tell.
+std::optional<std::pair<Date, Date>> settledFolderTimes(const std::string& folder) {
+    auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(folder);
+    if (!attributes || !attributes->modificationDate ||
+        *attributes->modificationDate > std::chrono::system_clock::now() - settledFolderAge)
+        return std::nullopt;
+    return std::pair{*attributes->modificationDate, attributes->creationDate.value_or(Date::min())};
 }
 
 } // namespace
@@ -70,8 +84,24 @@ void HomeViewModel::loadLocalFiles() {
     ASSERT_MAIN_THREAD();
     const std::string& folder = documentsPath();
     if (folder.empty()) return;
+    // Taken before the folder is read: a change made meanwhile makes the next comparison fail, not pass.
+    lastListingFolderTimes_ = settledFolderTimes(folder);
     localEntries_ = listLocalFolder(folder);
     sortFiles(localEntries_, lastSortCriteria, lastSortAscending);
+    publishLocalFiles();
+}
+
+void HomeViewModel::reloadLocalFilesIfFolderChanged() {
+    ASSERT_MAIN_THREAD();
+    const std::string& folder = documentsPath();
+    if (folder.empty()) return;
+    const auto times = settledFolderTimes(folder);
+    if (!times || times != lastListingFolderTimes_) return loadLocalFiles();
+    // The entries stay sorted by the order in force: setSort sorts them as it changes it.
+    publishLocalFiles();
+}
+
+void HomeViewModel::publishLocalFiles() {
     localFiles = filesOf(localEntries_);
     filter();
     if (onLocalFilesChanged) onLocalFilesChanged(localFiles);

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The model behind the home screen and the one owner of what it shows: the local recordings (entries of
@@ -60,6 +62,12 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
 
     // Lists the documents folder, sorts, and calls onLocalFilesChanged at once.
     void loadLocalFiles();
+    // The same, except that the entries of the last listing are kept (their attributes not read again,
+    // no "Loaded files" line) when the folder's times say no entry was added, removed or renamed since
+    // (times of the last two seconds say nothing: the folder is listed).
+    // For a listing a moment after the last, when no file can have changed in place: the screen's as it
+    // first appears, right after the one it made as it loaded.
+    void reloadLocalFilesIfFolderChanged();
     // Lists the mirror folder on the calling thread; sorts, stores and calls onICloudFilesChanged later,
     // on the main queue, unless a listing started after this one has been published by then.
     void loadICloudFiles();
@@ -93,9 +101,13 @@ class HomeViewModel : public std::enable_shared_from_this<HomeViewModel> {
     RenameOutcome rename(const Files& listed, const std::string& folder, const std::string& path,
                          const std::string& newName);
     void publishICloudFiles(std::uint64_t generation, std::vector<SortableFile> entries);
+    // Takes the files of the local entries, filters them and calls onLocalFilesChanged.
+    void publishLocalFiles();
     void filter();
 
     std::vector<SortableFile> localEntries_;
+    // The documents folder's times as the last listing began; none when they were too recent to tell.
+    std::optional<std::pair<Date, Date>> lastListingFolderTimes_;
     std::vector<SortableFile> iCloudEntries_;
     // Mirror listings started (any thread) and the newest one published (main thread).
     std::atomic<std::uint64_t> iCloudListingsStarted_ = 0;

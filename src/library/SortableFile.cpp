@@ -1,20 +1,15 @@
 #include "library/SortableFile.h"
 
 #include "platform/foundation/CaseFolding.h"
-#include "platform/foundation/NSFileManager.h"
 
 #include <algorithm>
 
-std::optional<SortableFile> sortableFileIfExists(std::shared_ptr<File> file) {
-    const auto& fileManager = NSFileManager::defaultManager();
-    const std::string path = file->path();
-    // One attribute read answers both questions for everything but a link, whose target decides.
-    auto attributes = fileManager.attributesOfItemAtPath(path);
-    if (!attributes) return std::nullopt;
-    if (attributes->type == FileType::symbolicLink && !fileManager.fileExistsAtPath(path)) return std::nullopt;
+std::optional<SortableFile> sortableFileOf(DirectoryEntry entry) {
+    if (!entry.exists) return std::nullopt;
+    auto file = std::make_shared<File>(std::move(entry.url));
     std::string name = stringByDeletingPathExtension(file->nameWithExtension());
-    return SortableFile{std::move(file), std::move(name), attributes->creationDate.value_or(Date::min()),
-                        attributes->size.value_or(0)};
+    return SortableFile{std::move(file), std::move(name), entry.attributes.creationDate.value_or(Date::min()),
+                        entry.attributes.size.value_or(0)};
 }
 
 void sortFiles(std::vector<SortableFile>& files, SortCriteria criteria, bool ascending) {

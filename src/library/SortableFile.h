@@ -1,7 +1,8 @@
 #pragma once
 
-#include "shared/File.h"
 #include "library/SortCriteria.h"
+#include "platform/foundation/DirectoryEntry.h"
+#include "shared/File.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ struct SortableFile {
 };
 
 // Nothing when the entry does not exist; a link counts only while its target exists.
-std::optional<SortableFile> sortableFileIfExists(std::shared_ptr<File> file);
+std::optional<SortableFile> sortableFileOf(DirectoryEntry entry);
 
 // Stable: entries that compare equal keep their order. Names compare case-insensitively.
 void sortFiles(std::vector<SortableFile>& files, SortCriteria criteria, bool ascending);

@@ -1,23 +1,19 @@
 #include "shared/FileListing.h"
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/NSFileManager.h"
 
-std::vector<std::shared_ptr<File>> filesInDirectory(const std::string& folderPath) {
-    auto urls = NSFileManager::defaultManager().contentsOfDirectoryAtURL(URL::fileURLWithPath(folderPath, true));
-    if (!urls) {
+std::vector<DirectoryEntry> entriesInDirectory(const std::string& folderPath) {
+    auto entries = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folderPath, true));
+    if (!entries) {
         consoleLog("Error reading contents of directory at path: " + folderPath);
-        consoleLog("Error: " + urls.error().localizedDescription);
+        consoleLog("Error: " + entries.error().localizedDescription);
         return {};
     }
     std::string description = "[";
-    std::vector<std::shared_ptr<File>> files;
-    files.reserve(urls->size());
-    for (const auto& url : *urls) {
-        if (!files.empty()) description += ", ";
-        description += url.absoluteString();
-        files.push_back(std::make_shared<File>(url));
+    for (const auto& entry : *entries) {
+        if (description.size() > 1) description += ", ";
+        description += entry.url.absoluteString();
     }
     consoleLog("Loaded files: " + description + "]");
-    return files;
+    return std::move(*entries);
 }

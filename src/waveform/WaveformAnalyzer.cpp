@@ -1,10 +1,13 @@
 #include "waveform/WaveformAnalyzer.h"
 
+#include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
 #include "waveform/WaveformReducer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -13,6 +16,10 @@ constexpr std::size_t spectrumBlockSamples = 4096;
 constexpr float spectrumSampleRate = 44100;
 // Totals stay within what a double counts exactly, so a wild duration cannot overflow the conversion.
 constexpr long long largestSampleCount = 1LL << 53;
+// Segments per core, so a core slowed by other work holds up a small part only.
+constexpr std::size_t segmentsPerCore = 4;
+// Below this many samples a segment costs more in starting its decoder than it saves.
+constexpr long long smallestSegmentSamples = 1 << 17;
 
 } // namespace
 
@@ -93,9 +100,89 @@ long long WaveformAnalyzer::totalSampleCount() const {
     return total;
 }
 
+std::size_t WaveformAnalyzer::segmentCountFor(long long totalSamples, int count,
+                                              std::optional<int> fftBands) const {
+    const auto map = asset_->packetMap();
+    if (fftBands || !map || !map->decodableInParts) return 1;
+    const auto cores = activeProcessorCount();
+    if (cores < 2) return 1;
+    const auto largest = static_cast<std::size_t>(totalSamples / smallestSegmentSamples);
+    return std::max<std::size_t>(
+        1, std::min({cores * segmentsPerCore, static_cast<std::size_t>(count), largest}));
+}
+
+std::optional<std::vector<float>> WaveformAnalyzer::readInSegments(std::size_t segmentCount,
+                                                                   std::size_t samplesPerValue, int count,
+                                                                   float noiseFloor) const {
+    const auto columns = static_cast<std::size_t>(count);
+    std::vector<std::optional<std::vector<float>>> parts(segmentCount);
+    concurrentPerform(segmentCount, [&](std::size_t index) {
+        const Segment segment{index * columns / segmentCount, (index + 1) * columns / segmentCount,
+                              index + 1 == segmentCount};
+        parts[index] = readSegment(segment, samplesPerValue, noiseFloor);
+    });
+    std::vector<float> values;
+    values.reserve(columns);
+    for (const auto& part : parts) {
+        if (!part) return std::nullopt;
+        values.insert(values.end(), part->begin(), part->end());
+    }
+    return values;
+}
+
+std::optional<std::vector<float>>
+WaveformAnalyzer::readSegment(const Segment& segment, std::size_t samplesPerValue, float noiseFloor) const {
+    auto reader = AVAssetReader::assetReaderWithAsset(asset_);
+    if (!reader) return std::nullopt;
+    auto output = std::make_shared<AVAssetReaderTrackOutput>(audioAssetTrack_, AVLinearPCMOutputSettings{});
+    (*reader)->addOutput(output);
+    const AudioStreamBasicDescription& format = audioAssetTrack_.formatDescriptions.front();
+    const auto channels = static_cast<long long>(std::max<std::uint32_t>(1, format.channelsPerFrame));
+    const auto rate = static_cast<std::int32_t>(format.sampleRate);
+    const auto firstSample = static_cast<long long>(segment.firstColumn * samplesPerValue);
+    const auto wantedSamples =
+        static_cast<long long>((segment.endColumn - segment.firstColumn) * samplesPerValue);
+    // A column may start inside a frame: the frame is read and its samples before the column dropped.
+    const long long firstFrame = firstSample / channels;
+    long long toDrop = firstSample % channels;
+    const long long frames = segment.isLast
+                                 ? std::numeric_limits<std::int64_t>::max() / 2
+                                 : (firstSample + wantedSamples + channels - 1) / channels - firstFrame;
+    (*reader)->timeRange = CMTimeRange{CMTime{firstFrame, rate}, CMTime{frames, rate}};
+
+    WaveformReducer reducer(noiseFloor, samplesPerValue, segment.endColumn - segment.firstColumn);
+    std::vector<std::int16_t> block;
+    long long reduced = 0;
+    if (!(*reader)->startReading()) return std::nullopt;
+    while (segment.isLast || reduced < wantedSamples) {
+        auto buffer = (*reader)->copyNextSampleBuffer();
+        if (!buffer || buffer->dataBuffer.empty()) break;
+        block.resize(buffer->dataBuffer.size() / sizeof(std::int16_t));
+        std::memcpy(block.data(), buffer->dataBuffer.data(), block.size() * sizeof(std::int16_t));
+        auto available = static_cast<long long>(block.size());
+        const long long dropped = std::min(toDrop, available);
+        toDrop -= dropped;
+        available -= dropped;
+        const long long taken = segment.isLast ? available : std::min(available, wantedSamples - reduced);
+        reducer.process(block.data() + dropped, static_cast<std::size_t>(taken));
+        reduced += taken;
+    }
+    const bool whole = segment.isLast
+                           ? (*reader)->status() == AVAssetReaderStatus::completed
+                           : reduced == wantedSamples && (*reader)->status() != AVAssetReaderStatus::failed;
+    if (!whole || output->skippedDamage()) return std::nullopt;
+    return reducer.finish();
+}
+
 void WaveformAnalyzer::readSamples(long long totalSamples, int count, float noiseFloor,
                                    std::optional<int> fftBands, const SpectrumCompletion& completion) {
     const auto samplesPerValue = static_cast<std::size_t>(std::max(1LL, totalSamples / count));
+    if (const std::size_t segments = segmentCountFor(totalSamples, count, fftBands); segments > 1) {
+        if (auto values = readInSegments(segments, samplesPerValue, count, noiseFloor)) {
+            completion(std::move(values), {});
+            return;
+        }
+    }
     WaveformReducer reducer(noiseFloor, samplesPerValue, static_cast<std::size_t>(count));
     std::vector<std::shared_ptr<TempiFFT>> spectrum;
     std::vector<std::int16_t> spectrumPending;

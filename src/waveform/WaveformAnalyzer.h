@@ -16,6 +16,11 @@
 // at or below the noise floor), one per pixel column. The file is decoded to 16-bit PCM in blocks and
 // reduced as it streams, so memory grows with the number of values asked for, not with the file.
 //
+// An MP3 recording in one format is read in segments on every core: each segment starts at a column
+// boundary (its decoder a few frames earlier, so MP3's bit reservoir is whole) and reduces its own
+// columns, and the columns are put together in order: the very values of one pass from the start. Should
+// a segment come up short or meet a damaged packet, the file is read again in that one pass.
+//
 // Protocol: create() per file; set noiseFloorDecibelCutoff if wanted; then one samples() request. The
 // request returns at once; the completion runs later on a global queue of the requested quality of
 // service (or the duration loader's queue when the duration cannot be loaded) and never on the main
@@ -48,9 +53,24 @@ class WaveformAnalyzer : public std::enable_shared_from_this<WaveformAnalyzer> {
                      AVAssetTrack track)
         : asset_(std::move(asset)), assetReader_(std::move(reader)), audioAssetTrack_(std::move(track)) {}
 
+    // The columns first ... end - 1 of a reading of samplesPerValue samples each; the last segment reads
+    // to the end of the file.
+    struct Segment {
+        std::size_t firstColumn;
+        std::size_t endColumn;
+        bool isLast;
+    };
+
     long long totalSampleCount() const;
     void readSamples(long long totalSamples, int count, float noiseFloor, std::optional<int> fftBands,
                      const SpectrumCompletion& completion);
+    // How many segments the columns are read in; 1 means one pass.
+    std::size_t segmentCountFor(long long totalSamples, int count, std::optional<int> fftBands) const;
+    // The values of every segment in order, or none when one of them could not be read whole.
+    std::optional<std::vector<float>> readInSegments(std::size_t segmentCount, std::size_t samplesPerValue,
+                                                     int count, float noiseFloor) const;
+    std::optional<std::vector<float>> readSegment(const Segment& segment, std::size_t samplesPerValue,
+                                                  float noiseFloor) const;
 
     std::atomic<float> noiseFloorDecibelCutoff_{-50.0f};
     std::shared_ptr<AVURLAsset> asset_;

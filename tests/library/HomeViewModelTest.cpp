@@ -7,7 +7,9 @@
 #include "support/DataFolderTest.h"
 #include "support/TemporaryFolder.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +101,48 @@ TEST_F(HomeViewModelTest, SortReordersWithoutListingAgainAndReadsAttributesOnceP
     EXPECT_EQ(reportedLocal, (Names{"b.mp3", "a.mp3", "C.mp3"}));
     model->loadLocalFiles();
     EXPECT_EQ(reportedLocal, (Names{"C.mp3", "b.mp3", "a.mp3"}));
+}
+
+// Folder times of the last moments say nothing (a file system's clock moves in steps); a folder last
+// changed an hour ago tells every change after it.
+TEST_F(HomeViewModelTest, AReloadKeepsTheListingOnlyWhileNoEntryWasAddedRemovedOrRenamed) {
+    writeFilesInCreationOrder({{local("a.mp3"), 10}, {local("b.mp3"), 20}});
+    auto model = observedModel();
+    model->loadLocalFiles();
+    writeFileOfSize(local("a.mp3"), 30); // changed in place: the folder's times do not tell
+    model->reloadLocalFilesIfFolderChanged();
+    EXPECT_EQ(reportedLocal, (Names{"a.mp3", "b.mp3"}));
+    model->setSort(SortCriteria::size, false);
+    EXPECT_EQ(reportedLocal, (Names{"a.mp3", "b.mp3"})) << "a recent folder is listed again";
+
+    const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(documents(), anHourAgo);
+    model->loadLocalFiles();
+    writeFileOfSize(local("a.mp3"), 5);
+    const std::size_t linesBefore = console.lines().size();
+    const int reportsBefore = localReports;
+    model->reloadLocalFilesIfFolderChanged();
+    EXPECT_EQ(localReports, reportsBefore + 1);
+    EXPECT_EQ(reportedLocal, (Names{"a.mp3", "b.mp3"})) << "the sizes of the listing are kept";
+    EXPECT_EQ(console.lines().size(), linesBefore) << "no folder read, no listing line";
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        Names expected;
+    };
+    for (const Change& change :
+         {Change{"added", [&] { writeFileOfSize(local("c.mp3"), 1); }, {"b.mp3", "a.mp3", "c.mp3"}},
+          Change{"renamed",
+                 [&] { std::filesystem::rename(local("c.mp3"), local("d.mp3")); },
+                 {"b.mp3", "a.mp3", "d.mp3"}},
+          Change{"removed", [&] { std::filesystem::remove(local("b.mp3")); }, {"a.mp3", "d.mp3"}}}) {
+        std::filesystem::last_write_time(documents(), anHourAgo);
+        model->loadLocalFiles();
+        change.make();
+        model->reloadLocalFilesIfFolderChanged();
+        EXPECT_EQ(reportedLocal, change.expected) << change.name;
+    }
 }
 
 TEST_F(HomeViewModelTest, SortChoiceIsStoredAndSurvivesARestart) {

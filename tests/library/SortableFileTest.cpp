@@ -72,8 +72,12 @@ TEST(SortableFileTest, ReadsWhatTheOrderNeedsOnlyOfExistingEntries) {
     std::filesystem::create_directory(folder.file("Talks"));
     std::filesystem::create_symlink(folder.file("take.MP3"), folder.file("link.mp3"));
     std::filesystem::create_symlink(folder.file("gone.mp3"), folder.file("dangling.mp3"));
-    auto make = [&](const std::string& name) {
-        return sortableFileIfExists(std::make_shared<File>(URL::fileURLWithPath(folder.file(name))));
+    auto listed = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder.path(), true));
+    ASSERT_TRUE(listed);
+    auto make = [&](const std::string& name) -> std::optional<SortableFile> {
+        for (const auto& entry : *listed)
+            if (entry.url.lastPathComponent() == name) return sortableFileOf(entry);
+        return std::nullopt;
     };
     auto take = make("take.MP3");
     ASSERT_TRUE(take);

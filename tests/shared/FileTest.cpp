@@ -29,21 +29,22 @@ TEST(FileListingTest, ListsEveryEntryAndSaysSo) {
     TemporaryFolder folder;
     {
         ConsoleCapture console;
-        EXPECT_TRUE(filesInDirectory(folder.path()).empty());
+        EXPECT_TRUE(entriesInDirectory(folder.path()).empty());
         EXPECT_EQ(console.lines(), std::vector<std::string>{"Loaded files: []"});
     }
     writeTextFile(folder.file(".DS_Store"), "");
     std::filesystem::create_directory(folder.file("ICloud"));
-    auto files = filesInDirectory(folder.path());
+    auto entries = entriesInDirectory(folder.path());
     std::vector<std::string> names;
-    for (const auto& file : files) names.push_back(file->nameWithExtension());
+    for (const auto& entry : entries)
+        names.push_back(entry.url.lastPathComponent());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".DS_Store", "ICloud"}));
 }
 
 TEST(FileListingTest, MissingFolderGivesNothingAndTwoLines) {
     ConsoleCapture console;
-    EXPECT_TRUE(filesInDirectory("/no/such/folder").empty());
+    EXPECT_TRUE(entriesInDirectory("/no/such/folder").empty());
     auto lines = console.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Error reading contents of directory at path: /no/such/folder");

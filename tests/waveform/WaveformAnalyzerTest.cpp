@@ -1,5 +1,8 @@
 #include "waveform/WaveformAnalyzer.h"
 
+#include "platform/audio/MediaDecoder.h"
+#include "waveform/WaveformReducer.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
@@ -189,6 +192,57 @@ TEST(WaveformAnalyzerTest, ADamagedFileGivesItsWaveformWithOneConsoleLine) {
     EXPECT_NEAR((*outcome.samples)[10], 0.4f, 0.05f);
     ASSERT_EQ(console.lines().size(), 1u);
     EXPECT_TRUE(console.contains(path));
+}
+
+// The values of one pass from the start, reduced here from what a decoder opened at the start gives, with
+// the samples per value the analyzer takes from the loaded duration.
+std::vector<float> valuesOfOnePass(const std::string& path, int count) {
+    auto asset =
+        AVURLAsset::URLAssetWithURL(URL::fileURLWithPath(path), {.preferPreciseDurationAndTiming = true});
+    std::atomic<bool> loaded{false};
+    asset->loadValuesAsynchronouslyForKeys({"duration"}, [&] { loaded = true; });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return loaded.load(); }, 20));
+    auto decoder = MediaDecoder::open(path);
+    EXPECT_TRUE(decoder);
+    if (!decoder) return {};
+    const PCMFormat format = (*decoder)->format();
+    const CMTime duration = asset->duration();
+    const long long total =
+        format.channels *
+        static_cast<long long>(std::floor(static_cast<double>(format.sampleRate) *
+                                          static_cast<double>(duration.value) / duration.timescale));
+    WaveformReducer reducer(-50, static_cast<std::size_t>(std::max(1LL, total / count)),
+                            static_cast<std::size_t>(count));
+    std::vector<std::int16_t> block(4096 * static_cast<std::size_t>(format.channels));
+    while (true) {
+        auto frames = (*decoder)->read(block.data(), 4096);
+        EXPECT_TRUE(frames);
+        if (!frames || *frames == 0) break;
+        reducer.process(block.data(), *frames * static_cast<std::size_t>(format.channels));
+    }
+    return reducer.finish();
+}
+
+// Long enough for segments on a machine of several cores; the columns equal those of one pass, whatever
+// the count (odd counts put column boundaries inside stereo frames).
+TEST(WaveformAnalyzerTest, AnMp3ReadInSegmentsGivesTheColumnsOfOnePass) {
+    struct Case {
+        const char* name;
+        int channels;
+        const char* codecOptions;
+    };
+    TemporaryFolder folder;
+    for (const Case& test :
+         {Case{"stereo160k", 2, "-b:a 160k"}, Case{"mono32k", 1, "-b:a 32k -write_xing 0"}}) {
+        const std::string path = folder.file(std::string(test.name) + ".mp3");
+        makeAudioFile(path, "0.7*sin(2*PI*220*t)*abs(sin(0.37*floor(t)))*lt(mod(t,7),6)", 40.0, 16000,
+                      test.channels, test.codecOptions);
+        for (int count : {1000, 777, 2}) {
+            const Outcome outcome = analyzeFile(path, count);
+            ASSERT_TRUE(outcome.samples) << test.name << " " << count;
+            EXPECT_EQ(*outcome.samples, valuesOfOnePass(path, count)) << test.name << " " << count;
+        }
+    }
 }
 
 TEST(WaveformAnalyzerTest, ASecondRequestIsRefused) {

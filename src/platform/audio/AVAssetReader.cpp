@@ -36,8 +36,9 @@ bool AVAssetReader::addOutput(std::shared_ptr<AVAssetReaderTrackOutput> output) 
 bool AVAssetReader::startReading() {
     if (status_ != AVAssetReaderStatus::unknown) return false;
     status_ = AVAssetReaderStatus::reading;
+    const auto map = asset_->packetMap();
     for (const auto& output : outputs_) {
-        if (auto started = output->start(asset_->url().path()); !started) {
+        if (auto started = output->start(asset_->url().path(), map.get(), timeRange); !started) {
             error_ = started.error();
             status_ = AVAssetReaderStatus::failed;
             return false;

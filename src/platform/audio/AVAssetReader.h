@@ -16,7 +16,7 @@ std::string descriptionOfAVAssetReaderStatus(AVAssetReaderStatus status);
 
 // Reads the media of an asset through the outputs added to it, one block at a time.
 //
-// Protocol: addOutput() before startReading(); startReading() once; then each output's
+// Protocol: addOutput() and timeRange before startReading(); startReading() once; then each output's
 // copyNextSampleBuffer() through copyNextSampleBuffer(index) until none. The status then tells whether
 // the reading completed or failed (with error()). One thread at a time.
 class AVAssetReader {
@@ -27,6 +27,11 @@ class AVAssetReader {
     bool canAddOutput(const AVAssetReaderTrackOutput& output) const;
     // Refused (false) after reading started or for settings the reader cannot produce.
     bool addOutput(std::shared_ptr<AVAssetReaderTrackOutput> output);
+
+    // The part of the asset read, counted as a reading of the whole asset counts it; none: all of it. A
+    // start past 0 needs the asset's duration loaded and a file its packet map says decodes in parts;
+    // startReading() fails otherwise. Exact to the sample when the times count the track's samples.
+    std::optional<CMTimeRange> timeRange;
 
     bool startReading();
     // The next block of the output at the index; none at its end or after a failure, which sets the status.

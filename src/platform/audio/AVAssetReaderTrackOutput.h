@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AVAssetTrack.h"
+#include "platform/audio/CMTime.h"
 #include "platform/audio/MediaDecoder.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Result.h"
@@ -40,12 +41,16 @@ class AVAssetReaderTrackOutput {
     const AVAssetTrack& track() const { return track_; }
     const AVLinearPCMOutputSettings& outputSettings() const { return outputSettings_; }
 
-    // Called by the reader when it starts.
-    Result<void> start(const std::string& path);
+    // Called by the reader when it starts, with the reader's time range and the asset's packet map (none
+    // while the duration is not loaded).
+    Result<void> start(const std::string& path, const MediaPacketMap* map,
+                       const std::optional<CMTimeRange>& range);
     // The next block; none at the end. A decoding failure gives none and is kept in failure().
     std::optional<CMSampleBuffer> copyNextSampleBuffer();
     const std::optional<Error>& failure() const { return failure_; }
     bool hasEnded() const { return ended_; }
+    // Whether a damaged packet was skipped, so the blocks lack its samples.
+    bool skippedDamage() const { return decoder_ && decoder_->skippedDamage(); }
 
   private:
     static constexpr std::size_t framesPerBuffer = 8192;
@@ -54,5 +59,7 @@ class AVAssetReaderTrackOutput {
     AVLinearPCMOutputSettings outputSettings_;
     std::unique_ptr<MediaDecoder> decoder_;
     std::optional<Error> failure_;
+    // The frames the time range still allows; none: to the end.
+    std::optional<std::int64_t> framesLeft_;
     bool ended_ = false;
 };

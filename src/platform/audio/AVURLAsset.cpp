@@ -48,14 +48,16 @@ void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>&
     DispatchQueue::global().async([this, self = shared_from_this(), wantsDuration,
                                    handler = std::move(handler)] {
         if (wantsDuration) {
-            auto measured = MediaDecoder::measureDuration(url_.path());
+            auto mapped = MediaDecoder::mapPackets(url_.path());
+            const double seconds = mapped ? mapped->seconds() : NAN;
             std::lock_guard lock(mutex_);
-            if (measured && std::isfinite(*measured) && *measured >= 0) {
-                duration_ = CMTime{static_cast<std::int64_t>(std::llround(*measured * microsecondsPerSecond)),
+            if (mapped && std::isfinite(seconds) && seconds >= 0) {
+                duration_ = CMTime{static_cast<std::int64_t>(std::llround(seconds * microsecondsPerSecond)),
                                    microsecondsPerSecond};
+                packetMap_ = std::make_shared<const MediaPacketMap>(std::move(*mapped));
                 durationStatus_ = AVKeyValueStatus::loaded;
             } else {
-                durationError_ = measured ? Error{"The file reports an invalid duration"} : measured.error();
+                durationError_ = mapped ? Error{"The file reports an invalid duration"} : mapped.error();
                 durationStatus_ = AVKeyValueStatus::failed;
             }
         }
@@ -73,4 +75,9 @@ AVKeyValueStatus AVURLAsset::statusOfValueForKey(const std::string& key, std::op
 CMTime AVURLAsset::duration() const {
     std::lock_guard lock(mutex_);
     return duration_;
+}
+
+std::shared_ptr<const MediaPacketMap> AVURLAsset::packetMap() const {
+    std::lock_guard lock(mutex_);
+    return packetMap_;
 }

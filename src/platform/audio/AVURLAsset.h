@@ -2,6 +2,7 @@
 
 #include "platform/audio/AVAssetTrack.h"
 #include "platform/audio/CMTime.h"
+#include "platform/audio/MediaPacketMap.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
 
@@ -41,6 +42,8 @@ class AVURLAsset : public std::enable_shared_from_this<AVURLAsset> {
     AVKeyValueStatus statusOfValueForKey(const std::string& key, std::optional<Error>* error = nullptr) const;
     // The loaded duration, in microseconds; zero until loaded.
     CMTime duration() const;
+    // Where the packets lie, found while the duration loaded; none until then.
+    std::shared_ptr<const MediaPacketMap> packetMap() const;
 
   private:
     AVURLAsset(const URL& url, AVURLAssetOptions options);
@@ -54,4 +57,5 @@ class AVURLAsset : public std::enable_shared_from_this<AVURLAsset> {
     AVKeyValueStatus durationStatus_ = AVKeyValueStatus::unknown;
     std::optional<Error> durationError_;
     CMTime duration_;
+    std::shared_ptr<const MediaPacketMap> packetMap_;
 };

@@ -9,3 +9,9 @@ struct CMTime {
 
     double seconds() const { return timescale != 0 ? static_cast<double>(value) / timescale : 0.0; }
 };
+
+// A stretch of time from start, lasting duration.
+struct CMTimeRange {
+    CMTime start;
+    CMTime duration;
+};

@@ -4,10 +4,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
+#include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
 
 #include <algorithm>
@@ -28,18 +30,165 @@ Error ffmpegError(const std::string& action, int code) {
 // How far before the asked time a seek lands: a few MP3 frames, whose bit reservoir reaches back.
 constexpr std::int64_t seekPrerollMicroseconds = 150000;
 
-// Our own errors say what failed; FFmpeg's chatter on stderr would only repeat it.
-void silenceLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 struct FormatOwner {
     AVFormatContext* context = nullptr;
     ~FormatOwner() {
         if (context) avformat_close_input(&context);
     }
 };
+
+// The packet map keeps every that-many packets; a decoder started part-way through goes that many entries
+// further back, so it decodes between 8 and 16 MP3 frames it drops: more than the bit reservoir (at most
+// 511 bytes back), the overlap of the transform and the synthesis filter reach.
+constexpr std::int64_t mapEntryStride = 8;
+constexpr std::ptrdiff_t primingMapEntries = 1;
+// Below this many bytes a range costs more in opening the file again than it saves.
+constexpr std::int64_t smallestMappedRangeBytes = 4 << 20;
+// How far a range reads into the next, to meet the frames the next one finds after its first packet.
+constexpr std::int64_t mappedRangeOverlapBytes = 64 << 10;
+
+// What must stay the same from one MP3 frame header to the next for the stream to keep its format: the
+// version, layer, sample rate and whether it is one channel. None for a packet that is no MP3 frame.
+std::optional<std::uint32_t> mp3FormatOf(const std::uint8_t* data, int size) {
+    if (!data || size < 4 || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0) return std::nullopt;
+    const bool mono = (data[3] >> 6) == 3;
+    return (static_cast<std::uint32_t>(data[1] & 0x1E) << 8) | static_cast<std::uint32_t>(data[2] & 0x0C) |
+           (mono ? 1u : 0u);
+}
+
+// What a pass over some of a file's packets found.
+struct PacketRun {
+    struct Packet {
+        std::int64_t bytePosition;
+        std::int64_t duration;
+        std::optional<std::uint32_t> mp3Format;
+    };
+    std::vector<Packet> packets;
+    std::int64_t leadingSkippedFrames = 0;
+    std::int64_t trailingDiscardedFrames = 0;
+    // A packet whose samples the decoder trims came before one it does not: the trimming is not all at the
+    // start and the end (an encoder's tag in the middle of a continued recording).
+    bool trimsInTheMiddle = false;
+};
+
+// Reads the stream's packets from where the demuxer stands until one starts at or past end (the end of
+// the file at the latest).
+Result<PacketRun> readPacketRun(AVFormatContext* format, const std::string& path, int streamIndex,
+                                std::int64_t end) {
+    PacketRun run;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return Error{"Out of memory", AVERROR(ENOMEM)};
+    bool trimmedBefore = false;
+    int code = 0;
+    while ((code = av_read_frame(format, packet)) >= 0) {
+        if (packet->stream_index == streamIndex) {
+            if (packet->pos >= end) {
+                av_packet_unref(packet);
+                break;
+            }
+            std::size_t sideDataSize = 0;
+            const std::uint8_t* skip =
+                av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &sideDataSize);
+            const bool trims = skip && sideDataSize >= 8;
+            if (trims) {
+                run.leadingSkippedFrames += AV_RL32(skip);
+                run.trailingDiscardedFrames += AV_RL32(skip + 4);
+            }
+            run.trimsInTheMiddle = run.trimsInTheMiddle || (trimmedBefore && !trims);
+            trimmedBefore = trims && !run.packets.empty();
+            run.packets.push_back({packet->pos, packet->duration > 0 ? packet->duration : 0,
+                                   mp3FormatOf(packet->data, packet->size)});
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (code < 0 && code != AVERROR_EOF) return ffmpegError("Cannot read " + path, code);
+    return run;
+}
+
+// The same on a demuxer of its own, from the first frame at or after the byte first.
+Result<PacketRun> readPacketRun(const std::string& path, int streamIndex, std::int64_t first,
+                                std::int64_t end) {
+    FormatOwner owner;
+    if (int code = avformat_open_input(&owner.context, path.c_str(), nullptr, nullptr); code < 0)
+        return ffmpegError("Cannot open " + path, code);
+    if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
+        return ffmpegError("Cannot read the streams of " + path, code);
+    if (streamIndex >= static_cast<int>(owner.context->nb_streams))
+        return Error{"The streams of " + path + " changed"};
+    if (first > 0) {
+        if (int code = av_seek_frame(owner.context, -1, first, AVSEEK_FLAG_BYTE); code < 0)
+            return ffmpegError("Cannot seek in " + path, code);
+    }
+    return readPacketRun(owner.context, path, streamIndex, end);
+}
+
+// The runs of consecutive ranges as one, or none. A demuxer put down in the middle of a file hands out
+// what lies before the next frame as a packet of its own, so the runs overlap: each run after the first
+// takes over from the one before at a packet both found, followed by another both found. Nothing may be
+// trimmed (a range read after a jump learns nothing of trimming).
+std::optional<PacketRun> joinPacketRuns(std::vector<Result<PacketRun>>& runs) {
+    PacketRun joined;
+    const auto sameAt = [&](const std::vector<PacketRun::Packet>& packets, std::size_t index) {
+        const auto found =
+            std::lower_bound(joined.packets.begin(), joined.packets.end(), packets[index].bytePosition,
+                             [](const PacketRun::Packet& packet, std::int64_t position) {
+                                 return packet.bytePosition < position;
+                             });
+        return found != joined.packets.end() && found->bytePosition == packets[index].bytePosition
+                   ? found
+                   : joined.packets.end();
+    };
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        if (!runs[index]) return std::nullopt;
+        PacketRun& run = *runs[index];
+        if (run.leadingSkippedFrames != 0 || run.trailingDiscardedFrames != 0 || run.trimsInTheMiddle)
+            return std::nullopt;
+        if (index == 0) {
+            joined = std::move(run);
+            continue;
+        }
+        bool met = false;
+        for (std::size_t taken = 1; taken + 1 < run.packets.size() && !met; ++taken) {
+            const auto there = sameAt(run.packets, taken);
+            if (there == joined.packets.end() || std::next(there) == joined.packets.end() ||
+                std::next(there)->bytePosition != run.packets[taken + 1].bytePosition)
+                continue;
+            joined.packets.erase(there, joined.packets.end());
+            joined.packets.insert(joined.packets.end(),
+                                  run.packets.begin() + static_cast<std::ptrdiff_t>(taken),
+                                  run.packets.end());
+            met = true;
+        }
+        if (!met) return std::nullopt;
+    }
+    return joined;
+}
+
+MediaPacketMap mapOfPackets(const AVStream& stream, const PacketRun& run) {
+    MediaPacketMap map;
+    map.timeBaseNumerator = stream.time_base.num;
+    map.timeBaseDenominator = stream.time_base.den;
+    map.leadingSkippedFrames = run.leadingSkippedFrames;
+    map.trailingDiscardedFrames = run.trailingDiscardedFrames;
+    map.decodableInParts = stream.codecpar->codec_id == AV_CODEC_ID_MP3 && !run.trimsInTheMiddle &&
+                           !run.packets.empty() && run.packets.front().mp3Format;
+    map.entries.reserve(run.packets.size() / mapEntryStride + 1);
+    for (std::size_t index = 0; index < run.packets.size(); ++index) {
+        const PacketRun::Packet& packet = run.packets[index];
+        if (index % mapEntryStride == 0) map.entries.push_back({packet.bytePosition, map.totalTicks});
+        if (packet.mp3Format != run.packets.front().mp3Format || packet.bytePosition < 0)
+            map.decodableInParts = false;
+        map.totalTicks += packet.duration;
+    }
+    return map;
+}
+
+// Our own errors say what failed; FFmpeg's chatter on stderr would only repeat it.
+void silenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
 
 } // namespace
 
@@ -101,6 +250,12 @@ Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path
 }
 
 Result<double> MediaDecoder::measureDuration(const std::string& path) {
+    auto map = mapPackets(path);
+    if (!map) return map.error();
+    return map->seconds();
+}
+
+Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     silenceLibraryLog();
     FormatOwner owner;
     if (int code = avformat_open_input(&owner.context, path.c_str(), nullptr, nullptr); code < 0)
@@ -109,19 +264,82 @@ Result<double> MediaDecoder::measureDuration(const std::string& path) {
         return ffmpegError("Cannot read the streams of " + path, code);
     const int streamIndex = av_find_best_stream(owner.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex < 0) return ffmpegError("No audio stream in " + path, streamIndex);
-    const AVRational timeBase = owner.context->streams[streamIndex]->time_base;
+    const AVStream* stream = owner.context->streams[streamIndex];
+    // A stream that starts after its first sample (an encoder's tag asks to skip its delay) is trimmed
+    // by the demuxer's timing, which only a pass from the start knows.
+    const bool mappableInRanges = stream->codecpar->codec_id == AV_CODEC_ID_MP3 &&
+                                  (stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0);
+    const std::int64_t fileBytes = avio_size(owner.context->pb);
 
-    AVPacket* packet = av_packet_alloc();
-    if (!packet) return Error{"Out of memory reading " + path, AVERROR(ENOMEM)};
-    std::int64_t ticks = 0;
-    int code = 0;
-    while ((code = av_read_frame(owner.context, packet)) >= 0) {
-        if (packet->stream_index == streamIndex && packet->duration > 0) ticks += packet->duration;
-        av_packet_unref(packet);
+    // An MP3 file of some size is read in byte ranges on every core, each a little into the next, and
+    // the ranges are joined where they find the same frames; where they do not, the file is read in one
+    // pass after all.
+    const std::size_t ranges =
+        mappableInRanges && fileBytes > 0
+            ? std::min(activeProcessorCount(), static_cast<std::size_t>(fileBytes / smallestMappedRangeBytes))
+            : 1;
+    if (ranges > 1) {
+        std::vector<Result<PacketRun>> runs(ranges, Result<PacketRun>(PacketRun{}));
+        concurrentPerform(ranges, [&](std::size_t index) {
+            const std::int64_t first =
+                fileBytes * static_cast<std::int64_t>(index) / static_cast<std::int64_t>(ranges);
+            const std::int64_t end = index + 1 == ranges ? std::numeric_limits<std::int64_t>::max()
+                                                         : fileBytes * static_cast<std::int64_t>(index + 1) /
+                                                                   static_cast<std::int64_t>(ranges) +
+                                                               mappedRangeOverlapBytes;
+            runs[index] = readPacketRun(path, streamIndex, first, end);
+        });
+        if (auto joined = joinPacketRuns(runs)) return mapOfPackets(*stream, *joined);
     }
-    av_packet_free(&packet);
-    if (code != AVERROR_EOF) return ffmpegError("Cannot read " + path, code);
-    return static_cast<double>(ticks) * av_q2d(timeBase);
+    auto whole = readPacketRun(owner.context, path, streamIndex, std::numeric_limits<std::int64_t>::max());
+    if (!whole) return whole.error();
+    return mapOfPackets(*stream, *whole);
+}
+
+Result<std::unique_ptr<MediaDecoder>>
+MediaDecoder::openAtFrame(const std::string& path, const MediaPacketMap& map, std::int64_t frame) {
+    auto opened = open(path);
+    if (!opened || frame <= 0) return opened;
+    if (!map.decodableInParts || map.entries.empty())
+        return Error{"Cannot start part-way through " + path + ": its stream changes format or is not MP3"};
+    MediaDecoder& decoder = **opened;
+    const AVRational timeBase = decoder.format_->streams[decoder.streamIndex_]->time_base;
+    if (timeBase.num != map.timeBaseNumerator || timeBase.den != map.timeBaseDenominator)
+        return Error{"Cannot start part-way through " + path + ": the file changed since it was mapped"};
+    const AVRational frameTime{1, decoder.output_.sampleRate};
+    const std::int64_t originTick = av_rescale_q(map.leadingSkippedFrames, frameTime, timeBase);
+    const std::int64_t targetTick = originTick + av_rescale_q(frame, frameTime, timeBase);
+    auto containing = std::upper_bound(
+        map.entries.begin(), map.entries.end(), targetTick,
+        [](std::int64_t tick, const MediaPacketMap::Entry& entry) { return tick < entry.tick; });
+    const auto index =
+        std::max<std::ptrdiff_t>(0, (containing - map.entries.begin()) - 1 - primingMapEntries);
+    if (auto started =
+            decoder.startAtMapEntry(map.entries[static_cast<std::size_t>(index)], originTick, targetTick);
+        !started)
+        return started.error();
+    // The decoder trims the encoder's padding only by the demuxer's timing, which is left out here.
+    const std::int64_t decodedFrames = av_rescale_q(map.totalTicks, timeBase, frameTime) -
+                                       map.leadingSkippedFrames - map.trailingDiscardedFrames;
+    decoder.framesLeft_ = std::max<std::int64_t>(0, decodedFrames - frame);
+    return opened;
+}
+
+Result<void> MediaDecoder::startAtMapEntry(const MediaPacketMap::Entry& entry, std::int64_t originTick,
+                                           std::int64_t targetTick) {
+    if (int code = av_seek_frame(format_, -1, entry.bytePosition, AVSEEK_FLAG_BYTE); code < 0)
+        return ffmpegError("Cannot seek in " + path_, code);
+    avcodec_flush_buffers(codec_);
+    if (int code = swr_init(resampler_); code < 0) return ffmpegError("Cannot convert audio", code);
+    pendingFrames_ = 0;
+    pendingOffsetFrames_ = 0;
+    inputEnded_ = false;
+    resamplerFlushed_ = false;
+    originTimestamp_ = originTick;
+    seekTargetTimestamp_ = targetTick;
+    nextPacketTick_ = entry.tick;
+    firstPacketPosition_ = entry.bytePosition;
+    return {};
 }
 
 Result<void> MediaDecoder::configureResampler(const AVChannelLayout& layout, int sampleFormat,
@@ -225,6 +443,19 @@ Result<bool> MediaDecoder::decodeNextFrame() {
             continue;
         }
         if (code < 0) return ffmpegError("Cannot read audio", code);
+        if (packet_->stream_index == streamIndex_ && nextPacketTick_) {
+            if (firstPacketPosition_ && packet_->pos != *firstPacketPosition_) {
+                av_packet_unref(packet_);
+                return Error{"Cannot start part-way through " + path_ +
+                             ": the file changed since it was mapped"};
+            }
+            firstPacketPosition_.reset();
+            // The map times every packet; the demuxer's guesses after a jump, and its trimming of the
+            // encoder's delay and padding by those guesses, are left out.
+            av_packet_free_side_data(packet_);
+            packet_->pts = packet_->dts = *nextPacketTick_;
+            if (packet_->duration > 0) *nextPacketTick_ += packet_->duration;
+        }
         if (packet_->stream_index == streamIndex_) {
             code = avcodec_send_packet(codec_, packet_);
             if (code < 0 && code != AVERROR(EAGAIN) && !skipDamagedPacket(code)) {
@@ -283,6 +514,7 @@ Result<bool> MediaDecoder::convertFromSeekTarget() {
 }
 
 Result<void> MediaDecoder::seek(double seconds) {
+    if (nextPacketTick_) return Error{"Cannot seek in " + path_ + ": it was opened part-way through"};
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     const AVRational timeBase = format_->streams[streamIndex_]->time_base;
     const auto microseconds = static_cast<std::int64_t>(
@@ -307,6 +539,7 @@ Result<void> MediaDecoder::seek(double seconds) {
 }
 
 Result<std::size_t> MediaDecoder::read(std::int16_t* buffer, std::size_t maxFrames) {
+    if (framesLeft_) maxFrames = std::min(maxFrames, static_cast<std::size_t>(*framesLeft_));
     std::size_t delivered = 0;
     while (delivered < maxFrames) {
         if (pendingFrames_ == 0) {
@@ -322,6 +555,7 @@ Result<std::size_t> MediaDecoder::read(std::int16_t* buffer, std::size_t maxFram
         pendingOffsetFrames_ += count;
         pendingFrames_ -= count;
     }
+    if (framesLeft_) *framesLeft_ -= static_cast<std::int64_t>(delivered);
     if (firstDamageCode_ != 0 && !damageReported_) {
         consoleLog(ffmpegError("Skipped damaged audio in " + path_, firstDamageCode_).localizedDescription);
         damageReported_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/MediaPacketMap.h"
 #include "platform/audio/PCMFormat.h"
 #include "platform/foundation/Result.h"
 
@@ -32,8 +33,14 @@ struct AVChannelLayout;
 //   ahead of it) and what lies before the time is decoded and dropped, so read() continues at the sample
 //   itself. A file of several streams seeks by its packets' own timestamps.
 //
-// Protocol: open(), then read() until it returns 0 (the end) or an error, and seek() between reads (also
-// after the end); after an error, stop using the decoder. One thread at a time.
+// - openAtFrame() starts part-way through a file its packet map marks decodableInParts: the demuxer goes
+//   to a packet a few MP3 frames before the asked frame, the decoder takes those frames to fill its bit
+//   reservoir and filters and drops them, and read() continues at the asked frame with the very samples
+//   a decoder opened at the start gives there. Its packets are timed by the map, not by the demuxer.
+//
+// Protocol: open() (or openAtFrame()), then read() until it returns 0 (the end) or an error, and, on a
+// decoder from open(), seek() between reads (also after the end); after an error, stop using the decoder.
+// One thread at a time.
 class MediaDecoder {
   public:
     // A field of 0 in output keeps the source's own rate or channel count. Opening decodes the first
@@ -42,6 +49,13 @@ class MediaDecoder {
     // The length of the first audio stream in seconds, from its packets (no decoding), so every stream
     // of a continued recording counts.
     static Result<double> measureDuration(const std::string& path);
+    // The same pass over the packets, keeping where they lie.
+    static Result<MediaPacketMap> mapPackets(const std::string& path);
+    // A decoder in the source's own format whose first read() gives the frame at that index of what
+    // open() gives (0: the same as open()). Fails for a frame past 0 when the map is not decodableInParts
+    // or the file no longer matches it.
+    static Result<std::unique_ptr<MediaDecoder>> openAtFrame(const std::string& path,
+                                                             const MediaPacketMap& map, std::int64_t frame);
 
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder&) = delete;
@@ -54,6 +68,8 @@ class MediaDecoder {
     // The next read() starts at that many seconds from the start (a negative or non-finite time: the
     // start); past the end, read() gives 0.
     Result<void> seek(double seconds);
+    // Whether a damaged packet was skipped so far (its samples are missing from what read() gave).
+    bool skippedDamage() const { return firstDamageCode_ != 0; }
 
   private:
     explicit MediaDecoder(std::string path) : path_(std::move(path)) {}
@@ -68,6 +84,9 @@ class MediaDecoder {
     // Converts the decoded frame, leaving out what lies before the time a seek asked for; false when
     // the whole frame lies before it.
     Result<bool> convertFromSeekTarget();
+    // Goes to the map's entry and times the packets from it on (openAtFrame).
+    Result<void> startAtMapEntry(const MediaPacketMap::Entry& entry, std::int64_t originTick,
+                                 std::int64_t targetTick);
 
     std::string path_;
     AVFormatContext* format_ = nullptr;
@@ -80,6 +99,11 @@ class MediaDecoder {
     std::int64_t originTimestamp_ = 0;
     // The timestamp read() continues at after a seek, until a frame reaches it.
     std::optional<std::int64_t> seekTargetTimestamp_;
+    // After openAtFrame(): the tick the next packet starts at, and where the first one must lie.
+    std::optional<std::int64_t> nextPacketTick_;
+    std::optional<std::int64_t> firstPacketPosition_;
+    // After openAtFrame(): the frames still to deliver before the end a decoder from the start reaches.
+    std::optional<std::int64_t> framesLeft_;
     // The input the resampler is set up for.
     int resamplerInputChannels_ = 0;
     int resamplerInputFormat_ = -1;

@@ -1,5 +1,7 @@
 #include "platform/foundation/NSFileManager.h"
 
+#include "platform/foundation/DirectoryEntry.h"
+
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -19,6 +21,20 @@ namespace {
 Date dateFrom(const struct statx_timestamp& stamp) {
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(stamp.tv_sec) +
                                                           std::chrono::nanoseconds(stamp.tv_nsec)));
+}
+
+FileAttributes attributesFrom(const struct statx& status) {
+    FileAttributes attributes;
+    if (S_ISREG(status.stx_mode))
+        attributes.type = FileType::regular;
+    else if (S_ISDIR(status.stx_mode))
+        attributes.type = FileType::directory;
+    else if (S_ISLNK(status.stx_mode))
+        attributes.type = FileType::symbolicLink;
+    attributes.size = static_cast<std::int64_t>(status.stx_size);
+    if (status.stx_mask & STATX_BTIME) attributes.creationDate = dateFrom(status.stx_btime);
+    if (status.stx_mask & STATX_MTIME) attributes.modificationDate = dateFrom(status.stx_mtime);
+    return attributes;
 }
 
 struct DirectoryHandle {
@@ -150,31 +166,56 @@ Result<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const 
 }
 
 Result<std::vector<URL>> NSFileManager::contentsOfDirectoryAtURL(const URL& directory) const {
-    auto names = contentsOfDirectoryAtPath(directory.path());
-    if (!names) return names.error();
+    auto entries = contentsWithAttributesOfDirectoryAtURL(directory);
+    if (!entries) return entries.error();
     std::vector<URL> urls;
-    urls.reserve(names->size());
-    for (const auto& name : *names) {
-        struct stat status {};
-        const std::string path = stringByAppendingPathComponent(directory.path(), name);
-        const bool isDirectory = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-        urls.push_back(URL::fileURLWithPath(path, isDirectory));
-    }
+    urls.reserve(entries->size());
+    for (auto& entry : *entries)
+        urls.push_back(std::move(entry.url));
     return urls;
+}
+
+Result<std::vector<DirectoryEntry>> contentsWithAttributesOfDirectoryAtURL(const URL& directory) {
+    const std::string folder = directory.path();
+    DirectoryHandle handle(::opendir(folder.c_str()));
+    if (!handle.directory)
+        return errorFromErrno("The folder \"" + lastPathComponent(folder) + "\" could not be read", errno);
+    const int folderDescriptor = ::dirfd(handle.directory);
+    std::vector<DirectoryEntry> entries;
+    errno = 0;
+    while (dirent* found = ::readdir(handle.directory)) {
+        const std::string name = found->d_name;
+        if (name == "." || name == "..") continue;
+        FileAttributes attributes;
+        bool exists = true;
+        struct statx status {};
+        if (::statx(folderDescriptor, found->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                    &status) == 0) {
+            attributes = attributesFrom(status);
+        } else {
+            exists = false;
+        }
+        bool isDirectory = exists && S_ISDIR(status.stx_mode);
+        if (exists && attributes.type == FileType::symbolicLink) {
+            struct stat target {};
+            exists = ::fstatat(folderDescriptor, found->d_name, &target, 0) == 0;
+            isDirectory = exists && S_ISDIR(target.st_mode);
+        }
+        entries.push_back(
+            DirectoryEntry{URL::fileURLWithPath(stringByAppendingPathComponent(folder, name), isDirectory),
+                           attributes, exists});
+        errno = 0;
+    }
+    if (errno != 0)
+        return errorFromErrno("The folder \"" + lastPathComponent(folder) + "\" could not be read", errno);
+    return entries;
 }
 
 Result<FileAttributes> NSFileManager::attributesOfItemAtPath(const std::string& path) const {
     struct statx status {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
         return errorFromErrno("The file \"" + lastPathComponent(path) + "\" couldn't be opened", errno);
-    FileAttributes attributes;
-    if (S_ISREG(status.stx_mode)) attributes.type = FileType::regular;
-    else if (S_ISDIR(status.stx_mode)) attributes.type = FileType::directory;
-    else if (S_ISLNK(status.stx_mode)) attributes.type = FileType::symbolicLink;
-    attributes.size = static_cast<std::int64_t>(status.stx_size);
-    if (status.stx_mask & STATX_BTIME) attributes.creationDate = dateFrom(status.stx_btime);
-    if (status.stx_mask & STATX_MTIME) attributes.modificationDate = dateFrom(status.stx_mtime);
-    return attributes;
+    return attributesFrom(status);
 }
 
 bool NSFileManager::fileExistsAtPath(const std::string& path) const {

@@ -1,10 +1,12 @@
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/DirectoryEntry.h"
 #include "platform/foundation/SafeJoin.h"
 #include "support/TemporaryFolder.h"
 #include "support/UnprivilegedUser.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +84,36 @@ TEST(NSFileManagerTest, ListingIncludesHiddenEntriesAndAttributesHaveSizeAndCrea
     EXPECT_EQ(attributes->type, FileType::regular);
     EXPECT_FALSE(files.attributesOfItemAtPath(folder.file("missing")));
     EXPECT_FALSE(files.contentsOfDirectoryAtPath(folder.file("missing")));
+}
+
+// The listing's attributes are those of a look-up of each entry; a link is marked by where it leads.
+TEST(NSFileManagerTest, ListingWithAttributesGivesEachEntryAsALookUpWould) {
+    TemporaryFolder folder;
+    writeTextFile(folder.file("take.mp3"), "12345");
+    std::filesystem::create_directory(folder.file("Folder"));
+    std::filesystem::create_symlink(folder.file("take.mp3"), folder.file("link.mp3"));
+    std::filesystem::create_symlink(folder.file("Folder"), folder.file("folder link"));
+    std::filesystem::create_symlink(folder.file("gone.mp3"), folder.file("dangling.mp3"));
+    auto& files = NSFileManager::defaultManager();
+    auto entries = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder.path(), true));
+    ASSERT_TRUE(entries);
+    std::map<std::string, DirectoryEntry> byName;
+    for (const auto& entry : *entries)
+        byName.emplace(entry.url.lastPathComponent(), entry);
+    ASSERT_EQ(byName.size(), 5u);
+    for (const auto& [name, entry] : byName) {
+        const auto lookedUp = files.attributesOfItemAtPath(folder.file(name));
+        ASSERT_TRUE(lookedUp) << name;
+        EXPECT_EQ(entry.attributes.type, lookedUp->type) << name;
+        EXPECT_EQ(entry.attributes.size, lookedUp->size) << name;
+        EXPECT_EQ(entry.attributes.creationDate, lookedUp->creationDate) << name;
+        EXPECT_EQ(entry.attributes.modificationDate, lookedUp->modificationDate) << name;
+        EXPECT_EQ(entry.exists, name != "dangling.mp3") << name;
+        EXPECT_EQ(entry.url.absoluteString().back() == '/', name == "Folder" || name == "folder link")
+            << name;
+    }
+    EXPECT_EQ(byName.at("link.mp3").attributes.type, FileType::symbolicLink);
+    EXPECT_FALSE(contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folder.file("missing"), true)));
 }
 
 TEST(SafeJoinTest, RefusesNamesThatLeaveTheFolder) {
