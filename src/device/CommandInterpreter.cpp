@@ -29,6 +29,14 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
     return words;
 }
 
+std::vector<std::string> splitPathAnswer(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    if (line[first] == '"') return splitCommandLine(line);
+    const auto last = line.find_last_not_of(" \t\r");
+    return {line.substr(first, last - first + 1)};
+}
+
 void CommandInterpreter::registerCommand(const std::string& name, std::string usage, Handler handler) {
     commands_[name] = Command{std::move(usage), std::move(handler)};
 }
@@ -47,8 +55,8 @@ void CommandInterpreter::execute(const std::string& line, Finish finish) {
     }
     auto found = commands_.find(words.front());
     if (found == commands_.end()) {
-        output_ << "unknown command: " << escapeControlCharacters(words.front()) << "\n" << helpText();
-        finish(Outcome::carryOn);
+        output_ << "! unknown command: " << escapeControlCharacters(words.front()) << " (help lists them)\n";
+        finish(Outcome::refused);
         return;
     }
     words.erase(words.begin());

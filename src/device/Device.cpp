@@ -1,5 +1,8 @@
 #include "device/Device.h"
 
+#include "device/ScreenElements.h"
+#include "device/WindowSnapshot.h"
+
 #include "app/SharedAppDelegate.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncLoginViewController.h"
@@ -20,18 +23,45 @@
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
+#include "platform/system/SystemNotice.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shared/SettingsKeys.h"
 
-#include <condition_variable>
+#include <algorithm>
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
+
+namespace {
+// True when a printed screen has an alert or a sheet on show.
+bool showsAlert(const std::string& screen) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("alert ") || line == "alert" || line.starts_with("sheet ") || line == "sheet")
+            return true;
+    }
+    return false;
+}
+
+// True when a printed screen has a progress bar or a spinner on show.
+bool showsProgress(const std::string& screen) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        const std::string_view text = std::string_view(line).substr(start);
+        if (text.starts_with("progress ") || text.starts_with("busy") ||
+            text.starts_with("overlay: progress ") || text.starts_with("overlay: busy"))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 Device::Device(std::istream& input, std::ostream& output)
     : input_(input), output_(output), interpreter_(output),
@@ -45,6 +75,7 @@ Device::Device(std::istream& input, std::ostream& output)
     registerRaterCommand();
     registerFTPCommands();
     registerCloudListCommand();
+    registerSnapshotCommand();
     PermissionPrompt::setAsker([this](const std::string& question, std::function<void(bool)> answer) {
         askPerson(question, std::move(answer));
     });
@@ -56,42 +87,79 @@ Device::Device(std::istream& input, std::ostream& output)
         output_ << escapeControlCharacters(line) << "\n";
         output_.flush();
     });
+    SystemNotice::setPrinter([this](const std::string& line) {
+        output_ << escapeControlCharacters(line) << "\n";
+        output_.flush();
+    });
 }
 
 Device::~Device() {
     PermissionPrompt::setAsker({});
     UIDocumentPickerViewController::setChooser({});
     ApplicationOpener::setPrinter({});
+    SystemNotice::setPrinter({});
 }
 
 void Device::askPerson(const std::string& question, std::function<void(bool)> answer) {
-    output_ << "? " << escapeControlCharacters(question) << "\n";
-    output_.flush();
+    pendingQuestion_ = question;
     pendingAnswer_ = std::move(answer);
+    printQuestion();
 }
 
 void Device::askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer) {
-    output_ << "? " << escapeControlCharacters(question) << "\n";
-    output_.flush();
+    pendingQuestion_ = question;
     pendingPaths_ = std::move(answer);
+    printQuestion();
+}
+
+void Device::printQuestion() {
+    output_ << "? " << escapeControlCharacters(pendingQuestion_) << "\n";
+    output_.flush();
 }
 
 void Device::executeLine(const std::string& line, CommandInterpreter::Finish finish) {
-    if (pendingPaths_) {
-        auto answer = std::exchange(pendingPaths_, nullptr);
-        answer(splitCommandLine(line));
-        finishTouch({}, std::move(finish));
-        return;
-    }
-    if (!pendingAnswer_) {
+    if (!pendingAnswer_ && !pendingPaths_) {
         interpreter_.execute(line, std::move(finish));
         return;
     }
-    auto words = splitCommandLine(line);
-    const std::string word = words.empty() ? "" : words.front();
-    if (word != "y" && word != "yes" && word != "n" && word != "no") {
-        output_ << "answer y or n\n";
+    answerQuestion(line, std::move(finish));
+}
+
+void Device::answerQuestion(const std::string& line, CommandInterpreter::Finish finish) {
+    const auto words = splitCommandLine(line);
+    if (!words.empty() && words.front().starts_with('#')) { // a script's comment answers nothing
         finish(CommandInterpreter::Outcome::carryOn);
+        return;
+    }
+    // These words leave a question a way out; a path that is one of them can be given in quotes.
+    const bool unquoted = line.find('"') == std::string::npos;
+    const std::string word = words.size() == 1 && unquoted ? words.front() : "";
+    if (word == "quit") {
+        finish(CommandInterpreter::Outcome::quit);
+        return;
+    }
+    if (word == "help" || word == "screen") {
+        if (word == "screen")
+            printScreen();
+        else if (pendingPaths_)
+            output_ << "a path answers (in \"quotes\" when it starts with one; several quoted paths when the "
+                       "question takes several), an empty line cancels; also: screen, quit\n";
+        else
+            output_ << "y or n answers; also: screen, quit\n";
+        printQuestion();
+        finish(CommandInterpreter::Outcome::carryOn);
+        return;
+    }
+    if (pendingPaths_) {
+        auto answer = std::exchange(pendingPaths_, nullptr);
+        answer(splitPathAnswer(line));
+        finishTouch({}, std::move(finish));
+        return;
+    }
+    if (word != "y" && word != "yes" && word != "n" && word != "no") {
+        output_ << "! answer y or n (help, screen and quit work here too)\n";
+        printQuestion();
+        finish(CommandInterpreter::Outcome::refused);
         return;
     }
     auto answer = std::exchange(pendingAnswer_, nullptr);
@@ -99,29 +167,73 @@ void Device::executeLine(const std::string& line, CommandInterpreter::Finish fin
     finishTouch({}, std::move(finish));
 }
 
-void Device::whenIdle(std::function<void()> then, int turnsLeft) {
-    DispatchQueue::main().async([this, then = std::move(then), turnsLeft]() mutable {
-        // Laying out makes the cells in view, which may start work of their own (a row's duration).
-        UIApplication::sharedApplication().layoutWindows();
-        if (turnsLeft > 0 && RunLoop::main().hasWorkDueNow()) {
-            whenIdle(std::move(then), turnsLeft - 1);
-            return;
-        }
-        // Background work the screen started (durations, listings) reports through the main queue: a
-        // person sees its result a moment later, so the print waits for it, but not for long.
-        if (turnsLeft > 0 && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(2))) {
-            whenIdle(std::move(then), turnsLeft - 1);
-            return;
-        }
-        then();
-    });
+void Device::whenIdle(std::function<void()> then) {
+    IdleWait wait;
+    wait.startedAt = std::chrono::steady_clock::now();
+    wait.startedOnLoop = RunLoop::main().now();
+    waitForIdle(std::move(then), wait);
+}
+
+void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
+    // A quit during long work leaves this chain behind on the main queue; it ends with the device.
+    DispatchQueue::main().async(
+        [this, alive = std::weak_ptr<int>(alive_), then = std::move(then), wait]() mutable {
+            if (!alive.lock()) return;
+            // Laying out makes the cells in view, which may start work of their own (a row's duration).
+            UIApplication::sharedApplication().layoutWindows();
+            if (wait.turnsLeft > 0 && RunLoop::main().hasWorkDueNow()) {
+                --wait.turnsLeft;
+                waitForIdle(std::move(then), wait);
+                return;
+            }
+            // A step the screen takes a moment later (the passcode checked after its last digit, an alert
+            // after a tap) shows with the touch that caused it.
+            constexpr double shortTimerSeconds = 0.3;
+            const auto due = RunLoop::main().nextOneShotTimerFireDate();
+            if (due && *due <= wait.startedOnLoop + shortTimerSeconds) {
+                DispatchQueue::main().asyncAfter(std::max(0.0, *due - RunLoop::main().now()),
+                                                 [this, alive, then = std::move(then), wait] {
+                                                     if (alive.lock()) waitForIdle(then, wait);
+                                                 });
+                return;
+            }
+            // Background work the screen started (durations, listings, transfers) reports through the main
+            // queue: the print waits for it, a while, and meanwhile shows the progress the screen shows.
+            constexpr auto longestWait = std::chrono::seconds(200);
+            const bool withinTime = std::chrono::steady_clock::now() - wait.startedAt < longestWait;
+            if (withinTime && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds(100))) {
+                showProgress(wait);
+                waitForIdle(std::move(then), wait);
+                return;
+            }
+            then();
+        });
+}
+
+void Device::showProgress(IdleWait& wait) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool longWork = now - wait.startedAt >= std::chrono::seconds(1);
+    if (longWork && reader_) reader_->setLongWork(true);
+    std::ostringstream screen;
+    screenPrinter_(screen);
+    if (screen.str() == wait.lastScreen) return;
+    // An alert that comes and goes while the work runs (its success) is printed as it comes; a screen
+    // that shows the work going on (a progress bar, a spinner) once a second at most ("Uploading… 40%").
+    const bool alert = showsAlert(screen.str());
+    const bool progress =
+        longWork && now - wait.lastPrint >= std::chrono::seconds(1) && showsProgress(screen.str());
+    if (!alert && !progress) return;
+    output_ << screen.str();
+    output_.flush();
+    wait.lastPrint = now;
+    wait.lastScreen = screen.str();
 }
 
 void Device::finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish) {
     if (!outcome) output_ << "! " << escapeControlCharacters(outcome.error().localizedDescription) << "\n";
-    whenIdle([this, finish] {
+    whenIdle([this, finish, refused = !outcome] {
         printScreen();
-        finish(CommandInterpreter::Outcome::carryOn);
+        finish(refused ? CommandInterpreter::Outcome::refused : CommandInterpreter::Outcome::carryOn);
     });
 }
 
@@ -132,14 +244,21 @@ void Device::registerTouchCommands() {
                               Finish& finish) {
         if (arguments.size() == count) return true;
         output_ << "usage: " << usage << "\n";
-        finish(CommandInterpreter::Outcome::carryOn);
+        finish(CommandInterpreter::Outcome::refused);
         return false;
     };
-    interpreter_.registerCommand("tap", "tap ID|LABEL",
-                                 [this, needs](const Arguments& arguments, Finish finish) {
-                                     if (needs(arguments, 1, "tap ID|LABEL", finish))
-                                         finishTouch(touches_.tap(arguments[0]), finish);
-                                 });
+    interpreter_.registerCommand("tap", "tap ID|LABEL", [this](const Arguments& arguments, Finish finish) {
+        // A label with blanks needs no quotes: the words after tap are the one name.
+        if (arguments.empty()) {
+            output_ << "usage: tap ID|LABEL\n";
+            finish(CommandInterpreter::Outcome::refused);
+            return;
+        }
+        std::string key;
+        for (const auto& word : arguments)
+            key += (key.empty() ? "" : " ") + word;
+        finishTouch(touches_.tap(key), finish);
+    });
     interpreter_.registerCommand("type", "type ID TEXT",
                                  [this, needs](const Arguments& arguments, Finish finish) {
                                      if (needs(arguments, 2, "type ID \"TEXT\"", finish))
@@ -198,7 +317,7 @@ void Device::registerTouchCommands() {
     interpreter_.registerCommand("pull", "pull [ID]", [this](const Arguments& arguments, Finish finish) {
         if (arguments.size() > 1) {
             output_ << "usage: pull [ID]\n";
-            finish(CommandInterpreter::Outcome::carryOn);
+            finish(CommandInterpreter::Outcome::refused);
             return;
         }
         finishTouch(touches_.pullToRefresh(arguments.empty() ? std::nullopt : std::optional(arguments[0])),
@@ -214,7 +333,7 @@ void Device::registerTouchCommands() {
                 !arguments.empty() && (arguments[0] == "next" || arguments[0] == "previous" || number);
             if (!known || arguments.size() > 2) {
                 output_ << "usage: page next|previous|N [ID]\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             const auto step = arguments[0] == "next"       ? TouchInput::PageStep::next
@@ -240,7 +359,7 @@ void Device::registerOpenURLCommands() {
     interpreter_.registerCommand("open", "open URL", [this](const Arguments& arguments, Finish finish) {
         if (arguments.size() != 1) {
             output_ << "usage: open URL\n";
-            finish(CommandInterpreter::Outcome::carryOn);
+            finish(CommandInterpreter::Outcome::refused);
             return;
         }
         // As the system hands an address back from a browser: a waiting sign-in sheet takes its own
@@ -323,7 +442,7 @@ void Device::registerWebDavCommands() {
             const std::string mode = arguments.empty() ? "" : arguments[0];
             if (arguments.size() > 1 || (mode != "" && mode != "upload" && mode != "account")) {
                 output_ << "usage: webdav [upload|account]\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             auto delegate = UIApplication::sharedApplication().delegate();
@@ -361,6 +480,28 @@ void Device::registerWebDavCommands() {
         });
 }
 
+void Device::registerSnapshotCommand() {
+    using Arguments = std::vector<std::string>;
+    using Finish = CommandInterpreter::Finish;
+    interpreter_.registerCommand(
+        "snapshot", "snapshot FILE.png", [this](const Arguments& arguments, Finish finish) {
+            if (arguments.empty()) {
+                output_ << "usage: snapshot FILE.png\n";
+                finish(CommandInterpreter::Outcome::refused);
+                return;
+            }
+            std::string path;
+            for (const auto& word : arguments)
+                path += (path.empty() ? "" : " ") + word;
+            auto window = ScreenElements::frontWindow();
+            const Result<void> written = window
+                                             ? WindowSnapshot::writePNG(window, path)
+                                             : Result<void>(Error{"there is no window to take a picture of"});
+            if (written) output_ << "snapshot " << escapeControlCharacters(path) << "\n";
+            finishTouch(written, finish);
+        });
+}
+
 void Device::registerRaterCommand() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
@@ -369,7 +510,7 @@ void Device::registerRaterCommand() {
     interpreter_.registerCommand("rate", "rate [now]", [this](const Arguments& arguments, Finish finish) {
         if (arguments.size() > 1 || (arguments.size() == 1 && arguments[0] != "now")) {
             output_ << "usage: rate [now]\n";
-            finish(CommandInterpreter::Outcome::carryOn);
+            finish(CommandInterpreter::Outcome::refused);
             return;
         }
         auto rater = AppRater::sharedInstance();
@@ -391,7 +532,7 @@ void Device::registerAudioSessionCommands() {
         interpreter_.registerCommand(name, usage, [=, this](const Arguments& arguments, Finish finish) {
             if (arguments.size() != 1 || (arguments[0] != first && arguments[0] != second)) {
                 output_ << "usage: " << usage << "\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             arguments[0] == first ? onFirst() : onSecond();
@@ -429,16 +570,17 @@ void Device::registerBuiltInCommands() {
     });
     interpreter_.registerCommand(
         "wait", "wait SECONDS", [this](const auto& arguments, CommandInterpreter::Finish finish) {
-            // Nothing is read while a wait runs, not even quit: an endless one would hang the device for
-            // good.
+            // Typed input may end a wait with quit; a script's wait lasts (a day at most).
             constexpr double day = 24 * 60 * 60;
             const auto seconds = arguments.size() == 1 ? parseFiniteNumber(arguments[0]) : std::nullopt;
             if (!seconds || *seconds < 0 || *seconds > day) {
                 output_ << "! wait takes a number of seconds from 0 to 86400 (a day)\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
-            DispatchQueue::main().asyncAfter(*seconds, [this, finish] {
+            if (reader_) reader_->setLongWork(true);
+            DispatchQueue::main().asyncAfter(*seconds, [this, alive = std::weak_ptr<int>(alive_), finish] {
+                if (!alive.lock()) return;
                 whenIdle([this, finish] {
                     printScreen();
                     finish(CommandInterpreter::Outcome::carryOn);
@@ -448,45 +590,47 @@ void Device::registerBuiltInCommands() {
 }
 
 int Device::run() {
-    struct Progress {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool quit = false;
-    };
-    auto progress = std::make_shared<Progress>();
-    const auto finished = [progress](CommandInterpreter::Outcome outcome) {
-        std::lock_guard lock(progress->mutex);
-        progress->finished = true;
-        progress->quit = outcome == CommandInterpreter::Outcome::quit;
-        progress->done.notify_all();
-    };
+    CommandReader reader(
+        input_,
+        [this](const std::string& line, int number) {
+            currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(line);
+            if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
+            executeLine(line, [this](CommandInterpreter::Outcome outcome) { finishStep(outcome); });
+        },
+        [this](const std::string& line, int) {
+            if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
+            interruptLongWork(line);
+        });
+    reader.setReadsAhead(readsAhead_);
+    reader_ = &reader;
     // The first screen, once the work the application queued as it started has run.
-    whenIdle([this, finished] {
+    whenIdle([this] {
         printScreen();
-        finished(CommandInterpreter::Outcome::carryOn);
+        if (reader_) reader_->finished(false);
     });
-
-    // Reads one line at a time, each once the main loop has finished what came before.
-    std::thread reader([this, progress, finished] {
-        std::string line;
-        while (true) {
-            {
-                std::unique_lock lock(progress->mutex);
-                progress->done.wait(lock, [&] { return progress->finished; });
-                if (progress->quit) break;
-                progress->finished = false;
-            }
-            if (!std::getline(input_, line)) break;
-            RunLoop::main().post([this, line, finished] {
-                if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
-                executeLine(line, finished);
-            });
-        }
-        RunLoop::main().stop();
-    });
+    reader.start();
     RunLoop::main().run();
     reader.join();
+    reader_ = nullptr;
     output_.flush();
     return 0;
+}
+
+void Device::finishStep(CommandInterpreter::Outcome outcome) {
+    if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
+        firstRefusedStep_ = currentStep_;
+    if (reader_) reader_->finished(outcome == CommandInterpreter::Outcome::quit);
+}
+
+void Device::interruptLongWork(const std::string& line) {
+    const std::string word = splitCommandLine(line).front();
+    if (word == "screen") {
+        printScreen();
+    } else if (word == "cancel") {
+        auto outcome = touches_.cancelWork();
+        if (!outcome)
+            output_ << "! " << escapeControlCharacters(outcome.error().localizedDescription) << "\n";
+        output_.flush();
+    }
+    // quit: the reader stops the main loop.
 }

@@ -1,18 +1,23 @@
 #pragma once
 
 #include "device/CommandInterpreter.h"
+#include "device/CommandReader.h"
 #include "device/DeviceOptions.h"
 #include "device/ScreenPrinter.h"
 #include "device/TouchInput.h"
 
+#include <chrono>
 #include <functional>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 
 // The terminal device: prints the first screen once the work the application queued at start has run,
-// then reads commands from a stream on a thread of its own, hands each to the main run loop, and runs the
-// loop until "quit" or the end of the input. Each command finishes before the next one is read, so a script
-// runs in order.
+// then reads commands from a stream (CommandReader), hands each to the main run loop, and runs the loop
+// until "quit" or the end of the input. Each command finishes before the next one runs, so a script runs in
+// order; typed input may end long work's wait with screen, cancel or quit (setReadsAhead).
 //
 // The touch commands (tap, type, return, slide, row, swipe, scroll, pull, cancel, page, alert, menu,
 // back) act on the front window's top screen (TouchInput) and then print every window, once the work they
@@ -21,13 +26,15 @@
 // "cancel-sign-in" (the waiting sheet's Cancel button), "onboarding" (the onboarding screens in the main
 // window), "rate [now]" (a launch counted by the rating prompt, or the prompt asked for at once),
 // "sugarsync-login" (the older SugarSync sign-in screen as the shared client's login window; its
-// completion's result is printed) and the audio session's events (interrupt begin|end: a call takes the sound and gives it back, to
-// be resumed; route unplug|plug: headphones go or come). A permission request prints its question; the next
-// line (y or n) answers it. A document picker prints its question; the next line names the paths (nothing
-// cancels). What the application opens is printed as "open ADDRESS" (ApplicationOpener in print mode).
-// "webdav" opens the WebDAV browser (the account form while no account is stored) downloading into the
-// home screen's download folder, "webdav upload" the browser sending the home screen's edit-mode selection,
-// "webdav account" the account form; each in a navigation controller presented over the main window.
+// completion's result is printed) and the audio session's events (interrupt begin|end: a call takes the sound
+// and gives it back, to be resumed; route unplug|plug: headphones go or come). A permission request prints
+// its question; the next line (y or n) answers it. A document picker prints its question; the next line is
+// the path, blanks and all (quoted paths for several; nothing cancels). At either, help, screen and quit
+// work, and any other line is refused and the question asked again. What the application opens is printed as
+// "open ADDRESS" (ApplicationOpener in print mode). "webdav" opens the WebDAV browser (the account form while
+// no account is stored) downloading into the home screen's download folder, "webdav upload" the browser
+// sending the home screen's edit-mode selection, "webdav account" the account form; each in a navigation
+// controller presented over the main window.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);
@@ -41,9 +48,14 @@ class Device {
     void printScreen();
     // Writes each command line, after "> ", before what it prints (for scripts, so output reads alone).
     void setEchoCommands(bool echo) { echoCommands_ = echo; }
+    // Typed input: while a command does long work, screen, cancel and quit are read and act at once.
+    void setReadsAhead(bool readsAhead) { readsAhead_ = readsAhead; }
 
     // Returns the process exit code.
     int run();
+    // The first line whose command was refused (a usage, an error, an answer that was none), as
+    // "line N: TEXT"; none when every step went through.
+    const std::optional<std::string>& firstRefusedStep() const { return firstRefusedStep_; }
 
   private:
     void registerBuiltInCommands();
@@ -53,6 +65,8 @@ class Device {
     void registerWebDavCommands();
     void registerAudioSessionCommands();
     void registerRaterCommand();
+    // "snapshot FILE.png": the front window as a picture (WindowSnapshot).
+    void registerSnapshotCommand();
     // "ftp" opens the FTP screens (DeviceFTPCommands.cpp); "ftp wait" waits for their network work.
     void registerFTPCommands();
     // "clouds [upload]" presents the older list of cloud services (DeviceCloudListCommands.cpp).
@@ -60,9 +74,27 @@ class Device {
     void waitForFTPQuiet(double startedAt, double quietSince, CommandInterpreter::Finish finish);
     void askPerson(const std::string& question, std::function<void(bool)> answer);
     void askForPaths(const std::string& question, std::function<void(std::vector<std::string>)> answer);
-    // Runs then on the main queue once the work queued there (and what that queues in turn, and timers due
-    // now) has run; after turnsLeft turns even when work keeps coming, as a busy progress display's does.
-    void whenIdle(std::function<void()> then, int turnsLeft = 100);
+    void printQuestion();
+    // A line typed while a question waits: its answer, or help, screen or quit; anything else is refused
+    // and the question asked again.
+    void answerQuestion(const std::string& line, CommandInterpreter::Finish finish);
+    // Runs then on the main queue once the work queued there (and what that queues in turn, timers due now
+    // and one-shot timers due within 0.3 s) has run, and the background work has ended (200 s at
+    // most); after 100 turns even when work keeps coming, as a busy progress display's does. Meanwhile an
+    // alert is printed as it comes, and, each second, a screen whose progress moved.
+    void whenIdle(std::function<void()> then);
+    struct IdleWait {
+        std::chrono::steady_clock::time_point startedAt;
+        double startedOnLoop = 0; // on the main run loop's clock, which the timers keep
+        int turnsLeft = 100;
+        std::chrono::steady_clock::time_point lastPrint{};
+        std::string lastScreen;
+    };
+    void waitForIdle(std::function<void()> then, IdleWait wait);
+    void showProgress(IdleWait& wait);
+    void finishStep(CommandInterpreter::Outcome outcome);
+    // A line read while long work runs: screen, cancel (the work's Cancel button) or quit.
+    void interruptLongWork(const std::string& line);
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);
     void executeLine(const std::string& line, CommandInterpreter::Finish finish);
@@ -75,5 +107,12 @@ class Device {
     std::function<void(std::ostream&)> screenPrinter_;
     std::function<void(bool)> pendingAnswer_;
     std::function<void(std::vector<std::string>)> pendingPaths_;
+    std::string pendingQuestion_;
+    std::string currentStep_;
+    std::optional<std::string> firstRefusedStep_;
+    CommandReader* reader_ = nullptr; // while run() runs
+    // Work the device left on the main queue holds it weakly, and does nothing once it is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool echoCommands_ = false;
+    bool readsAhead_ = false;
 };

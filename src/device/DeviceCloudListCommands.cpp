@@ -30,7 +30,7 @@ void Device::registerCloudListCommand() {
         "clouds", "clouds [upload]", [this](const Arguments& arguments, Finish finish) {
             if (arguments.size() > 1 || (arguments.size() == 1 && arguments[0] != "upload")) {
                 output_ << "usage: clouds [upload]\n";
-                finish(CommandInterpreter::Outcome::carryOn);
+                finish(CommandInterpreter::Outcome::refused);
                 return;
             }
             auto top = ScreenElements::topPresented();

@@ -49,7 +49,7 @@ void Device::registerFTPCommands() {
         if (arguments.size() > 1 || (word != "" && word != "settings" && word != "upload" && word != "put" &&
                                      word != "wait")) {
             output_ << "usage: " << usage << "\n";
-            finish(CommandInterpreter::Outcome::carryOn);
+            finish(CommandInterpreter::Outcome::refused);
             return;
         }
         if (word == "wait") {

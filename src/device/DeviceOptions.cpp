@@ -1,6 +1,32 @@
 #include "device/DeviceOptions.h"
 
+#include "platform/foundation/NSBundle.h"
+
+#include <algorithm>
+
 namespace {
+const std::vector<std::string> permissionNames = {"microphone", "tracking"};
+
+// "microphone=yes,tracking=no": each system question and its answer.
+Result<std::map<std::string, bool>> parsePermissions(const std::string& value) {
+    std::map<std::string, bool> answers;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find(',', start), value.size());
+        const std::string pair = value.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        const std::string name = pair.substr(0, equals);
+        const std::string answer = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        const bool known =
+            std::find(permissionNames.begin(), permissionNames.end(), name) != permissionNames.end();
+        if (!known || (answer != "yes" && answer != "no"))
+            return Error{"--permissions takes microphone=yes|no,tracking=yes|no, not " + value};
+        answers[name] = answer == "yes";
+        start = end + 1;
+    }
+    return answers;
+}
+
 bool isMicrophoneChoice(const std::string& value) {
     return value == "alsa" || value.rfind("alsa:", 0) == 0 ||
            (value.rfind("file:", 0) == 0 && value.size() > 5) || value == "tone" ||
@@ -17,7 +43,12 @@ std::string deviceUsage() {
            "  --script FILE     read commands from FILE instead of the terminal\n"
            "  --open MODE       print | desktop: print \"open ADDRESS\" or run xdg-open for what the\n"
            "                    application opens (default: desktop with a desktop session, else print)\n"
+           "  --permissions ANSWERS\n"
+           "                    answer the system's questions ahead: microphone=yes|no,tracking=yes|no\n"
            "  --screen-check    show the device's own check screens\n"
+           "  --verbose         show the console lines on stderr too (they always go to Console.log\n"
+           "                    in the data folder)\n"
+           "  --version         show the version\n"
            "  --help            show this text\n"
            "Commands (ID: an accessibility identifier, else a label or shown text):\n"
            "  tap ID|LABEL         tap a control, bar item or part of a row\n"
@@ -54,6 +85,7 @@ std::string deviceUsage() {
            "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"
            "  route unplug|plug    headphones are pulled out, or plugged in\n"
            "  screen               print the screen again\n"
+           "  snapshot FILE.png    write the front window as a picture (drawn views, no texts)\n"
            "  wait SECONDS         let time pass (up to a day), then print the screen\n"
            "  help                 list the commands\n"
            "  quit                 end\n";
@@ -67,12 +99,20 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
             options.showHelp = true;
             continue;
         }
+        if (argument == "--version") {
+            options.showVersion = true;
+            continue;
+        }
         if (argument == "--screen-check") {
             options.screenCheck = true;
             continue;
         }
+        if (argument == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
         const bool takesValue = argument == "--home" || argument == "--mic" || argument == "--speaker" ||
-                                argument == "--script" || argument == "--open";
+                                argument == "--script" || argument == "--open" || argument == "--permissions";
         if (!takesValue) return Error{"unknown option: " + argument};
         if (index + 1 >= arguments.size()) return Error{argument + " needs a value"};
         const std::string& value = arguments[++index];
@@ -80,6 +120,10 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
             options.home = value;
         } else if (argument == "--script") {
             options.script = value;
+        } else if (argument == "--permissions") {
+            auto answers = parsePermissions(value);
+            if (!answers) return answers.error();
+            options.permissions = *answers;
         } else if (argument == "--open") {
             if (value != "print" && value != "desktop") return Error{"--open takes print or desktop, not " + value};
             options.opener = value;
@@ -95,4 +139,10 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
         }
     }
     return options;
+}
+
+std::string deviceVersion() {
+    const auto version = NSBundle::mainBundle().objectForInfoDictionaryKey("CFBundleShortVersionString");
+    return "quorvane " +
+           (version && version->is_string() ? version->get<std::string>() : std::string("(unknown)"));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Result.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +16,17 @@ struct DeviceOptions {
     // --open print|desktop: how opened addresses and files leave the application; none: desktop when a
     // desktop session is running, else print.
     std::optional<std::string> opener;
+    // --permissions microphone=yes,tracking=no: the system's questions answered ahead, for scripts.
+    std::map<std::string, bool> permissions;
     bool screenCheck = false;          // --screen-check: the device's own check screens
+    bool verbose = false;              // --verbose: console lines on stderr as well as in Console.log
     bool showHelp = false;
+    bool showVersion = false;
 };
 
-// The error names the option at fault.
+// The error names the option at fault, in one line.
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments);
 
 std::string deviceUsage();
+// "quorvane VERSION" from the application's information values.
+std::string deviceVersion();

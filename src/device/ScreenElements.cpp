@@ -7,6 +7,7 @@
 #include "platform/uikit/UITextField.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 std::string shownText(const UIView& view) {
@@ -22,6 +23,8 @@ ScreenElement barElement(const std::shared_ptr<UIBarButtonItem>& item) {
     element.item = item;
     element.identifier = item->accessibilityIdentifier;
     element.label = item->accessibilityLabel;
+    if (element.label.empty() && item->title.empty() && item->image)
+        element.label = ScreenElements::pictureLabel(*item->image);
     element.text = !item->title.empty() ? item->title : item->image ? item->image->name() : "";
     return element;
 }
@@ -82,6 +85,16 @@ std::shared_ptr<UIViewController> ScreenElements::screenController(const std::sh
     return controller;
 }
 
+std::string ScreenElements::pictureLabel(const UIImage& image) {
+    static const std::map<std::string, std::string> labels = {
+        {"back_nav", "Back"},          {"add_folder_cloud", "New Folder"}, {"setting_icon", "Settings"},
+        {"play_player", "Play"},       {"stop_recording", "Stop"},         {"record", "Record"},
+        {"recorder_normal", "Record"}, {"ellipsis.circle", "More"},
+    };
+    const auto found = labels.find(image.name());
+    return found != labels.end() ? found->second : image.description();
+}
+
 void ScreenElements::walkVisible(const std::shared_ptr<UIView>& root,
                                  const std::function<bool(const std::shared_ptr<UIView>&)>& visit) {
     if (!root || root->hidden || root->alpha <= 0) return;
@@ -129,6 +142,9 @@ std::vector<ScreenElement> ScreenElements::elements() {
         element.identifier = view->accessibilityIdentifier;
         element.label = view->accessibilityLabel;
         element.text = shownText(*view);
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view);
+            button && element.label.empty() && element.text.empty() && button->currentImage())
+            element.label = pictureLabel(*button->currentImage());
         found.push_back(element);
     };
     walkVisible(screen->view(), [&](const std::shared_ptr<UIView>& view) {

@@ -65,6 +65,10 @@ class ScreenElements {
     // The first visible scroll view of the screen (tables and collection views included) that passes test.
     static std::shared_ptr<UIScrollView> firstScrollView(const std::function<bool(UIScrollView&)>& test);
 
+    // What a picture on a button without a title or label says to a person ("back_nav" is "Back"); the
+    // picture's name for those the device does not know.
+    static std::string pictureLabel(const UIImage& image);
+
     // Depth-first walk over visible views below root (root included); visit returns false to skip the
     // view's children.
     static void walkVisible(const std::shared_ptr<UIView>& root,

@@ -1,6 +1,8 @@
 #include "device/ScreenPrinter.h"
 
+#include "device/PictureLine.h"
 #include "device/ScreenElements.h"
+#include "platform/graphics/CADrawingLayer.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
@@ -15,6 +17,8 @@
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,7 +41,7 @@ std::string idSuffix(const UIAccessibility& element) {
 std::string barItemText(const UIBarButtonItem& item) {
     std::string text = !item.title.empty()                ? item.title
                        : !item.accessibilityLabel.empty() ? item.accessibilityLabel
-                       : item.image                       ? item.image->description()
+                       : item.image                       ? ScreenElements::pictureLabel(*item.image)
                                                           : "item";
     text = "[" + shown(text) + "]" + idSuffix(item);
     if (!item.enabled) text += " disabled";
@@ -48,7 +52,7 @@ std::string buttonText(UIButton& button) {
     // A button without a title is known by its label, else its image, else its identifier.
     std::string title = button.currentTitle();
     if (title.empty()) title = button.accessibilityLabel;
-    if (title.empty() && button.currentImage()) title = button.currentImage()->description();
+    if (title.empty() && button.currentImage()) title = ScreenElements::pictureLabel(*button.currentImage());
     if (title.empty()) title = button.accessibilityIdentifier;
     std::string text = "button [" + shown(title) + "]" + idSuffix(button);
     if (!button.enabled) text += " disabled";
@@ -57,8 +61,40 @@ std::string buttonText(UIButton& button) {
     return text;
 }
 
+// A drawn image (a waveform) or the contents a layer of the view drew (the live waveform), as one line
+// of text as wide as the view shows it; "" when the view shows no drawn picture.
+std::string drawnPicture(const UIView& view) {
+    const int columns = pictureColumns(view.frame().size.width);
+    if (auto imageView = dynamic_cast<const UIImageView*>(&view); imageView && imageView->image) {
+        const auto& image = *imageView->image;
+        const int width = static_cast<int>(std::lround(image.size().width * image.scale()));
+        const int height = static_cast<int>(std::lround(image.size().height * image.scale()));
+        const auto& rgba = image.pixels();
+        if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4)
+            return "";
+        return pictureLine(width, height, columns, [&](int x, int y) {
+            return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
+        });
+    }
+    std::vector<const CALayer*> layers{&view.layer()};
+    for (std::size_t index = 0; index < layers.size(); ++index) {
+        if (auto drawing = dynamic_cast<const CADrawingLayer*>(layers[index]);
+            drawing && drawing->contents()) {
+            const auto& contents = *drawing->contents();
+            return pictureLine(contents.width(), contents.height(), columns,
+                               [&](int x, int y) { return contents.pixel(x, y).alpha; });
+        }
+        for (const auto& sublayer : layers[index]->sublayers())
+            layers.push_back(sublayer.get());
+    }
+    return "";
+}
+
 // One line for a view worth showing; "" for the rest.
 std::string describe(const std::shared_ptr<UIView>& view) {
+    if (const std::string picture = drawnPicture(*view);
+        !picture.empty() && picture.find_first_not_of(' ') != std::string::npos)
+        return "picture " + picture + idSuffix(*view);
     if (auto button = std::dynamic_pointer_cast<UIButton>(view)) return buttonText(*button);
     if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
         std::string text =
@@ -276,11 +312,34 @@ void printMenu(std::ostream& out, const UIMenu& menu) {
     }
 }
 
+// A screen without a title reads as its kind in words: "PasscodeViewController" is "Passcode",
+// "FTPSettingViewController" "FTP Setting".
+std::string readableScreenName(std::string name) {
+    if (const auto scope = name.rfind("::"); scope != std::string::npos) name.erase(0, scope + 2);
+    for (const std::string ending : {"ViewController", "Controller", "VC"}) {
+        if (name.size() > ending.size() && name.ends_with(ending)) {
+            name.resize(name.size() - ending.size());
+            break;
+        }
+    }
+    std::string words;
+    for (std::size_t index = 0; index < name.size(); ++index) {
+        const auto at = [&name](std::size_t place) { return static_cast<unsigned char>(name[place]); };
+        const bool startsWord =
+            index > 0 && std::isupper(at(index)) &&
+            (std::islower(at(index - 1)) ||
+             (index + 1 < name.size() && std::islower(at(index + 1)) && std::isupper(at(index - 1))));
+        if (startsWord) words.push_back(' ');
+        words.push_back(name[index]);
+    }
+    return words;
+}
+
 // The screen whose content shows: title, bar, search, then its views.
 void printScreen(std::ostream& out, UIViewController& screen) {
     const std::string title =
         !screen.navigationItem().title.empty() ? screen.navigationItem().title : screen.title();
-    out << "== " << shown(title.empty() ? screen.className() : title) << " ==\n";
+    out << "== " << shown(title.empty() ? readableScreenName(screen.className()) : title) << " ==\n";
 
     auto navigation = screen.navigationController();
     auto& item = screen.navigationItem();

@@ -41,8 +41,23 @@ Result<void> TouchInput::tap(const std::string& key) {
     closeOverlays();
     if (alertOnTop()) return nothing("an alert is on top; answer it with: alert BUTTON");
     auto element = ScreenElements::find(key);
-    if (!element) return nothing("nothing on screen is called " + key);
+    if (!element) return tapSegment(key);
     return touch(*element);
+}
+
+Result<void> TouchInput::tapSegment(const std::string& title) {
+    for (const auto& element : ScreenElements::elements()) {
+        auto segments = std::dynamic_pointer_cast<UISegmentedControl>(element.view);
+        if (!segments) continue;
+        for (int index = 0; index < segments->numberOfSegments(); ++index) {
+            if (segments->titleForSegmentAtIndex(index) != title) continue;
+            if (!segments->enabled) return nothing("it is disabled");
+            segments->setSelectedSegmentIndex(index);
+            segments->sendActionsForControlEvents(UIControlEventValueChanged);
+            return {};
+        }
+    }
+    return nothing("nothing on screen is called " + title);
 }
 
 Result<void> TouchInput::touch(const ScreenElement& element) {
@@ -315,23 +330,38 @@ Result<void> TouchInput::tapAlertButton(const std::string& title) {
 }
 
 Result<void> TouchInput::chooseMenuItem(const std::string& title) {
-    auto menu = std::exchange(openMenu_, nullptr);
-    auto actions = std::exchange(swipeActions_, {});
-    auto cell = std::exchange(swipedCell_, nullptr);
-    for (const auto& action : actions) {
-        if (action->title == title) {
+    // A mistyped item leaves the menu open for the next try, as a finger that misses does.
+    for (const auto& offered : swipeActions_) {
+        if (offered->title == title) {
+            const auto action = offered;
+            const auto cell = swipedCell_;
+            closeOverlays();
             action->perform(cell);
             return {};
         }
     }
-    if (menu) {
-        auto action = menu->actionTitled(title);
+    if (openMenu_) {
+        auto action = openMenu_->actionTitled(title);
         if (!action) return nothing("the menu has no item " + title);
         if (action->attributes & UIMenuElementAttributesDisabled) return nothing("the item is disabled");
+        closeOverlays();
         action->performWithSender();
         return {};
     }
-    return nothing(actions.empty() ? "no menu is open" : "no swipe action is called " + title);
+    return nothing(swipeActions_.empty() ? "no menu is open" : "no swipe action is called " + title);
+}
+
+Result<void> TouchInput::cancelWork() {
+    closeOverlays();
+    if (auto alert = ScreenElements::alertController()) {
+        for (const auto& action : alert->actions()) {
+            if (action->style == UIAlertActionStyle::cancel) return tapAlertButton(action->title);
+        }
+        return nothing("the alert on top has no cancel button");
+    }
+    auto element = ScreenElements::find("Cancel");
+    if (!element) return nothing("the work on screen has no Cancel button");
+    return touch(*element);
 }
 
 Result<void> TouchInput::back() {
@@ -351,8 +381,14 @@ Result<void> TouchInput::back() {
         element.item = left;
         return touch(element);
     }
-    if (item.hidesBackButton || navigation->viewControllers().size() < 2)
-        return nothing("there is no back on this screen");
+    if (item.hidesBackButton) return nothing("there is no back on this screen");
+    if (navigation->viewControllers().size() < 2) {
+        // The root of a presented sheet: a finger swipes it down (a full-screen one has no such way).
+        if (navigation->modalPresentationStyle == UIModalPresentationStyle::fullScreen)
+            return nothing("there is no back on this screen");
+        navigation->dismissViewControllerAnimated(true);
+        return {};
+    }
     navigation->popViewControllerAnimated(true);
     return {};
 }

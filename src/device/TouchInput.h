@@ -21,7 +21,8 @@
 // Main thread only.
 class TouchInput {
   public:
-    // By accessibility identifier, else accessibility label, else shown title or text.
+    // By accessibility identifier, else accessibility label, else shown title or text, else a segment's
+    // title.
     Result<void> tap(const std::string& key);
     // Text fields and search bars take the text; sliders a number (as slide()); segmented controls a
     // segment title.
@@ -38,6 +39,9 @@ class TouchInput {
     Result<void> pullToRefresh(const std::optional<std::string>& key);
     // The search bar's Cancel button: the search ends, its text is emptied, and the updater hears it.
     Result<void> cancelSearch();
+    // The Cancel button of work on show: the alert on top's cancel button, else a button called Cancel
+    // (a progress display's).
+    Result<void> cancelWork();
     // Swipes a paging scroll view (a collection view, say) to the next or previous page, or to page
     // number N (1 for the first): the named one, else the screen's first visible paging scroll view.
     enum class PageStep { next, previous, number };
@@ -49,9 +53,11 @@ class TouchInput {
     enum class ScrollDirection { up, down };
     Result<void> scroll(ScrollDirection direction);
     Result<void> tapAlertButton(const std::string& title);
+    // An item of the open menu or swipe actions; a title that is none of them leaves them open.
     Result<void> chooseMenuItem(const std::string& title);
     // On a pushed (or presented navigation) screen: the left bar item when there is one, else the system
-    // back button. A root screen has no back.
+    // back button; the root of a presented sheet without a left item is swiped down. A root screen of the
+    // window has no back.
     Result<void> back();
 
     // The menu or swipe actions open now.
@@ -60,6 +66,8 @@ class TouchInput {
 
   private:
     Result<void> touch(const ScreenElement& element);
+    // The segment of that title in a segmented control on screen, chosen as a finger taps it.
+    Result<void> tapSegment(const std::string& title);
     // The text field called key: in the alert on top, else on the screen.
     Result<std::shared_ptr<UITextField>> textField(const std::string& key);
     Result<void> slideTo(UISlider& slider, const std::string& value);

@@ -8,8 +8,10 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
 #include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/system/PermissionStore.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -21,12 +23,16 @@ int main(int argc, char** argv) {
     RunLoop::main(); // the main run loop belongs to this thread
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        std::cerr << "quorvane: " << escapeControlCharacters(options.error().localizedDescription) << "\n"
-                  << deviceUsage();
+        std::cerr << "quorvane: " << escapeControlCharacters(options.error().localizedDescription)
+                  << "; see --help\n";
         return 2;
     }
     if (options->showHelp) {
         std::cout << deviceUsage();
+        return 0;
+    }
+    if (options->showVersion) {
+        std::cout << deviceVersion() << "\n";
         return 0;
     }
     const auto resolved = resolveDataFolder(options->home);
@@ -40,6 +46,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     ApplicationHome::setPath(home);
+    // Console lines stay off the terminal, where they would bury the screen (and list recordings before
+    // the passcode is entered).
+    if (!writeConsoleToFile(home + "/Console.log", options->verbose))
+        std::cerr << "quorvane: cannot write " << escapeControlCharacters(home) << "/Console.log\n";
+    for (const auto& [permission, allowed] : options->permissions)
+        PermissionStore::setAnswer(permission, allowed);
     applyMicrophoneChoice(options->microphone);
     applySpeakerChoice(options->speaker);
     const bool desktopSession = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -58,13 +70,19 @@ int main(int argc, char** argv) {
     }
     Device device(options->script ? static_cast<std::istream&>(script) : std::cin, std::cout);
     device.setEchoCommands(options->script.has_value());
+    device.setReadsAhead(!options->script.has_value());
     if (options->screenCheck) {
         UIApplication::sharedApplication().launch(std::make_shared<ScreenCheckApplication>());
     } else {
         registerApplicationResources();
         UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     }
-    const int code = device.run();
+    int code = device.run();
     UIApplication::sharedApplication().terminate();
+    // A script whose step did nothing did not do what it says.
+    if (options->script && device.firstRefusedStep()) {
+        std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";
+        code = 1;
+    }
     return code;
 }

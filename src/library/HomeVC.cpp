@@ -353,6 +353,7 @@ void HomeVC::setupSearchController() {
     searchController->searchResultsUpdater = std::weak_ptr<UISearchResultsUpdating>(sharedAs<HomeVC>());
     searchController->obscuresBackgroundDuringPresentation = false;
     searchController->searchBar()->placeholder = NSLocalizedString("Search Files");
+    searchController->searchBar()->accessibilityIdentifier = "home.searchBar";
     navigationItem().searchController = searchController;
     definesPresentationContext = true;
 }

@@ -195,7 +195,7 @@ TEST_F(AppDelegateTest, WithProtectionOnTheLaunchEndsOnTheStyledLock) {
     EXPECT_EQ(lock->view()->backgroundColor, UIColor::colorWithRed(0.961, 0.957, 0.969));
     ASSERT_TRUE(lock->logoImageView);
     const std::string screen = screenText();
-    EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== PasscodeViewController ==\n"
+    EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== Passcode ==\n"
                           "image recorder_normal (passcode.logo)\n"),
               std::string::npos)
         << screen;

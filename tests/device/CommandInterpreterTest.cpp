@@ -12,7 +12,7 @@ TEST(CommandInterpreterTest, SplitsWordsWithQuotedBlanks) {
     EXPECT_TRUE(splitCommandLine("   ").empty());
 }
 
-TEST(CommandInterpreterTest, EveryLineFinishesOnceAndOnlyKnownCommandsRun) {
+TEST(CommandInterpreterTest, EveryLineFinishesOnceAndUnknownCommandsAreRefusedInOneLine) {
     std::ostringstream output;
     CommandInterpreter interpreter(output);
     std::vector<std::string> received;
@@ -20,16 +20,36 @@ TEST(CommandInterpreterTest, EveryLineFinishesOnceAndOnlyKnownCommandsRun) {
         received = arguments;
         finish(CommandInterpreter::Outcome::carryOn);
     });
-    for (const std::string line : {"", "# a comment", "\"\"", "frobnicate", "tap home.recordButton"}) {
+    using Outcome = CommandInterpreter::Outcome;
+    const std::vector<std::pair<std::string, Outcome>> cases = {{"", Outcome::carryOn},
+                                                                {"# a comment", Outcome::carryOn},
+                                                                {"\"\"", Outcome::refused},
+                                                                {"frobnicate", Outcome::refused},
+                                                                {"tap home.recordButton", Outcome::carryOn}};
+    for (const auto& [line, expected] : cases) {
         int finished = 0;
-        interpreter.execute(line, [&](CommandInterpreter::Outcome outcome) {
+        interpreter.execute(line, [&](Outcome outcome) {
             ++finished;
-            EXPECT_EQ(outcome, CommandInterpreter::Outcome::carryOn) << line;
+            EXPECT_EQ(outcome, expected) << line;
         });
         EXPECT_EQ(finished, 1) << line;
     }
     EXPECT_EQ(received, std::vector<std::string>{"home.recordButton"});
-    EXPECT_NE(output.str().find("unknown command: frobnicate"), std::string::npos);
+    EXPECT_NE(output.str().find("! unknown command: frobnicate (help lists them)\n"), std::string::npos);
+    EXPECT_EQ(output.str().find("tap ID"), std::string::npos) << "not the whole list";
+}
+
+TEST(CommandInterpreterTest, APathAnswerIsTheWholeLineUnlessItIsQuoted) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"speech import.mp3", {"speech import.mp3"}},
+        {"  ex dir  ", {"ex dir"}},
+        {R"("ex dir")", {"ex dir"}},
+        {R"("one take.mp3" "two.mp3")", {"one take.mp3", "two.mp3"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const auto& [line, paths] : cases)
+        EXPECT_EQ(splitPathAnswer(line), paths) << line;
 }
 
 } // namespace

@@ -68,8 +68,7 @@ TEST_F(DeviceApplicationTest, TouchesReachTheLockWindowAboveTheKeyWindow) {
     NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     const std::string output = run("tap passcode.digit.1\ntap 3\ntap home.sortButton\nquit\n");
-    EXPECT_NE(output.find("-- window level 2001 (passcode.window) --\n== PasscodeViewController ==\n"),
-              std::string::npos)
+    EXPECT_NE(output.find("-- window level 2001 (passcode.window) --\n== Passcode ==\n"), std::string::npos)
         << output;
     EXPECT_NE(output.find("view (passcode.entry) \"2 of 4 digits entered\""), std::string::npos) << output;
     EXPECT_NE(output.find("> tap home.sortButton\n! nothing on screen is called home.sortButton"),
@@ -81,7 +80,7 @@ TEST_F(DeviceApplicationTest, TouchesReachTheLockWindowAboveTheKeyWindow) {
 TEST_F(DeviceApplicationTest, OnboardingShowsThePagesAndSkipLeavesTheHomeScreen) {
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     const std::string output = run("onboarding\npage next\ntap intro.skipButton\nquit\n");
-    EXPECT_NE(output.find("> onboarding\n== IntroVC ==\nbutton [Skip] (intro.skipButton)\n"
+    EXPECT_NE(output.find("> onboarding\n== Intro ==\nbutton [Skip] (intro.skipButton)\n"
                           "collection (intro.pages) page 1 of 4\n"),
               std::string::npos)
         << output;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,6 +21,18 @@ TEST(DeviceOptionsTest, ParsesEveryOption) {
     EXPECT_EQ(options->microphone, "tone:440");
     EXPECT_EQ(options->speaker, "null");
     EXPECT_EQ(options->script, "s.txt");
+}
+
+TEST(DeviceOptionsTest, PermissionsVerboseAndVersion) {
+    auto options =
+        parseDeviceOptions({"--permissions", "microphone=yes,tracking=no", "--verbose", "--version"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->permissions, (std::map<std::string, bool>{{"microphone", true}, {"tracking", false}}));
+    EXPECT_TRUE(options->verbose);
+    EXPECT_TRUE(options->showVersion);
+    EXPECT_EQ(deviceVersion().rfind("quorvane 1.", 0), 0u) << deviceVersion();
+    for (const std::string value : {"microphone", "camera=yes", "tracking=maybe", "microphone=yes,", ""})
+        EXPECT_FALSE(parseDeviceOptions({"--permissions", value})) << value;
 }
 
 TEST(DeviceOptionsTest, TheSpeakerIsAnAlsaDeviceOrNull) {
@@ -38,7 +51,9 @@ TEST(DeviceOptionsTest, RefusesUnknownOrIncompleteOptions) {
                                                                        {"--mic", "file:"},
                                                                        {"--speaker", "hdmi"},
                                                                        {"--speaker", "alsa:"}}) {
-        EXPECT_FALSE(parseDeviceOptions(arguments)) << arguments.front();
+        const auto options = parseDeviceOptions(arguments);
+        ASSERT_FALSE(options) << arguments.front();
+        EXPECT_EQ(options.error().localizedDescription.find('\n'), std::string::npos) << "one line";
     }
 }
 

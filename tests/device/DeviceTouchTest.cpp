@@ -1,12 +1,16 @@
+#include "device/Device.h"
 #include "device/DeviceTestSupport.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/system/MicrophonePermission.h"
+#include "platform/system/PermissionStore.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UISegmentedControl.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -42,8 +46,16 @@ class DeviceTouchTest : public DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        PermissionStore::setAnswer("microphone", std::nullopt);
         show(std::make_shared<MicrophoneScreen>());
     }
+    static std::size_t count(const std::string& text, const std::string& part) {
+        std::size_t found = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    }
+    const std::string question = "? Quorvane would like to use the microphone. Allow? (y/n)\n";
 };
 
 TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAskedAgain) {
@@ -52,13 +64,52 @@ TEST_F(DeviceTouchTest, PermissionQuestionTakesTheNextLineAsItsAnswerAndIsNotAsk
         << output;
     EXPECT_NE(output.find("answer y or n"), std::string::npos);
     EXPECT_NE(output.find("label \"recording\""), std::string::npos) << output;
-    EXPECT_EQ(output.find("? Quorvane", output.find("? Quorvane") + 1), std::string::npos) << "asked once";
+    EXPECT_EQ(count(output, question), 2u) << "asked, asked again after maybe, never after y";
     EXPECT_EQ(MicrophonePermission::recordPermission(), AVAudioSessionRecordPermission::granted);
 }
 
+TEST_F(DeviceTouchTest, HelpScreenAndOtherLinesAskAgainWithoutAnswering) {
+    const std::string output =
+        run("tap home.recordButton\nhelp\nscreen\ntap home.recordButton\ny\nquit\n", Echo::on);
+    EXPECT_EQ(count(output, question), 4u) << output;
+    EXPECT_NE(output.find("> help\ny or n answers; also: screen, quit\n" + question), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("> screen\n== Recorder ==\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap home.recordButton\n! answer y or n (help, screen and quit work here too)\n" +
+                          question),
+              std::string::npos)
+        << "one short line and the question again";
+    EXPECT_NE(output.find("label \"recording\""), std::string::npos) << output;
+}
+
+TEST_F(DeviceTouchTest, QuitAtAQuestionEndsTheDevice) {
+    const std::string output = run("tap home.recordButton\nquit\nscreen\n", Echo::on);
+    EXPECT_NE(output.find(question), std::string::npos) << output;
+    EXPECT_EQ(output.rfind("> quit\n"), output.size() - 7) << output;
+    EXPECT_EQ(output.find("> screen"), std::string::npos) << "nothing is read after quit";
+    EXPECT_EQ(MicrophonePermission::recordPermission(), AVAudioSessionRecordPermission::undetermined);
+}
+
+TEST_F(DeviceTouchTest, TheFirstRefusedStepIsNamed) {
+    std::istringstream input("tap home.recordButton\nmaybe\ny\ntap nowhere\nquit\n");
+    std::ostringstream output;
+    Device device(input, output);
+    device.run();
+    ASSERT_TRUE(device.firstRefusedStep()) << output.str();
+    EXPECT_EQ(*device.firstRefusedStep(), "line 2: maybe");
+
+    std::istringstream clean("screen\nquit\n");
+    Device again(clean, output);
+    again.run();
+    EXPECT_FALSE(again.firstRefusedStep());
+}
+
 TEST_F(DeviceTouchTest, MenuOpensOnTapAndChoosingRunsTheAction) {
-    const std::string output = run("tap home.sortButton\nmenu Name\nmenu Name\nquit\n");
+    const std::string output = run("tap home.sortButton\nmenu Nmae\nmenu Name\nmenu Name\nquit\n", Echo::on);
     EXPECT_NE(output.find("menu\n  (Name)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("> menu Nmae\n! the menu has no item Nmae\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("menu\n  (Name)\n> menu Name\n"), std::string::npos)
+        << "a mistyped item keeps it open";
     EXPECT_NE(output.find("label \"sorted by name\""), std::string::npos);
     EXPECT_NE(output.find("! no menu is open"), std::string::npos) << "choosing closes the menu";
 }
@@ -91,6 +142,51 @@ TEST_F(DeviceTouchTest, InterruptAndRouteCommandsPostTheSessionsNotifications) {
                          "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":1}"}));
     EXPECT_NE(output.find("usage: interrupt begin|end"), std::string::npos) << output;
     EXPECT_NE(output.find("== Recorder =="), std::string::npos);
+}
+
+// A screen without a title, a picture-only bar button, a label with blanks and a segmented control.
+class FTPSettingViewController : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        auto back = UIBarButtonItem::initWithImage(
+            UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
+            sharedAs<FTPSettingViewController>(), &FTPSettingViewController::goBack, "goBack:");
+        navigationItem().setLeftBarButtonItem(back);
+        auto save = UIButton::buttonWithType(UIButtonType::system);
+        save->setTitle("Save the server", UIControlStateNormal);
+        save->addTarget(sharedAs<FTPSettingViewController>(), &FTPSettingViewController::saved,
+                        "save:", UIControlEventTouchUpInside);
+        view()->addSubview(save);
+        segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"FTP", "FTPS"});
+        segments->setSelectedSegmentIndex(0);
+        view()->addSubview(segments);
+        said = std::make_shared<UILabel>();
+        view()->addSubview(said);
+    }
+    void goBack() { said->text = "went back"; }
+    void saved() { said->text = "saved"; }
+    std::shared_ptr<UISegmentedControl> segments;
+    std::shared_ptr<UILabel> said;
+};
+
+class DeviceNamesTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        show(screen);
+    }
+    std::shared_ptr<FTPSettingViewController> screen = std::make_shared<FTPSettingViewController>();
+};
+
+TEST_F(DeviceNamesTest, ScreensAndPicturesReadAsWordsAndLabelsWithBlanksNeedNoQuotes) {
+    const std::string output = run("tap Save the server\ntap FTPS\ntap Back\nfrobnicate\nquit\n", Echo::on);
+    EXPECT_EQ(output.find("== FTP Setting ==\nbar: [Back]\n"), 0u) << output;
+    EXPECT_EQ(screen->segments->selectedSegmentIndex(), 1) << "a segment is chosen by its title";
+    EXPECT_NE(output.find("label \"went back\""), std::string::npos) << output;
+    EXPECT_NE(output.find("> tap Save the server\n== FTP Setting =="), std::string::npos) << output;
+    EXPECT_NE(output.find("> frobnicate\n! unknown command: frobnicate (help lists them)\n> quit"),
+              std::string::npos)
+        << output;
 }
 
 } // namespace

@@ -54,8 +54,7 @@ TEST_F(PasscodeTest, GoingToTheBackgroundRaisesTheLockAboveEverythingAndOnlyTheR
         << "never made key";
     const std::string screen = driver->screenText();
     EXPECT_NE(screen.find("alert \"Upload\""), std::string::npos) << screen;
-    EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== PasscodeViewController ==\n"),
-              std::string::npos)
+    EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== Passcode ==\n"), std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("Server is not Reachable"), std::string::npos) << "the lock covers the older alert";
     EXPECT_EQ(instruction(), "Enter Passcode");

@@ -14,7 +14,7 @@ namespace {
 TEST_F(PlayerScreenTest, ShowsTheRecordingAndPlaysItAtOnce) {
     show({playerFixture("tone.wav"), playerFixture("long.wav")});
     EXPECT_EQ(driver.screenText(), "== Audio Player ==\n"
-                                   "bar: [back_nav]\n"
+                                   "bar: [Back]\n"
                                    "label \"tone.wav\" (player.fileNameLabel)\n"
                                    "label \"" + *fileSizeText(URL::fileURLWithPath(playerFixture("tone.wav"))) +
                                        "\" (player.fileSizeLabel)\n"

@@ -1,5 +1,6 @@
 #include "cloud/ftp/FTPSettingViewController.h"
 
+#include "cloud/ftp/FTPFailure.h"
 #include "cloud/ftp/FTPProgressDisplay.h"
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/NetworkManager.h"
@@ -10,6 +11,8 @@
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
+
+#include <utility>
 
 namespace {
 
@@ -151,7 +154,7 @@ void FTPSettingViewController::receiveDidStart() {
     NetworkManager::sharedInstance().didStartNetworkOperation();
 }
 
-void FTPSettingViewController::stream(FTPStream&, NSStreamEvent eventCode) {
+void FTPSettingViewController::stream(FTPStream& stream, NSStreamEvent eventCode) {
     ASSERT_MAIN_THREAD();
     switch (eventCode) {
     case NSStreamEvent::openCompleted:
@@ -162,6 +165,7 @@ void FTPSettingViewController::stream(FTPStream&, NSStreamEvent eventCode) {
         readListing();
         break;
     case NSStreamEvent::errorOccurred:
+        streamFailure_ = stream.streamError();
         stopReceiveWithStatus("Stream open error");
         break;
     case NSStreamEvent::hasSpaceAvailable:
@@ -215,7 +219,8 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
     defaults.setBool(!statusText.has_value(), FTPSettingKey::success);
     (void)defaults.synchronize();
     if (statusText) {
-        presentOkAlert("Server is not Reachable", "FTP server is not reachable, please check FTP credentials");
+        const FTPFailure failure = describeFTPFailure(std::exchange(streamFailure_, std::nullopt));
+        presentOkAlert(failure.title, failure.message);
     } else if (auto navigation = navigationController()) {
         navigation->dismissViewControllerAnimated(true);
     }

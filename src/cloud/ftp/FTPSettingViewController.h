@@ -15,8 +15,8 @@
 // The FTP server form: user name, password, host (with an optional port) and a title. "Login" stores the
 // four values (the password in the keychain) and tests the server by listing its root folder; a
 // successful listing closes the form (the navigation controller presenting it) and stores the owner of
-// the first listed entry as "ftpHostName"; a failed one leaves it open with "Server is not Reachable".
-// "Login" while a test runs does nothing. Nib "FTPSettingViewController" (FTPScreenNibs.h).
+// the first listed entry as "ftpHostName"; a failed one leaves it open with an alert of its cause
+// (FTPFailure). "Login" while a test runs does nothing. Nib "FTPSettingViewController" (FTPScreenNibs.h).
 //
 // Main thread only; the test's stream is scheduled on the main run loop.
 class FTPSettingViewController : public UIViewController,
@@ -64,4 +64,7 @@ class FTPSettingViewController : public UIViewController,
   private:
     void readListing();
     void presentOkAlert(const std::optional<std::string>& title, const std::string& message);
+
+    // Why the connection failed, for the alert.
+    std::optional<Error> streamFailure_;
 };

@@ -1,5 +1,6 @@
 #include "cloud/ftp/ListController.h"
 
+#include "cloud/ftp/FTPFailure.h"
 #include "cloud/ftp/FTPProgressDisplay.h"
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/NetworkManager.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -167,8 +169,9 @@ void ListController::listOrCancelAction() {
     }
 }
 
-void ListController::stream(FTPStream&, NSStreamEvent eventCode) {
+void ListController::stream(FTPStream& stream, NSStreamEvent eventCode) {
     ASSERT_MAIN_THREAD();
+    if (eventCode == NSStreamEvent::errorOccurred) streamFailure_ = stream.streamError();
     if (isDownloadingFile) {
         streamToDownloadFile(eventCode);
     } else if (networkOperation == list || networkOperation == deleteScan || networkOperation == downloadScan) {
@@ -279,7 +282,8 @@ void ListController::receiveDidStopWithStatus(const std::optional<std::string>& 
         auto& defaults = NSUserDefaults::standardUserDefaults();
         defaults.setBool(false, FTPSettingKey::success);
         (void)defaults.synchronize();
-        presentOkAlert("Server is not Reachable", "FTP server is not reachable, please check FTP credentials");
+        const FTPFailure failure = describeFTPFailure(std::exchange(streamFailure_, std::nullopt));
+        presentOkAlert(failure.title, failure.message);
         if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
     }
 }

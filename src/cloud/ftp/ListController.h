@@ -40,7 +40,7 @@
 // Nib "ListController" (FTPScreenNibs.h): the table, the edit-mode buttons and the toolbar.
 //
 // Every stream run ends with a status; no status is success. "Stream open error" stores "ftpSuccess"
-// false, shows "Server is not Reachable" and pops the screen.
+// false, shows an alert of its cause (FTPFailure) and pops the screen.
 //
 // Main thread only: the streams are scheduled on the main run loop and delayed starts run there; a
 // delayed start cancels the one pending before it.
@@ -213,6 +213,8 @@ class ListController : public UIViewController,
     void leaveEditModeIfOn();
 
     std::shared_ptr<DispatchWorkItem> pendingStart_;
+    // Why the last connection failed, for the alert.
+    std::optional<Error> streamFailure_;
     // The delete road's folders already scanned, and those it could not remove.
     std::set<std::string> scannedFolders_;
     std::vector<std::string> undeletedNames_;

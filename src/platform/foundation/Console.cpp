@@ -4,8 +4,11 @@
 #include "platform/foundation/TerminalText.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::mutex consoleMutex;
@@ -13,22 +16,98 @@ ConsoleSink& currentSink() {
     static Shared<ConsoleSink> sink;
     return *sink;
 }
+
+struct ConsoleFile {
+    int descriptor = -1;
+    std::string path;
+    std::size_t size = 0;
+    bool alsoToStderr = false;
+    ConsoleFileLimits limits;
+};
+ConsoleFile& consoleFile() {
+    static Shared<ConsoleFile> file;
+    return *file;
+}
+
+int openForAppending(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+void writeAll(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptor, text.data(), text.size());
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Called with consoleMutex held.
+void appendToFile(const std::string& line) {
+    ConsoleFile& file = consoleFile();
+    if (file.size + line.size() > file.limits.fileBytes && file.size > 0) {
+        ::close(file.descriptor);
+        std::rename(file.path.c_str(), (file.path + ".old").c_str());
+        file.descriptor = openForAppending(file.path);
+        file.size = 0;
+        if (file.descriptor < 0) return;
+    }
+    writeAll(file.descriptor, line);
+    file.size += line.size();
+}
+
+std::string bounded(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    const std::size_t whole = text.size();
+    text.resize(limit);
+    // Not in the middle of a character.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80)) text.pop_back();
+    return text + "… (" + std::to_string(whole - text.size()) + " bytes more)";
+}
 } // namespace
 
 void consoleLog(std::string_view line) {
     // A name or an answer inside the line cannot steer the terminal or start a line of its own.
     std::string text = escapeControlCharacters(line);
     std::lock_guard lock(consoleMutex);
+    const ConsoleFile& file = consoleFile();
     if (auto& sink = currentSink()) {
         sink(text);
         return;
     }
+    if (file.descriptor < 0) {
+        text.push_back('\n');
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return;
+    }
+    text = bounded(std::move(text), file.limits.lineBytes);
     text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    appendToFile(text);
+    if (file.alsoToStderr) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 ConsoleSink setConsoleSink(ConsoleSink sink) {
     std::lock_guard lock(consoleMutex);
     std::swap(currentSink(), sink);
     return sink;
+}
+
+bool writeConsoleToFile(const std::string& path, bool alsoToStderr, ConsoleFileLimits limits) {
+    const int descriptor = openForAppending(path);
+    if (descriptor < 0) return false;
+    struct stat status {};
+    const std::size_t size = ::fstat(descriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    std::lock_guard lock(consoleMutex);
+    ConsoleFile& file = consoleFile();
+    if (file.descriptor >= 0) ::close(file.descriptor);
+    file = ConsoleFile{descriptor, path, size, alsoToStderr, limits};
+    return true;
+}
+
+void stopWritingConsoleToFile() {
+    std::lock_guard lock(consoleMutex);
+    ConsoleFile& file = consoleFile();
+    if (file.descriptor >= 0) ::close(file.descriptor);
+    file = ConsoleFile{};
 }

@@ -33,6 +33,7 @@ class NSTimer : public std::enable_shared_from_this<NSTimer> {
     void invalidate() { valid_ = false; }
     bool isValid() const { return valid_; }
     TimeInterval timeInterval() const { return interval_; }
+    bool repeats() const { return repeats_; }
     TimeInterval fireDate() const { return fireDate_; }
     // Fires now, outside the schedule; a non-repeating timer is then invalid.
     void fire();

@@ -59,6 +59,16 @@ std::optional<TimeInterval> RunLoop::nextTimerFireDate() {
     return earliest;
 }
 
+std::optional<TimeInterval> RunLoop::nextOneShotTimerFireDate() {
+    if (!clock_->advancesByItself()) return std::nullopt;
+    std::optional<TimeInterval> earliest;
+    for (const auto& timer : timers_) {
+        if (timer->isValid() && !timer->repeats() && (!earliest || timer->fireDate() < *earliest))
+            earliest = timer->fireDate();
+    }
+    return earliest;
+}
+
 bool RunLoop::fireOneDueTimer(TimeInterval time) {
     std::erase_if(timers_, [](const auto& timer) { return !timer->isValid(); });
     // Earliest first; among equal dates, the one added first (stable order of timers_).

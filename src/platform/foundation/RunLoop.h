@@ -35,6 +35,9 @@ class RunLoop {
     void addTimer(std::shared_ptr<NSTimer> timer);
     // The earliest fire date among valid timers.
     std::optional<TimeInterval> nextTimerFireDate();
+    // The earliest fire date among valid timers that fire once (a delayed step, not a ticking display);
+    // none when the clock does not move by itself, as such a timer would never come due while waiting.
+    std::optional<TimeInterval> nextOneShotTimerFireDate();
 
     // Work run on the main thread at the end of every turn, after its tasks and timers (the interface lays
     // itself out there, before anyone sees it). Added from any thread, kept for the life of the process.

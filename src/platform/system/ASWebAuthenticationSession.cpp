@@ -1,9 +1,9 @@
 #include "platform/system/ASWebAuthenticationSession.h"
 
-#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
+#include "platform/system/SystemNotice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,7 +63,7 @@ bool ASWebAuthenticationSession::start() {
                       "The sign-in address is not an http or https address");
     }
     waitingSession() = shared_from_this();
-    consoleLog(std::string(consoleLinePrefix) + url_.absoluteString());
+    SystemNotice::post(std::string(consoleLinePrefix) + url_.absoluteString());
     return true;
 }
 

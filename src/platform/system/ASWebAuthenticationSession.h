@@ -20,8 +20,8 @@ enum class ASWebAuthenticationSessionErrorCode {
 };
 
 // The sign-in sheet. There is no browser inside the terminal: starting prints the sign-in address as one
-// console line, "Sign in at ADDRESS"; the person (or an end-to-end script) opens it in a browser, and the
-// browser's return to the application, an address of the callback scheme, comes back through the
+// line, "Sign in at ADDRESS" (a SystemNotice); the person (or an end-to-end script) opens it in a browser,
+// and the browser's return to the application, an address of the callback scheme, comes back through the
 // application's open-URL entry (the device command `open URL`).
 //
 // The hook of the open-URL entry: whoever receives an opened URL from outside (the `open` command) first

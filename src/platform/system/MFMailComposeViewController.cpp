@@ -5,6 +5,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/system/SystemNotice.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UILabel.h"
 
@@ -55,7 +56,7 @@ void MFMailComposeViewController::sendMail() {
         return;
     }
     savedPath_ = *written;
-    consoleLog("Mail saved to " + *written);
+    SystemNotice::post("Mail saved to " + *written);
     finish(MFMailComposeResult::sent, std::nullopt);
 }
 

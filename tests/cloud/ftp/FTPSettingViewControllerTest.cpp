@@ -68,7 +68,7 @@ TEST_F(FTPSettingViewControllerTest, AWrongPasswordKeepsTheFormOpenWithTheAlert)
     auto form = showForm();
     login(*form, server->location(), FTPTestServer::writer.name, "wrong");
     EXPECT_TRUE(formShown());
-    EXPECT_EQ(alertTitle(), "Server is not Reachable");
+    EXPECT_EQ(alertTitle(), "Login Failed") << "the cause, not a server out of reach";
     EXPECT_EQ(form->status, "Stream open error");
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(FTPSettingKey::success));
     // The values typed are stored whatever the result.

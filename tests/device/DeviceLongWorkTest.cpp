@@ -1,0 +1,117 @@
+#include "device/Device.h"
+#include "device/DeviceTestSupport.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIProgressView.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+// Work on a global queue that stays busy until the test releases it.
+class HeldWork {
+  public:
+    void hold() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return released_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+};
+
+// "Upload" starts background work that reports 40% and then waits to be released; "Check" shows its
+// answer a moment later, as a passcode's last digit does.
+class UploadScreen : public UIViewController {
+  public:
+    explicit UploadScreen(std::shared_ptr<HeldWork> work) : work_(std::move(work)) {}
+    void viewDidLoad() override {
+        setTitle("Uploads");
+        for (const char* title : {"Upload", "Check"}) {
+            auto button = UIButton::buttonWithType(UIButtonType::system);
+            button->setTitle(title, UIControlStateNormal);
+            button->addTarget(sharedAs<UploadScreen>(),
+                              std::string(title) == "Upload" ? &UploadScreen::upload : &UploadScreen::check,
+                              "tapped:", UIControlEventTouchUpInside);
+            view()->addSubview(button);
+        }
+        bar = std::make_shared<UIProgressView>();
+        view()->addSubview(bar);
+        answer = std::make_shared<UILabel>();
+        view()->addSubview(answer);
+    }
+    void upload() {
+        std::weak_ptr<UploadScreen> weak = sharedAs<UploadScreen>();
+        DispatchQueue::global().async([weak, work = work_] {
+            DispatchQueue::main().async([weak] {
+                if (auto self = weak.lock()) self->bar->setProgress(0.4f);
+            });
+            work->hold();
+        });
+    }
+    void check() {
+        std::weak_ptr<UploadScreen> weak = sharedAs<UploadScreen>();
+        DispatchQueue::main().asyncAfter(0.2, [weak] {
+            if (auto self = weak.lock()) self->answer->text = "checked";
+        });
+    }
+    std::shared_ptr<UIProgressView> bar;
+    std::shared_ptr<UILabel> answer;
+
+  private:
+    std::shared_ptr<HeldWork> work_;
+};
+
+class DeviceLongWorkTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        show(std::make_shared<UploadScreen>(work));
+    }
+    void TearDown() override {
+        work->release();
+        (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
+        DeviceTest::TearDown();
+    }
+    std::shared_ptr<HeldWork> work = std::make_shared<HeldWork>();
+};
+
+TEST_F(DeviceLongWorkTest, LongWorkPrintsItsProgressAndTypedScreenAndQuitActAtOnce) {
+    std::istringstream input("tap Upload\nscreen\ntap Check\nquit\n");
+    std::ostringstream output;
+    Device device(input, output);
+    device.setEchoCommands(true);
+    device.setReadsAhead(true);
+    device.run(); // returns only through the quit read while the work was held
+    const std::string printed = output.str();
+    const auto tapped = printed.find("> tap Upload\n");
+    ASSERT_NE(tapped, std::string::npos) << printed;
+    const auto progress = printed.find("progress 40%", tapped);
+    const auto screen = printed.find("> screen\n== Uploads ==", tapped);
+    EXPECT_NE(progress, std::string::npos) << printed;
+    EXPECT_NE(screen, std::string::npos) << "screen is read during the work" << printed;
+    EXPECT_NE(printed.find("> quit\n", screen), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("> tap Check"), std::string::npos) << "any other line waits for the work";
+}
+
+TEST_F(DeviceLongWorkTest, WhatAShortTimerBringsIsPrintedWithTheTouch) {
+    const std::string output = run("tap Check\nquit\n", Echo::on);
+    const auto tapped = output.find("> tap Check\n");
+    ASSERT_NE(tapped, std::string::npos) << output;
+    const auto shown = output.find("label \"checked\"", tapped);
+    EXPECT_NE(shown, std::string::npos) << output;
+    EXPECT_LT(shown, output.find("> quit")) << output;
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "device/DeviceTestSupport.h"
+#include "device/PictureLine.h"
+#include "platform/graphics/PNGDecoding.h"
+#include "platform/uikit/UIImageView.h"
+#include "support/TemporaryFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace {
+
+// A picture 4 pixels a column wide: a column of ink as tall as its height in the list.
+std::vector<std::uint8_t> bars(const std::vector<int>& heights, int height) {
+    const int width = static_cast<int>(heights.size()) * 4;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+    for (int x = 0; x < width; ++x) {
+        const int tall = heights[static_cast<std::size_t>(x / 4)];
+        for (int y = (height - tall) / 2; y < (height - tall) / 2 + tall; ++y)
+            rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3] = 255;
+    }
+    return rgba;
+}
+
+std::string line(const std::vector<std::uint8_t>& rgba, int width, int height, int columns) {
+    return pictureLine(width, height, columns,
+                       [&](int x, int y) { return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3]; });
+}
+
+TEST(PictureLineTest, EachSliceIsAsTallAsItsInk) {
+    const auto picture = bars({0, 2, 8, 16, 4}, 16);
+    EXPECT_EQ(line(picture, 20, 16, 5), " ▁▄█▂");
+    EXPECT_EQ(line(picture, 20, 16, 1), "█") << "one slice takes the tallest ink";
+    EXPECT_EQ(pictureColumns(390), 49);
+    EXPECT_EQ(pictureColumns(2), 1);
+    EXPECT_EQ(pictureColumns(5000), 60);
+}
+
+// A screen showing a drawn waveform image.
+class WaveformScreen : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        setTitle("Player");
+        auto image = std::make_shared<UIImage>(CGSize{20, 16}, 1, bars({2, 8, 16, 8, 2}, 16));
+        picture = std::make_shared<UIImageView>(CGRectMake(0, 100, 40, 16), image);
+        picture->accessibilityIdentifier = "player.waveform";
+        view()->addSubview(picture);
+    }
+    std::shared_ptr<UIImageView> picture;
+};
+
+class DevicePicturesTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        show(screen);
+    }
+    std::shared_ptr<WaveformScreen> screen = std::make_shared<WaveformScreen>();
+    TemporaryFolder folder;
+};
+
+TEST_F(DevicePicturesTest, ADrawnPicturePrintsAsALineAndSnapshotWritesTheWindow) {
+    const std::string path = folder.file("the screen.png");
+    const std::string output = run("snapshot " + path + "\nquit\n", Echo::on);
+    EXPECT_NE(output.find("picture ▁▄█▄▁ (player.waveform)\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("> snapshot " + path + "\nsnapshot " + path + "\n"), std::string::npos) << output;
+    std::ifstream file(path, std::ios::binary);
+    const Data bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto picture = imageWithPNGData(bytes);
+    ASSERT_TRUE(picture) << "a PNG file";
+    EXPECT_EQ(picture->size().width, window->bounds().size.width);
+    EXPECT_EQ(picture->size().height, window->bounds().size.height);
+    const auto& rgba = picture->pixels();
+    const auto width = static_cast<std::size_t>(picture->size().width);
+    const CGPoint bar = screen->picture->convertPointToView(CGPoint{20, 8}, *window);
+    const auto at = [&](CGFloat x, CGFloat y, int channel) {
+        return rgba[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4 + channel];
+    };
+    EXPECT_EQ(at(bar.x, bar.y, 3), 255) << "the waveform's tallest bar in its place";
+    EXPECT_EQ(at(bar.x, bar.y, 0), 0) << "drawn in black";
+    EXPECT_NE(at(bar.x, bar.y - 12, 0), 0) << "not above it";
+}
+
+} // namespace
