@@ -14,7 +14,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "shared/SettingsKeys.h"
-#include "shared/DownloadFailureAlert.h"
 
 #include <cstdio>
 
@@ -285,7 +284,7 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
         },
         [weak, appDelegate, path = *localPath](const std::optional<BOXError>& error) {
             appDelegate->removeProgressview();
-            if (error) return showDownloadFailure(lastPathComponent(path), error->localizedDescription);
+            if (error) return;
             if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
                 if (auto bytes = NSFileManager::defaultManager().contentsAtPath(path))
                     appDelegate->savetoIcloudFile(lastPathComponent(path), std::move(*bytes));

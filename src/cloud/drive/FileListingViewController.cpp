@@ -21,7 +21,6 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "shared/SettingsKeys.h"
-#include "shared/DownloadFailureAlert.h"
 
 #include <filesystem>
 #include <fstream>
@@ -284,11 +283,9 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
                                      const auto* downloaded = std::get_if<DriveMediaFile>(&result);
                                      auto screen = weak.lock();
                                      if (error || !downloaded || !screen) {
-                                         delegate->removeProgressview();
                                          if (error)
-                                             showDownloadFailure(file.name.value_or(""),
-                                                                 error->localizedDescription);
-                                         return;
+                                             consoleLog("Download failed: " + error->localizedDescription);
+                                         return delegate->removeProgressview();
                                      }
                                      screen->keepDownload(file, downloaded->path);
                                  });
@@ -298,8 +295,8 @@ void FileListingViewController::keepDownload(const DriveFile& file, const std::s
     // Never over a file that is there: a taken name gets a free one ("name 1.ext").
     const auto written = keepDownloadedFile(temporaryPath, downloadPath, file.name.value_or(""));
     if (!written) {
-        appDelegate->removeProgressview();
-        return showDownloadFailure(file.name.value_or(""), written.error().localizedDescription);
+        consoleLog("Download failed: " + written.error().localizedDescription);
+        return appDelegate->removeProgressview();
     }
     std::error_code problem;
     const auto received = std::filesystem::file_size(*written, problem);

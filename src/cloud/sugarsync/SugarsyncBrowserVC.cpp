@@ -22,7 +22,6 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 #include "shared/SettingsKeys.h"
-#include "shared/DownloadFailureAlert.h"
 
 #include <cstdio>
 
@@ -217,8 +216,7 @@ void SugarsyncBrowserVC::Download() {
         auto self = weakSelf.lock();
         if (!self) return;
         if (error || !bytes) {
-            showDownloadFailure(file->displayName.value_or(""),
-                                error.value_or(SugarSyncError{}).localizedDescription.value_or("no answer"));
+            consoleLog("Download failed: " + error.value_or(SugarSyncError{}).localizedDescription.value_or(""));
             return;
         }
         self->keepDownload(file, *bytes);
@@ -229,7 +227,7 @@ void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionF
     // Never over a file that is there: a taken name gets a free one.
     auto saved = saveUnderFreeName(currentPath, file->displayName.value_or(""), bytes);
     if (!saved) {
-        showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
+        consoleLog("Download failed: " + saved.error().localizedDescription);
         return;
     }
     if (NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)) {
