@@ -1,5 +1,6 @@
 #include "device/Device.h"
 
+#include "device/CommandGate.h"
 #include "device/ScreenElements.h"
 #include "device/WindowSnapshot.h"
 
@@ -119,6 +120,13 @@ void Device::printQuestion() {
 
 void Device::executeLine(const std::string& line, CommandInterpreter::Finish finish) {
     if (!pendingAnswer_ && !pendingPaths_) {
+        const auto words = splitCommandLine(line);
+        if (!words.empty() && !words.front().starts_with('#')) {
+            if (const auto refused = CommandGate::refusal(words.front())) {
+                finishTouch(Error{*refused}, std::move(finish));
+                return;
+            }
+        }
         interpreter_.execute(line, std::move(finish));
         return;
     }
@@ -324,7 +332,8 @@ void Device::registerTouchCommands() {
                     finish);
     });
     interpreter_.registerCommand("cancel", "cancel", [this](const Arguments&, Finish finish) {
-        finishTouch(touches_.cancelSearch(), finish);
+        // Under a busy display the screen takes no touches: cancel is the way back out of its wait.
+        finishTouch(CommandGate::busyDisplayUp() ? touches_.cancelWork() : touches_.cancelSearch(), finish);
     });
     interpreter_.registerCommand(
         "page", "page next|previous|N [ID]", [this](const Arguments& arguments, Finish finish) {
@@ -553,6 +562,7 @@ void Device::registerAudioSessionCommands() {
 
 void Device::printScreen() {
     screenPrinter_(output_);
+    printer_.printAnnouncements(output_);
     output_.flush();
 }
 

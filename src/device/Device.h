@@ -35,6 +35,10 @@
 // no account is stored) downloading into the home screen's download folder, "webdav upload" the browser
 // sending the home screen's edit-mode selection, "webdav account" the account form; each in a navigation
 // controller presented over the main window.
+//
+// Every command first passes CommandGate: under the passcode lock only the touches of the lock and the
+// system's and device's own commands run ("! locked"); under a busy display the screen's touches wait
+// ("! busy"), and "cancel" is the way back out of the wait.
 class Device {
   public:
     Device(std::istream& input, std::ostream& output);

@@ -11,6 +11,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIPageControl.h"
 #include "platform/uikit/UIProgressView.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UISearchController.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UISlider.h"
@@ -381,6 +382,31 @@ void printScreen(std::ostream& out, UIViewController& screen) {
     }
 }
 
+// A full-screen window whose content is opaque (the passcode lock) hides every window beneath it.
+bool hidesWhatLiesBeneath(const UIWindow& window) {
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    const auto covers = [&screen](const UIView& view) {
+        const CGRect frame = view.frame();
+        return frame.origin.x <= screen.origin.x && frame.origin.y <= screen.origin.y &&
+               frame.maxX() >= screen.maxX() && frame.maxY() >= screen.maxY();
+    };
+    const auto opaque = [](const UIView& view) {
+        return view.alpha >= 1 && view.backgroundColor && view.backgroundColor->alpha >= 1;
+    };
+    if (!covers(window)) return false;
+    if (opaque(window)) return true;
+    auto root = window.rootViewController();
+    return root && root->isViewLoaded() && !root->view()->hidden && covers(*root->view()) &&
+           opaque(*root->view());
+}
+
+// The highest shown window that hides those beneath it; the lowest one when none does.
+std::size_t firstWindowInSight(const std::vector<std::shared_ptr<UIWindow>>& windows) {
+    for (std::size_t index = windows.size(); index-- > 1;)
+        if (hidesWhatLiesBeneath(*windows[index])) return index;
+    return 0;
+}
+
 // A window: its screen, the alert on top of it, then the views laid over it, back to front.
 void printWindow(std::ostream& out, const std::shared_ptr<UIWindow>& window) {
     if (auto screen = ScreenElements::screenController(window)) printScreen(out, *screen);
@@ -399,8 +425,9 @@ void ScreenPrinter::print(std::ostream& out) {
     application.layoutWindows();
     const auto windows = application.windows();
     if (windows.empty()) out << "(no screen)\n";
-    for (std::size_t index = 0; index < windows.size(); ++index) {
-        // The first (lowest) window reads as the screen; every window above it says where it starts.
+    const std::size_t first = firstWindowInSight(windows);
+    for (std::size_t index = first; index < windows.size(); ++index) {
+        // The lowest window reads as the screen; every window above it says where it starts.
         if (index > 0)
             out << "-- window level " << windows[index]->windowLevel << idSuffix(*windows[index]) << " --\n";
         printWindow(out, windows[index]);
@@ -418,4 +445,11 @@ void ScreenPrinter::print(std::ostream& out) {
     const auto& opened = application.openedURLs();
     for (; openedURLsShown_ < opened.size(); ++openedURLsShown_)
         out << "opened " << shown(opened[openedURLsShown_].absoluteString()) << "\n";
+}
+
+void ScreenPrinter::printAnnouncements(std::ostream& out) {
+    // What VoiceOver would say: the device has no voice, so it prints each announcement once.
+    const auto& announcements = UIApplication::sharedApplication().announcements();
+    for (; announcementsShown_ < announcements.size(); ++announcementsShown_)
+        out << "announced " << inQuotes(announcements[announcementsShown_]) << "\n";
 }

@@ -12,14 +12,21 @@
 // out of view), collection views by visible item with their page), the alert
 // on top of it (with the views added to it, such as a progress bar), then each view laid over its
 // screens ("overlay", with the views inside it, such as a progress display's label and bar). Then an
-// older alert view, an open menu or swipe actions, and the addresses opened since the last print.
-// "(no screen)" without a shown window. Every shown text has its control characters escaped.
+// older alert view, an open menu or swipe actions, and the addresses opened since the last print. A
+// full-screen window with opaque content (the passcode lock) hides the windows beneath it: they are not
+// printed. "(no screen)" without a shown window. Every
+// shown text has its control characters escaped.
 class ScreenPrinter {
   public:
     explicit ScreenPrinter(const TouchInput& touches) : touches_(touches) {}
     void print(std::ostream& out);
+    // The accessibility announcements posted since the last call, one line each ("announced TEXT"): what
+    // VoiceOver would say. Apart from print, which may also run for a look that is not shown.
+    void printAnnouncements(std::ostream& out);
 
   private:
+
     const TouchInput& touches_;
     std::size_t openedURLsShown_ = 0;
+    std::size_t announcementsShown_ = 0;
 };

@@ -183,10 +183,11 @@ void PasscodeCoordinator::passcodeSetupCancelled() {
 
 // -- storage --
 
-void PasscodeCoordinator::setPasscode(const std::string& passcode) {
+bool PasscodeCoordinator::setPasscode(const std::string& passcode) {
     const auto record = PasswordHash::makeRecord(passcode);
-    if (!record || !Keychain::shared().setString(*record, passcodeAccount))
-        consoleLog("The passcode could not be stored in the keychain");
+    if (record && Keychain::shared().setString(*record, passcodeAccount)) return true;
+    consoleLog("The passcode could not be stored in the keychain");
+    return false;
 }
 
 bool PasscodeCoordinator::isPasscodeCorrect(const std::string& passcode) const {
@@ -195,7 +196,8 @@ bool PasscodeCoordinator::isPasscodeCorrect(const std::string& passcode) const {
 }
 
 bool PasscodeCoordinator::hasStoredPasscode() const {
-    return Keychain::shared().stringForAccount(passcodeAccount).has_value();
+    const auto record = Keychain::shared().stringForAccount(passcodeAccount);
+    return record && PasswordHash::isRecord(*record);
 }
 
 void PasscodeCoordinator::togglePasscodeProtection(bool isOn) {
@@ -218,7 +220,8 @@ void PasscodeCoordinator::setPasscodeInactivityDurationInMinutes(std::int64_t mi
 
 std::int64_t PasscodeCoordinator::getPasscodeInactivityDurationInMinutes() const {
     const auto text = Keychain::shared().stringForAccount(inactivityDurationAccount);
-    return text ? parseNumber<std::int64_t>(*text).value_or(0) : 0;
+    const auto minutes = text ? parseNumber<std::int64_t>(*text) : std::nullopt;
+    return minutes && *minutes >= 0 && *minutes <= longestInactivityMinutes ? *minutes : 0;
 }
 
 void PasscodeCoordinator::storeDate(const char* account) {

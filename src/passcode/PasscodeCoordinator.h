@@ -86,14 +86,19 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     void passcodeSetupCancelled() override;
 
     // -- storage --
-    void setPasscode(const std::string& passcode);
+    // False (with a console line) when the keychain did not take it.
+    [[nodiscard]] bool setPasscode(const std::string& passcode);
     // False when no passcode is stored.
     bool isPasscodeCorrect(const std::string& passcode) const;
+    // A stored record that is no hash record this system made (hand-edited, damaged) counts as none.
     bool hasStoredPasscode() const;
     void togglePasscodeProtection(bool isOn);
     bool isPasscodeProtectionOn() const;
     void setPasscodeInactivityDurationInMinutes(std::int64_t minutes);
+    // 0 when none is stored or the stored one is not a whole number from 0 to longestInactivityMinutes.
     std::int64_t getPasscodeInactivityDurationInMinutes() const;
+    // Nothing offers a duration (every set-up stores 0); a year is the most a stored one may ask for.
+    static constexpr std::int64_t longestInactivityMinutes = 366 * 24 * 60;
     void startTrackingInactivity();
     void stopTrackingInactivity();
     std::optional<Date> getInactivityStartTime() const;

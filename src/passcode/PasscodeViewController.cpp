@@ -4,6 +4,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace {
@@ -242,10 +243,12 @@ void PasscodeViewController::passcodeBtnPressed(std::shared_ptr<UIControl> sende
 void PasscodeViewController::cancelOrDeleteBtnPressed(std::shared_ptr<UIControl> sender) {
     ASSERT_MAIN_THREAD();
     if (sender->tag == cancelTag) {
+        cancelPendingEvaluation();
         if (auto receiver = delegate.lock()) receiver->passcodeSetupCancelled();
         return;
     }
     if (sender->tag != deleteTag || passcodeEntered.empty()) return;
+    cancelPendingEvaluation();
     passcodeEntryViews[passcodeEntered.size() - 1]->clear();
     --numberOfDigitsEntered;
     passcodeEntered.pop_back();
@@ -256,12 +259,31 @@ void PasscodeViewController::cancelOrDeleteBtnPressed(std::shared_ptr<UIControl>
     }
 }
 
+void PasscodeViewController::cancelPendingEvaluation() {
+    evaluationPending_ = false;
+    ++evaluationNumber_;
+}
+
+void PasscodeViewController::showPasscodeNotSaved() {
+    auto alert = UIAlertController::alertControllerWithTitle(
+        NSLocalizedString("Passcode Not Saved"),
+        NSLocalizedString("The passcode could not be stored on this device, so it was not changed."),
+        UIAlertControllerStyle::alert);
+    std::weak_ptr<PasscodeViewController> weak = sharedAs<PasscodeViewController>();
+    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::cancel, [weak](UIAlertAction&) {
+        auto self = weak.lock();
+        auto receiver = self ? self->delegate.lock() : nullptr;
+        if (receiver) receiver->passcodeSetupCancelled();
+    }));
+    presentViewController(alert, true);
+}
+
 void PasscodeViewController::evaluatePasscodeEntry(const std::string& entry) {
     evaluationPending_ = true;
     std::weak_ptr<PasscodeViewController> weak = sharedAs<PasscodeViewController>();
-    DispatchQueue::main().asyncAfter(evaluationDelaySeconds, [weak, entry] {
+    DispatchQueue::main().asyncAfter(evaluationDelaySeconds, [weak, entry, number = evaluationNumber_] {
         auto self = weak.lock(); // kept alive while the delegate may let its window go
-        if (!self) return;
+        if (!self || self->evaluationNumber_ != number) return;
         self->evaluationPending_ = false;
         auto coordinator = PasscodeCoordinator::sharedCoordinator();
         auto receiver = self->delegate.lock();
@@ -280,11 +302,12 @@ void PasscodeViewController::evaluatePasscodeEntry(const std::string& entry) {
                 self->passcodeFirstEntry = entry;
                 self->updateLayoutBasedOnWorkflowStep();
             } else if (self->currentWorkflowStep == PasscodeWorkflowStep::reEntry) {
-                if (self->passcodeFirstEntry == entry) {
-                    coordinator->setPasscode(entry);
+                if (self->passcodeFirstEntry != entry) {
+                    startAgain(PasscodeErrorType::reEntryMismatch);
+                } else if (coordinator->setPasscode(entry)) {
                     if (receiver) receiver->didSetupPasscode();
                 } else {
-                    startAgain(PasscodeErrorType::reEntryMismatch);
+                    self->showPasscodeNotSaved();
                 }
             }
             break;

@@ -27,8 +27,10 @@ enum class PasscodeErrorType : unsigned { wrongPasscode = 0, reEntryMismatch = 1
 // coordinator each time it is about to appear, and asks it to check and store passcodes.
 //
 // The fourth digit starts the check 0.1 s later on the main queue; the check uses the four digits as they
-// were when the fourth was typed (a Delete in between changes what is shown, not what is checked), and no
-// digit is taken until the check has run. A wrong entry shakes the dot row and starts the step again.
+// were when the fourth was typed, and no digit is taken until the check has run. A Delete or Cancel while
+// the check waits calls it off, so nothing is stored or unlocked after the person took it back. A wrong
+// entry shakes the dot row and starts the step again. A new passcode that cannot be stored is said so in
+// an alert; its OK ends the flow as a Cancel does, so protection is not turned on without a passcode.
 //
 // Main thread only.
 class PasscodeViewController : public UIViewController {
@@ -80,8 +82,12 @@ class PasscodeViewController : public UIViewController {
 
   private:
     void evaluatePasscodeEntry(const std::string& entry);
+    void cancelPendingEvaluation();
+    void showPasscodeNotSaved();
     // The dot row tells assistive technology (and the device) how many digits are typed.
     void describeEntry();
 
     bool evaluationPending_ = false;
+    // Tells a check that was called off from the one that is due.
+    unsigned evaluationNumber_ = 0;
 };

@@ -9,7 +9,6 @@
 #include "platform/foundation/DecimalText.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/BindToScreen.h"
 #include "platform/uikit/UIApplication.h"
@@ -17,7 +16,6 @@
 #include "player/PlayerAudio.h"
 #include "player/PlayerWaveformImage.h"
 #include "settings/AudioSettingsManager.h"
-#include "shared/SettingsKeys.h"
 
 #include <algorithm>
 
@@ -34,12 +32,6 @@ std::optional<unsigned> unsignedValue(const NSNotification& notification, const 
     const auto found = notification.userInfo.find(key);
     if (found == notification.userInfo.end() || !found->is_number_unsigned()) return std::nullopt;
     return found->get<unsigned>();
-}
-
-// The skip-forward step: the whole seconds stored under "ForwardSong", 10 when none (or 0) is stored.
-int forwardSongSeconds() {
-    const auto seconds = NSUserDefaults::standardUserDefaults().integerForKey(SettingsKey::forwardSong);
-    return seconds == 0 ? 10 : static_cast<int>(seconds);
 }
 
 } // namespace
@@ -248,7 +240,7 @@ void PlayerViewController::backwardButtonPressed() {
 
 void PlayerViewController::forwardButtonPressed() {
     if (!audioPlayer) return;
-    const double time = audioPlayer->currentTime() + forwardSongSeconds();
+    const double time = audioPlayer->currentTime() + AudioSettingsManager::shared().forwardSongSeconds();
     audioPlayer->setCurrentTime(std::min(time, audioPlayer->duration()));
 }
 

@@ -26,6 +26,7 @@ constexpr const char* launchCountKey = "launchCount";
 constexpr const char* firstLaunchKey = "firstLaunchKey";
 constexpr const char* storeIDKey = "itunesAppID";
 constexpr double lookupTimeout = 30;
+constexpr std::int64_t mostLaunchesCounted = 1'000'000;
 
 std::mutex sharedMutex;
 std::shared_ptr<AppRater>& sharedRater() {
@@ -111,7 +112,9 @@ void AppRater::appLaunched() {
 
 void AppRater::appLaunchedWithDaysUntilCheck(std::int64_t days, std::int64_t launches) {
     if (NSUserDefaults::standardUserDefaults().boolForKey(dontShowAgainKey)) return;
-    const std::int64_t count = getIntFromDefaultsWithKey(launchCountKey) + 1;
+    // A hand-edited count is kept in range before it is counted on.
+    const std::int64_t count =
+        std::clamp<std::int64_t>(getIntFromDefaultsWithKey(launchCountKey), 0, mostLaunchesCounted) + 1;
     setIntToDefaultsWithKey(launchCountKey, count);
     if (count >= launches && isDateExpired(days) && !showSystemRater()) getApplicationID();
 }
@@ -213,10 +216,15 @@ void AppRater::openItunes() {
     (void)ApplicationOpener::open(serviceSetting(ServiceSetting::storeLookupBaseURL) + "/app/id" + storeID);
 }
 
-void AppRater::clickedButtonAtIndex(UIAlertView&, int buttonIndex) {
+void AppRater::clickedButtonAtIndex(UIAlertView& alertView, int buttonIndex) {
     ASSERT_MAIN_THREAD();
-    const int offset = hideNoButton ? 1 : 0;
-    switch (buttonIndex + offset) {
+    // By the button pressed: the prompt may have been shown without "No", whatever hideNoButton says now.
+    const int cancelIndex = alertView.cancelButtonIndex();
+    const int firstOther = cancelIndex >= 0 ? cancelIndex + 1 : 0;
+    const int answer = buttonIndex == cancelIndex && cancelIndex >= 0 ? 0
+                       : buttonIndex >= firstOther                    ? buttonIndex - firstOther + 1
+                                                                      : -1;
+    switch (answer) {
     case 0: // No
         setBoolToDefaultsWithKey(dontShowAgainKey, true);
         setBoolToDefaultsWithKey(remindMeLaterKey, false);
@@ -301,10 +309,14 @@ std::string AppRater::getLocalisedStringForKey(const std::string& key) {
         else if (!hasLanguage(language))
             language = "en";
     }
-    const auto text =
-        NSFileManager::defaultManager().contentsAtPath(bundle + "/" + language + ".lproj/AppRater.strings");
-    if (!text) return "";
-    const auto strings = parseStringsFile(stringFromData(*text));
-    const auto found = strings.find(key);
-    return found == strings.end() ? "" : found->second;
+    // A language without the text (no folder, or no such key) speaks English.
+    for (const std::string& candidate : {language, std::string("en")}) {
+        const auto text = NSFileManager::defaultManager().contentsAtPath(bundle + "/" + candidate +
+                                                                         ".lproj/AppRater.strings");
+        if (!text) continue;
+        const auto strings = parseStringsFile(stringFromData(*text));
+        if (const auto found = strings.find(key); found != strings.end() && !found->second.empty())
+            return found->second;
+    }
+    return "";
 }

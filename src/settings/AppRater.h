@@ -76,6 +76,7 @@ class AppRater : public UIAlertViewDelegate, public std::enable_shared_from_this
     void showRater();
     // Opens the store page of the stored id (all digits), else writes one console line.
     void openItunes();
+    // Answers by the button pressed ("No" is the alert's cancel button when it has one).
     void clickedButtonAtIndex(UIAlertView& alertView, int buttonIndex) override;
 
     void resetUserDefaultValues();
@@ -89,7 +90,8 @@ class AppRater : public UIAlertViewDelegate, public std::enable_shared_from_this
     std::optional<NSUserDefaults::Value> getObjectFromDefaultsWithKey(const std::string& key) const;
 
     // The prompt's text for key from the resource bundle "AppRater.bundle": in preferredLanguage when the
-    // bundle has it, else the user's language, else "en"; "" when there is none.
+    // bundle has it, else the user's language, else "en"; the English text when the language chosen has
+    // none for the key; "" only when English has none either.
     std::string getLocalisedStringForKey(const std::string& key);
 
     // The prompt on show; none when there is none.

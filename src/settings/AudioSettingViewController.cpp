@@ -8,6 +8,7 @@
 #include "shared/TrashScreen.h"
 #include "shared/UIColorExtensions.h"
 #include "passcode/PasscodeCoordinator.h"
+#include "settings/AudioSettingsManager.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -76,9 +79,21 @@ NSUserDefaults& defaults() {
     return NSUserDefaults::standardUserDefaults();
 }
 
-// The stored channel count as a segment: "One" or "Two", none when nothing (or 0) is stored.
-int storedChannelCountSegment() {
-    return std::max(0, static_cast<int>(defaults().integerForKey(SettingsKey::audioInputChannel)) - 1);
+// A stored number as a segment index (the number minus first), none when it is outside the segments.
+std::optional<int> storedSegment(const char* key, std::int64_t first, int count) {
+    const std::int64_t stored = defaults().integerForKey(key);
+    if (stored < first || stored - first >= count) return std::nullopt;
+    return static_cast<int>(stored - first);
+}
+
+// The stored channel count ("One" or "Two"); none when nothing, or a count not offered, is stored.
+std::optional<int> storedChannelCountSegment() {
+    return storedSegment(SettingsKey::audioInputChannel, 1, 2);
+}
+
+// The stored channel mode; a mode not offered shows the first segment, as an unknown bit rate does.
+int storedChannelModeSegment() {
+    return storedSegment(SettingsKey::inputChannelMode, 0, 3).value_or(0);
 }
 
 std::string secondsText(int seconds) {
@@ -87,10 +102,11 @@ std::string secondsText(int seconds) {
     return format;
 }
 
-// The stored skip step as the slider shows it: 5 while none (or 0) is stored.
-float shownSkipStep(const char* key) {
-    const float stored = defaults().floatForKey(key);
-    return stored == 0 ? 5 : stored;
+// The skip step the player uses, which the slider shows.
+int shownSkipStep(const char* key) {
+    auto& manager = AudioSettingsManager::shared();
+    return std::string_view(key) == SettingsKey::rewindSong ? manager.rewindSongSeconds()
+                                                            : manager.forwardSongSeconds();
 }
 
 std::shared_ptr<UISwitch> accentSwitch(bool on, const std::string& identifier, const std::string& label) {
@@ -124,29 +140,41 @@ void AudioSettingViewController::viewDidLoad() {
     styleSegments();
     tblView->registerClass<UITableViewCell>("cell");
     tblView->accessibilityIdentifier = "settings.tableView";
+    foregroundObservation_ = NSNotificationCenter::defaultCenter().addObserver(
+        weakAs<AudioSettingViewController>(), &AudioSettingViewController::applicationWillEnterForeground,
+        UIApplicationWillEnterForegroundNotification);
+}
+
+AudioSettingViewController::~AudioSettingViewController() {
+    if (foregroundObservation_) NSNotificationCenter::defaultCenter().removeObserver(foregroundObservation_);
 }
 
 void AudioSettingViewController::viewWillAppear(bool animated) {
     ASSERT_MAIN_THREAD();
     UIViewController::viewWillAppear(animated);
     setTitles(*segmentInputCH, {"One", "Two"});
-    segmentInputCH->setSelectedSegmentIndex(storedChannelCountSegment());
+    segmentInputCH->setSelectedSegmentIndex(storedChannelCountSegment().value_or(0));
     setTitles(*segmentAudioQuality, {"Low", "Medium", "High"});
     setTitles(*segmentChannelMode, {"Stereo", "JStereo", "Mono"});
-    // A flow may have changed the protection while another screen was on top: show what is stored.
-    const bool stored = PasscodeCoordinator::sharedCoordinator()->isPasscodeProtectionOn();
-    if (stored != passcodeEnabled) {
-        passcodeEnabled = stored;
-        tblView->reloadData();
-    }
+    showStoredProtection();
+}
+
+void AudioSettingViewController::showStoredProtection() {
+    // The switch may show a flow's end that never came (the background replaced the flow with the lock),
+    // or a flow may have ended while another screen was on top: show what is stored.
+    passcodeEnabled = PasscodeCoordinator::sharedCoordinator()->isPasscodeProtectionOn();
+    tblView->reloadData();
+}
+
+void AudioSettingViewController::applicationWillEnterForeground(const NSNotification&) {
+    showStoredProtection();
 }
 
 void AudioSettingViewController::loadSegmentValues() {
     segmentAudioBitrate->setSelectedSegmentIndex(viewModel->bitRateIndex());
     segmentAudioQuality->setSelectedSegmentIndex(viewModel->qualityIndex());
-    segmentChannelMode->setSelectedSegmentIndex(
-        static_cast<int>(defaults().integerForKey(SettingsKey::inputChannelMode)));
-    segmentInputCH->setSelectedSegmentIndex(storedChannelCountSegment());
+    segmentChannelMode->setSelectedSegmentIndex(storedChannelModeSegment());
+    segmentInputCH->setSelectedSegmentIndex(storedChannelCountSegment().value_or(0));
 }
 
 void AudioSettingViewController::styleSegments() {
@@ -252,8 +280,8 @@ void AudioSettingViewController::forwardSliderChange(std::shared_ptr<UIControl>)
 void AudioSettingViewController::storeSkipStep(UISlider& slider, const char* key, UILabel& label,
                                                const std::string& caption) {
     defaults().setFloat(std::round(slider.value() / 5) * 5, key);
-    slider.setValue(shownSkipStep(key));
-    const int seconds = static_cast<int>(slider.value());
+    const int seconds = shownSkipStep(key);
+    slider.setValue(static_cast<float>(seconds));
     label.text = caption + std::to_string(seconds) + " sec)";
     slider.accessibilityValue = secondsText(seconds);
 }
@@ -371,10 +399,8 @@ void AudioSettingViewController::fillFormatRow(UITableViewCell& cell, int row, C
     styleSegmentedControl(*control);
     control->accessibilityIdentifier = format.identifier;
     control->accessibilityLabel = NSLocalizedString(format.label);
-    const int inputChannelMode = static_cast<int>(defaults().integerForKey(SettingsKey::inputChannelMode));
-    const std::array<int, 4> selected = {
-        viewModel->bitRateIndex(), inputChannelMode, viewModel->qualityIndex(),
-        static_cast<int>(defaults().integerForKey(SettingsKey::audioInputChannel)) - 1};
+    const std::array<int, 4> selected = {viewModel->bitRateIndex(), storedChannelModeSegment(),
+                                         viewModel->qualityIndex(), storedChannelCountSegment().value_or(-1)};
     control->setSelectedSegmentIndex(selected.at(static_cast<std::size_t>(row)));
     control->addTarget(sharedAs<AudioSettingViewController>(), format.action, format.actionName,
                        UIControlEventValueChanged);
@@ -392,8 +418,7 @@ void AudioSettingViewController::fillFormatRow(UITableViewCell& cell, int row, C
 
 void AudioSettingViewController::fillSkipStepRow(UITableViewCell& cell, int row) {
     const bool rewind = row == 0;
-    const float value = shownSkipStep(rewind ? SettingsKey::rewindSong : SettingsKey::forwardSong);
-    const int seconds = static_cast<int>(value);
+    const int seconds = shownSkipStep(rewind ? SettingsKey::rewindSong : SettingsKey::forwardSong);
     auto label = std::make_shared<UILabel>(CGRectMake(15, 10, 200, 25));
     label->text = std::string(rewind ? "Rewind (" : "Forward (") + std::to_string(seconds) + " sec)";
     label->accessibilityIdentifier = rewind ? "settings.rewindLabel" : "settings.forwardLabel";
@@ -402,7 +427,7 @@ void AudioSettingViewController::fillSkipStepRow(UITableViewCell& cell, int row)
     auto slider = std::make_shared<UISlider>(CGRectMake(0, 0, 150, 23));
     slider->minimumValue = 5;
     slider->maximumValue = 60;
-    slider->setValue(value);
+    slider->setValue(static_cast<float>(seconds));
     slider->tintColor = initWithHex(accent);
     slider->setThumbImage(UIImage::imageNamed("thumb_active.png"), UIControlStateNormal);
     slider->accessibilityIdentifier = rewind ? "settings.rewindSlider" : "settings.forwardSlider";

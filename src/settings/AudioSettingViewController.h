@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISegmentedControl.h"
@@ -21,8 +22,10 @@
 //
 // The four segmented controls of the scene only mirror the stored values; the ones a person uses are
 // built inside the rows. The passcode switch shows passcodeEnabled, read from the coordinator whenever
-// the screen comes on screen and then following the flows; a flow that ends after the screen is gone
-// does not reach it.
+// the screen comes on screen or the application comes back to the foreground, and following the flows
+// in between; a flow that ends after the screen is gone does not reach it. The skip-step rows show the
+// steps the player uses (AudioSettingsManager), and stored numbers outside what a row offers show as
+// the row's default, never as they are.
 //
 // Main thread only.
 class AudioSettingViewController : public UIViewController,
@@ -39,6 +42,7 @@ class AudioSettingViewController : public UIViewController,
     enum Section { audioQuality, iCloud, deleted, audioSetting, security, accessibility, support, other };
 
     AudioSettingViewController();
+    ~AudioSettingViewController() override;
 
     // Outlets, wired by the storyboard scene.
     std::shared_ptr<UITableView> tblView;
@@ -97,6 +101,8 @@ class AudioSettingViewController : public UIViewController,
                                                   const std::optional<Error>& error) override;
 
   private:
+    void showStoredProtection();
+    void applicationWillEnterForeground(const NSNotification&);
     // A change the settings store could not write to the disk is told in an alert.
     void reportUnsavedSettings();
     void fillFormatRow(UITableViewCell& cell, int row, CGFloat width);
@@ -108,4 +114,6 @@ class AudioSettingViewController : public UIViewController,
     void showMailNotConfigured(const std::string& message);
     // Snaps the slider to 5 s steps, stores the step under the key and shows it in the row.
     void storeSkipStep(UISlider& slider, const char* key, UILabel& label, const std::string& caption);
+
+    NSNotificationCenter::ObserverToken foregroundObservation_;
 };

@@ -5,6 +5,8 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Shared.h"
 
+#include <cmath>
+
 AudioSettingsManager& AudioSettingsManager::shared() {
     static Shared<AudioSettingsManager> manager(new AudioSettingsManager());
     return *manager;
@@ -16,6 +18,15 @@ float AudioSettingsManager::playbackSpeed() const {
 }
 
 int AudioSettingsManager::rewindSongSeconds() const {
-    const auto seconds = NSUserDefaults::standardUserDefaults().integerForKey(SettingsKey::rewindSong);
-    return seconds == 0 ? 10 : static_cast<int>(seconds);
+    return skipSeconds(SettingsKey::rewindSong, defaultRewindSeconds);
+}
+
+int AudioSettingsManager::forwardSongSeconds() const {
+    return skipSeconds(SettingsKey::forwardSong, defaultForwardSeconds);
+}
+
+int AudioSettingsManager::skipSeconds(const char* key, int fallback) const {
+    const float stored = NSUserDefaults::standardUserDefaults().floatForKey(key);
+    if (!(stored >= shortestSkipSeconds && stored <= longestSkipSeconds)) return fallback;
+    return static_cast<int>(std::round(stored / skipStepSeconds)) * skipStepSeconds;
 }

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/kits/ftp/TextEncoding.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDevice.h"
 
@@ -16,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <string_view>
 
 namespace {
 // The leading hexadecimal digits of a pair; 0 when there are none (a sign or blank is not a digit).
@@ -76,8 +77,14 @@ std::string CloudUtility::OneDrivefileSize(double bytes) {
 }
 
 bool CloudUtility::checkFolderName(const std::string& name) {
-    static const std::regex pattern(R"(^[^\/\<>\*?\:"\|.#]{1,16})");
-    return std::regex_match(name, pattern);
+    // Characters, not bytes: "Встреча 2024" is 12 characters in 23 bytes. The refused characters are
+    // ASCII, and an ASCII byte is never part of a longer character in UTF-8.
+    static constexpr std::string_view refused = "/<>*?:\"|.#";
+    if (!isValidUTF8(name)) return false;
+    const auto characters = std::count_if(name.begin(), name.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
+    });
+    return characters >= 1 && characters <= 16 && name.find_first_of(refused) == std::string::npos;
 }
 
 std::string CloudUtility::documentDirectory() {

@@ -28,7 +28,7 @@ class CloudUtility {
     static std::string fileSize(double bytes);
     // "%0.1f MB" from 1 MB on, else "%0.0f KB".
     static std::string OneDrivefileSize(double bytes);
-    // 1 to 16 characters, none of / < > * ? : " | . #
+    // 1 to 16 characters (of UTF-8 text, whatever their bytes), none of / < > * ? : " | . #
     static bool checkFolderName(const std::string& name);
     static std::string documentDirectory();
     // Creates documents/name with intermediate folders (failures ignored) and returns its path; a name

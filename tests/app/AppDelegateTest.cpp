@@ -180,7 +180,7 @@ TEST_F(AppDelegateTest, ADeferredAppLinkIsOpenedOnlyWithASchemeOfOurOwnOrHttps) 
 }
 
 TEST_F(AppDelegateTest, WithProtectionOnTheLaunchEndsOnTheStyledLock) {
-    PasscodeCoordinator::sharedCoordinator()->setPasscode("2468");
+    ASSERT_TRUE(PasscodeCoordinator::sharedCoordinator()->setPasscode("2468"));
     NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
     launch();
     auto coordinator = PasscodeCoordinator::sharedCoordinator();

@@ -9,14 +9,21 @@
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/AppEvents.h"
 #include "platform/system/PermissionStore.h"
+#include "platform/system/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "settings/AppRater.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/ServiceConfiguration.h"
 #include "shared/SettingsKeys.h"
 #include "support/DataFolderTest.h"
+#include "support/ScopedEnvironmentVariable.h"
+#include "support/TemporaryFolder.h"
+#include "support/cloud/SugarSyncFakeService.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -64,7 +71,7 @@ TEST_F(DeviceApplicationTest, TheDeviceStartsOnTheEmptyHomeScreenAndBecomingActi
 }
 
 TEST_F(DeviceApplicationTest, TouchesReachTheLockWindowAboveTheKeyWindow) {
-    PasscodeCoordinator::sharedCoordinator()->setPasscode("1357");
+    ASSERT_TRUE(PasscodeCoordinator::sharedCoordinator()->setPasscode("1357"));
     NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     const std::string output = run("tap passcode.digit.1\ntap 3\ntap home.sortButton\nquit\n");
@@ -75,6 +82,75 @@ TEST_F(DeviceApplicationTest, TouchesReachTheLockWindowAboveTheKeyWindow) {
               std::string::npos)
         << "the lock covers the home screen\n"
         << output;
+}
+
+TEST_F(DeviceApplicationTest, UnderTheLockNoCommandOpensAScreenAndNothingBeneathShows) {
+    { std::ofstream(documentsPath() + "/Salary talk.mp3") << "not really sound"; }
+    ASSERT_TRUE(PasscodeCoordinator::sharedCoordinator()->setPasscode("1357"));
+    NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::vector<std::string> opening = {"clouds",
+                                              "clouds upload",
+                                              "ftp",
+                                              "ftp settings",
+                                              "ftp put",
+                                              "ftp upload",
+                                              "webdav",
+                                              "webdav account",
+                                              "rate now",
+                                              "onboarding",
+                                              "box-accounts",
+                                              "sugarsync-login",
+                                              "open quorvane://anything",
+                                              "cancel-sign-in"};
+    std::string script;
+    for (const auto& command : opening)
+        script += command + "\n";
+    script += "screen\ntap 1\ntap 3\ntap 5\ntap 7\nwait 0.3\nquit\n";
+    const std::string output = run(script);
+
+    for (const auto& command : opening)
+        EXPECT_NE(output.find("> " + command + "\n! locked\n"), std::string::npos) << command << "\n"
+                                                                                   << output;
+    // Up to the last digit of the passcode (its check may print with it).
+    const std::string locked = output.substr(0, output.find("> tap 7\n"));
+    EXPECT_EQ(locked.find("Salary talk"), std::string::npos) << "nothing beneath the lock shows\n" << locked;
+    EXPECT_EQ(locked.find("== Recordings =="), std::string::npos) << locked;
+    EXPECT_NE(output.find("Salary talk", locked.size()), std::string::npos) << "the unlock shows it\n"
+                                                                            << output;
+    auto root = sharedAppDelegate()->window()->rootViewController();
+    EXPECT_FALSE(root->presentedViewController()) << "nothing was presented beneath the lock";
+    EXPECT_EQ(std::dynamic_pointer_cast<UINavigationController>(root)->viewControllers().size(), 1u);
+}
+
+TEST_F(DeviceApplicationTest, ACancelledSugarSyncSignInTakesItsBusyDisplayAlong) {
+    TemporaryFolder serviceData;
+    SugarSyncFakeService service(serviceData.path());
+    service.start();
+    service.server().holdAnswersUntilRequestCount(2);
+    ScopedEnvironmentVariable address("QUORVANE_SUGARSYNC_API_BASE_URL", service.baseURL());
+    reloadServiceConfiguration();
+    Reachability::setProbe([] { return Reachability::Flags{true, false, false}; });
+    UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
+    const std::string output =
+        run("tap home.downloadButton\ntap cloud.sugarSync\nwait 0.5\ntype sugarsync.login.email "
+            "jdoe@example.com\n"
+            "type sugarsync.login.password \"correct horse battery\"\ntap sugarsync.login.login\n"
+            "tap sugarsync.login.email\ncancel\nquit\n");
+    Reachability::setProbe({});
+    const auto part = [&output](const std::string& command) {
+        const auto start = output.find("> " + command + "\n");
+        if (start == std::string::npos) return std::string("(no ") + command + ")";
+        const auto end = output.find("\n> ", start + command.size() + 3);
+        return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    };
+    EXPECT_NE(part("tap sugarsync.login.login").find("busy"), std::string::npos) << output;
+    EXPECT_NE(part("tap sugarsync.login.email").find("! busy"), std::string::npos) << output;
+    const std::string cancelled = part("cancel");
+    EXPECT_EQ(cancelled.find("busy"), std::string::npos) << "the busy display went with the sign-in\n"
+                                                         << output;
+    EXPECT_NE(cancelled.find("== Recordings =="), std::string::npos) << output;
+    EXPECT_FALSE(sharedAppDelegate()->hud() && sharedAppDelegate()->hud()->isShown());
 }
 
 TEST_F(DeviceApplicationTest, OnboardingShowsThePagesAndSkipLeavesTheHomeScreen) {

@@ -3,12 +3,14 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"
+#include "platform/security/PasswordHash.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -53,7 +55,8 @@ TEST_F(PasscodeTest, GoingToTheBackgroundRaisesTheLockAboveEverythingAndOnlyTheR
     EXPECT_NE(UIApplication::sharedApplication().keyWindow(), coordinator->passcodeWindow())
         << "never made key";
     const std::string screen = driver->screenText();
-    EXPECT_NE(screen.find("alert \"Upload\""), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("alert \"Upload\""), std::string::npos) << "the lock covers the screen's alert\n"
+                                                                << screen;
     EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== Passcode ==\n"), std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("Server is not Reachable"), std::string::npos) << "the lock covers the older alert";
@@ -88,14 +91,65 @@ TEST_F(PasscodeTest, ALaunchShowsTheLockOnlyWithProtectionOn) {
 }
 
 TEST_F(PasscodeTest, ProtectionOnWithNoPasscodeStoredIsTurnedOffAtActivation) {
-    NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
+    const std::string hugeRounds = [] {
+        std::string record = *PasswordHash::makeRecord("1234");
+        const auto first = record.find('$') + 1;
+        return record.replace(first, record.find('$', first) - first, "10000000");
+    }();
+    // A hand-edited or damaged keychain: a passcode nobody could type counts as none.
+    for (const std::optional<std::string>& stored :
+         {std::optional<std::string>(), std::optional<std::string>("1234"), std::optional<std::string>(""),
+          std::optional<std::string>("pbkdf2-sha256$garbage"), std::optional(hugeRounds)}) {
+        if (stored) {
+            ASSERT_TRUE(Keychain::shared().setString(*stored, "PasscodeKey"));
+        }
+        NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
+        ConsoleCapture console;
+        coordinator->activatePasscodeProtection();
+        EXPECT_EQ(protectionSetting(), "NO") << stored.value_or("(none)");
+        EXPECT_TRUE(console.contains("Passcode protection was on with no passcode stored; it is now off"));
+        UIApplication::sharedApplication().enterBackground();
+        EXPECT_FALSE(lockScreen()) << "a lock nobody could open is never raised";
+        UIApplication::sharedApplication().enterForeground();
+    }
+}
+
+TEST_F(PasscodeTest, AStoredDurationOutOfRangeCountsAsNone) {
+    protectWith("1234");
+    for (const char* stored : {"9223372036854775807", "-9223372036854775808", "-5", "527041", "1e3", "x"}) {
+        ASSERT_TRUE(Keychain::shared().setString(stored, "PasscodeInactivityDuration"));
+        EXPECT_EQ(coordinator->getPasscodeInactivityDurationInMinutes(), 0) << stored;
+        coordinator->stopTrackingInactivity();
+        time.advance(120);
+        coordinator->startTrackingInactivity(); // the end lies before the start
+        EXPECT_TRUE(coordinator->shouldLock()) << stored;
+    }
+    ASSERT_TRUE(Keychain::shared().setString("527040", "PasscodeInactivityDuration"));
+    EXPECT_EQ(coordinator->getPasscodeInactivityDurationInMinutes(), 527040) << "a year is kept";
+}
+
+TEST_F(PasscodeTest, ANewPasscodeTheKeychainRefusesIsSaidAndProtectionStaysOff) {
+    // A keychain folder that is a symbolic link is refused: nothing can be written.
+    const std::string keychain = TestDataFolderEnvironment::home() + "/Keychain";
+    std::filesystem::remove_all(keychain);
+    std::filesystem::create_directory_symlink(TestDataFolderEnvironment::home() + "/Documents", keychain);
+    Keychain::resetShared();
+
+    auto settings = std::make_shared<FlowScreen>();
+    coordinator->setupNewPasscodeWithCompletion(completionFor(settings));
+    driver->settle();
     ConsoleCapture console;
-    coordinator->activatePasscodeProtection();
-    EXPECT_EQ(protectionSetting(), "NO");
-    EXPECT_TRUE(console.contains("Passcode protection was on with no passcode stored; it is now off"));
-    UIApplication::sharedApplication().enterBackground();
-    EXPECT_FALSE(lockScreen()) << "a lock nobody could open is never raised";
-    UIApplication::sharedApplication().enterForeground();
+    enter("2468");
+    enter("2468");
+    auto alert = driver->alert();
+    ASSERT_TRUE(alert) << driver->screenText();
+    EXPECT_EQ(alert->alertTitle, "Passcode Not Saved");
+    EXPECT_TRUE(settings->heard.empty()) << "the flow waits for the alert";
+    EXPECT_TRUE(console.contains("The passcode could not be stored in the keychain"));
+    ASSERT_TRUE(driver->tapAlertButton("OK"));
+    EXPECT_EQ(settings->heard, std::vector<bool>{false});
+    EXPECT_FALSE(lockScreen());
+    EXPECT_EQ(protectionSetting(), "(none)");
 }
 
 TEST_F(PasscodeTest, SetUpAsksTwiceStoresAHashAndTurnsProtectionOn) {

@@ -31,7 +31,7 @@ void PasscodeTest::enter(const std::string& digits) {
 }
 
 void PasscodeTest::protectWith(const std::string& passcode) {
-    coordinator->setPasscode(passcode);
+    ASSERT_TRUE(coordinator->setPasscode(passcode));
     coordinator->togglePasscodeProtection(true);
 }
 

@@ -1,5 +1,6 @@
 #include "passcode/PasscodeTestSupport.h"
 
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -41,27 +42,42 @@ TEST_F(PasscodeTest, DigitsTypedWhileTheCheckWaitsAreIgnored) {
     EXPECT_FALSE(lockScreen()) << "the four digits typed first were checked";
 }
 
-TEST_F(PasscodeTest, TheCheckUsesTheFourDigitsAsTheyWereWhenTheFourthWasTyped) {
+TEST_F(PasscodeTest, ADeleteWhileTheCheckWaitsCallsItOff) {
     protectWith("1234");
     coordinator->presentLockScreenWithPasscodeType(PasscodeType::lock);
     driver->settle();
     tapDigits("1234");
     ASSERT_TRUE(driver->tap("Delete"));
     EXPECT_EQ(lockScreen()->passcodeEntered, "123");
-    tapDigits("9");
-    EXPECT_EQ(lockScreen()->passcodeEntered, "123") << "no digit is taken while the check waits";
+    time.advance(0.1);
+    EXPECT_TRUE(lockScreen()) << "the check of the four digits was called off";
+    EXPECT_FALSE(shook()) << "nothing was checked, so nothing is wrong";
+    tapDigits("4");
+    EXPECT_EQ(lockScreen()->passcodeEntered, "1234") << "digits are taken again";
     time.advance(0.1);
     EXPECT_FALSE(lockScreen());
+}
 
-    coordinator->setupNewPasscodeWithCompletion({});
+TEST_F(PasscodeTest, ASetUpTakenBackWhileTheCheckWaitsStoresNothing) {
+    auto heard = std::make_shared<std::vector<bool>>();
+    coordinator->setupNewPasscodeWithCompletion(PasscodeCompletion(
+        heard, std::function<void(std::vector<bool>&, bool)>(
+                   [](std::vector<bool>& answers, bool success) { answers.push_back(success); })));
     driver->settle();
     enter("5678");
     tapDigits("5678");
-    ASSERT_TRUE(driver->tap("Delete"));
+    for (int deleted = 0; deleted < 4; ++deleted)
+        ASSERT_TRUE(driver->tap("Delete"));
+    ASSERT_TRUE(driver->tap("Cancel"));
     time.advance(0.1);
-    EXPECT_FALSE(lockScreen()) << "never a three-digit passcode";
-    EXPECT_TRUE(coordinator->isPasscodeCorrect("5678"));
-    EXPECT_FALSE(coordinator->isPasscodeCorrect("567"));
+    EXPECT_EQ(*heard, std::vector<bool>{false});
+    EXPECT_FALSE(coordinator->isPasscodeProtectionOn());
+    EXPECT_FALSE(coordinator->hasStoredPasscode());
+    EXPECT_FALSE(coordinator->isPasscodeCorrect("5678"));
+    EXPECT_FALSE(coordinator->isPasscodeCorrect("567")) << "never a three-digit passcode";
+    UIApplication::sharedApplication().enterBackground();
+    EXPECT_FALSE(lockScreen()) << "nothing turned protection on";
+    UIApplication::sharedApplication().enterForeground();
 }
 
 TEST_F(PasscodeTest, AWrongEntryShakesTheDotRowFromTheLeftWithShrinkingSteps) {

@@ -13,6 +13,7 @@
 #include "support/http/LocalHTTPServer.h"
 
 #include <algorithm>
+#include <limits>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -226,6 +227,55 @@ TEST_F(AppRaterTest, TheThreeAnswers) {
     }
 }
 
+TEST_F(AppRaterTest, TheAnswerIsTheButtonPressedInEveryLanguageWithOrWithoutNo) {
+    defaults().setInteger(123, "itunesAppID");
+    struct Case {
+        const char* language;
+        bool hideNoButton;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        {"de_DE", false, {"No", "Let's Rate It", "Later"}},
+        {"tr_TR", false, {"Hay\u0131r", "Let's Rate It", "Later"}},
+        {"en_US", false, {"No", "Let's Rate It", "Later"}},
+        {"de_DE", true, {"Let's Rate It", "Later"}},
+        {"tr_TR", true, {"Let's Rate It", "Later"}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(std::string(entry.language) + (entry.hideNoButton ? " without No" : " with No"));
+        ScopedEnvironmentVariable language("LANGUAGE", entry.language);
+        rater->hideNoButton = entry.hideNoButton;
+        for (const auto& button : entry.buttons) {
+            SCOPED_TRACE(button);
+            defaults().setBool(false, "dontShowAgain");
+            defaults().setBool(false, "remindMeLater");
+            opened.clear();
+            rater->showRater();
+            ASSERT_TRUE(rater->shownPrompt());
+            EXPECT_EQ(rater->shownPrompt()->buttonTitles(), entry.buttons);
+            ASSERT_TRUE(driver.tapAlertButton(button));
+            const bool later = button == "Later";
+            const bool rate = button == "Let's Rate It";
+            EXPECT_EQ(defaults().boolForKey("dontShowAgain"), !later);
+            EXPECT_EQ(defaults().boolForKey("remindMeLater"), later);
+            EXPECT_EQ(opened.size(), rate ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(AppRaterTest, AStoredLaunchCountOutOfRangeIsKeptInRangeBeforeCounting) {
+    struct Case {
+        std::int64_t stored;
+        std::int64_t counted;
+    };
+    for (const auto& entry : {Case{std::numeric_limits<std::int64_t>::max(), 1'000'001}, Case{-5, 1},
+                              Case{std::numeric_limits<std::int64_t>::min(), 1}, Case{41, 42}}) {
+        defaults().setInteger(entry.stored, "launchCount");
+        rater->appLaunchedWithDaysUntilCheck(3650, 7);
+        EXPECT_EQ(launchCount(), entry.counted) << entry.stored;
+    }
+}
+
 TEST_F(AppRaterTest, AfterNoNothingIsAskedAgainAndAfterLaterTheRemindMeThresholdsApply) {
     rater->remindMeLaunchesUntilPrompt = 2;
     startDayCountDaysAgo(0);
@@ -265,7 +315,7 @@ TEST_F(AppRaterTest, ANewVersionRestartsTheCountsWithTheVersionCheck) {
 
 TEST_F(AppRaterTest, PromptTextsFollowThePreferredLanguageWhenTheBundleHasIt) {
     ScopedEnvironmentVariable language("LANGUAGE", "de_DE");
-    EXPECT_EQ(rater->getLocalisedStringForKey("No"), "") << "no German texts, none preferred";
+    EXPECT_EQ(rater->getLocalisedStringForKey("No"), "No") << "no German texts, none preferred: English";
     rater->preferredLanguage = "tr";
     EXPECT_EQ(rater->getLocalisedStringForKey("No"), "Hay\u0131r");
     rater->preferredLanguage = "xx";

@@ -14,6 +14,7 @@
 #include "recording/FileSizeLimit.h"
 #include "recording/Mp3Encoder.h"
 #include "recording/Mp3Probe.h"
+#include "settings/AudioSettingsManager.h"
 #include "settings/SettingsScene.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
@@ -21,6 +22,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,8 +162,8 @@ TEST_F(SettingsScreenTest, StoredValuesOutsideTheTablesShowTheFirstSegmentAndSta
 TEST_F(SettingsScreenTest, SkipStepSlidersSnapToFiveSecondSteps) {
     show();
     (void)row(AudioSettingViewController::audioSetting, 0);
-    EXPECT_EQ(driver->find<UILabel>("settings.rewindLabel")->text, "Rewind (5 sec)")
-        << "nothing stored shows 5";
+    EXPECT_EQ(driver->find<UILabel>("settings.rewindLabel")->text, "Rewind (10 sec)")
+        << "nothing stored shows the 10 s the player skips";
     struct Case {
         std::string value;
         float stored;
@@ -177,6 +180,51 @@ TEST_F(SettingsScreenTest, SkipStepSlidersSnapToFiveSecondSteps) {
     ASSERT_TRUE(driver->slide("settings.forwardSlider", "43"));
     EXPECT_EQ(defaults().floatForKey(SettingsKey::forwardSong), 45);
     EXPECT_EQ(settings->lblForward->text, "Forward (45 sec)");
+}
+
+TEST_F(SettingsScreenTest, SkipStepsShowTheStepThePlayerUsesWhateverIsStored) {
+    struct Case {
+        std::optional<double> stored;
+        const char* rewind;
+        const char* forward;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Rewind (10 sec)", "Forward (10 sec)"},
+        {2147483648.0, "Rewind (10 sec)", "Forward (10 sec)"},
+        {-40, "Rewind (10 sec)", "Forward (10 sec)"},
+        {35, "Rewind (35 sec)", "Forward (35 sec)"},
+    };
+    for (const auto& entry : cases) {
+        for (const char* key : {SettingsKey::rewindSong, SettingsKey::forwardSong}) {
+            defaults().removeObjectForKey(key);
+            if (entry.stored) defaults().setFloat(static_cast<float>(*entry.stored), key);
+        }
+        show();
+        (void)row(AudioSettingViewController::audioSetting, 0);
+        (void)row(AudioSettingViewController::audioSetting, 1);
+        EXPECT_EQ(settings->lblRewind->text, entry.rewind);
+        EXPECT_EQ(settings->lblForward->text, entry.forward);
+        EXPECT_EQ(settings->sliderRewind->value(), AudioSettingsManager::shared().rewindSongSeconds());
+        EXPECT_EQ(settings->sliderForward->value(), AudioSettingsManager::shared().forwardSongSeconds());
+    }
+}
+
+TEST_F(SettingsScreenTest, ChannelValuesOutsideTheSegmentsShowTheDefaults) {
+    defaults().setInteger(std::numeric_limits<std::int64_t>::max(), SettingsKey::inputChannelMode);
+    defaults().setInteger(std::int64_t{1} << 40, SettingsKey::audioInputChannel);
+    show();
+    auto mode = driver->find<UISegmentedControl>("settings.channelModeSegment");
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->selectedSegmentIndex(), 0);
+    EXPECT_EQ(settings->segmentChannelMode->selectedSegmentIndex(), 0);
+    (void)row(AudioSettingViewController::audioQuality, 3);
+    auto channels = driver->find<UISegmentedControl>("settings.inputChannelSegment");
+    ASSERT_TRUE(channels);
+    EXPECT_EQ(channels->selectedSegmentIndex(), -1) << "a count not offered selects none";
+    EXPECT_EQ(settings->segmentInputCH->selectedSegmentIndex(), 0);
+    EXPECT_EQ(defaults().integerForKey(SettingsKey::inputChannelMode),
+              std::numeric_limits<std::int64_t>::max())
+        << "kept until a segment is chosen";
 }
 
 TEST_F(SettingsScreenTest, TheICloudSwitchStoresItsState) {
@@ -276,6 +324,46 @@ TEST_F(SettingsScreenTest, AFlowEndingAfterTheScreenIsGoneDoesNotReachItAndTheSw
     ASSERT_TRUE(driver->back());
     EXPECT_FALSE(passcodeSwitchOn());
     EXPECT_EQ(securityRows(), 1);
+}
+
+TEST_F(SettingsScreenTest, ADisableInterruptedByTheBackgroundShowsTheStoredStateWhenTheScreenIsBack) {
+    protectWith("2580");
+    show();
+    ASSERT_TRUE(driver->tap("settings.passcodeSwitch"));
+    ASSERT_TRUE(lockScreen());
+    UIApplication::sharedApplication().enterBackground();
+    UIApplication::sharedApplication().enterForeground();
+    driver->settle();
+    ASSERT_TRUE(lockScreen());
+    EXPECT_EQ(lockScreen()->passcodeType, PasscodeType::lock);
+    enter("2580");
+    EXPECT_FALSE(lockScreen());
+    EXPECT_TRUE(coordinator->isPasscodeProtectionOn());
+    EXPECT_TRUE(settings->passcodeEnabled);
+    EXPECT_TRUE(passcodeSwitchOn()) << "protection is on, so the switch shows on";
+    EXPECT_EQ(securityRows(), 2);
+}
+
+TEST_F(SettingsScreenTest, TheMailComposersCanBeSentOrLeftByTheirOwnButtons) {
+    show();
+    ASSERT_TRUE(driver->tapRow(AudioSettingViewController::support, 3));
+    auto bugReport =
+        std::dynamic_pointer_cast<MFMailComposeViewController>(settings->presentedViewController());
+    ASSERT_TRUE(bugReport);
+    const std::string shown = driver->screenText();
+    EXPECT_NE(shown.find("Send"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Cancel"), std::string::npos) << shown;
+    ASSERT_TRUE(driver->tap("mail.sendButton"));
+    EXPECT_TRUE(bugReport->savedPath());
+    EXPECT_FALSE(settings->presentedViewController()) << "sent, the composer goes";
+
+    ASSERT_TRUE(driver->tapRow(AudioSettingViewController::support, 0));
+    auto friendMail =
+        std::dynamic_pointer_cast<MFMailComposeViewController>(settings->presentedViewController());
+    ASSERT_TRUE(friendMail);
+    ASSERT_TRUE(driver->tap("mail.cancelButton"));
+    EXPECT_FALSE(friendMail->savedPath());
+    EXPECT_FALSE(settings->presentedViewController()) << "cancelled, the composer goes";
 }
 
 TEST_F(SettingsScreenTest, TheDeletedRowPushesATrashScreen) {

@@ -45,6 +45,28 @@ TEST_F(SettingsStoreTest, AudioSettingsManagerDefaults) {
     EXPECT_EQ(manager.rewindSongSeconds(), 25);
 }
 
+TEST_F(SettingsStoreTest, SkipStepsAreWhatTheSlidersOfferElseTen) {
+    auto& manager = AudioSettingsManager::shared();
+    struct Case {
+        std::optional<double> stored;
+        int seconds;
+    };
+    const Case cases[] = {
+        {std::nullopt, 10}, {0, 10},  {5, 5},    {60, 60},    {25, 25},          {27, 25},
+        {4.9, 10},          {61, 10}, {-5, 10},  {2147483648.0, 10}, {-2147483649.0, 10}, {1e30, 10},
+    };
+    for (const auto& entry : cases) {
+        for (const char* key : {"RewindSong", "ForwardSong"}) {
+            defaults().removeObjectForKey(key);
+            if (entry.stored) defaults().setFloat(static_cast<float>(*entry.stored), key);
+        }
+        EXPECT_EQ(manager.rewindSongSeconds(), entry.seconds) << entry.stored.value_or(-1);
+        EXPECT_EQ(manager.forwardSongSeconds(), entry.seconds) << entry.stored.value_or(-1);
+    }
+    defaults().setInteger(2147483648, "RewindSong");
+    EXPECT_EQ(manager.rewindSongSeconds(), 10) << "a whole number too large for an int";
+}
+
 TEST_F(SettingsStoreTest, SegmentIndexesMapToStoredValues) {
     SettingsViewModel model;
     EXPECT_EQ(model.bitRateIndex(), 0);

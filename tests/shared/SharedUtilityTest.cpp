@@ -34,10 +34,11 @@ TEST(SharedUtilityTest, SizeTexts) {
 }
 
 TEST(SharedUtilityTest, FolderNames) {
-    for (const char* good : {"Rec 01", "a", "sixteen_chars_ok"})
+    for (const char* good : {"Rec 01", "a", "sixteen_chars_ok", "Встреча 2024", "会議の録音",
+                             "会議の録音会議の録音会議の録音会", "Ünïcødé—sixteen!"})
         EXPECT_TRUE(CloudUtility::checkFolderName(good)) << good;
-    for (const char* bad :
-         {"", "a.b", "a#b", "x/y", "seventeen_chars_x", "a:b", "a\"b", "a|b", "a<b", "a*b", "a?b"})
+    for (const char* bad : {"", "a.b", "a#b", "x/y", "seventeen_chars_x", "a:b", "a\"b", "a|b", "a<b", "a*b",
+                            "a?b", "会議の録音会議の録音会議の録音会議", "Встреча/2024", "\xff\xfe", "a\xc3"})
         EXPECT_FALSE(CloudUtility::checkFolderName(bad)) << bad;
 }
 

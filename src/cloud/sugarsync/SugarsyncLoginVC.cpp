@@ -84,7 +84,15 @@ void SugarsyncLoginVC::viewWillDisappear(bool animated) {
     hasAppeared = false;
 }
 
-void SugarsyncLoginVC::didPressCancel() { dismissViewControllerAnimated(true); }
+void SugarsyncLoginVC::didPressCancel() {
+    // A sign-in on its way is let go with the form: its busy display goes now, and its answer, whenever
+    // it comes, changes nothing (nor hides a later busy display).
+    if (signInRunning_ && *signInRunning_) {
+        *signInRunning_ = false;
+        if (appDelegate) appDelegate->hidehud();
+    }
+    dismissViewControllerAnimated(true);
+}
 
 void SugarsyncLoginVC::updateActionButton() {
     if (auto login = navigationItem().rightBarButtonItem())
@@ -114,9 +122,14 @@ void SugarsyncLoginVC::didPressLogin() {
     auto client = appDelegate ? appDelegate->sugarSyncClient : nullptr;
     if (!client) return;
     showIndicator();
+    auto running = std::make_shared<bool>(true);
+    signInRunning_ = running;
     client->loginWithUserName(
         emailField->text, passwordField->text,
-        [weakSelf = weakAs<SugarsyncLoginVC>(), appDelegate = appDelegate](int, std::optional<SugarSyncError> error) {
+        [weakSelf = weakAs<SugarsyncLoginVC>(), appDelegate = appDelegate,
+         running](int, std::optional<SugarSyncError> error) {
+            if (!*running) return; // cancelled
+            *running = false;
             auto self = weakSelf.lock();
             if (self && error) {
                 self->errorWithTitle(NSLocalizedString("Login failed due to some error"),

@@ -14,8 +14,9 @@
 // "Login" (enabled only while both fields hold text) on the right. A sign-in goes through the application's
 // shared client; on success the user name goes to the user defaults ("SugarSyncUserName", the signed-in
 // mark) and the password only to the keychain store ("SugarSyncPassword"), and the form closes itself,
-// opening nothing. Made with its plain initializer by whoever presents it in a navigation controller.
-// Main thread only; the form keeps no copy of the texts, it reads its fields.
+// opening nothing. Cancel during a sign-in lets the sign-in go: its busy display goes with the form and its
+// late answer changes nothing. Made with its plain initializer by whoever presents it in a navigation
+// controller. Main thread only; the form keeps no copy of the texts, it reads its fields.
 class SugarsyncLoginVC : public UIViewController,
                          public UITableViewDataSource,
                          public UITableViewDelegate,
@@ -60,4 +61,7 @@ class SugarsyncLoginVC : public UIViewController,
   private:
     // After every edit, once the change is in the field.
     void fieldChanged();
+
+    // True while the last sign-in waits for its answer; Cancel turns it false.
+    std::shared_ptr<bool> signInRunning_;
 };

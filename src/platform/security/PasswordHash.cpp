@@ -10,8 +10,10 @@
 
 namespace {
 const std::string scheme = "pbkdf2-sha256";
-// A record read back may ask for more, never for less than this or more than a hundred times it.
+// A record read back may ask for more, never for less than this or more than four times it: a check
+// of a record asking for millions would hold the main thread for seconds.
 constexpr int iterations = 100'000;
+constexpr int mostIterations = 4 * iterations;
 constexpr std::size_t saltBytes = 16;
 constexpr std::size_t hashBytes = 32;
 
@@ -34,6 +36,28 @@ std::vector<std::string> fields(const std::string& record) {
         start = end + 1;
     }
 }
+
+struct ParsedRecord {
+    int rounds = 0;
+    Data salt;
+    Data hash;
+};
+
+std::optional<ParsedRecord> parse(const std::string& record) {
+    const auto parts = fields(record);
+    if (parts.size() != 4 || parts[0] != scheme) return std::nullopt;
+    ParsedRecord parsed;
+    const auto [end, error] =
+        std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), parsed.rounds);
+    if (error != std::errc() || end != parts[1].data() + parts[1].size()) return std::nullopt;
+    if (parsed.rounds < iterations || parsed.rounds > mostIterations) return std::nullopt;
+    auto salt = base64Decode(parts[2]);
+    auto stored = base64Decode(parts[3]);
+    if (!salt || salt->empty() || !stored || stored->size() != hashBytes) return std::nullopt;
+    parsed.salt = std::move(*salt);
+    parsed.hash = std::move(*stored);
+    return parsed;
+}
 } // namespace
 
 std::optional<std::string> PasswordHash::makeRecord(const std::string& secret) {
@@ -44,16 +68,13 @@ std::optional<std::string> PasswordHash::makeRecord(const std::string& secret) {
     return scheme + "$" + std::to_string(iterations) + "$" + base64Encode(salt) + "$" + base64Encode(*hash);
 }
 
+bool PasswordHash::isRecord(const std::string& record) {
+    return parse(record).has_value();
+}
+
 bool PasswordHash::matches(const std::string& secret, const std::string& record) {
-    const auto parts = fields(record);
-    if (parts.size() != 4 || parts[0] != scheme) return false;
-    int rounds = 0;
-    const auto [end, error] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), rounds);
-    if (error != std::errc() || end != parts[1].data() + parts[1].size()) return false;
-    if (rounds < iterations || rounds > 100 * iterations) return false;
-    const auto salt = base64Decode(parts[2]);
-    const auto stored = base64Decode(parts[3]);
-    if (!salt || salt->empty() || !stored || stored->size() != hashBytes) return false;
-    const auto hash = derive(secret, *salt, rounds);
-    return hash && CRYPTO_memcmp(hash->data(), stored->data(), hashBytes) == 0;
+    const auto parsed = parse(record);
+    if (!parsed) return false;
+    const auto hash = derive(secret, parsed->salt, parsed->rounds);
+    return hash && CRYPTO_memcmp(hash->data(), parsed->hash.data(), hashBytes) == 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/system/SystemNotice.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +46,31 @@ void MFMailComposeViewController::viewDidLoad() {
     auto label = std::make_shared<UILabel>(view()->bounds());
     label->text = summary;
     view()->addSubview(label);
+    ownButtons_ = {
+        makeOwnButton("Cancel", "mail.cancelButton", &MFMailComposeViewController::cancelMail, "cancelMail"),
+        makeOwnButton("Send", "mail.sendButton", &MFMailComposeViewController::sendMail, "sendMail")};
+}
+
+std::shared_ptr<UIButton>
+MFMailComposeViewController::makeOwnButton(const std::string& title, const std::string& identifier,
+                                           void (MFMailComposeViewController::*action)(),
+                                           const std::string& actionName) {
+    auto button = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(0, 0, 80, 44));
+    button->setTitle(title, UIControlStateNormal);
+    button->accessibilityIdentifier = identifier;
+    button->hidden = true;
+    button->addTarget(sharedAs<MFMailComposeViewController>(), action, actionName,
+                      UIControlEventTouchUpInside);
+    view()->addSubview(button);
+    return button;
+}
+
+void MFMailComposeViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    // Presented bare, the composer has no bar for its items: it shows the same two as buttons of its own.
+    const bool bare = !navigationController();
+    for (const auto& button : ownButtons_)
+        button->hidden = !bare;
 }
 
 void MFMailComposeViewController::sendMail() {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Result.h"
 #include "platform/system/MailMessage.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <memory>
@@ -24,9 +25,10 @@ class MFMailComposeViewControllerDelegate {
 };
 
 // The mail composer, on a terminal: a screen with the subject, the recipients and the attachments' names,
-// and the bar items "Cancel" and "Send". Sending writes the mail as an RFC 5322 .eml file into the data
-// folder's "Outbox" (ApplicationHome) and writes "Mail saved to PATH" to the console; the delegate then
-// hears sent, or failed with the error when the file could not be written.
+// and the bar items "Cancel" and "Send"; presented without a navigation controller, it shows the same two
+// as buttons of its own, so it can always be sent or left. Sending writes the mail as an RFC 5322 .eml file
+// into the data folder's "Outbox" (ApplicationHome) and writes "Mail saved to PATH" to the console; the
+// delegate then hears sent, or failed with the error when the file could not be written.
 //
 // Main thread only.
 class MFMailComposeViewController : public UIViewController {
@@ -53,11 +55,17 @@ class MFMailComposeViewController : public UIViewController {
     const std::optional<std::string>& savedPath() const { return savedPath_; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
   private:
+    std::shared_ptr<UIButton> makeOwnButton(const std::string& title, const std::string& identifier,
+                                            void (MFMailComposeViewController::*action)(),
+                                            const std::string& actionName);
+
     Result<std::string> writeToOutbox() const;
     void finish(MFMailComposeResult result, const std::optional<Error>& error);
 
     MailMessage message_;
     std::optional<std::string> savedPath_;
+    std::vector<std::shared_ptr<UIButton>> ownButtons_;
 };

@@ -81,6 +81,22 @@ TEST_F(SugarsyncLoginVCTest, ARejectedSignInShowsTheFailureAndStoresNothing) {
     EXPECT_EQ(form->passwordField->text, "wrong");
 }
 
+TEST_F(SugarsyncLoginVCTest, ACancelledSignInsLateAnswerChangesNothing) {
+    service->server().holdAnswersUntilRequestCount(2);
+    ASSERT_TRUE(driver.type("sugarsync.login.email", SugarSyncFakeService::defaultUserName));
+    ASSERT_TRUE(driver.type("sugarsync.login.password", SugarSyncFakeService::defaultPassword));
+    ASSERT_TRUE(driver.tap("sugarsync.login.login"));
+    ASSERT_TRUE(service->server().waitForRequestCount(1, 10));
+    ASSERT_TRUE(driver.tap("sugarsync.login.cancel"));
+    EXPECT_TRUE(closed());
+    // A second request lets the held sign-in be answered.
+    httplib::Client(service->server().baseURL()).Get("/release");
+    EXPECT_TRUE(untilQuiet());
+    EXPECT_FALSE(storedUserName()) << "the sign-in was let go with the form";
+    EXPECT_FALSE(Keychain::shared().stringForAccount(SugarsyncLoginVC::passwordAccount));
+    EXPECT_FALSE(driver.alert());
+}
+
 TEST_F(SugarsyncLoginVCTest, ReturnInThePasswordFieldSignsInEvenWhileLoginIsDisabled) {
     ASSERT_TRUE(driver.type("sugarsync.login.password", "anything"));
     ASSERT_FALSE(loginEnabled());

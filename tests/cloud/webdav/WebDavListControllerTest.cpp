@@ -177,6 +177,13 @@ TEST_F(WebDavListControllerTest, BadFolderNamesSendNothingAndANewFolderIsListed)
     ASSERT_TRUE(driver.tapAlertButton("OK"));
     ASSERT_TRUE(until([&] { return rowTitles(0).size() == 2; }));
     EXPECT_TRUE(std::filesystem::is_directory(server->root() + "/Meetings"));
+
+    // Sixteen characters are counted as characters, not as the bytes of their UTF-8.
+    ASSERT_TRUE(driver.tap("webdav.addFolderButton"));
+    ASSERT_TRUE(driver.type("0", "Встреча 2024"));
+    ASSERT_TRUE(driver.tapAlertButton("OK"));
+    ASSERT_TRUE(until([&] { return rowTitles(0).size() == 3; }));
+    EXPECT_TRUE(std::filesystem::is_directory(server->root() + "/Встреча 2024"));
 }
 
 TEST_F(WebDavListControllerTest, LogoutForgetsTheAccountAndCloses) {

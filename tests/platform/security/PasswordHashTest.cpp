@@ -39,13 +39,17 @@ TEST(PasswordHashTest, RecordsThatDoNotReadMatchNothing) {
              "pbkdf2-sha1$100000$" + salt + "$" + hash,             // another scheme
              "pbkdf2-sha256$1$" + salt + "$" + hash,                // too few rounds
              "pbkdf2-sha256$99999999999$" + salt + "$" + hash,      // rounds that do not fit
+             "pbkdf2-sha256$10000000$" + salt + "$" + hash,         // seconds of work for each check
              "pbkdf2-sha256$100000x$" + salt + "$" + hash,          // rounds that are not a number
              "pbkdf2-sha256$100000$" + salt + "$" + hash.substr(4), // a cut hash
              "pbkdf2-sha256$100000$$" + hash,                       // no salt
              "pbkdf2-sha256$100000$" + salt + "$" + hash + "$more", // a field too many
              "pbkdf2-sha256$100000$*not-base64*$" + hash,           // salt not in Base64
-         })
+         }) {
         EXPECT_FALSE(PasswordHash::matches("1234", broken)) << broken;
+        EXPECT_FALSE(PasswordHash::isRecord(broken)) << broken;
+    }
+    EXPECT_TRUE(PasswordHash::isRecord(record));
 }
 
 } // namespace
