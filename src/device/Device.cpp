@@ -21,7 +21,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
 #include "platform/system/SystemNotice.h"

@@ -11,8 +11,8 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
-#include "platform/system/ApplicationOpener.h"
 #include "platform/system/PermissionStore.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <cstdlib>

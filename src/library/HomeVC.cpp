@@ -20,6 +20,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/MicrophonePermission.h"
+#include "platform/uikit/BindToScreen.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
@@ -179,23 +180,16 @@ void HomeVC::setupUI() {
 }
 
 void HomeVC::bindViewModels() {
-    // The models report on the main thread; each binding holds the screen weakly and renders what the
-    // models now hold.
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    auto onScreen = [weakSelf](auto work) {
-        return [weakSelf, work](const auto&... arguments) {
-            ASSERT_MAIN_THREAD();
-            if (auto self = weakSelf.lock()) work(*self, arguments...);
-        };
-    };
-    auto reloadAll = onScreen([](HomeVC& self, const auto&...) {
+    // The models report on the main thread; each binding renders what the models now hold.
+    const std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
+    auto reloadAll = bindToScreen(weakSelf, [](HomeVC& self, const auto&...) {
         self.tblViewMp3Files->reloadData();
         self.updateEmptyState();
     });
     viewModel->onLocalFilesChanged = reloadAll;
     viewModel->onSearchResultsChanged = reloadAll;
     deletedViewModel->onDeletedFilesChanged = reloadAll;
-    viewModel->onICloudFilesChanged = onScreen([](HomeVC& self, const Files&) {
+    viewModel->onICloudFilesChanged = bindToScreen(weakSelf, [](HomeVC& self, const Files&) {
         if (self.isSearching()) {
             self.tblViewMp3Files->reloadData();
         } else if (self.iCloudSyncOn()) {
@@ -203,8 +197,10 @@ void HomeVC::bindViewModels() {
         }
         self.updateEmptyState();
     });
-    viewModel->onDurationMeasured = onScreen([](HomeVC& self, const std::string& path) { self.reloadRowsShowing(path); });
-    auto showError = onScreen([](HomeVC&, const std::string& message) { showTopMostAlert("Error", message); });
+    viewModel->onDurationMeasured =
+        bindToScreen(weakSelf, [](HomeVC& self, const std::string& path) { self.reloadRowsShowing(path); });
+    auto showError = bindToScreen(
+        weakSelf, [](HomeVC&, const std::string& message) { showTopMostAlert("Error", message); });
     viewModel->onError = showError;
     deletedViewModel->onError = showError;
 }
@@ -220,6 +216,11 @@ void HomeVC::reloadRowsShowing(const std::string& path) {
 void HomeVC::reloadFiles() { viewModel->loadLocalFiles(); }
 
 void HomeVC::reloadMainData() { reloadFiles(); }
+
+void HomeVC::showTrashFolder(const std::string& path) {
+    currentPath = path;
+    isDeletedFolder = true;
+}
 
 void HomeVC::openSetting() {
     auto settings = std::dynamic_pointer_cast<AudioSettingViewController>(

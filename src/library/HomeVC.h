@@ -22,6 +22,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 #include "settings/ReloadMainData.h"
+#include "shared/TrashScreen.h"
 
 #include <memory>
 #include <optional>
@@ -47,6 +48,7 @@ class HomeVC : public UIViewController,
                public UISearchResultsUpdating,
                public ReloadData,
                public ReloadMainData,
+               public TrashScreen,
                public UIDocumentPickerDelegate,
                public MFMailComposeViewControllerDelegate,
                public ICloudDelegate {
@@ -132,6 +134,7 @@ class HomeVC : public UIViewController,
     void openOneDrive();
     void reloadFiles() override;
     void reloadMainData() override;
+    void showTrashFolder(const std::string& path) override;
 
     // The list a section shows and the file a row stands for (none past the end), by the row rule.
     const Files& filesShownInSection(int section) const;

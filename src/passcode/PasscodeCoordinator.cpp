@@ -4,6 +4,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/PasswordHash.h"
 #include "platform/uikit/UIApplication.h"
@@ -22,7 +23,7 @@ const char* const inactivityDurationAccount = "PasscodeInactivityDuration";
 
 std::mutex sharedMutex;
 std::shared_ptr<PasscodeCoordinator>& sharedInstance() {
-    static auto* instance = new std::shared_ptr<PasscodeCoordinator>();
+    static Shared<std::shared_ptr<PasscodeCoordinator>> instance;
     return *instance;
 }
 

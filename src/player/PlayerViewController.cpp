@@ -10,6 +10,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/BindToScreen.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "player/PlayerAudio.h"
@@ -76,30 +77,33 @@ void PlayerViewController::viewDidLoad() {
 }
 
 void PlayerViewController::bindViewModel() {
-    // Every report lands one main-queue turn later, and not at all once the screen is gone.
-    const auto onMainQueue = [self = weakAs<PlayerViewController>()](auto render) {
-        return [self, render](auto... values) {
-            DispatchQueue::main().async([self, render, values...] {
-                if (auto screen = self.lock()) render(*screen, values...);
-            });
-        };
-    };
+    // The model reports on the main thread: from the position timer, the controls and the player's
+    // delegate, which all run there.
+    const std::weak_ptr<PlayerViewController> self = weakAs<PlayerViewController>();
     viewModel->onFileNameChanged =
-        onMainQueue([](PlayerViewController& screen, std::string name) { screen.fileNameLabel->text = name; });
+        bindToScreen(self, [](PlayerViewController& screen, const std::string& name) {
+            screen.fileNameLabel->text = name;
+        });
     viewModel->onFileSizeChanged =
-        onMainQueue([](PlayerViewController& screen, std::string size) { screen.fileSizeLabel->text = size; });
+        bindToScreen(self, [](PlayerViewController& screen, const std::string& size) {
+            screen.fileSizeLabel->text = size;
+        });
     viewModel->onMaxTimeChanged =
-        onMainQueue([](PlayerViewController& screen, std::string time) { screen.maxTimeLabel->text = time; });
-    viewModel->onCurrentTimeChanged = onMainQueue([](PlayerViewController& screen, std::string time, float seconds) {
-        screen.minTimeLabel->text = time;
-        screen.timeSliderView->setValue(seconds);
+        bindToScreen(self, [](PlayerViewController& screen, const std::string& time) {
+            screen.maxTimeLabel->text = time;
+        });
+    viewModel->onCurrentTimeChanged =
+        bindToScreen(self, [](PlayerViewController& screen, const std::string& time, float seconds) {
+            screen.minTimeLabel->text = time;
+            screen.timeSliderView->setValue(seconds);
+        });
+    viewModel->onProgressChanged = bindToScreen(self, [](PlayerViewController& screen, double progress) {
+        showPlayedPart(*screen.playbackWaveformImageView, progress);
     });
-    viewModel->onProgressChanged =
-        onMainQueue([](PlayerViewController& screen, double progress) { showPlayedPart(*screen.playbackWaveformImageView, progress); });
-    viewModel->onPlayStateChanged =
-        onMainQueue([](PlayerViewController& screen, bool playing) { screen.updatePlayPauseButton(playing); });
-    viewModel->onSpeedChanged =
-        onMainQueue([](PlayerViewController& screen, float speed) { screen.updateSpeedButtons(speed); });
+    viewModel->onPlayStateChanged = bindToScreen(
+        self, [](PlayerViewController& screen, bool playing) { screen.updatePlayPauseButton(playing); });
+    viewModel->onSpeedChanged = bindToScreen(
+        self, [](PlayerViewController& screen, float speed) { screen.updateSpeedButtons(speed); });
 }
 
 void PlayerViewController::setupPlayerUI() {

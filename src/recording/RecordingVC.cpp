@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/system/SKStoreReviewController.h"
+#include "platform/uikit/BindToScreen.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
@@ -70,20 +71,16 @@ void RecordingVC::viewDidLoad() {
 }
 
 void RecordingVC::bindViewModel() {
-    // The model may report from any thread: each binding holds the screen weakly and does its work on
-    // the main queue.
-    std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
-    auto onScreen = [weakSelf](auto work) {
-        return [weakSelf, work](const auto&... arguments) {
-            DispatchQueue::main().async([weakSelf, work, arguments...] {
-                if (auto self = weakSelf.lock()) work(*self, arguments...);
-            });
-        };
-    };
-    viewModel->onElapsedTimeChanged = onScreen([](RecordingVC& self, const std::string& text) { self.timeLabel->text = text; });
-    viewModel->onFileNameChanged = onScreen([](RecordingVC& self, const std::string& name) { self.lblFileName->text = name; });
-    viewModel->onSaveCompleted = onScreen([](RecordingVC& self) { self.handleSaveCompleted(); });
-    viewModel->onError = onScreen([](RecordingVC& self, const std::string& message) {
+    // The model reports on the main thread (its clock is a main run loop timer, the iCloud kit completes
+    // on the main queue).
+    const std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
+    viewModel->onElapsedTimeChanged = bindToScreen(
+        weakSelf, [](RecordingVC& self, const std::string& text) { self.timeLabel->text = text; });
+    viewModel->onFileNameChanged = bindToScreen(
+        weakSelf, [](RecordingVC& self, const std::string& name) { self.lblFileName->text = name; });
+    viewModel->onSaveCompleted =
+        bindToScreen(weakSelf, [](RecordingVC& self) { self.handleSaveCompleted(); });
+    viewModel->onError = bindToScreen(weakSelf, [](RecordingVC& self, const std::string& message) {
         presentOkAlert(self.sharedAs<RecordingVC>(), NSLocalizedString("Error"), message, "OK");
     });
 }

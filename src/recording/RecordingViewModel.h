@@ -13,7 +13,7 @@
 // What one visit to the recording screen holds besides its interface: the file being recorded (a new one,
 // or an existing recording being continued), the elapsed-time clock, the saving of the finished recording
 // (with a copy into iCloud while "iCloudSync" is on) and the discarding of a cancelled one. It reports
-// through the four closures; the screen's closures move their work to the main queue themselves.
+// through the four closures, always on the main thread.
 //
 // Protocol: main thread only. The screen sets isContRecord and contFileName, then reserveRecordingFile()
 // before the recording engine starts writing, then startSession() with that path. The clock holds the

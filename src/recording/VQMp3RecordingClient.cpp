@@ -1,7 +1,10 @@
 #include "recording/VQMp3RecordingClient.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Shared.h"
+#include "platform/uikit/UIApplication.h"
 #include "recording/Mp3EncoderSettings.h"
 #include "shared/DocumentsLayout.h"
 
@@ -16,8 +19,13 @@ std::string pathNamedAfterNow() {
 } // namespace
 
 VQMp3RecordingClient& VQMp3RecordingClient::sharedClient() {
-    static VQMp3RecordingClient client;
-    return client;
+    static Shared<VQMp3RecordingClient> client;
+    // Never destroyed, so a recording still open when the application ends is finished as it terminates.
+    static Shared<NSNotificationCenter::ObserverToken> finishAtTermination(
+        NSNotificationCenter::defaultCenter().addObserverForName(
+            UIApplicationWillTerminateNotification, nullptr, nullptr,
+            [](const NSNotification&) { sharedClient().stop(); }));
+    return *client;
 }
 
 VQMp3RecordingClient::VQMp3RecordingClient()

@@ -1,10 +1,11 @@
 #include "recording/VQQuorvaneWrapper.h"
 
+#include "platform/foundation/Shared.h"
 #include "recording/VQMp3RecordingClient.h"
 
 VQQuorvaneWrapper& VQQuorvaneWrapper::shared() {
-    static VQQuorvaneWrapper wrapper;
-    return wrapper;
+    static Shared<VQQuorvaneWrapper> wrapper(new VQQuorvaneWrapper());
+    return *wrapper;
 }
 
 float VQQuorvaneWrapper::getAveragePower() const {

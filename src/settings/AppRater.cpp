@@ -7,8 +7,9 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/net/URLSession.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <algorithm>
@@ -28,7 +29,10 @@ constexpr double lookupTimeout = 30;
 constexpr std::int64_t mostLaunchesCounted = 1'000'000;
 
 std::mutex sharedMutex;
-std::shared_ptr<AppRater> sharedRater;
+std::shared_ptr<AppRater>& sharedRater() {
+    static Shared<std::shared_ptr<AppRater>> rater;
+    return *rater;
+}
 
 bool isAllDigits(const std::string& text) {
     return !text.empty() &&
@@ -59,23 +63,24 @@ std::string userLanguage() {
 
 std::shared_ptr<AppRater> AppRater::sharedInstance() {
     std::lock_guard lock(sharedMutex);
-    if (!sharedRater) {
-        sharedRater = std::make_shared<AppRater>();
-        sharedRater->daysUntilPrompt = 3;
-        sharedRater->launchesUntilPrompt = 7;
-        sharedRater->remindMeDaysUntilPrompt = 3;
-        sharedRater->remindMeLaunchesUntilPrompt = 7;
-        sharedRater->versionCheckEnabled = false;
-        sharedRater->hideNoButton = false;
-        sharedRater->countryCode = "tr";
-        sharedRater->usesSystemAppRaterWhenAvailable = true;
+    auto& rater = sharedRater();
+    if (!rater) {
+        rater = std::make_shared<AppRater>();
+        rater->daysUntilPrompt = 3;
+        rater->launchesUntilPrompt = 7;
+        rater->remindMeDaysUntilPrompt = 3;
+        rater->remindMeLaunchesUntilPrompt = 7;
+        rater->versionCheckEnabled = false;
+        rater->hideNoButton = false;
+        rater->countryCode = "tr";
+        rater->usesSystemAppRaterWhenAvailable = true;
     }
-    return sharedRater;
+    return rater;
 }
 
 void AppRater::resetSharedInstance() {
     std::lock_guard lock(sharedMutex);
-    sharedRater.reset();
+    sharedRater().reset();
 }
 
 AppRater::AppRater() : currentDate_([] { return std::chrono::system_clock::now(); }) {

@@ -5,15 +5,15 @@
 #include "shared/DocumentsLayout.h"
 #include "shared/ServiceConfiguration.h"
 #include "shared/SharedUtility.h"
+#include "shared/TrashScreen.h"
 #include "shared/UIColorExtensions.h"
-#include "library/HomeVC.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "settings/AudioSettingsManager.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/SKStoreReviewController.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIAlertController.h"
@@ -539,13 +539,13 @@ void AudioSettingViewController::openTrash() {
     isDeleted = true;
     const std::string trash = deletedFolderPath();
     consoleLog(trash);
-    auto home = std::dynamic_pointer_cast<HomeVC>(
-        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC"));
+    auto screen =
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("HomeVC");
+    auto trashScreen = std::dynamic_pointer_cast<TrashScreen>(screen);
     auto navigation = navigationController();
-    if (!home || !navigation) return;
-    home->currentPath = trash;
-    home->isDeletedFolder = isDeleted;
-    navigation->pushViewController(home, true);
+    if (!trashScreen || !navigation) return;
+    trashScreen->showTrashFolder(trash);
+    navigation->pushViewController(screen, true);
 }
 
 void AudioSettingViewController::openAddress(const std::string& address) {

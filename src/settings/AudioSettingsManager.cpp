@@ -3,12 +3,13 @@
 #include "shared/SettingsKeys.h"
 
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/Shared.h"
 
 #include <cmath>
 
 AudioSettingsManager& AudioSettingsManager::shared() {
-    static AudioSettingsManager manager;
-    return manager;
+    static Shared<AudioSettingsManager> manager(new AudioSettingsManager());
+    return *manager;
 }
 
 float AudioSettingsManager::playbackSpeed() const {

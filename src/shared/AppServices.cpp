@@ -1,14 +1,14 @@
 #include "shared/AppServices.h"
 
+#include "platform/foundation/Shared.h"
 #include "platform/uikit/UIApplication.h"
 
 #include <mutex>
 
 namespace {
 std::mutex keptMutex;
-// Never destroyed, so a late caller on another thread never meets a destroyed pointer at exit.
 std::shared_ptr<AppServices>& kept() {
-    static auto* services = new std::shared_ptr<AppServices>();
+    static Shared<std::shared_ptr<AppServices>> services;
     return *services;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/ConfigurationFile.h"
+#include "platform/foundation/Shared.h"
 
 #include <array>
 #include <memory>
@@ -71,7 +72,10 @@ const Definition& definitionOf(ServiceSetting setting) {
 }
 
 std::mutex configurationMutex;
-std::shared_ptr<const ConfigurationFile> configuration;
+std::shared_ptr<const ConfigurationFile>& loadedConfiguration() {
+    static Shared<std::shared_ptr<const ConfigurationFile>> configuration;
+    return *configuration;
+}
 
 std::shared_ptr<const ConfigurationFile> loadConfiguration() {
     std::vector<ConfigurationDefault> defaults;
@@ -93,11 +97,12 @@ std::string_view serviceSettingDefault(ServiceSetting setting) {
 
 std::string serviceSetting(ServiceSetting setting) {
     std::lock_guard lock(configurationMutex);
+    auto& configuration = loadedConfiguration();
     if (!configuration) configuration = loadConfiguration();
     return configuration->valueForKey(serviceSettingKey(setting));
 }
 
 void reloadServiceConfiguration() {
     std::lock_guard lock(configurationMutex);
-    configuration.reset();
+    loadedConfiguration().reset();
 }

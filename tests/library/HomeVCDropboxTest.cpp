@@ -3,7 +3,7 @@
 #include "library/HomeScreenTestSupport.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/DropboxTestSupport.h"
 

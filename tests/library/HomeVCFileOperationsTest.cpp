@@ -2,7 +2,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/UINavigationController.h"

@@ -113,8 +113,8 @@ TEST_F(RecordingScreenConcurrencyTest, SavingWithICloudSyncPutsACopyIntoTheIClou
     const std::string name = text("recording.fileNameLabel");
     record(1);
     ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
-    // The kit saves on its own thread and answers on the main queue.
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return reloads->count == 1; }, 10));
+    // The kit saves on its own thread and answers on the main queue; the screen closes a turn later.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return reloads->count == 1 && topScreen() != recording; }, 10));
     const std::string copy = TestDataFolderEnvironment::home() + "/iCloud/" + name;
     EXPECT_EQ(fileBytes(copy), fileBytes(documents() + "/" + name));
     EXPECT_EQ(recordingCount(), 1);

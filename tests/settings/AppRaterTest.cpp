@@ -3,7 +3,7 @@
 #include "shared/ServiceConfiguration.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"

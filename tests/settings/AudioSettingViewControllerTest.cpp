@@ -4,7 +4,7 @@
 #include "library/HomeVC.h"
 #include "passcode/PasscodeTestSupport.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"

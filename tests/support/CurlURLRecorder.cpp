@@ -1,6 +1,6 @@
 #include "support/CurlURLRecorder.h"
 
-#include "platform/kits/ftp/CurlEasy.h"
+#include "platform/net/CurlEasy.h"
 
 CurlURLRecorder::CurlURLRecorder() {
     setCurlURLObserver([this](const std::string& url) {

@@ -1,5 +1,6 @@
 #include "cloud/box/BOXSampleThumbnailsHelper.h"
 
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <cctype>
 
 BOXSampleThumbnailsHelper& BOXSampleThumbnailsHelper::sharedInstance() {
-    static auto* helper = new BOXSampleThumbnailsHelper();
+    static Shared<BOXSampleThumbnailsHelper> helper;
     return *helper;
 }
 

@@ -4,6 +4,7 @@
 #include "cloud/box/BoxRecordReader.h"
 #include "shared/BoxClientValues.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Shared.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/WebAddress.h"
 #include "platform/kits/OAuthHelper.h"
@@ -37,7 +38,7 @@ const nlohmann::json* stringMember(const nlohmann::json& object, const char* nam
 } // namespace
 
 std::shared_ptr<BoxAuthManager> BoxAuthManager::shared() {
-    static const auto* instance = new std::shared_ptr<BoxAuthManager>(std::make_shared<BoxAuthManager>());
+    static Shared<std::shared_ptr<BoxAuthManager>> instance(std::make_shared<BoxAuthManager>());
     return *instance;
 }
 

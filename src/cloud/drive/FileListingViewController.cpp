@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/Shared.h"
 #include "platform/kits/google/GIDSignIn.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
@@ -24,17 +25,17 @@
 #include <fstream>
 
 std::shared_ptr<DriveService> FileListingViewController::driveService() {
-    static std::shared_ptr<DriveService> service;
+    static Shared<std::shared_ptr<DriveService>> service;
     // The address changes only when the service settings are read again (tests with a fresh fake).
-    static std::string serviceAddress;
+    static Shared<std::string> serviceAddress;
     const std::string address = googleDriveAPIBaseURL();
-    if (!service || address != serviceAddress) {
-        service = std::make_shared<DriveService>(address);
-        service->shouldFetchNextPages = true;
-        service->retryEnabled = true;
-        serviceAddress = address;
+    if (!*service || address != *serviceAddress) {
+        *service = std::make_shared<DriveService>(address);
+        (*service)->shouldFetchNextPages = true;
+        (*service)->retryEnabled = true;
+        *serviceAddress = address;
     }
-    return service;
+    return *service;
 }
 
 // -- life cycle --

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/Shared.h"
 #include "platform/kits/ftp/FTPLocation.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ std::string trimmingBlanksAndTabs(const std::string& text) {
 } // namespace
 
 NetworkManager& NetworkManager::sharedInstance() {
-    static NetworkManager instance;
-    return instance;
+    static Shared<NetworkManager> instance(new NetworkManager());
+    return *instance;
 }
 
 std::optional<URL> NetworkManager::smartURLForString(const std::string& text) const {

@@ -2,13 +2,14 @@
 
 #include "platform/net/NSURLConnection.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/kits/ftp/TextEncoding.h"
 
 namespace {
 
 SSHttpFetcher::ProgressReceiver& progressReceiver() {
-    static SSHttpFetcher::ProgressReceiver receiver;
-    return receiver;
+    static Shared<SSHttpFetcher::ProgressReceiver> receiver;
+    return *receiver;
 }
 
 void reportProgress(float fraction) {

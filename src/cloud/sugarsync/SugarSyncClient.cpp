@@ -10,6 +10,7 @@
 #include "cloud/sugarsync/SugarSyncXMLTemplate.h"
 #include "shared/ServiceConfiguration.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 
@@ -24,7 +25,10 @@ const std::string xmlContentType = "application/xml; charset=UTF-8";
 const std::string accessTokenKey = "accessToken";
 
 std::mutex sharedInstanceLock;
-std::shared_ptr<SugarSyncClient> sharedClient;
+std::shared_ptr<SugarSyncClient>& sharedClient() {
+    static Shared<std::shared_ptr<SugarSyncClient>> client;
+    return *client;
+}
 
 SugarSyncError serviceError(std::int64_t code, const std::string& description) {
     return SSErrorUtil::errorWithDomain(clientDomain, code, description,
@@ -119,13 +123,13 @@ std::shared_ptr<SugarSyncClient> SugarSyncClient::createWithApplicationId(const 
                                                                           const std::string& privateAccessKey,
                                                                           const std::string& userAgent) {
     std::lock_guard lock(sharedInstanceLock);
-    sharedClient = initWithApplicationId(applicationId, accessKey, privateAccessKey, userAgent);
-    return sharedClient;
+    sharedClient() = initWithApplicationId(applicationId, accessKey, privateAccessKey, userAgent);
+    return sharedClient();
 }
 
 std::shared_ptr<SugarSyncClient> SugarSyncClient::sharedInstance() {
     std::lock_guard lock(sharedInstanceLock);
-    return sharedClient;
+    return sharedClient();
 }
 
 // -- sign-in and state --

@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/Precondition.h"
+#include "platform/foundation/Shared.h"
 
 #include <libxml/entities.h>
 #include <libxml/xmlstring.h>
@@ -16,12 +17,8 @@ constexpr std::string_view marker = "%@";
 std::mutex cacheLock;
 
 std::unordered_map<std::string, std::shared_ptr<const SugarSyncXMLTemplate>>& cache() {
-    static std::unordered_map<std::string, std::shared_ptr<const SugarSyncXMLTemplate>> templates = [] {
-        std::unordered_map<std::string, std::shared_ptr<const SugarSyncXMLTemplate>> empty;
-        empty.reserve(100);
-        return empty;
-    }();
-    return templates;
+    static Shared<std::unordered_map<std::string, std::shared_ptr<const SugarSyncXMLTemplate>>> templates;
+    return *templates;
 }
 
 // libxml2 turns &, <, >, " and CR into references; tab and line feed become references as well, so that

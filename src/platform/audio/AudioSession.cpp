@@ -6,6 +6,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 
 namespace {
 // On the main thread, where observers expect it.
@@ -22,8 +23,8 @@ void postOnMainThread(const std::string& name, const void* session, nlohmann::js
 } // namespace
 
 AudioSession& AudioSession::sharedInstance() {
-    static AudioSession session;
-    return session;
+    static Shared<AudioSession> session(new AudioSession());
+    return *session;
 }
 
 AudioSession::AudioSession()

@@ -1,20 +1,25 @@
 #include "platform/foundation/ApplicationHome.h"
 
+#include "platform/foundation/Shared.h"
+
 #include <mutex>
 
 namespace {
 std::mutex homeMutex;
-std::string homePath = ".";
+std::string& homePath() {
+    static Shared<std::string> path(".");
+    return *path;
+}
 } // namespace
 
 void ApplicationHome::setPath(const std::string& path) {
     std::lock_guard lock(homeMutex);
-    homePath = path;
+    homePath() = path;
 }
 
 std::string ApplicationHome::path() {
     std::lock_guard lock(homeMutex);
-    return homePath;
+    return homePath();
 }
 
 std::string ApplicationHome::documentsDirectory() { return path() + "/Documents"; }

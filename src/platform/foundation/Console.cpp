@@ -1,4 +1,6 @@
 #include "platform/foundation/Console.h"
+
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminalText.h"
 
 #include <cstdio>
@@ -10,7 +12,10 @@
 
 namespace {
 std::mutex consoleMutex;
-ConsoleSink currentSink;
+ConsoleSink& currentSink() {
+    static Shared<ConsoleSink> sink;
+    return *sink;
+}
 
 struct ConsoleFile {
     int descriptor = -1;
@@ -19,7 +24,10 @@ struct ConsoleFile {
     bool alsoToStderr = false;
     ConsoleFileLimits limits;
 };
-ConsoleFile consoleFile;
+ConsoleFile& consoleFile() {
+    static Shared<ConsoleFile> file;
+    return *file;
+}
 
 int openForAppending(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -35,15 +43,16 @@ void writeAll(int descriptor, std::string_view text) {
 
 // Called with consoleMutex held.
 void appendToFile(const std::string& line) {
-    if (consoleFile.size + line.size() > consoleFile.limits.fileBytes && consoleFile.size > 0) {
-        ::close(consoleFile.descriptor);
-        std::rename(consoleFile.path.c_str(), (consoleFile.path + ".old").c_str());
-        consoleFile.descriptor = openForAppending(consoleFile.path);
-        consoleFile.size = 0;
-        if (consoleFile.descriptor < 0) return;
+    ConsoleFile& file = consoleFile();
+    if (file.size + line.size() > file.limits.fileBytes && file.size > 0) {
+        ::close(file.descriptor);
+        std::rename(file.path.c_str(), (file.path + ".old").c_str());
+        file.descriptor = openForAppending(file.path);
+        file.size = 0;
+        if (file.descriptor < 0) return;
     }
-    writeAll(consoleFile.descriptor, line);
-    consoleFile.size += line.size();
+    writeAll(file.descriptor, line);
+    file.size += line.size();
 }
 
 std::string bounded(std::string text, std::size_t limit) {
@@ -62,24 +71,25 @@ void consoleLog(std::string_view line) {
     // A name or an answer inside the line cannot steer the terminal or start a line of its own.
     std::string text = escapeControlCharacters(line);
     std::lock_guard lock(consoleMutex);
-    if (currentSink) {
-        currentSink(text);
+    const ConsoleFile& file = consoleFile();
+    if (auto& sink = currentSink()) {
+        sink(text);
         return;
     }
-    if (consoleFile.descriptor < 0) {
+    if (file.descriptor < 0) {
         text.push_back('\n');
         std::fwrite(text.data(), 1, text.size(), stderr);
         return;
     }
-    text = bounded(std::move(text), consoleFile.limits.lineBytes);
+    text = bounded(std::move(text), file.limits.lineBytes);
     text.push_back('\n');
     appendToFile(text);
-    if (consoleFile.alsoToStderr) std::fwrite(text.data(), 1, text.size(), stderr);
+    if (file.alsoToStderr) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 ConsoleSink setConsoleSink(ConsoleSink sink) {
     std::lock_guard lock(consoleMutex);
-    std::swap(currentSink, sink);
+    std::swap(currentSink(), sink);
     return sink;
 }
 
@@ -89,13 +99,15 @@ bool writeConsoleToFile(const std::string& path, bool alsoToStderr, ConsoleFileL
     struct stat status {};
     const std::size_t size = ::fstat(descriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
     std::lock_guard lock(consoleMutex);
-    if (consoleFile.descriptor >= 0) ::close(consoleFile.descriptor);
-    consoleFile = ConsoleFile{descriptor, path, size, alsoToStderr, limits};
+    ConsoleFile& file = consoleFile();
+    if (file.descriptor >= 0) ::close(file.descriptor);
+    file = ConsoleFile{descriptor, path, size, alsoToStderr, limits};
     return true;
 }
 
 void stopWritingConsoleToFile() {
     std::lock_guard lock(consoleMutex);
-    if (consoleFile.descriptor >= 0) ::close(consoleFile.descriptor);
-    consoleFile = ConsoleFile{};
+    ConsoleFile& file = consoleFile();
+    if (file.descriptor >= 0) ::close(file.descriptor);
+    file = ConsoleFile{};
 }

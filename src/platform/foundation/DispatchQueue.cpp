@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -17,7 +18,7 @@ class MainQueue final : public DispatchQueue {
     void async(std::function<void()> work) override { RunLoop::main().post(std::move(work)); }
 };
 
-// Worker threads live as long as the process; the pool is never destroyed so late work at exit is safe.
+// Worker threads live as long as the process; the pool is Shared so late work at exit is safe.
 class ThreadPool {
   public:
     ThreadPool() {
@@ -74,13 +75,13 @@ class GlobalQueue final : public DispatchQueue {
 } // namespace
 
 DispatchQueue& DispatchQueue::main() {
-    static MainQueue* queue = new MainQueue();
+    static Shared<MainQueue> queue;
     return *queue;
 }
 
 namespace {
 ThreadPool& globalPool() {
-    static ThreadPool* pool = new ThreadPool();
+    static Shared<ThreadPool> pool;
     return *pool;
 }
 } // namespace

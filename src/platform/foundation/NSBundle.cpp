@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Shared.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -87,8 +88,8 @@ std::map<std::string, std::string> parseStringsFile(const std::string& text) {
 }
 
 NSBundle& NSBundle::mainBundle() {
-    static NSBundle bundle;
-    return bundle;
+    static Shared<NSBundle> bundle(new NSBundle());
+    return *bundle;
 }
 
 NSBundle::NSBundle() {

@@ -5,6 +5,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 
 #include <cerrno>
@@ -143,8 +144,8 @@ Result<void> copyItem(const std::string& source, const std::string& destination)
 } // namespace
 
 NSFileManager& NSFileManager::defaultManager() {
-    static NSFileManager manager;
-    return manager;
+    static Shared<NSFileManager> manager;
+    return *manager;
 }
 
 std::vector<URL> NSFileManager::URLsForDirectory(SearchPathDirectory) const {

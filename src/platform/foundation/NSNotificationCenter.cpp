@@ -1,9 +1,10 @@
 #include "platform/foundation/NSNotificationCenter.h"
 
 #include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/Shared.h"
 
 NSNotificationCenter& NSNotificationCenter::defaultCenter() {
-    static NSNotificationCenter* center = new NSNotificationCenter();
+    static Shared<NSNotificationCenter> center;
     return *center;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -35,7 +36,7 @@ NSOperationQueue::~NSOperationQueue() {
 }
 
 NSOperationQueue& NSOperationQueue::mainQueue() {
-    static NSOperationQueue* queue = new NSOperationQueue(true);
+    static Shared<NSOperationQueue> queue(new NSOperationQueue(true));
     return *queue;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 
 #include <cerrno>
@@ -44,7 +45,7 @@ NSUserDefaults::NSUserDefaults(std::string filePath) : filePath_(std::move(fileP
 }
 
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
-    static NSUserDefaults* defaults = new NSUserDefaults(ApplicationHome::preferencesPath());
+    static Shared<NSUserDefaults> defaults(ApplicationHome::preferencesPath());
     return *defaults;
 }
 

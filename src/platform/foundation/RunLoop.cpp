@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/foundation/Shared.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,7 @@ void requireMainThread(const char* function) {
 }
 
 RunLoop& RunLoop::main() {
-    static RunLoop* loop = new RunLoop(); // never destroyed: other threads may post during exit
+    static Shared<RunLoop> loop(new RunLoop()); // other threads may post during exit
     return *loop;
 }
 

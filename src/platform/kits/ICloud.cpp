@@ -6,6 +6,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/Shared.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +57,7 @@ bool isRegularFile(const std::string& path) {
 } // namespace
 
 ICloud& ICloud::sharedCloud() {
-    static ICloud* cloud = new ICloud(ApplicationHome::iCloudContainerPath());
+    static Shared<ICloud> cloud(ApplicationHome::iCloudContainerPath());
     return *cloud;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/foundation/Result.h"
+
 #include <curl/curl.h>
 #include <memory>
 
-// Owners of libcurl's handles: each frees its handle when it goes, and none can be copied. Used inside the
-// HTTP core and the address check (WebAddress) only.
+// The one owner of libcurl's handles: each alias frees its handle when it goes, and none can be copied.
+// The HTTP core, the address check (WebAddress) and the FTP kit's transfers (CurlEasy) hold their handles
+// through these, after startCurl.
 
 template <class Handle, auto free> struct CurlFree {
     void operator()(Handle* handle) const { free(handle); }
@@ -15,3 +18,7 @@ using CurlMultiHandle = std::unique_ptr<CURLM, CurlFree<CURLM, curl_multi_cleanu
 using CurlShareHandle = std::unique_ptr<CURLSH, CurlFree<CURLSH, curl_share_cleanup>>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlFree<curl_slist, curl_slist_free_all>>;
 using CurlURLHandle = std::unique_ptr<CURLU, CurlFree<CURLU, curl_url_cleanup>>;
+
+// Sets libcurl up for the process, once, before the first easy or multi handle, as libcurl asks; every
+// later call answers what the first found. Any thread.
+Result<void> startCurl();

@@ -1,6 +1,7 @@
 #include "platform/net/HTTPTransfer.h"
 
 #include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/Shared.h"
 #include "platform/net/URLError.h"
 
 #include <algorithm>
@@ -83,9 +84,9 @@ Result<void> checkTransportSecurity(const AddressParts& parts) {
     return {};
 }
 
-// Never destroyed: a worker thread may still be setting up a transfer while the process exits.
+// A worker thread may still be setting up a transfer while the process exits.
 const std::string& hostsWithoutProxy() {
-    static const auto* list = new std::string([] {
+    static Shared<const std::string> list([] {
         std::string hosts = "127.0.0.1,::1,localhost";
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             if (const char* value = std::getenv(name); value && *value) return hosts + "," + value;

@@ -1,5 +1,7 @@
 #include "platform/net/HTTPTransferEngine.h"
 
+#include "platform/foundation/Shared.h"
+#include "platform/net/CurlHandles.h"
 #include "platform/net/HTTPTransferWorker.h"
 
 #include <algorithm>
@@ -44,15 +46,14 @@ struct HTTPTransferEngine::CookieJar {
 };
 
 HTTPTransferEngine& HTTPTransferEngine::shared() {
-    // Never destroyed: kit work on other threads (a token renewal) may still start exchanges during exit.
-    static HTTPTransferEngine* engine = new HTTPTransferEngine(sharedWorkerCount);
+    // Kit work on other threads (a token renewal) may still start exchanges during exit.
+    static Shared<HTTPTransferEngine> engine(new HTTPTransferEngine(sharedWorkerCount));
     return *engine;
 }
 
 HTTPTransferEngine::HTTPTransferEngine(int workerCount) {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) {
-        std::fprintf(stderr, "libcurl could not start\n");
+    if (auto started = startCurl(); !started) {
+        std::fprintf(stderr, "%s\n", started.error().localizedDescription.c_str());
         std::abort();
     }
     cookies_ = std::make_unique<CookieJar>();

@@ -1,6 +1,7 @@
 #include "platform/net/URLSession.h"
 
 #include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/Shared.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ URLSession::URLSession(URLSessionConfiguration configuration,
       delegateQueue_(delegateQueue ? delegateQueue : &sharedCallbackQueue()) {}
 
 std::shared_ptr<URLSession> URLSession::sharedSession() {
-    static const auto* session = new std::shared_ptr<URLSession>(
+    static Shared<std::shared_ptr<URLSession>> session(
         sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration()));
     return *session;
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 
 #include <cerrno>
@@ -40,7 +41,7 @@ Keychain::Keychain(std::string directory) : directory_(std::move(directory)) {
 }
 
 Keychain& Keychain::shared() {
-    static Keychain* keychain = new Keychain(ApplicationHome::keychainDirectory());
+    static Shared<Keychain> keychain(ApplicationHome::keychainDirectory());
     return *keychain;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/system/SystemNotice.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace {
 
 // The one sheet on show. Main thread only.
 std::shared_ptr<ASWebAuthenticationSession>& waitingSession() {
-    static auto* waiting = new std::shared_ptr<ASWebAuthenticationSession>();
+    static Shared<std::shared_ptr<ASWebAuthenticationSession>> waiting;
     return *waiting;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/Shared.h"
 
 #include <algorithm>
 #include <fstream>
@@ -23,8 +24,8 @@ std::string utcTimestamp() {
 } // namespace
 
 AppEvents& AppEvents::shared() {
-    static AppEvents events;
-    return events;
+    static Shared<AppEvents> events(new AppEvents());
+    return *events;
 }
 
 std::string AppEvents::eventLogPath() {

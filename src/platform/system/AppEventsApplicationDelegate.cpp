@@ -1,8 +1,10 @@
 #include "platform/system/AppEventsApplicationDelegate.h"
 
+#include "platform/foundation/Shared.h"
+
 AppEventsApplicationDelegate& AppEventsApplicationDelegate::sharedInstance() {
-    static AppEventsApplicationDelegate delegate;
-    return delegate;
+    static Shared<AppEventsApplicationDelegate> delegate(new AppEventsApplicationDelegate());
+    return *delegate;
 }
 
 bool AppEventsApplicationDelegate::didFinishLaunchingWithOptions(const nlohmann::json&) {

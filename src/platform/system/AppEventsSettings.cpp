@@ -1,6 +1,8 @@
 #include "platform/system/AppEventsSettings.h"
 
+#include "platform/foundation/Shared.h"
+
 AppEventsSettings& AppEventsSettings::sharedSettings() {
-    static AppEventsSettings settings;
-    return settings;
+    static Shared<AppEventsSettings> settings;
+    return *settings;
 }

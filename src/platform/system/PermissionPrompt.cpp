@@ -1,11 +1,12 @@
 #include "platform/system/PermissionPrompt.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Shared.h"
 
 namespace {
 PermissionPrompt::Asker& installedAsker() {
-    static PermissionPrompt::Asker asker;
-    return asker;
+    static Shared<PermissionPrompt::Asker> asker;
+    return *asker;
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/WebAddress.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 

@@ -2,10 +2,11 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 
 namespace {
 SystemNotice::Printer& installedPrinter() {
-    static auto* printer = new SystemNotice::Printer();
+    static Shared<SystemNotice::Printer> printer;
     return *printer;
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/system/UIActivityViewController.h"
 
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIAlertAction.h"
 
 namespace {

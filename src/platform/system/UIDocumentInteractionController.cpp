@@ -1,6 +1,6 @@
 #include "platform/system/UIDocumentInteractionController.h"
 
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIAlertAction.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIView.h"

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/Shared.h"
 #include "platform/uikit/UILabel.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 namespace {
 
 UIDocumentPickerViewController::Chooser& installedChooser() {
-    static UIDocumentPickerViewController::Chooser chooser;
-    return chooser;
+    static Shared<UIDocumentPickerViewController::Chooser> chooser;
+    return *chooser;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/foundation/Shared.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -22,8 +23,8 @@ UIApplication::UIApplication()
 }
 
 UIApplication& UIApplication::sharedApplication() {
-    static UIApplication application;
-    return application;
+    static Shared<UIApplication> application(new UIApplication());
+    return *application;
 }
 
 std::vector<std::shared_ptr<UIWindow>> UIWindowScene::windows() const {

@@ -1,10 +1,12 @@
 #include "platform/uikit/UIDevice.h"
 
+#include "platform/foundation/Shared.h"
+
 #include <sys/utsname.h>
 
 UIDevice& UIDevice::currentDevice() {
-    static UIDevice device;
-    return device;
+    static Shared<UIDevice> device;
+    return *device;
 }
 
 std::string UIDevice::systemVersion() const {

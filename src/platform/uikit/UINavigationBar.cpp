@@ -1,6 +1,8 @@
 #include "platform/uikit/UINavigationBar.h"
 
+#include "platform/foundation/Shared.h"
+
 UINavigationBar& UINavigationBar::appearance() {
-    static const auto shared = std::make_shared<UINavigationBar>();
+    static Shared<UINavigationBar> shared;
     return *shared;
 }

@@ -1,13 +1,14 @@
 #include "platform/uikit/UINib.h"
 
+#include "platform/foundation/Shared.h"
 #include "platform/uikit/UIView.h"
 
 #include <map>
 
 namespace {
 std::map<std::string, UINib::Builder>& nibs() {
-    static std::map<std::string, UINib::Builder> registry;
-    return registry;
+    static Shared<std::map<std::string, UINib::Builder>> registry;
+    return *registry;
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "platform/uikit/UIScreen.h"
 
+#include "platform/foundation/Shared.h"
+
 UIScreen& UIScreen::mainScreen() {
-    static UIScreen screen;
-    return screen;
+    static Shared<UIScreen> screen;
+    return *screen;
 }

@@ -1,14 +1,15 @@
 #include "platform/uikit/UIStoryboard.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Shared.h"
 
 #include <map>
 #include <utility>
 
 namespace {
 std::map<std::pair<std::string, std::string>, UIStoryboard::SceneBuilder>& scenes() {
-    static std::map<std::pair<std::string, std::string>, UIStoryboard::SceneBuilder> registry;
-    return registry;
+    static Shared<std::map<std::pair<std::string, std::string>, UIStoryboard::SceneBuilder>> registry;
+    return *registry;
 }
 } // namespace
 

@@ -8,12 +8,12 @@
 #include "shared/cloudCell.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIAction.h"
 #include "platform/uikit/UITextField.h"
+#include "support/ManualClockWait.h"
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 
 void DropBoxBrowserTest::SetUp() {
@@ -73,13 +73,7 @@ std::shared_ptr<DropBoxFilesVC> DropBoxBrowserTest::topBrowser() {
 }
 
 testing::AssertionResult DropBoxBrowserTest::until(const std::function<bool()>& predicate) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (RunLoop::main().runUntil(predicate, 0.05)) return testing::AssertionSuccess();
-        time.advance(0.01);
-        if (predicate()) return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "not within 20 s";
+    return runUntilWithManualClock(time, predicate);
 }
 
 testing::AssertionResult DropBoxBrowserTest::untilListed(std::size_t folders, std::size_t files) {

@@ -29,8 +29,8 @@ class DropBoxBrowserTest : public DataFolderTest {
     std::shared_ptr<DropBoxFilesVC> openFolder(const std::string& name);
     std::shared_ptr<DropBoxFilesVC> topBrowser();
 
-    // Runs the main queue, advancing the manual clock in small steps, until the predicate holds (kit work
-    // is awaited for up to 20 s of real time).
+    // Runs the main queue until the predicate holds (runUntilWithManualClock): the manual clock moves in
+    // small steps while kit work is awaited, for up to 20 s of real time.
     testing::AssertionResult until(const std::function<bool()>& predicate);
     // Until the top browser has listed (the fake answered a listing and the busy display is down).
     testing::AssertionResult untilListed(std::size_t folders, std::size_t files);

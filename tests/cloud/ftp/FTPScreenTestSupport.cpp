@@ -11,8 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UINavigationController.h"
+#include "support/ManualClockWait.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -64,13 +64,8 @@ std::shared_ptr<ListController> FTPScreenTest::topBrowser() {
 }
 
 testing::AssertionResult FTPScreenTest::until(const std::function<bool()>& predicate) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (RunLoop::main().runUntil(predicate, 0.02)) return testing::AssertionSuccess();
-        time.advance(0.01);
-        if (predicate()) return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "not within 20 s";
+    return runUntilWithManualClock(
+        time, predicate, [] { return NetworkManager::sharedInstance().networkOperationCount() == 0; });
 }
 
 testing::AssertionResult FTPScreenTest::untilQuiet() {

@@ -32,8 +32,8 @@ class FTPScreenTest : public DataFolderTest {
     // Waits until no FTP operation runs and the screen's delayed starts have passed.
     testing::AssertionResult untilQuiet();
 
-    // Runs the main run loop, advancing the manual clock in small steps, until the predicate holds (at
-    // most 20 s of real time).
+    // Runs the main run loop until the predicate holds (runUntilWithManualClock): the manual clock moves on
+    // at once whenever no FTP operation runs.
     testing::AssertionResult until(const std::function<bool()>& predicate);
 
     // The browser's rows as "section: title | subtitle".

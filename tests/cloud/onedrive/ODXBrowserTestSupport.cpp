@@ -8,6 +8,7 @@
 #include "library/HomeScene.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ManualClockWait.h"
 
 #include <chrono>
 
@@ -60,13 +61,7 @@ std::shared_ptr<ODXItemCollectionViewController> ODXBrowserTest::topBrowser() {
 }
 
 testing::AssertionResult ODXBrowserTest::until(const std::function<bool()>& predicate) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (RunLoop::main().runUntil(predicate, 0.05)) return testing::AssertionSuccess();
-        time.advance(0.01);
-        if (predicate()) return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "not within 20 s";
+    return runUntilWithManualClock(time, predicate);
 }
 
 testing::AssertionResult ODXBrowserTest::untilRows(std::size_t count) {

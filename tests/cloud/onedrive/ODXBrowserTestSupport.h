@@ -29,8 +29,8 @@ class ODXBrowserTest : public DataFolderTest {
     // The browser on top of the navigation stack.
     std::shared_ptr<ODXItemCollectionViewController> topBrowser();
 
-    // Runs the main queue, advancing the manual clock in small steps, until the predicate holds; kit work
-    // on other threads is awaited for up to 20 s of real time.
+    // Runs the main queue until the predicate holds (runUntilWithManualClock): the manual clock moves in
+    // small steps while kit work is awaited, for up to 20 s of real time.
     testing::AssertionResult until(const std::function<bool()>& predicate);
     // Until the top browser lists that many rows.
     testing::AssertionResult untilRows(std::size_t count);

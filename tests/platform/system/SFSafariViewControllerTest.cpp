@@ -1,6 +1,6 @@
 #include "platform/system/SFSafariViewController.h"
 
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "support/ScreenDriver.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "platform/kits/box/BOXAccountStore.h"
 
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/security/Keychain.h"
 
@@ -9,7 +10,7 @@
 namespace {
 
 std::mutex& storeMutex() {
-    static auto* mutex = new std::mutex();
+    static Shared<std::mutex> mutex;
     return *mutex;
 }
 

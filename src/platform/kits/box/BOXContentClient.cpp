@@ -6,6 +6,7 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ServiceAnswer.h"
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/net/URLSession.h"
 #include "platform/graphics/PNGDecoding.h"
@@ -21,18 +22,18 @@
 namespace {
 
 std::mutex& sharedMutex() {
-    static auto* mutex = new std::mutex();
+    static Shared<std::mutex> mutex;
     return *mutex;
 }
 
 BOXKitConfiguration& sharedConfiguration() {
-    static auto* configuration = new BOXKitConfiguration();
+    static Shared<BOXKitConfiguration> configuration;
     return *configuration;
 }
 
 // The one client of each signed-in account, by user id.
 std::map<std::string, std::shared_ptr<BOXContentClient>>& loadedClients() {
-    static auto* clients = new std::map<std::string, std::shared_ptr<BOXContentClient>>();
+    static Shared<std::map<std::string, std::shared_ptr<BOXContentClient>>> clients;
     return *clients;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/dropbox/DBTokenEndpoint.h"
 #include "platform/security/Keychain.h"
@@ -25,8 +26,8 @@ struct KitState {
 };
 
 KitState& state() {
-    static KitState kit;
-    return kit;
+    static Shared<KitState> kit;
+    return *kit;
 }
 
 // The address without its query and fragment, the scheme and host compared without case.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
-#include "platform/kits/ftp/CurlEasy.h"
+#include "platform/net/CurlEasy.h"
 #include "platform/kits/ftp/FTPCredentials.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/kits/ftp/ByteQueue.h"
-#include "platform/kits/ftp/CurlEasy.h"
+#include "platform/net/CurlEasy.h"
 
 #include <condition_variable>
 #include <cstddef>

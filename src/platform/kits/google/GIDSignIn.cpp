@@ -3,6 +3,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
@@ -79,8 +80,8 @@ std::string addressWithoutQuery(const std::string& address) {
 } // namespace
 
 GIDSignIn& GIDSignIn::sharedInstance() {
-    static GIDSignIn signIn;
-    return signIn;
+    static Shared<GIDSignIn> signIn(new GIDSignIn());
+    return *signIn;
 }
 
 std::vector<std::string> GIDSignIn::requestedScopes(const std::vector<std::string>& additionalScopes) {

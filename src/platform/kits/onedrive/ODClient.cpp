@@ -4,6 +4,7 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ServiceAnswer.h"
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionTransferProgress.h"
@@ -17,12 +18,12 @@
 namespace {
 
 std::mutex& configurationMutex() {
-    static auto* mutex = new std::mutex();
+    static Shared<std::mutex> mutex;
     return *mutex;
 }
 
 ODAppConfiguration& sharedConfiguration() {
-    static auto* configuration = new ODAppConfiguration();
+    static Shared<ODAppConfiguration> configuration;
     return *configuration;
 }
 

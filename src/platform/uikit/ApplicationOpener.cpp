@@ -1,6 +1,7 @@
-#include "platform/system/ApplicationOpener.h"
+#include "platform/uikit/ApplicationOpener.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Shared.h"
 
 #include <cstring>
 #include <spawn.h>
@@ -17,8 +18,8 @@ struct OpenerState {
 };
 
 OpenerState& state() {
-    static OpenerState opener;
-    return opener;
+    static Shared<OpenerState> opener;
+    return *opener;
 }
 
 bool runXdgOpen(const std::string& address) {
