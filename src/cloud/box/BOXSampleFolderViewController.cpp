@@ -91,16 +91,16 @@ void BOXSampleFolderViewController::viewDidLoad() {
                     logout,     UIBarButtonItem::flexibleSpace(), systemItem("Stop", "xmark", self)};
     if (auto navigation = navigationController()) navigation->setToolbarHidden(false, false);
 
+    retrieveItems();
     std::weak_ptr<BOXSampleFolderViewController> weak = self;
     client->folderInfo(folderID,
-                       [weak](const std::optional<BOXItem>& item, const std::optional<BOXError>& error) {
+                       [weak, listing = listing_](const std::optional<BOXItem>& item, const std::optional<BOXError>& error) {
                            auto screen = weak.lock();
-                           if (screen && error) screen->showListingError(*error);
+                           if (screen && error) screen->showListingError(*error, listing);
                            if (!screen || !item) return;
                            screen->folder = item;
                            screen->navigationItem().title = item->name;
                        });
-    retrieveItems();
 }
 
 void BOXSampleFolderViewController::viewWillAppear(bool) {
@@ -120,8 +120,8 @@ void BOXSampleFolderViewController::retrieveItems() {
     refreshControl->beginRefreshing();
     listingErrorShown_ = false;
     std::weak_ptr<BOXSampleFolderViewController> weak = sharedAs<BOXSampleFolderViewController>();
-    request = client->folderItems(folderID, [weak](const std::optional<std::vector<BOXItem>>& listed,
-                                                   const std::optional<BOXError>& error) {
+    request = client->folderItems(folderID, [weak, listing = ++listing_](const std::optional<std::vector<BOXItem>>& listed,
+                                                                         const std::optional<BOXError>& error) {
         auto screen = weak.lock();
         if (!screen) return;
         if (listed) {
@@ -129,13 +129,14 @@ void BOXSampleFolderViewController::retrieveItems() {
             screen->tableView->reloadData();
         }
         screen->refreshControl->endRefreshing();
-        if (error) screen->showListingError(*error);
+        if (error) screen->showListingError(*error, listing);
     });
 }
 
-void BOXSampleFolderViewController::showListingError(const BOXError& error) {
+void BOXSampleFolderViewController::showListingError(const BOXError& error, unsigned listing) {
     const bool fromKit = error.domain == BOXError::kitDomain;
-    if ((fromKit && error.code == BOXErrorCode::requestCancelled) || listingErrorShown_) return;
+    if ((fromKit && error.code == BOXErrorCode::requestCancelled) || listingErrorShown_ || listing != listing_)
+        return;
     // The folder's information and its listing fail together: one alert says it.
     listingErrorShown_ = true;
     CloudUtility::showAlrtWithTitle("Error", error.localizedDescription);

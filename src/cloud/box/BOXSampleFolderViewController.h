@@ -89,7 +89,7 @@ class BOXSampleFolderViewController : public UIViewController,
   private:
     // Shows why the folder could not be listed (once per listing); a sign-in that has ended logs the account
     // out.
-    void showListingError(const BOXError& error);
+    void showListingError(const BOXError& error, unsigned listing);
     void downloadEntry(const BOXItem& entry);
     void deleteEntry(const BOXItem& entry);
     void createFolderNamed(const std::string& name);
@@ -103,4 +103,6 @@ class BOXSampleFolderViewController : public UIViewController,
     std::optional<BOXItem> entryToDownload_;
     std::optional<BOXItem> entryToDelete_;
     bool listingErrorShown_ = false;
+    // Counts listings, so an error of one a newer listing replaced is not shown.
+    unsigned listing_ = 0;
 };
