@@ -39,6 +39,12 @@ bool isToken(std::string_view text) {
     });
 }
 
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 bool isFieldValue(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
@@ -163,7 +169,7 @@ HTTPTransfer::HTTPTransfer(std::uint64_t identifier, URLRequest request, HTTPBod
       idleTimeout_(std::isfinite(request_.timeoutInterval) && request_.timeoutInterval > 0
                        ? request_.timeoutInterval
                        : URLRequest::defaultTimeoutInterval),
-      lastActivity_(Clock::now()) {}
+      stallLimits_(HTTPStallLimits::current()), lastActivity_(Clock::now()) {}
 
 HTTPTransfer::~HTTPTransfer() {
     if (!temporaryFilePath_.empty()) ::unlink(temporaryFilePath_.c_str());
@@ -187,7 +193,12 @@ Result<void> HTTPTransfer::prepare(CURLSH* share) {
         if (auto created = createTemporaryFile(); !created) return created.error();
     }
     if (auto handle = setUpHandle(share); !handle) return handle.error();
-    lastActivity_ = Clock::now();
+    const auto& segments = body_.segments();
+    isFileTransfer_ = options_.kind == HTTPExchangeKind::fileTransfer ||
+                      options_.bodyDelivery == ResponseBodyDelivery::toTemporaryFile ||
+                      std::any_of(segments.begin(), segments.end(),
+                                  [](const HTTPBody::Segment& segment) { return !segment.bytes; });
+    lastActivity_ = started_ = windowStart_ = Clock::now();
     return {};
 }
 
@@ -369,7 +380,7 @@ void HTTPTransfer::responseHeadersEnded() {
     reportProgress();
     observer_->transferDidReceiveResponse(*response_);
     const auto announced = response_->expectedContentLength();
-    if (options_.bodyDelivery == ResponseBodyDelivery::inMemory && request_.httpMethod != "HEAD" &&
+    if (options_.bodyDelivery != ResponseBodyDelivery::toTemporaryFile && request_.httpMethod != "HEAD" &&
         announced > static_cast<std::int64_t>(options_.maximumBodyBytes)) {
         abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
                        "The answer's body of " + std::to_string(announced) + " bytes is over the limit of " +
@@ -411,6 +422,12 @@ bool HTTPTransfer::bodyBytes(const char* bytes, std::size_t length) {
         }
         break;
     case ResponseBodyDelivery::toObserver:
+        if (static_cast<std::size_t>(bytesReceived_) + length > options_.maximumBodyBytes) {
+            abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
+                           "The answer's body is over the limit of " +
+                               std::to_string(options_.maximumBodyBytes) + " bytes handed on"));
+            return false;
+        }
         pendingData_.insert(pendingData_.end(), bytes, bytes + length);
         if (pendingData_.size() >= dataBlockBytes) reportData();
         break;
@@ -473,8 +490,34 @@ int HTTPTransfer::checkConnection(void* context, char* primaryAddress, char* /*l
     return CURL_PREREQFUNC_OK;
 }
 
-bool HTTPTransfer::isIdle(Clock::time_point now) const {
-    return now - lastActivity_ > idleTimeout_;
+std::optional<Error> HTTPTransfer::stall(Clock::time_point now) {
+    using Seconds = std::chrono::duration<double>;
+    if (now - lastActivity_ > idleTimeout_) {
+        return urlError(URLErrorCode::timedOut,
+                        "Nothing was sent or received for " + secondsText(idleTimeout_.count()) + " seconds");
+    }
+    if (!isFileTransfer_) {
+        if (now - started_ <= Seconds(stallLimits_.answerSeconds)) return std::nullopt;
+        return urlError(URLErrorCode::timedOut, "The answer was not complete within " +
+                                                    secondsText(stallLimits_.answerSeconds) + " seconds");
+    }
+    const std::int64_t moved = bytesSent_ + static_cast<std::int64_t>(lastDownloaded_);
+    // The body is out and the server is working on it: only the idle time-out waits for its answer.
+    const bool awaitingAnswer = sendsBody_ && bytesSent_ >= bodyLength_ && !response_;
+    if (awaitingAnswer) {
+        windowStart_ = now;
+        bytesMovedAtWindowStart_ = moved;
+        return std::nullopt;
+    }
+    if (now - windowStart_ < Seconds(stallLimits_.transferWindowSeconds)) return std::nullopt;
+    if (moved - bytesMovedAtWindowStart_ < stallLimits_.transferMinimumBytes) {
+        return urlError(URLErrorCode::timedOut, "Fewer than " + std::to_string(stallLimits_.transferMinimumBytes) +
+                                                    " bytes moved in " +
+                                                    secondsText(stallLimits_.transferWindowSeconds) + " seconds");
+    }
+    windowStart_ = now;
+    bytesMovedAtWindowStart_ = moved;
+    return std::nullopt;
 }
 
 void HTTPTransfer::reportProgress() {

@@ -3,6 +3,7 @@
 #include "platform/net/CurlHandles.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/net/HTTPBodyReader.h"
+#include "platform/net/HTTPStallLimits.h"
 #include "platform/net/HTTPTransferEngine.h"
 
 #include <array>
@@ -18,7 +19,7 @@
 // body going out, the response coming in, and what the observer has been told.
 //
 // Protocol (worker thread only): prepare(); on success the worker adds handle() to its multi handle and
-// calls reportProgress() on its ticks and isIdle() to enforce the time-out; the exchange ends with exactly
+// calls reportProgress() on its ticks and stall() to enforce the time-outs; the exchange ends with exactly
 // one finish(), after the worker has taken handle() out of the multi handle. After a failed prepare(), only
 // finish(). Destroying it removes a temporary file that was not handed over.
 class HTTPTransfer {
@@ -37,8 +38,8 @@ class HTTPTransfer {
     // Checks the request against the rules of the core and sets the easy handle up; an Error means nothing
     // was sent. The share handle carries the process's cookies.
     Result<void> prepare(CURLSH* share);
-    bool isIdle(Clock::time_point now) const;
-    double idleTimeoutSeconds() const { return idleTimeout_.count(); }
+    // The time-out that has run out by now (the idle one or one of HTTPStallLimits), if any.
+    std::optional<Error> stall(Clock::time_point now);
     void reportProgress();
     // libcurl's result for this handle.
     void finish(CURLcode code);
@@ -71,6 +72,7 @@ class HTTPTransfer {
     const HTTPTransferOptions options_;
     const std::shared_ptr<HTTPTransferObserver> observer_;
     const std::chrono::duration<double> idleTimeout_;
+    const HTTPStallLimits stallLimits_;
 
     // Declared before the handle that points to it, so it is freed after it.
     CurlHeaderList headerList_;
@@ -81,6 +83,11 @@ class HTTPTransfer {
     std::int64_t bodyLength_ = 0;
     bool sendsBody_ = false;
     Clock::time_point lastActivity_;
+    bool isFileTransfer_ = false;
+    Clock::time_point started_;
+    // The file transfer's current window: when it began and how many bytes had moved by then.
+    Clock::time_point windowStart_;
+    std::int64_t bytesMovedAtWindowStart_ = 0;
     // Why a callback stopped the exchange; it wins over libcurl's own code.
     std::optional<Error> abortReason_;
 

@@ -17,14 +17,18 @@ class HTTPTransferWorker;
 enum class ResponseBodyDelivery {
     inMemory,        // kept whole and handed over at the end (data tasks), up to maximumBodyBytes
     toTemporaryFile, // written to a new file (download tasks)
-    toObserver,      // handed to the observer as it comes (connections)
+    toObserver,      // handed to the observer as it comes (connections), up to maximumBodyBytes
 };
+
+// What an exchange carries, for HTTPStallLimits: an answer is held to the whole-answer limit, a file
+// transfer to the least bytes moved per window.
+enum class HTTPExchangeKind { answer, fileTransfer };
 
 struct HTTPTransferOptions {
     static constexpr std::size_t defaultMaximumBodyBytes = 64 * 1024 * 1024;
 
     ResponseBodyDelivery bodyDelivery = ResponseBodyDelivery::inMemory;
-    // inMemory: a longer body (announced or received) ends the exchange with
+    // inMemory and toObserver: a longer body (announced or received) ends the exchange with
     // URLErrorCode::dataLengthExceedsMaximum before more of it is read.
     std::size_t maximumBodyBytes = defaultMaximumBodyBytes;
     // toTemporaryFile: the folder for the file (mode 0600); "" is $TMPDIR, else /tmp.
@@ -34,6 +38,9 @@ struct HTTPTransferOptions {
     // Where connections for an address go instead, as libcurl's "HOST:PORT:CONNECT-HOST:CONNECT-PORT"
     // entries (a hosts-file line for one exchange); the request's own address, rules and origin stay.
     std::vector<std::string> connectTo;
+    // A body sent from a file and an answer written to a temporary file make a file transfer whatever this
+    // says; a connection that hands a file's bytes to its delegate says so here.
+    HTTPExchangeKind kind = HTTPExchangeKind::answer;
 };
 
 // The one HTTP core of the process, on libcurl's multi interface: a few worker threads, each running many
@@ -46,7 +53,7 @@ struct HTTPTransferOptions {
 // address is checked before anything is sent, every redirect again, and the connected address must be a
 // loopback one), anything else ends with URLErrorCode::appTransportSecurityRequiresSecureConnection and no
 // request; the process's cookies when the request handles cookies; proxies from the environment, never for
-// this machine; the request's time-out as an idle time-out. The core writes no console line; error texts
+// this machine; the request's time-out as an idle time-out, and HTTPStallLimits. The core writes no console line; error texts
 // name hosts and paths, never a query.
 //
 // Threads: start() and cancel() from any thread. The observer hears everything on the worker thread that

@@ -11,12 +11,6 @@ namespace {
 
 constexpr int idleWaitMilliseconds = 1000;
 
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
-}
-
 } // namespace
 
 HTTPTransferWorker::HTTPTransferWorker(CURLSH* share) : share_(share), multi_(curl_multi_init()) {
@@ -77,7 +71,7 @@ void HTTPTransferWorker::run() {
         int stillRunning = 0;
         curl_multi_perform(multi_.get(), &stillRunning);
         collectFinishedTransfers();
-        endIdleTransfers();
+        endStalledTransfers();
 
         // The progress channel: every exchange's figures, at most once per interval.
         const auto now = Clock::now();
@@ -139,16 +133,14 @@ void HTTPTransferWorker::collectFinishedTransfers() {
     }
 }
 
-void HTTPTransferWorker::endIdleTransfers() {
+void HTTPTransferWorker::endStalledTransfers() {
     const auto now = HTTPTransfer::Clock::now();
-    std::vector<std::pair<std::uint64_t, double>> idle;
+    std::vector<std::pair<std::uint64_t, Error>> stalled;
     for (const auto& [identifier, transfer] : running_) {
-        if (transfer->isIdle(now)) idle.emplace_back(identifier, transfer->idleTimeoutSeconds());
+        if (auto reason = transfer->stall(now)) stalled.emplace_back(identifier, std::move(*reason));
     }
-    for (const auto& [identifier, seconds] : idle) {
-        end(identifier, urlError(URLErrorCode::timedOut,
-                                 "Nothing was sent or received for " + secondsText(seconds) + " seconds"));
-    }
+    for (auto& [identifier, reason] : stalled)
+        end(identifier, std::move(reason));
 }
 
 void HTTPTransferWorker::finished(std::unique_ptr<HTTPTransfer> transfer) {

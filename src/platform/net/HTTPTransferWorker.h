@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-// One thread of the HTTP core: a libcurl multi handle running every exchange given to it, the idle
+// One thread of the HTTP core: a libcurl multi handle running every exchange given to it, the
 // time-outs, and the one progress channel of the thread, which hands each exchange's progress to its
 // observer at most every HTTPTransferEngine::progressInterval.
 //
@@ -36,7 +36,7 @@ class HTTPTransferWorker {
     void begin(std::unique_ptr<HTTPTransfer> transfer);
     void end(std::uint64_t transferIdentifier, Error error);
     void collectFinishedTransfers();
-    void endIdleTransfers();
+    void endStalledTransfers();
     void finished(std::unique_ptr<HTTPTransfer> transfer);
 
     CURLSH* const share_;

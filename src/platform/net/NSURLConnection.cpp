@@ -3,6 +3,8 @@
 #include "platform/net/HTTPTransferEngine.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <limits>
+
 // Hands the core's reports to the main run loop, where they reach the delegate unless the connection was
 // cancelled; holds the connection until the end.
 class NSURLConnection::Reporter final : public HTTPTransferObserver {
@@ -57,17 +59,27 @@ NSURLConnection::~NSURLConnection() = default;
 std::shared_ptr<NSURLConnection>
 NSURLConnection::connectionWithRequest(const URLRequest& request,
                                        std::shared_ptr<NSURLConnectionDataDelegate> delegate) {
+    return connectionWithRequest(request, std::move(delegate), HTTPBody::fromRequest(request),
+                                 HTTPExchangeKind::answer);
+}
+
+std::shared_ptr<NSURLConnection>
+NSURLConnection::connectionWithRequest(const URLRequest& request,
+                                       std::shared_ptr<NSURLConnectionDataDelegate> delegate, HTTPBody body,
+                                       HTTPExchangeKind kind) {
     ASSERT_MAIN_THREAD();
     std::shared_ptr<NSURLConnection> connection(new NSURLConnection(request, std::move(delegate)));
-    connection->start();
+    connection->start(std::move(body), kind);
     return connection;
 }
 
-void NSURLConnection::start() {
+void NSURLConnection::start(HTTPBody body, HTTPExchangeKind kind) {
     HTTPTransferOptions options;
     options.bodyDelivery = ResponseBodyDelivery::toObserver;
-    transferIdentifier_ = HTTPTransferEngine::shared().start(
-        request_, HTTPBody::fromRequest(request_), options, std::make_shared<Reporter>(shared_from_this()));
+    options.kind = kind;
+    if (kind == HTTPExchangeKind::fileTransfer) options.maximumBodyBytes = std::numeric_limits<std::size_t>::max();
+    transferIdentifier_ = HTTPTransferEngine::shared().start(request_, std::move(body), options,
+                                                             std::make_shared<Reporter>(shared_from_this()));
 }
 
 void NSURLConnection::cancel() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/HTTPBody.h"
+#include "platform/net/HTTPTransferEngine.h"
 #include "platform/net/NSURLConnectionDataDelegate.h"
 #include "platform/net/URLRequest.h"
 
@@ -9,8 +11,10 @@
 // One HTTP exchange whose events come to a delegate on the main run loop while the transfer itself runs on
 // the HTTP core's worker threads (HTTPTransferEngine: redirects followed, TLS verified, plain http only to
 // this machine, the process's cookies when the request handles them (the default), no
-// "Expect: 100-continue", the request's time-out, 60 s by default, as an idle time-out). The request's
-// httpBody is sent. Any number may run at once.
+// "Expect: 100-continue", the request's time-out, 60 s by default, as an idle time-out, and HTTPStallLimits).
+// The request's httpBody is sent. An answer's body of more than HTTPTransferOptions::defaultMaximumBodyBytes
+// fails the exchange with URLErrorCode::dataLengthExceedsMaximum, since a delegate keeps what it is handed.
+// Any number may run at once.
 //
 // Protocol (main thread only): connectionWithRequest() starts the exchange at once; the delegate then hears
 // the events listed in NSURLConnectionDataDelegate. The connection keeps itself and its delegate until the
@@ -19,6 +23,11 @@ class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
   public:
     static std::shared_ptr<NSURLConnection>
     connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
+    // Sends body instead of the request's httpBody. A file transfer's answer is not limited in length (its
+    // delegate writes it away) and is held to the transfer rule of HTTPStallLimits.
+    static std::shared_ptr<NSURLConnection> connectionWithRequest(const URLRequest& request,
+                                                                  std::shared_ptr<NSURLConnectionDataDelegate> delegate,
+                                                                  HTTPBody body, HTTPExchangeKind kind);
     ~NSURLConnection();
     NSURLConnection(const NSURLConnection&) = delete;
     NSURLConnection& operator=(const NSURLConnection&) = delete;
@@ -30,7 +39,7 @@ class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
     class Reporter;
 
     NSURLConnection(URLRequest request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
-    void start();
+    void start(HTTPBody body, HTTPExchangeKind kind);
 
     const URLRequest request_;
     // Main thread only; empty once the exchange has ended or was cancelled.

@@ -139,6 +139,35 @@ TEST_F(NSURLConnectionTest, ABodyCutShortFailsAfterTheResponse) {
     EXPECT_EQ(delegate->events.back(), "fail");
 }
 
+TEST_F(NSURLConnectionTest, AnAnswerIsHeldToTheMemoryLimitAndAFileTransferIsNot) {
+    const std::size_t overLimit = HTTPTransferOptions::defaultMaximumBodyBytes + 4096;
+    struct Case {
+        std::string name;
+        HTTPExchangeKind kind;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"an answer", HTTPExchangeKind::answer, false},
+        {"a file transfer", HTTPExchangeKind::fileTransfer, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // Chunked, so only the bytes received can tell.
+        const URLRequest request = requestFor(address("/chunked/" + std::to_string(overLimit)));
+        auto delegate = std::make_shared<RecordingConnectionDelegate>();
+        NSURLConnection::connectionWithRequest(request, delegate, HTTPBody(), testCase.kind);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->ended; }, 60.0));
+        if (testCase.arrives) {
+            ASSERT_FALSE(delegate->error) << delegate->error->localizedDescription;
+            EXPECT_EQ(delegate->data.size(), overLimit);
+        } else {
+            ASSERT_TRUE(delegate->error);
+            EXPECT_TRUE(hasURLErrorCode(*delegate->error, URLErrorCode::dataLengthExceedsMaximum));
+            EXPECT_LE(delegate->data.size(), HTTPTransferOptions::defaultMaximumBodyBytes);
+        }
+    }
+}
+
 TEST_F(NSURLConnectionTest, CookiesSetByOneAnswerGoWithTheNextRequest) {
     load(requestFor(address("/cookie/set?name=connectionCookie")));
     load(requestFor(address("/cookie/check")));
