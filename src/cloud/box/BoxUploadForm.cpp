@@ -2,8 +2,8 @@
 
 #include "cloud/box/BoxJSONBody.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/MultipartFormWriter.h"
 
 Result<BoxUploadForm> BoxUploadForm::make(const std::string& filePath, const std::string& folderID) {
     bool isDirectory = false;
@@ -14,32 +14,20 @@ Result<BoxUploadForm> BoxUploadForm::make(const std::string& filePath, const std
     const auto attributes = boxJSONBody({{"name", name}, {"parent", {{"id", folderID}}}});
     if (!attributes) return Error{"The file's name is not UTF-8 text: " + filePath};
 
-    const std::string boundary = "Boundary-" + NSUUID().UUIDString();
-    const std::string head = "--" + boundary + "\r\n" +
-                             "Content-Disposition: form-data; name=\"attributes\"\r\n\r\n" + *attributes + "\r\n" +
-                             "--" + boundary + "\r\n" +
-                             "Content-Disposition: form-data; name=\"file\"; filename=\"" + escapedFileName(name) +
-                             "\"\r\n" + "Content-Type: application/octet-stream\r\n\r\n";
-    const std::string tail = "\r\n--" + boundary + "--\r\n";
-    HTTPBody body = HTTPBody::fromData(dataFromString(head));
-    body.appendFile(filePath).appendData(dataFromString(tail));
-    return BoxUploadForm(boundary, std::move(body));
+    MultipartFormWriter writer("Boundary-");
+    if (auto part = writer.appendPart({{"Content-Disposition", MultipartFormWriter::formDataDisposition("attributes")}},
+                                      dataFromString(*attributes));
+        !part)
+        return part.error();
+    if (auto part = writer.appendFilePart(
+            {{"Content-Disposition", MultipartFormWriter::formDataDisposition("file", name)},
+             {"Content-Type", "application/octet-stream"}},
+            filePath);
+        !part)
+        return part.error();
+    return BoxUploadForm(writer.boundary(), writer.body());
 }
 
 std::string BoxUploadForm::contentType() const {
     return "multipart/form-data; boundary=" + boundary_;
-}
-
-std::string BoxUploadForm::escapedFileName(const std::string& name) {
-    std::string escaped;
-    escaped.reserve(name.size());
-    for (const char character : name) {
-        switch (character) {
-        case '"': escaped += "%22"; break;
-        case '\r': escaped += "%0D"; break;
-        case '\n': escaped += "%0A"; break;
-        default: escaped.push_back(character);
-        }
-    }
-    return escaped;
 }

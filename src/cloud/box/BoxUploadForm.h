@@ -8,6 +8,7 @@
 // The multipart/form-data body that uploads one file into a Box folder: an "attributes" part with the
 // file's name and parent folder as JSON, then a "file" part with the file's bytes, read from the file as
 // the upload goes (the file is never held in memory whole). The boundary is "Boundary-" and a new UUID.
+// Written by MultipartFormWriter, which escapes the file name in the part's header.
 class BoxUploadForm {
   public:
     // An Error when the file cannot be read or its name cannot be written as JSON.
@@ -17,10 +18,6 @@ class BoxUploadForm {
     // "multipart/form-data; boundary=" and the boundary.
     std::string contentType() const;
     const HTTPBody& body() const { return body_; }
-
-    // The name as a quoted parameter of a part's header: '"', CR and LF percent-escaped, as browsers
-    // write them, so a name can neither end the parameter nor start a header line.
-    static std::string escapedFileName(const std::string& name);
 
   private:
     BoxUploadForm(std::string boundary, HTTPBody body) : boundary_(std::move(boundary)), body_(std::move(body)) {}

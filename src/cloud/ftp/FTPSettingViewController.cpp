@@ -102,6 +102,13 @@ bool FTPSettingViewController::textFieldShouldReturn(UITextField& textField) {
 // -- actions --
 
 void FTPSettingViewController::dismissView() {
+    // Leaving while the test listing runs ends it and takes its busy display down, with no verdict.
+    if (isReceiving()) {
+        closeNetworkStream();
+        listData.reset();
+        FTPProgressDisplay::hide();
+        NetworkManager::sharedInstance().didStopNetworkOperation();
+    }
     if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
 }
 
@@ -202,13 +209,16 @@ void FTPSettingViewController::addListEntries(const std::vector<FTPListingEntry>
     (void)defaults.synchronize();
 }
 
+void FTPSettingViewController::closeNetworkStream() {
+    if (!networkStream) return;
+    networkStream->removeFromRunLoop(RunLoop::main());
+    networkStream->setDelegate({});
+    networkStream->close();
+    networkStream.reset();
+}
+
 void FTPSettingViewController::stopReceiveWithStatus(const std::optional<std::string>& statusText) {
-    if (networkStream) {
-        networkStream->removeFromRunLoop(RunLoop::main());
-        networkStream->setDelegate({});
-        networkStream->close();
-        networkStream.reset();
-    }
+    closeNetworkStream();
     receiveDidStopWithStatus(statusText);
     listData.reset();
 }

@@ -63,6 +63,8 @@ class FTPSettingViewController : public UIViewController,
 
   private:
     void readListing();
+    // Takes the stream off the run loop and closes it; nothing when none runs.
+    void closeNetworkStream();
     void presentOkAlert(const std::optional<std::string>& title, const std::string& message);
 
     // Why the connection failed, for the alert.

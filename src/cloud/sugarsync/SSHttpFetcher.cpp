@@ -4,6 +4,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
 #include "platform/kits/ftp/TextEncoding.h"
+#include "platform/net/URLError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,8 +55,31 @@ void SSHttpFetcher::putBinary(const Data& bytes, CompletionHandler completionHan
     execute();
 }
 
+void SSHttpFetcher::putFile(const std::string& path, CompletionHandler completionHandler) {
+    createRequestForMethod("PUT", std::nullopt, std::move(completionHandler));
+    uploadPath_ = path;
+    execute();
+}
+
 void SSHttpFetcher::get(CompletionHandler completionHandler) {
     createRequestForMethod("GET", std::nullopt, std::move(completionHandler));
+    execute();
+}
+
+void SSHttpFetcher::getToFile(const std::string& path, CompletionHandler completionHandler) {
+    createRequestForMethod("GET", std::nullopt, std::move(completionHandler));
+    destinationPath_ = path;
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file.isOpen()) {
+        const int cause = errno;
+        // Reported as every other end is: on the main run loop, after the caller has returned.
+        RunLoop::main().post([self = shared_from_this(), path, cause] {
+            self->fail(urlError(URLErrorCode::cannotCreateFile,
+                                "Cannot create " + path + ": " + std::strerror(cause)));
+        });
+        return;
+    }
+    destination_.emplace(std::move(file));
     execute();
 }
 
@@ -69,11 +98,22 @@ void SSHttpFetcher::createRequestForMethod(const std::string& method, std::optio
     request_.httpBody = std::move(body);
     completionHandler_ = std::move(completionHandler);
     data_ = Data();
+    received_ = 0;
 }
 
 void SSHttpFetcher::execute() {
     ASSERT_MAIN_THREAD();
-    NSURLConnection::connectionWithRequest(request_, shared_from_this());
+    const bool carriesFile = !uploadPath_.empty() || destination_;
+    connection_ = NSURLConnection::connectionWithRequest(
+        request_, shared_from_this(), uploadPath_.empty() ? HTTPBody::fromRequest(request_) : HTTPBody::fromFile(uploadPath_),
+        carriesFile ? HTTPExchangeKind::fileTransfer : HTTPExchangeKind::answer);
+}
+
+void SSHttpFetcher::cancel() {
+    ASSERT_MAIN_THREAD();
+    if (!completionHandler_) return;
+    if (auto connection = connection_.lock()) connection->cancel();
+    fail(urlError(URLErrorCode::cancelled, "The transfer was cancelled"));
 }
 
 std::optional<std::string> SSHttpFetcher::resultToString(const Data& bytes) {
@@ -93,14 +133,33 @@ void SSHttpFetcher::didReceiveResponse(NSURLConnection&, const HTTPURLResponse& 
     length_ = static_cast<double>(response.expectedContentLength());
 }
 
-void SSHttpFetcher::didReceiveData(NSURLConnection&, const Data& bytes) {
-    if (!data_) data_ = Data();
-    data_->insert(data_->end(), bytes.begin(), bytes.end());
-    reportProgress(static_cast<float>(data_->size()) / static_cast<float>(length_));
+void SSHttpFetcher::didReceiveData(NSURLConnection& connection, const Data& bytes) {
+    received_ += static_cast<std::int64_t>(bytes.size());
+    if (destination_) {
+        for (std::size_t written = 0; written < bytes.size();) {
+            const ssize_t wrote = ::write(destination_->get(), bytes.data() + written, bytes.size() - written);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                const int cause = wrote < 0 ? errno : ENOSPC;
+                connection.cancel();
+                return fail(urlError(URLErrorCode::cannotWriteToFile,
+                                     "Cannot write to " + destinationPath_ + ": " + std::strerror(cause)));
+            }
+            written += static_cast<std::size_t>(wrote);
+        }
+    } else {
+        if (!data_) data_ = Data();
+        data_->insert(data_->end(), bytes.begin(), bytes.end());
+    }
+    reportProgress(static_cast<float>(received_) / static_cast<float>(length_));
 }
 
 void SSHttpFetcher::didFailWithError(NSURLConnection&, const Error& error) {
-    error_ = error;
+    fail(error);
+}
+
+void SSHttpFetcher::fail(Error error) {
+    error_ = std::move(error);
     data_.reset();
     finish();
 }
@@ -110,6 +169,7 @@ void SSHttpFetcher::connectionDidFinishLoading(NSURLConnection&) {
 }
 
 void SSHttpFetcher::finish() {
+    destination_.reset();
     // The handler usually holds this fetcher; letting it go first ends that cycle.
     auto completionHandler = std::move(completionHandler_);
     completionHandler_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/NSURLConnectionDataDelegate.h"
@@ -16,11 +17,13 @@
 // One HTTP exchange of the SugarSync client over a URL connection on the main run loop.
 //
 // Protocol (main thread only): initWithURL, setHeaderValue as often as needed, then exactly one of post,
-// postBinary, put, putBinary, get and httpDelete. The completion is called once, on the main thread, when
-// the exchange has ended; it reads response(), data() and error(). The connection keeps the fetcher until
-// then. An HTTP status of 300 or more is not an error here: response() and data() hold the server's answer.
-// A transport failure (no connection, time-out, certificate rejected, body cut off) sets error() and leaves
-// data() none, even when part of the body had arrived.
+// postBinary, put, putBinary, putFile, get, getToFile and httpDelete. The completion is called once, on the
+// main thread, when the exchange has ended (or at once on cancel()); it reads response(), data() and
+// error(). The connection keeps the fetcher until then. An HTTP status of 300 or more is not an error here:
+// response() and data() hold the server's answer. A transport failure (no connection, time-out, certificate
+// rejected, body cut off, an answer over 64 MB held in memory) sets error() and leaves data() none, even
+// when part of the body had arrived. putFile and getToFile stream a file's bytes from and to disk, so memory
+// holds a block at a time whatever the file's size.
 //
 // Only the header fields set here are sent, besides Host, Accept and Content-Length; cookies are handled,
 // redirects followed, TLS verified. Transfer progress (a fraction, from 0 to 1 as bytes go out or come in;
@@ -43,11 +46,21 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     void postBinary(const Data& bytes, CompletionHandler completionHandler);
     void put(const std::string& text, CompletionHandler completionHandler);
     void putBinary(const Data& bytes, CompletionHandler completionHandler);
+    // PUT of the file's contents, read as they go out.
+    void putFile(const std::string& path, CompletionHandler completionHandler);
     void get(CompletionHandler completionHandler);
+    // GET whose answer's body (whatever the status) is written, as it comes, to a new file at the path
+    // (mode 0600; one already there fails the exchange); data() stays empty. A write that fails ends the
+    // exchange with URLErrorCode::cannotWriteToFile. The file is the caller's, also after a failure.
+    void getToFile(const std::string& path, CompletionHandler completionHandler);
     // delete: (a C++ keyword) — method "DELETE", no body.
     void httpDelete(CompletionHandler completionHandler);
 
-    // The two steps each operation above runs.
+    // Ends a running exchange: error() becomes URLErrorCode::cancelled and the completion runs at once.
+    // Nothing after the end.
+    void cancel();
+
+    // The two steps each operation above runs; execute sends the request's body, or the file of putFile.
     void createRequestForMethod(const std::string& method, std::optional<Data> body,
                                 CompletionHandler completionHandler);
     void execute();
@@ -72,9 +85,17 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
   private:
     explicit SSHttpFetcher(URL url) : request_(url), url_(std::move(url)) {}
     void finish();
+    void fail(Error error);
 
     // Expected length of the answer body, from the response; for progress only.
     double length_ = 0;
+    std::int64_t received_ = 0;
+    // putFile: the file sent instead of the request's body.
+    std::string uploadPath_;
+    // getToFile: where the answer's body goes.
+    std::optional<FileDescriptor> destination_;
+    std::string destinationPath_;
+    std::weak_ptr<NSURLConnection> connection_;
     HTTPHeaderFields userHeaders_;
     CompletionHandler completionHandler_;
     URLRequest request_;

@@ -9,12 +9,14 @@
 #include "cloud/sugarsync/SugarSyncTimestamp.h"
 #include "cloud/sugarsync/SugarSyncXMLTemplate.h"
 #include "shared/ServiceConfiguration.h"
+#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 
 #include <mutex>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -78,6 +80,21 @@ URL endingIn(const URL& url, const std::string& component) {
     return url.lastPathComponent() == component ? url : url.URLByAppendingPathComponent(component);
 }
 
+// "scheme://host:port" of a web address, in lower case.
+std::string originOf(const URL& url) {
+    const std::string text = url.absoluteString();
+    const auto authority = text.find("://");
+    if (authority == std::string::npos) return "";
+    const auto end = text.find_first_of("/?#", authority + 3);
+    return asciiLowercased(text.substr(0, end));
+}
+
+// The access token goes only where the configuration sends the client.
+bool sameOrigin(const URL& left, const URL& right) {
+    const std::string origin = originOf(left);
+    return !origin.empty() && origin == originOf(right);
+}
+
 std::optional<URL> locationOf(const SSHttpFetcher& fetcher) {
     if (!fetcher.response()) return std::nullopt;
     const auto location = fetcher.response()->valueForHTTPHeaderField("Location");
@@ -93,6 +110,9 @@ struct SugarSyncClient::Exchange {
     std::vector<std::pair<std::string, std::string>> userHeaders;
     std::string resourceKey;
     Renewal renewal;
+    // A streamed transfer: the file sent (put) or written (get), and the caller's handle on it.
+    std::string filePath;
+    std::shared_ptr<SugarSyncTransfer> transfer;
 };
 
 // -- creation --
@@ -318,10 +338,15 @@ void SugarSyncClient::run(std::shared_ptr<const Exchange> exchange, RefreshStep 
 }
 
 void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepeat, ExchangeEnded ended) {
+    if (exchange->transfer && exchange->transfer->isCancelled())
+        return ended(nullptr, SSErrorUtil::errorWithTransportError(
+                                    urlError(URLErrorCode::cancelled, "The transfer was cancelled")));
     auto request = exchange->method == Method::get ? fetcher(exchange->url) : fetcherForPost(exchange->url);
+    if (exchange->transfer) exchange->transfer->setFetcher(request);
     for (const auto& [name, value] : exchange->userHeaders)
         request->setHeaderValue(value, name);
-    const std::optional<URL> carriedToken = accessToken_;
+    const std::optional<URL> carriedToken =
+        sameOrigin(exchange->url, serviceAddress_) ? accessToken_ : std::nullopt;
     auto self = shared_from_this();
     auto exchangeEnded = [self, request, exchange, isRepeat, carriedToken, ended] {
         const bool tokenRejected =
@@ -337,14 +362,25 @@ void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepe
                            ? parseErrorForCreateResource(*request, exchange->resourceKey)
                            : parseError(*request, exchange->resourceKey));
     };
+    // A repeat after a refused token writes its download afresh.
+    if (exchange->method == Method::get && !exchange->filePath.empty() && isRepeat)
+        ::unlink(exchange->filePath.c_str());
     switch (exchange->method) {
     case Method::get:
+        if (!exchange->filePath.empty()) {
+            request->getToFile(exchange->filePath, std::move(exchangeEnded));
+            break;
+        }
         request->get(std::move(exchangeEnded));
         break;
     case Method::post:
         request->postBinary(exchange->body.value_or(Data()), std::move(exchangeEnded));
         break;
     case Method::put:
+        if (!exchange->filePath.empty()) {
+            request->putFile(exchange->filePath, std::move(exchangeEnded));
+            break;
+        }
         request->putBinary(exchange->body.value_or(Data()), std::move(exchangeEnded));
         break;
     case Method::httpDelete:
@@ -356,14 +392,14 @@ void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepe
 void SugarSyncClient::request(Method method, const URL& url, std::optional<Data> body,
                               const std::string& resourceKey, ExchangeEnded ended) {
     run(std::make_shared<const Exchange>(
-            Exchange{method, url, std::move(body), {}, resourceKey, Renewal::afterRejectedToken}),
+            Exchange{method, url, std::move(body), {}, resourceKey, Renewal::afterRejectedToken, "", nullptr}),
         RefreshStep::first, std::move(ended));
 }
 
 void SugarSyncClient::create(const std::string& xml, const URL& atLocation, const std::string& resourceKey,
                              RefreshStep refreshStep, Renewal renewal, FetcherURLHandler handler) {
     auto exchange = std::make_shared<const Exchange>(
-        Exchange{Method::post, atLocation, dataFromString(xml), {}, resourceKey, renewal});
+        Exchange{Method::post, atLocation, dataFromString(xml), {}, resourceKey, renewal, "", nullptr});
     run(std::move(exchange), refreshStep,
         [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
             if (error) return handler(fetcher, std::nullopt, error);
@@ -416,7 +452,7 @@ void SugarSyncClient::getResourceWithHeaders(const URL& url, const std::string& 
                                              std::vector<std::pair<std::string, std::string>> userHeaders,
                                              FetcherDataHandler handler) {
     auto exchange = std::make_shared<const Exchange>(Exchange{
-        Method::get, url, std::nullopt, std::move(userHeaders), resourceKey, Renewal::afterRejectedToken});
+        Method::get, url, std::nullopt, std::move(userHeaders), resourceKey, Renewal::afterRejectedToken, "", nullptr});
     run(std::move(exchange), RefreshStep::first,
         [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
             handler(fetcher, fetcher ? fetcher->data() : std::nullopt, error);
@@ -497,7 +533,8 @@ void SugarSyncClient::deleteResource(const URL& url, const std::string& resource
 std::shared_ptr<SSHttpFetcher> SugarSyncClient::fetcher(const URL& url) const {
     auto fetcher = SSHttpFetcher::initWithURL(url);
     fetcher->setHeaderValue(applicationUserAgent_, "User-Agent");
-    if (accessToken_) fetcher->setHeaderValue(accessToken_->absoluteString(), "Authorization");
+    if (accessToken_ && sameOrigin(url, serviceAddress_))
+        fetcher->setHeaderValue(accessToken_->absoluteString(), "Authorization");
     return fetcher;
 }
 
@@ -727,6 +764,28 @@ void SugarSyncClient::uploadFileDataWithURL(const URL& url, const Data& fileData
 void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& fileData,
                                                    ErrorHandler completionHandler) {
     uploadFileDataWithURL(url, fileData, std::move(completionHandler));
+}
+
+std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL& url, const std::string& filePath,
+                                                                      ErrorHandler completionHandler) {
+    auto transfer = std::make_shared<SugarSyncTransfer>();
+    run(std::make_shared<const Exchange>(Exchange{Method::put, endingIn(url, "data"), std::nullopt, {}, "fileData",
+                                                  Renewal::afterRejectedToken, filePath, transfer}),
+        RefreshStep::first, [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
+    return transfer;
+}
+
+std::shared_ptr<SugarSyncTransfer> SugarSyncClient::downloadFileDataWithURL(const URL& url,
+                                                                            const std::string& destinationPath,
+                                                                            ErrorHandler completionHandler) {
+    auto transfer = std::make_shared<SugarSyncTransfer>();
+    run(std::make_shared<const Exchange>(Exchange{Method::get, endingIn(url, "data"), std::nullopt, {}, "fileData",
+                                                  Renewal::afterRejectedToken, destinationPath, transfer}),
+        RefreshStep::first, [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
+            if (error) ::unlink(destinationPath.c_str());
+            completionHandler(error);
+        });
+    return transfer;
 }
 
 void SugarSyncClient::getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType,

@@ -12,6 +12,7 @@
 #include "cloud/sugarsync/SugarSyncFolderEntry.h"
 #include "cloud/sugarsync/SugarSyncLoginWindow.h"
 #include "cloud/sugarsync/SugarSyncReceivedShare.h"
+#include "cloud/sugarsync/SugarSyncTransfer.h"
 #include "cloud/sugarsync/SugarSyncUser.h"
 #include "cloud/sugarsync/SugarSyncWorkspace.h"
 #include "platform/foundation/Data.h"
@@ -164,7 +165,8 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     void deleteResource(const URL& url, const std::string& resourceKey, ErrorHandler completionHandler);
 
     // -- headers and errors --
-    // "User-Agent", and "Authorization" (the access token's URL text) when one is held.
+    // "User-Agent", and "Authorization" (the access token's URL text) when one is held and the URL is on
+    // the configured API host (scheme, host and port), never to another host an answer names.
     std::shared_ptr<SSHttpFetcher> fetcher(const URL& url) const;
     // The same, and "Content-Type: application/xml; charset=UTF-8".
     std::shared_ptr<SSHttpFetcher> fetcherForPost(const URL& url) const;
@@ -227,6 +229,13 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     void getFileVersionDataWithURL(const URL& url, DataHandler completionHandler);
     void uploadFileDataWithURL(const URL& url, const Data& fileData, ErrorHandler completionHandler);
     void uploadFileVersionDataWithURL(const URL& url, const Data& fileData, ErrorHandler completionHandler);
+    // Streamed from and to disk, so memory holds a block at a time whatever the file's size: the bytes of
+    // the file at filePath go out as they are read; the file's bytes are written as they come to a new file
+    // at destinationPath (removed again when the download fails). The transfer returned cancels either.
+    std::shared_ptr<SugarSyncTransfer> uploadFileWithURL(const URL& url, const std::string& filePath,
+                                                         ErrorHandler completionHandler);
+    std::shared_ptr<SugarSyncTransfer> downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
+                                                               ErrorHandler completionHandler);
     // "Accept: MEDIATYPE; pxmax=WIDTH; pymax=HEIGHT; sq=(1|0); r=(ROTATION)".
     void getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType, std::int32_t width,
                                        std::int32_t height, SugarSyncImageShape square, std::int32_t rotation,

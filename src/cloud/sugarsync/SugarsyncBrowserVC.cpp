@@ -14,6 +14,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/security/Keychain.h"
@@ -209,23 +210,27 @@ void SugarsyncBrowserVC::Download() {
     }
     appDelegate->setUpProgressViewWithTitle("Download Progress", name);
     appDelegate->showDownloadProgressinView();
-    sugarSync->getFileDataWithURL(*source, [weakSelf = weakAs<SugarsyncBrowserVC>(), appDelegate = appDelegate,
-                                            file](std::optional<Data> bytes, std::optional<SugarSyncError> error) {
-        appDelegate->removeProgressview();
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (error || !bytes) {
-            consoleLog("Download failed: " + error.value_or(SugarSyncError{}).localizedDescription.value_or(""));
-            return;
-        }
-        self->keepDownload(file, *bytes);
-    });
+    // Streamed to a hidden file beside its destination, then landed under its name.
+    const std::string temporaryPath = currentPath + "/.sugarsync-download-" + NSUUID().UUIDString();
+    transfer_ = sugarSync->downloadFileDataWithURL(
+        *source, temporaryPath,
+        [weakSelf = weakAs<SugarsyncBrowserVC>(), appDelegate = appDelegate, file, temporaryPath,
+         folder = currentPath](std::optional<SugarSyncError> error) {
+            appDelegate->removeProgressview();
+            if (auto self = weakSelf.lock()) self->transfer_.reset();
+            if (error) {
+                consoleLog("Download failed: " + error->localizedDescription.value_or(""));
+                return;
+            }
+            keepDownload(file, temporaryPath, folder);
+        });
 }
 
-void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file, const Data& bytes) {
+void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file,
+                                      const std::string& temporaryPath, const std::string& folder) {
     // Never over a file that is there: a taken name gets a free one.
-    const auto saved = landDownloadedData(bytes, currentPath, file->displayName.value_or(""),
-                                          {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+    const auto saved = landDownload(temporaryPath, folder, file->displayName.value_or(""),
+                                    {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (!saved) consoleLog("Download failed: " + saved.error().localizedDescription);
 }
 
@@ -253,9 +258,11 @@ void SugarsyncBrowserVC::sendNextFile() {
     const std::string name = lastPathComponent(path);
     auto sugarSync = client();
     const auto folder = folderReceivingUploads();
-    auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
-    if (!sugarSync || !folder || !bytes || !appDelegate) {
-        consoleLog("Upload failed: " + (bytes ? "no folder to upload into for " + name : "cannot read " + path));
+    bool isDirectory = false;
+    const auto& files = NSFileManager::defaultManager();
+    const bool readable = files.fileExistsAtPath(path, isDirectory) && !isDirectory && files.isReadableFileAtPath(path);
+    if (!sugarSync || !folder || !readable || !appDelegate) {
+        consoleLog("Upload failed: " + (readable ? "no folder to upload into for " + name : "cannot read " + path));
         return uploadStepEnded(name, false);
     }
     appDelegate->setUpProgressViewWithTitle("Upload Progress", name);
@@ -263,18 +270,19 @@ void SugarsyncBrowserVC::sendNextFile() {
     std::weak_ptr<SugarsyncBrowserVC> weakSelf = weakAs<SugarsyncBrowserVC>();
     sugarSync->createFileNamed(
         name, pathExtension(path), *folder,
-        [weakSelf, sugarSync, name, bytes = std::move(*bytes)](std::optional<URL> created,
-                                                                std::optional<SugarSyncError>) {
+        [weakSelf, sugarSync, name, path](std::optional<URL> created, std::optional<SugarSyncError>) {
             auto self = weakSelf.lock();
             if (!self) return;
-            if (!created) return self->uploadStepEnded(name, false);
-            sugarSync->uploadFileDataWithURL(*created, bytes, [weakSelf, name](std::optional<SugarSyncError> error) {
+            if (!created || self->leaving_) return self->uploadStepEnded(name, false);
+            // The file's bytes go out as they are read from it.
+            self->transfer_ = sugarSync->uploadFileWithURL(*created, path, [weakSelf, name](std::optional<SugarSyncError> error) {
                 if (auto self = weakSelf.lock()) self->uploadStepEnded(name, !error);
             });
         });
 }
 
 void SugarsyncBrowserVC::uploadStepEnded(const std::string& name, bool arrived) {
+    transfer_.reset();
     if (!arrived) failedUploads_.push_back(name);
     ++counter;
     if (appDelegate) appDelegate->removeProgressview();
@@ -324,4 +332,10 @@ void SugarsyncBrowserVC::logoutCurrentUser() {
     cancel();
 }
 
-void SugarsyncBrowserVC::cancel() { dismissViewControllerAnimated(true); }
+void SugarsyncBrowserVC::cancel() {
+    // Leaving ends the running transfer and takes its progress display down; no further file is sent.
+    leaving_ = true;
+    if (uploading_ && arrFilesToUpload) counter = static_cast<std::int64_t>(arrFilesToUpload->size());
+    if (auto running = std::exchange(transfer_, nullptr)) running->cancel();
+    dismissViewControllerAnimated(true);
+}

@@ -90,11 +90,15 @@ class SugarsyncBrowserVC : public UIViewController,
   private:
     void openFolder(const std::shared_ptr<SugarSyncCollection>& folder);
     void askToDownload(const std::shared_ptr<SugarSyncCollectionFile>& file);
-    void keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file, const Data& bytes);
+    static void keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file, const std::string& temporaryPath,
+                             const std::string& folder);
     void sendNextFile();
     void uploadStepEnded(const std::string& name, bool arrived);
 
     bool uploading_ = false;
+    // The download or upload running now, which leaving the screen cancels.
+    std::shared_ptr<SugarSyncTransfer> transfer_;
+    bool leaving_ = false;
     // The names of the files of this run that did not arrive.
     std::vector<std::string> failedUploads_;
 };

@@ -47,6 +47,11 @@ void WebDavListController::hideHud() {
 
 void WebDavListController::closeBrowser() {
     ASSERT_MAIN_THREAD();
+    // Leaving ends what this screen asked of the server (no report follows) and takes its busy display down.
+    if (client_) {
+        client_->cancelAllRequests();
+        hideHud();
+    }
     if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
 }
 

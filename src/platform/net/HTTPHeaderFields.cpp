@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 bool headerNamesEqual(std::string_view left, std::string_view right) {
     return left.size() == right.size() &&
@@ -9,6 +10,18 @@ bool headerNamesEqual(std::string_view left, std::string_view right) {
                return std::tolower(static_cast<unsigned char>(a)) ==
                       std::tolower(static_cast<unsigned char>(b));
            });
+}
+
+bool isHTTPToken(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char character) {
+        return std::isalnum(character) || (character != 0 && std::strchr("!#$%&'*+-.^_`|~", character) != nullptr);
+    });
+}
+
+bool isSafeHeaderFieldValue(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](unsigned char character) {
+        return (character < 0x20 && character != '\t') || character == 0x7F;
+    });
 }
 
 void HTTPHeaderFields::setValue(const std::string& value, const std::string& name) {

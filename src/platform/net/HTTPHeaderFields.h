@@ -30,3 +30,8 @@ class HTTPHeaderFields {
 };
 
 bool headerNamesEqual(std::string_view left, std::string_view right);
+// RFC 9110 token: what a method and a header field name are made of.
+bool isHTTPToken(std::string_view text);
+// A value a header field may carry: no CR, LF, NUL or other control character (HTAB aside), so it can never
+// end its line or start another.
+bool isSafeHeaderFieldValue(std::string_view text);

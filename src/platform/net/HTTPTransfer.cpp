@@ -32,21 +32,10 @@ bool isLoopbackAddress(const char* address) {
     return address && (std::strcmp(address, "127.0.0.1") == 0 || std::strcmp(address, "::1") == 0);
 }
 
-// RFC 9110 token: what a method and a header field name are made of.
-bool isToken(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char character) {
-        return std::isalnum(character) || std::strchr("!#$%&'*+-.^_`|~", character) != nullptr;
-    });
-}
-
 std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
-}
-
-bool isFieldValue(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 struct AddressParts {
@@ -179,7 +168,7 @@ Result<void> HTTPTransfer::prepare(CURLSH* share) {
     auto parts = addressParts(request_.url.absoluteString());
     if (!parts) return parts.error();
     if (auto secure = checkTransportSecurity(*parts); !secure) return secure.error();
-    if (!isToken(request_.httpMethod)) return urlError(URLErrorCode::badURL, "Not an HTTP method name");
+    if (!isHTTPToken(request_.httpMethod)) return urlError(URLErrorCode::badURL, "Not an HTTP method name");
 
     const std::string& method = request_.httpMethod;
     if (method != "HEAD") {
@@ -304,7 +293,7 @@ Result<void> HTTPTransfer::setUpHeaderFields() {
     };
     bool ok = true;
     for (const auto& [name, value] : request_.allHTTPHeaderFields()) {
-        if (!isToken(name) || !isFieldValue(value)) {
+        if (!isHTTPToken(name) || !isSafeHeaderFieldValue(value)) {
             headerList_.reset(list);
             return urlError(URLErrorCode::badURL, "A header field holds a character HTTP does not allow");
         }
@@ -381,7 +370,7 @@ void HTTPTransfer::responseHeadersEnded() {
     observer_->transferDidReceiveResponse(*response_);
     const auto announced = response_->expectedContentLength();
     if (options_.bodyDelivery != ResponseBodyDelivery::toTemporaryFile && request_.httpMethod != "HEAD" &&
-        announced > static_cast<std::int64_t>(options_.maximumBodyBytes)) {
+        announced >= 0 && static_cast<std::uint64_t>(announced) > options_.maximumBodyBytes) {
         abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
                        "The answer's body of " + std::to_string(announced) + " bytes is over the limit of " +
                            std::to_string(options_.maximumBodyBytes) + " bytes kept in memory"));

@@ -124,6 +124,14 @@ TEST_F(SSHttpFetcherTest, ADownloadReportsTheFractionReceived) {
     EXPECT_FLOAT_EQ(fractions.back(), 1.0f);
 }
 
+TEST_F(SSHttpFetcherTest, AnAnswerOverSixtyFourMegabytesIsRefusedNotGathered) {
+    auto request = fetcher("/bytes/" + std::to_string(64 * 1024 * 1024 + 1));
+    run([&](auto done) { request->get(done); });
+    ASSERT_TRUE(request->error());
+    EXPECT_TRUE(hasURLErrorCode(*request->error(), URLErrorCode::dataLengthExceedsMaximum));
+    EXPECT_FALSE(request->data());
+}
+
 TEST_F(SSHttpFetcherTest, AConnectionThatFailsAfterPartOfTheBodyLeavesNoData) {
     server.setDropAfterBodyBytes(1000);
     auto request = fetcher("/bytes/50000");

@@ -1,5 +1,7 @@
 #include "platform/kits/box/BOXContentClient.h"
 
+#include "platform/net/MultipartFormWriter.h"
+
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUUID.h"
@@ -8,6 +10,7 @@
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/net/MultipartFormWriter.h"
 #include "platform/net/URLSession.h"
 #include "platform/graphics/PNGDecoding.h"
 #include "platform/kits/OAuthHelper.h"
@@ -91,19 +94,6 @@ std::string sha1Hex(const Data& bytes) {
     for (unsigned char byte : digest) {
         text += digits[byte >> 4];
         text += digits[byte & 0x0F];
-    }
-    return text;
-}
-
-// A multipart quoted parameter cannot hold a quotation mark or a line break; the attributes carry the
-// real name.
-std::string quotedParameterText(const std::string& name) {
-    std::string text;
-    for (char character : name) {
-        if (character == '"') text += "%22";
-        else if (character == '\r') text += "%0D";
-        else if (character == '\n') text += "%0A";
-        else text += character;
     }
     return text;
 }
@@ -712,30 +702,29 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
                                                          const std::string& name, bool checkForCorruptionInTransit,
                                                          ProgressHandler progress, ItemCompletion completion) {
     if (!BOXItem::isItemID(folderID)) return refusedID<std::optional<BOXItem>>(completion, folderID);
-    const std::string boundary = "box-kit-" + NSUUID().UUIDString();
     const std::string attributes = jsonText({{"name", name}, {"parent", {{"id", folderID}}}});
-    Data body = dataFromString("--" + boundary + "\r\nContent-Disposition: form-data; name=\"attributes\"\r\n\r\n" +
-                               attributes + "\r\n--" + boundary +
-                               "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                               quotedParameterText(name) + "\"\r\nContent-Type: application/octet-stream\r\n\r\n");
-    body.insert(body.end(), bytes.begin(), bytes.end());
-    const Data tail = dataFromString("\r\n--" + boundary + "--\r\n");
-    body.insert(body.end(), tail.begin(), tail.end());
+    MultipartFormWriter writer("box-kit-");
+    (void)writer.appendPart({{"Content-Disposition", MultipartFormWriter::formDataDisposition("attributes")}},
+                            dataFromString(attributes));
+    // Neither part can be refused: fixed fields and an escaped name. The attributes carry the name as it is.
+    (void)writer.appendPart({{"Content-Disposition", MultipartFormWriter::formDataDisposition("file", name)},
+                             {"Content-Type", "application/octet-stream"}},
+                            bytes);
     URLRequest urlRequest(URL::URLWithString(configuration_.uploadBaseURL + "/api/2.0/files/content"));
     urlRequest.httpMethod = "POST";
-    urlRequest.setValue("multipart/form-data; boundary=" + boundary, "Content-Type");
+    urlRequest.setValue(writer.contentType("form-data"), "Content-Type");
     if (checkForCorruptionInTransit) urlRequest.setValue(sha1Hex(bytes), "Content-MD5");
     auto request = std::make_shared<BOXRequest>();
     auto self = shared_from_this();
-    auto sharedBody = std::make_shared<const Data>(std::move(body));
+    const HTTPBody body = writer.body();
     authorized(
         request,
-        [self, request, urlRequest, sharedBody, progress](const std::string& token, AnswerCompletion done) {
+        [self, request, urlRequest, body, progress](const std::string& token, AnswerCompletion done) {
             URLRequest signedRequest = urlRequest;
             signedRequest.setValue("Bearer " + token, "Authorization");
             auto identifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->uploadTaskWithRequest(
-                signedRequest, HTTPBody::fromData(*sharedBody),
+                signedRequest, body,
                 [self, identifier, done](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
                                          const std::optional<Error>& error) {
                     self->progress_->forget(*identifier);

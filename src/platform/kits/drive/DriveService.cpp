@@ -5,6 +5,7 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/net/MultipartFormWriter.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
@@ -142,17 +143,18 @@ std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery&
             finish(exchange, std::monostate{}, Error{"Cannot read " + path, 0});
             return exchange->ticket;
         }
-        const std::string boundary = "quorvane-" + NSUUID().UUIDString();
-        const std::string head = "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" +
-                                 query.file.metadataJSON().dump(-1, ' ', false,
-                                                                nlohmann::json::error_handler_t::replace) +
-                                 "\r\n--" + boundary + "\r\nContent-Type: " + query.uploadParameters->mimeType +
-                                 "\r\n\r\n";
-        request.setValue("multipart/related; boundary=" + boundary, "Content-Type");
-        exchange->body = HTTPBody::fromData(dataFromString(head))
-                             .appendFile(path)
-                             .appendData(dataFromString("\r\n--" + boundary + "--\r\n"));
-        exchange->ticket->setUploadProgressBlock(uploadProgressBlock, head.size(), length);
+        MultipartFormWriter writer("quorvane-");
+        (void)writer.appendPart({{"Content-Type", "application/json; charset=UTF-8"}},
+                                dataFromString(query.file.metadataJSON().dump(
+                                    -1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        // The MIME type may come from a file's name: one that could break the part's header is refused.
+        if (auto part = writer.appendFilePart({{"Content-Type", query.uploadParameters->mimeType}}, path); !part) {
+            finish(exchange, std::monostate{}, part.error());
+            return exchange->ticket;
+        }
+        request.setValue(writer.contentType("related"), "Content-Type");
+        exchange->body = writer.body();
+        exchange->ticket->setUploadProgressBlock(uploadProgressBlock, writer.bytesBeforeFirstFile(), length);
     }
     if (query.kind == DriveQuery::Kind::filesGetMedia && !query.downloadFolder.empty()) {
         auto configuration = URLSessionConfiguration::defaultSessionConfiguration();

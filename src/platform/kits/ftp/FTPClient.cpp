@@ -14,9 +14,6 @@
 
 namespace {
 
-// An upload that moves less than a byte a second for this long has stalled.
-constexpr long stalledSeconds = 60;
-
 std::size_t readFromFile(char* into, std::size_t size, std::size_t count, void* descriptor) {
     const int fd = *static_cast<const int*>(descriptor);
     while (true) {
@@ -62,8 +59,6 @@ bool FTPClient::uploadFile(const std::string& localPath, const FTPServer& server
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &recordBytesSent);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &bytesSent_);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stalledSeconds);
 
     CURLcode outcome = CURLE_OK;
     std::thread worker([&] { outcome = curl_easy_perform(handle); });

@@ -1,6 +1,10 @@
 #include "platform/kits/ftp/FTPRequest.h"
 
 #include "platform/kits/ftp/FTPLocation.h"
+#include "platform/net/HTTPStallLimits.h"
+
+#include <algorithm>
+#include <cmath>
 
 Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,
                                                  const FTPCredentials& credentials) {
@@ -15,6 +19,12 @@ Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,
     curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, ftpConnectTimeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftpReplyTimeoutSeconds);
+    // libcurl measures a stall in whole seconds and bytes a second.
+    const auto limits = HTTPStallLimits::current();
+    const long window = std::max(1L, std::lround(limits.transferWindowSeconds));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, window);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT,
+                     std::max(1L, static_cast<long>((limits.transferMinimumBytes + window - 1) / window)));
     if (!credentials.userName.empty()) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, credentials.userName.c_str());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, credentials.password.c_str());

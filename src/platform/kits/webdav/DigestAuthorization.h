@@ -22,7 +22,7 @@ struct DigestAnswerInput {
 // The Authorization value answering an HTTP Digest challenge (RFC 7616; RFC 2069 when the challenge names
 // no qop): algorithms MD5, SHA-256 and SHA-512-256, each also as "-sess", with qop "auth" and a hashed
 // user name when the challenge asks for one. None when the challenge asks for what is not offered here (an
-// unknown algorithm, only "auth-int") or carries no nonce, or when the user name holds a control
-// character, which a header field cannot carry.
+// unknown algorithm, only "auth-int") or carries no nonce, or when the user name or any of the challenge's
+// parameters holds a control character (CR, LF, ...), which a header field cannot carry.
 std::optional<std::string> digestAuthorization(const HTTPAuthenticationChallenge& challenge,
                                                const DigestAnswerInput& input);

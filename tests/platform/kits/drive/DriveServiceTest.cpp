@@ -348,6 +348,12 @@ TEST_F(DriveServiceTest, FailuresDescribeThemselvesWithTheServicesMessage) {
          DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(documents() + "/none",
                                                                                           "audio/mpeg")),
          "Cannot read " + documents() + "/none", 0},
+        // The older browser's MIME type is "application/" and the file's name.
+        {"MIME type that would add a header",
+         DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(
+                                           path, "application/take1\r\nX-Injected: 1.mp3")),
+         "A multipart header field holds a character a header line cannot carry",
+         static_cast<int>(URLErrorCode::badURL)},
     };
     for (const auto& item : cases) {
         const auto outcome = run(item.query);

@@ -85,6 +85,13 @@ TEST(DigestAuthorizationTest, DeclinesWhatItDoesNotOffer) {
         {{"realm", "r"}, {"nonce", "n"}, {"algorithm", "SHA-1"}},
         {{"realm", "r"}, {"nonce", "n"}, {"qop", "auth-int"}},
         {{"realm", "r"}},
+        // Values the answer would copy into its header line.
+        {{"realm", "r\r\nX-Injected: 1"}, {"nonce", "n"}},
+        {{"realm", "r"}, {"nonce", "n\r"}},
+        {{"realm", "r"}, {"nonce", "n"}, {"opaque", "o\nX-Injected: 1"}},
+        {{"realm", "r"}, {"nonce", "n"}, {"qop", "auth\r"}},
+        {{"realm", "r\x01"}, {"nonce", "n"}},
+        {{"realm", "r"}, {"nonce", "n"}, {"opaque", std::string("o\0p", 3)}},
     };
     for (const auto& parameters : refused)
         EXPECT_FALSE(digestAuthorization({"digest", parameters}, input));
@@ -102,6 +109,14 @@ TEST(DigestAuthorizationTest, QuotesWhatTheServerSent) {
     ASSERT_TRUE(value);
     EXPECT_NE(value->find(R"(username="us\"er")"), std::string::npos) << *value;
     EXPECT_NE(value->find(R"(realm="a\"b\\c")"), std::string::npos) << *value;
+}
+
+TEST(WebDAVAuthenticatorTest, AChallengeHoldingACarriageReturnIsNeverAnswered) {
+    WebDAVAuthenticator authenticator("user", "secret");
+    const auto answered =
+        authenticator.answerChallenges({{"digest", {{"realm", "r\rX-Injected: 1"}, {"nonce", "n"}}}}, "GET", "/");
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(authenticator.authorizationForRequest("GET", "/"));
 }
 
 TEST(WebDAVAuthenticatorTest, AnswersTheStrongestChallengeAndKeepsUsingIt) {
