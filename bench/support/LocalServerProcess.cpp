@@ -14,7 +14,15 @@ namespace {
 
 } // namespace
 
-LocalServerProcess::LocalServerProcess(const ServerMaker& makeServer) {
+LocalServerProcess::LocalServerProcess(const ServerMaker& makeServer)
+    : LocalServerProcess(ServiceStarter([&makeServer] {
+          // Serves until the child ends, which frees it.
+          LocalHTTPServer* server = makeServer().release();
+          server->start();
+          return server->baseURL();
+      })) {}
+
+LocalServerProcess::LocalServerProcess(const ServiceStarter& startService) {
     int report[2];
     int control[2];
     if (::pipe(report) != 0 || ::pipe(control) != 0) fail("pipe");
@@ -23,16 +31,13 @@ LocalServerProcess::LocalServerProcess(const ServerMaker& makeServer) {
     if (child_ == 0) {
         ::close(report[0]);
         ::close(control[1]);
-        auto server = makeServer();
-        server->start();
-        const std::string line = server->baseURL() + "\n";
+        const std::string line = startService() + "\n";
         if (::write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(1);
         ::close(report[1]);
         // Serves until the parent closes its end of the control pipe (or ends).
         char ignored;
         while (::read(control[0], &ignored, 1) > 0) {
         }
-        server->stop();
         _exit(0);
     }
     ::close(report[1]);

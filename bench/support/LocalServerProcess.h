@@ -16,7 +16,12 @@ class LocalServerProcess {
   public:
     using ServerMaker = std::function<std::unique_ptr<LocalHTTPServer>()>;
 
+    // Makes and starts a whole service (a fake with routes and state) and returns its base address; it
+    // serves until the child ends.
+    using ServiceStarter = std::function<std::string()>;
+
     explicit LocalServerProcess(const ServerMaker& makeServer);
+    explicit LocalServerProcess(const ServiceStarter& startService);
     // Tells the child to stop its server and waits for it.
     ~LocalServerProcess();
     LocalServerProcess(const LocalServerProcess&) = delete;
