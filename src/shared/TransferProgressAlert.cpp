@@ -16,7 +16,7 @@ constexpr CGFloat roundedCorners = 6;
 } // namespace
 
 void TransferProgressAlert::showProgressAlert(UIViewController& presenter, const std::string& title,
-                                              const std::string& message) {
+                                              const std::string& message, std::function<void()> cancel) {
     ASSERT_MAIN_THREAD();
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
     const CGRect bounds = alert->view()->bounds();
@@ -37,6 +37,10 @@ void TransferProgressAlert::showProgressAlert(UIViewController& presenter, const
 
     alert->view()->addSubview(bar);
     alert->view()->addSubview(label);
+    if (cancel) {
+        alert->addAction(UIAlertAction::actionWithTitle(
+            "Cancel", UIAlertActionStyle::cancel, [cancel = std::move(cancel)](UIAlertAction&) { cancel(); }));
+    }
     progressAlert = alert;
     progressView = bar;
     progressLabel = label;

@@ -10,7 +10,8 @@
 #include <string>
 
 // The popup of a running transfer: an alert with a title, a message of empty lines that make room, a bar
-// and a percentage under it ("0%" to "100%"), and no button, so the user waits for the transfer's end.
+// and a percentage under it ("0%" to "100%"), and a Cancel button when the transfer can be ended (the popup
+// closes, then the transfer is told to end); without one the user waits for the transfer's end.
 // The cloud browsers (Box, Google Drive, Dropbox) each keep one; its three parts stay after the popup
 // closes and are replaced by the next showProgressAlert.
 //
@@ -21,8 +22,10 @@ class TransferProgressAlert {
     std::shared_ptr<UIProgressView> progressView;
     std::shared_ptr<UILabel> progressLabel;
 
-    // Builds a new popup (bar at 0, label "0%") and presents it from the screen, animated.
-    void showProgressAlert(UIViewController& presenter, const std::string& title, const std::string& message);
+    // Builds a new popup (bar at 0, label "0%") and presents it from the screen, animated; with a cancel
+    // block, the popup has a Cancel button that runs it.
+    void showProgressAlert(UIViewController& presenter, const std::string& title, const std::string& message,
+                           std::function<void()> cancel = {});
     // The bar at the fraction (0 to 1) and the label at the nearest whole percent, halves rounded up
     // ("13%" for 0.125). Does nothing before the first popup.
     void updateProgress(double fraction);

@@ -368,7 +368,10 @@ void BoxNetViewController::downloadFile(const BoxEntry& file) {
 
 void BoxNetViewController::startDownload(const std::string& accessToken, const BoxEntry& file) {
     ASSERT_MAIN_THREAD();
-    showProgressAlert("Downloading...", "\n\n\n\n");
+    // Its Cancel ends the download; the end comes through the completion below as any failure does.
+    transferProgress.showProgressAlert(*this, "Downloading...", "\n\n\n\n", [weak = weakSelf()] {
+        if (auto screen = weak.lock(); screen && screen->downloadTask_) screen->downloadTask_->cancel();
+    });
     boxManager->progressHandler = [weak = weakSelf()](double fraction) {
         DispatchQueue::main().async([weak, fraction] {
             if (auto screen = weak.lock()) screen->updateProgress(fraction);
@@ -379,6 +382,7 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
             auto screen = weak.lock();
             if (!screen) return;
             screen->transferProgress.dismiss();
+            screen->downloadTask_.reset();
             if (localURL) {
                 consoleLog("Downloaded at: " + localURL->absoluteString());
             } else {
@@ -397,9 +401,9 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
     request.addValue("Bearer " + accessToken, "Authorization");
     auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
                                                         boxManager, &NSOperationQueue::mainQueue());
-    auto task = session->downloadTaskWithRequest(request);
-    task->setTaskDescription(file.name);
-    task->resume();
+    downloadTask_ = session->downloadTaskWithRequest(request);
+    downloadTask_->setTaskDescription(file.name);
+    downloadTask_->resume();
 }
 
 void BoxNetViewController::renameFile(const BoxEntry& file) {

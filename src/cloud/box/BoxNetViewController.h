@@ -4,6 +4,7 @@
 #include "cloud/box/BoxManager.h"
 #include "shared/TransferProgressAlert.h"
 #include "shared/UploadList.h"
+#include "platform/net/URLSessionDownloadTask.h"
 #include "platform/system/UIDocumentPickerDelegate.h"
 #include "platform/uikit/UIMenu.h"
 #include "platform/uikit/UITableView.h"
@@ -108,6 +109,9 @@ class BoxNetViewController : public UIViewController,
     void documentPickerWasCancelled(UIDocumentPickerViewController&) override {}
 
   private:
+    // The download running now, which the popup's Cancel ends.
+    std::shared_ptr<URLSessionDownloadTask> downloadTask_;
+
     using TokenAction = std::function<void(BoxNetViewController& screen, const std::string& accessToken)>;
     // The stored access token, else a renewed one (on the main queue); without either the action ends.
     void withToken(TokenAction action);

@@ -223,6 +223,23 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertAndWriteNo
     EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.pdf"));
 }
 
+TEST_F(BoxNetViewControllerTransfersTest, TheDownloadAlertsCancelEndsTheDownloadAndTakesTheAlertDown) {
+    signIn();
+    fake.store().createItem("0", "minutes.pdf", "file", std::string(50000, 'm'));
+    auto screen = open();
+    const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
+    // A server that never answers: only the Cancel ends the wait.
+    fake.apiServer().holdAnswers();
+    screen->downloadFile(screen->arrFiles.front());
+    driver->settle();
+    ASSERT_TRUE(progressUp());
+    ASSERT_TRUE(driver->tapAlertButton("Cancel"));
+    ASSERT_TRUE(until([&] { return console.contains("⚠️ Download ended without a file"); }));
+    EXPECT_FALSE(progressUp());
+    fake.apiServer().releaseAnswers();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);
+}
+
 TEST_F(BoxNetViewControllerTransfersTest, ViewOpensTheEmbedLinkInTheInAppBrowser) {
     signIn();
     fake.store().createItem("0", "a.pdf", "file", "a");
