@@ -336,6 +336,10 @@ void SugarsyncBrowserVC::cancel() {
     // Leaving ends the running transfer and takes its progress display down; no further file is sent.
     leaving_ = true;
     if (uploading_ && arrFilesToUpload) counter = static_cast<std::int64_t>(arrFilesToUpload->size());
-    if (auto running = std::exchange(transfer_, nullptr)) running->cancel();
+    if (auto running = std::exchange(transfer_, nullptr)) {
+        running->cancel();
+        // A transfer still waiting for its token ends later; its display goes now.
+        if (appDelegate) appDelegate->removeProgressview();
+    }
     dismissViewControllerAnimated(true);
 }

@@ -99,6 +99,19 @@ TEST_F(FTPSettingViewControllerTest, AnEmptyUserNameLogsInAnonymouslyAndAnEmptyR
                                                         "anonymous LIST / 226"}));
 }
 
+TEST_F(FTPSettingViewControllerTest, CancelWhileATestRunsEndsItAndLeavesWithoutAVerdict) {
+    auto form = showForm();
+    form->hostName->text = server->location();
+    form->checkFTPSetting();
+    ASSERT_TRUE(form->isReceiving());
+    ASSERT_TRUE(driver.tap("ftp.cancelButton"));
+    EXPECT_FALSE(form->isReceiving());
+    driver.settle();
+    EXPECT_FALSE(formShown());
+    EXPECT_EQ(driver.alert(), nullptr);
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().objectForKey(FTPSettingKey::success).has_value());
+}
+
 TEST_F(FTPSettingViewControllerTest, LoginWhileATestRunsDoesNothing) {
     auto form = showForm();
     form->hostName->text = server->location();

@@ -207,6 +207,26 @@ TEST_F(SugarsyncBrowserTest, ADownloadNeverReplacesAFileAndAFailedOneLeavesNothi
     EXPECT_EQ(readTextFile(documents() + "/take.mp3"), "mine");
 }
 
+TEST_F(SugarsyncBrowserTest, StopEndsARunningDownloadAndNothingLands) {
+    service->addFile(briefcase, "take.mp3", "audio/mpeg", std::string(100000, 't'));
+    showRoot();
+    const auto before = dataFolderFiles();
+    const auto titles = fileTitles();
+    ASSERT_EQ(titles, Lines{"take.mp3"});
+    ASSERT_TRUE(driver.tapRow(1, 0));
+    // A server that does not answer: only Stop ends the wait.
+    service->server().holdAnswers();
+    const auto asked = service->server().requests().size();
+    ASSERT_TRUE(driver.tapAlertButton("Yes"));
+    ASSERT_TRUE(until([&] { return service->server().requests().size() > asked; }));
+    ASSERT_TRUE(driver.tap("sugarsync.stop"));
+    EXPECT_TRUE(until([&] { return console.contains("Download failed: The transfer was cancelled"); }));
+    service->server().releaseAnswers();
+    ASSERT_TRUE(untilQuiet());
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(dataFolderFiles(), before);
+}
+
 // A listing as the service would send it, of the entries given.
 std::string listing(const std::string& entries) {
     return "<collectionContents start=\"0\" hasMore=\"false\">" + entries + "</collectionContents>";
