@@ -10,9 +10,9 @@
 #include "support/cloud/SugarSyncFakeService.h"
 
 #include "cloud/sugarsync/SugarSyncClient.h"
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <algorithm>
 #include <chrono>
@@ -94,7 +94,8 @@ int main() {
     const std::string recording = folder + "/recording.mp3";
     writeRecording(recording);
 
-    auto client = SugarSyncClient::initWithApplicationId("/sc/bench", "bench-key", "bench-private-key", "bench");
+    auto client =
+        SugarSyncClient::initWithApplicationId("/sc/bench", "bench-key", "bench-private-key", "bench");
     bool signedIn = false;
     client->loginWithUserName(SugarSyncFakeService::defaultUserName, SugarSyncFakeService::defaultPassword,
                               [&](int result, std::optional<SugarSyncError> error) {
@@ -105,8 +106,8 @@ int main() {
                               });
     std::shared_ptr<SugarSyncUser> user;
     RunLoop::main().runUntil([&] { return signedIn; }, 30);
-    client->getUserWithCompletionHandler(
-        [&](std::shared_ptr<SugarSyncUser> found, std::optional<SugarSyncError>) { user = std::move(found); });
+    client->getUserWithCompletionHandler([&](std::shared_ptr<SugarSyncUser> found,
+                                             std::optional<SugarSyncError>) { user = std::move(found); });
     RunLoop::main().runUntil([&] { return user != nullptr; }, 30);
     if (!user || !user->magicBriefcase) {
         std::fprintf(stderr, "the bench could not sign in to the fake\n");
@@ -114,14 +115,15 @@ int main() {
     }
     std::optional<URL> served;
     bool listed = false;
-    client->getFolderContentsWithURL(user->magicBriefcase->URLByAppendingPathComponent("contents"),
-                                     [&](std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError>) {
-                                         for (const auto& entry : entries) {
-                                             if (const auto* file = std::get_if<std::shared_ptr<SugarSyncCollectionFile>>(&entry))
-                                                 served = (*file)->ref;
-                                         }
-                                         listed = true;
-                                     });
+    client->getFolderContentsWithURL(
+        user->magicBriefcase->URLByAppendingPathComponent("contents"),
+        [&](std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError>) {
+            for (const auto& entry : entries) {
+                if (const auto* file = std::get_if<std::shared_ptr<SugarSyncCollectionFile>>(&entry))
+                    served = (*file)->ref;
+            }
+            listed = true;
+        });
     RunLoop::main().runUntil([&] { return listed; }, 30);
     if (!served) {
         std::fprintf(stderr, "the fake serves no file\n");
@@ -146,17 +148,19 @@ int main() {
 
         const std::string token = client->accessToken()->absoluteString();
         const std::string dataAddress = created->absoluteString() + "/data";
-        const CommandRun curlUp = runCommand({"curl", "-sS", "-f", "-H", "Expect:", "-H", "Authorization: " + token,
-                                              "-H", "Content-Type:", "-T", recording, dataAddress},
-                                             folder + "/curl-up.txt");
+        const CommandRun curlUp =
+            runCommand({"curl", "-sS", "-f", "-H", "Expect:", "-H", "Authorization: " + token, "-H",
+                        "Content-Type:", "-T", recording, dataAddress},
+                       folder + "/curl-up.txt");
         const std::string downloaded = folder + "/down.mp3";
         start = std::chrono::steady_clock::now();
-        if (!runToEnd([&](auto done) { client->downloadFileDataWithURL(*served, downloaded, done); })) return 1;
+        if (!runToEnd([&](auto done) { client->downloadFileDataWithURL(*served, downloaded, done); }))
+            return 1;
         downTimes.push_back(secondsSince(start));
         const bool whole = std::filesystem::file_size(downloaded) == fileBytes;
         std::filesystem::remove(downloaded);
-        const CommandRun curlDown = runCommand({"curl", "-sS", "-f", "-H", "Authorization: " + token, "-o", downloaded,
-                                                served->absoluteString() + "/data"},
+        const CommandRun curlDown = runCommand({"curl", "-sS", "-f", "-H", "Authorization: " + token, "-o",
+                                                downloaded, served->absoluteString() + "/data"},
                                                folder + "/curl-down.txt");
         if (!whole || !curlUp.succeeded || !curlDown.succeeded ||
             std::filesystem::file_size(downloaded) != fileBytes) {
@@ -172,8 +176,9 @@ int main() {
     const double up = median(upTimes), curlUp = median(curlUpTimes);
     const double down = median(downTimes), curlDown = median(curlDownTimes);
     const double peak = peakMegabytesOfThisProcess();
-    std::printf("sugarsync: %.0f MB up and down through the SugarSync client on the fake (median of %d rounds)\n",
-                megabytes, rounds);
+    std::printf(
+        "sugarsync: %.0f MB up and down through the SugarSync client on the fake (median of %d rounds)\n",
+        megabytes, rounds);
     std::printf("  client upload    %6.3f s  %7.1f MB/s\n", up, megabytes / up);
     std::printf("  curl -T          %6.3f s  %7.1f MB/s\n", curlUp, megabytes / curlUp);
     std::printf("  client download  %6.3f s  %7.1f MB/s\n", down, megabytes / down);

@@ -38,8 +38,9 @@ void TransferProgressAlert::showProgressAlert(UIViewController& presenter, const
     alert->view()->addSubview(bar);
     alert->view()->addSubview(label);
     if (cancel) {
-        alert->addAction(UIAlertAction::actionWithTitle(
-            "Cancel", UIAlertActionStyle::cancel, [cancel = std::move(cancel)](UIAlertAction&) { cancel(); }));
+        alert->addAction(
+            UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel,
+                                           [cancel = std::move(cancel)](UIAlertAction&) { cancel(); }));
     }
     progressAlert = alert;
     progressView = bar;

@@ -2,8 +2,6 @@
 
 #include "cloud/box/BoxEntry.h"
 #include "cloud/box/BoxManager.h"
-#include "shared/TransferProgressAlert.h"
-#include "shared/UploadList.h"
 #include "platform/net/URLSessionDownloadTask.h"
 #include "platform/system/UIDocumentPickerDelegate.h"
 #include "platform/uikit/UIMenu.h"
@@ -11,6 +9,8 @@
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/TransferProgressAlert.h"
+#include "shared/UploadList.h"
 
 #include <functional>
 #include <memory>

@@ -15,8 +15,9 @@ Result<BoxUploadForm> BoxUploadForm::make(const std::string& filePath, const std
     if (!attributes) return Error{"The file's name is not UTF-8 text: " + filePath};
 
     MultipartFormWriter writer("Boundary-");
-    if (auto part = writer.appendPart({{"Content-Disposition", MultipartFormWriter::formDataDisposition("attributes")}},
-                                      dataFromString(*attributes));
+    if (auto part = writer.appendPart(
+            {{"Content-Disposition", MultipartFormWriter::formDataDisposition("attributes")}},
+            dataFromString(*attributes));
         !part)
         return part.error();
     if (auto part = writer.appendFilePart(

@@ -1,9 +1,9 @@
 #include "cloud/sugarsync/SSHttpFetcher.h"
 
-#include "platform/net/NSURLConnection.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
 #include "platform/kits/ftp/TextEncoding.h"
+#include "platform/net/NSURLConnection.h"
 #include "platform/net/URLError.h"
 
 #include <cerrno>
@@ -105,7 +105,8 @@ void SSHttpFetcher::execute() {
     ASSERT_MAIN_THREAD();
     const bool carriesFile = !uploadPath_.empty() || destination_;
     connection_ = NSURLConnection::connectionWithRequest(
-        request_, shared_from_this(), uploadPath_.empty() ? HTTPBody::fromRequest(request_) : HTTPBody::fromFile(uploadPath_),
+        request_, shared_from_this(),
+        uploadPath_.empty() ? HTTPBody::fromRequest(request_) : HTTPBody::fromFile(uploadPath_),
         carriesFile ? HTTPExchangeKind::fileTransfer : HTTPExchangeKind::answer);
 }
 
@@ -137,7 +138,8 @@ void SSHttpFetcher::didReceiveData(NSURLConnection& connection, const Data& byte
     received_ += static_cast<std::int64_t>(bytes.size());
     if (destination_) {
         for (std::size_t written = 0; written < bytes.size();) {
-            const ssize_t wrote = ::write(destination_->get(), bytes.data() + written, bytes.size() - written);
+            const ssize_t wrote =
+                ::write(destination_->get(), bytes.data() + written, bytes.size() - written);
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) {
                 const int cause = wrote < 0 ? errno : ENOSPC;

@@ -2,11 +2,11 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/URL.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/NSURLConnectionDataDelegate.h"
-#include "platform/foundation/Result.h"
-#include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
 
 #include <functional>

@@ -8,12 +8,12 @@
 #include "cloud/sugarsync/SugarSyncServerURL.h"
 #include "cloud/sugarsync/SugarSyncTimestamp.h"
 #include "cloud/sugarsync/SugarSyncXMLTemplate.h"
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <mutex>
 #include <unistd.h>
@@ -340,7 +340,7 @@ void SugarSyncClient::run(std::shared_ptr<const Exchange> exchange, RefreshStep 
 void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepeat, ExchangeEnded ended) {
     if (exchange->transfer && exchange->transfer->isCancelled())
         return ended(nullptr, SSErrorUtil::errorWithTransportError(
-                                    urlError(URLErrorCode::cancelled, "The transfer was cancelled")));
+                                  urlError(URLErrorCode::cancelled, "The transfer was cancelled")));
     auto request = exchange->method == Method::get ? fetcher(exchange->url) : fetcherForPost(exchange->url);
     if (exchange->transfer) exchange->transfer->setFetcher(request);
     for (const auto& [name, value] : exchange->userHeaders)
@@ -391,8 +391,8 @@ void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepe
 
 void SugarSyncClient::request(Method method, const URL& url, std::optional<Data> body,
                               const std::string& resourceKey, ExchangeEnded ended) {
-    run(std::make_shared<const Exchange>(
-            Exchange{method, url, std::move(body), {}, resourceKey, Renewal::afterRejectedToken, "", nullptr}),
+    run(std::make_shared<const Exchange>(Exchange{
+            method, url, std::move(body), {}, resourceKey, Renewal::afterRejectedToken, "", nullptr}),
         RefreshStep::first, std::move(ended));
 }
 
@@ -451,8 +451,9 @@ void SugarSyncClient::getResourceContinuationHandler(const URL& url, const std::
 void SugarSyncClient::getResourceWithHeaders(const URL& url, const std::string& resourceKey,
                                              std::vector<std::pair<std::string, std::string>> userHeaders,
                                              FetcherDataHandler handler) {
-    auto exchange = std::make_shared<const Exchange>(Exchange{
-        Method::get, url, std::nullopt, std::move(userHeaders), resourceKey, Renewal::afterRejectedToken, "", nullptr});
+    auto exchange =
+        std::make_shared<const Exchange>(Exchange{Method::get, url, std::nullopt, std::move(userHeaders),
+                                                  resourceKey, Renewal::afterRejectedToken, "", nullptr});
     run(std::move(exchange), RefreshStep::first,
         [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
             handler(fetcher, fetcher ? fetcher->data() : std::nullopt, error);
@@ -766,21 +767,35 @@ void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& f
     uploadFileDataWithURL(url, fileData, std::move(completionHandler));
 }
 
-std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL& url, const std::string& filePath,
+std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL& url,
+                                                                      const std::string& filePath,
                                                                       ErrorHandler completionHandler) {
     auto transfer = std::make_shared<SugarSyncTransfer>();
-    run(std::make_shared<const Exchange>(Exchange{Method::put, endingIn(url, "data"), std::nullopt, {}, "fileData",
-                                                  Renewal::afterRejectedToken, filePath, transfer}),
-        RefreshStep::first, [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
+    run(std::make_shared<const Exchange>(Exchange{Method::put,
+                                                  endingIn(url, "data"),
+                                                  std::nullopt,
+                                                  {},
+                                                  "fileData",
+                                                  Renewal::afterRejectedToken,
+                                                  filePath,
+                                                  transfer}),
+        RefreshStep::first,
+        [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
     return transfer;
 }
 
-std::shared_ptr<SugarSyncTransfer> SugarSyncClient::downloadFileDataWithURL(const URL& url,
-                                                                            const std::string& destinationPath,
-                                                                            ErrorHandler completionHandler) {
+std::shared_ptr<SugarSyncTransfer>
+SugarSyncClient::downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
+                                         ErrorHandler completionHandler) {
     auto transfer = std::make_shared<SugarSyncTransfer>();
-    run(std::make_shared<const Exchange>(Exchange{Method::get, endingIn(url, "data"), std::nullopt, {}, "fileData",
-                                                  Renewal::afterRejectedToken, destinationPath, transfer}),
+    run(std::make_shared<const Exchange>(Exchange{Method::get,
+                                                  endingIn(url, "data"),
+                                                  std::nullopt,
+                                                  {},
+                                                  "fileData",
+                                                  Renewal::afterRejectedToken,
+                                                  destinationPath,
+                                                  transfer}),
         RefreshStep::first, [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
             if (error) ::unlink(destinationPath.c_str());
             completionHandler(error);

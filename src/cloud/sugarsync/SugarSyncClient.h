@@ -234,7 +234,8 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // at destinationPath (removed again when the download fails). The transfer returned cancels either.
     std::shared_ptr<SugarSyncTransfer> uploadFileWithURL(const URL& url, const std::string& filePath,
                                                          ErrorHandler completionHandler);
-    std::shared_ptr<SugarSyncTransfer> downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
+    std::shared_ptr<SugarSyncTransfer> downloadFileDataWithURL(const URL& url,
+                                                               const std::string& destinationPath,
                                                                ErrorHandler completionHandler);
     // "Accept: MEDIATYPE; pxmax=WIDTH; pymax=HEIGHT; sq=(1|0); r=(ROTATION)".
     void getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType, std::int32_t width,

@@ -2,6 +2,19 @@
 
 #include "cloud/sugarsync/SugarsyncFilesVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SafeJoin.h"
+#include "platform/security/Keychain.h"
+#include "platform/uikit/UIBarButtonItem.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
 #include "shared/AppServices.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
@@ -9,19 +22,6 @@
 #include "shared/FolderNamePrompt.h"
 #include "shared/LandDownload.h"
 #include "shared/ToolbarButtons.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Console.h"
-#include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSDateFormatter.h"
-#include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUUID.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/foundation/SafeJoin.h"
-#include "platform/security/Keychain.h"
-#include "platform/uikit/UIBarButtonItem.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UINib.h"
-#include "platform/uikit/UIScreen.h"
 
 #include <cstdio>
 
@@ -260,9 +260,11 @@ void SugarsyncBrowserVC::sendNextFile() {
     const auto folder = folderReceivingUploads();
     bool isDirectory = false;
     const auto& files = NSFileManager::defaultManager();
-    const bool readable = files.fileExistsAtPath(path, isDirectory) && !isDirectory && files.isReadableFileAtPath(path);
+    const bool readable =
+        files.fileExistsAtPath(path, isDirectory) && !isDirectory && files.isReadableFileAtPath(path);
     if (!sugarSync || !folder || !readable || !appDelegate) {
-        consoleLog("Upload failed: " + (readable ? "no folder to upload into for " + name : "cannot read " + path));
+        consoleLog("Upload failed: " +
+                   (readable ? "no folder to upload into for " + name : "cannot read " + path));
         return uploadStepEnded(name, false);
     }
     appDelegate->setUpProgressViewWithTitle("Upload Progress", name);
@@ -275,9 +277,10 @@ void SugarsyncBrowserVC::sendNextFile() {
             if (!self) return;
             if (!created || self->leaving_) return self->uploadStepEnded(name, false);
             // The file's bytes go out as they are read from it.
-            self->transfer_ = sugarSync->uploadFileWithURL(*created, path, [weakSelf, name](std::optional<SugarSyncError> error) {
-                if (auto self = weakSelf.lock()) self->uploadStepEnded(name, !error);
-            });
+            self->transfer_ = sugarSync->uploadFileWithURL(
+                *created, path, [weakSelf, name](std::optional<SugarSyncError> error) {
+                    if (auto self = weakSelf.lock()) self->uploadStepEnded(name, !error);
+                });
         });
 }
 

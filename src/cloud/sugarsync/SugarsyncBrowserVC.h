@@ -90,8 +90,8 @@ class SugarsyncBrowserVC : public UIViewController,
   private:
     void openFolder(const std::shared_ptr<SugarSyncCollection>& folder);
     void askToDownload(const std::shared_ptr<SugarSyncCollectionFile>& file);
-    static void keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file, const std::string& temporaryPath,
-                             const std::string& folder);
+    static void keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file,
+                             const std::string& temporaryPath, const std::string& folder);
     void sendNextFile();
     void uploadStepEnded(const std::string& name, bool arrived);
 

@@ -14,7 +14,8 @@ bool headerNamesEqual(std::string_view left, std::string_view right) {
 
 bool isHTTPToken(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char character) {
-        return std::isalnum(character) || (character != 0 && std::strchr("!#$%&'*+-.^_`|~", character) != nullptr);
+        return std::isalnum(character) ||
+               (character != 0 && std::strchr("!#$%&'*+-.^_`|~", character) != nullptr);
     });
 }
 

@@ -500,9 +500,10 @@ std::optional<Error> HTTPTransfer::stall(Clock::time_point now) {
     }
     if (now - windowStart_ < Seconds(stallLimits_.transferWindowSeconds)) return std::nullopt;
     if (moved - bytesMovedAtWindowStart_ < stallLimits_.transferMinimumBytes) {
-        return urlError(URLErrorCode::timedOut, "Fewer than " + std::to_string(stallLimits_.transferMinimumBytes) +
-                                                    " bytes moved in " +
-                                                    secondsText(stallLimits_.transferWindowSeconds) + " seconds");
+        return urlError(URLErrorCode::timedOut,
+                        "Fewer than " + std::to_string(stallLimits_.transferMinimumBytes) +
+                            " bytes moved in " + secondsText(stallLimits_.transferWindowSeconds) +
+                            " seconds");
     }
     windowStart_ = now;
     bytesMovedAtWindowStart_ = moved;

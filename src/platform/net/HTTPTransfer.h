@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/net/CurlHandles.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/net/CurlHandles.h"
 #include "platform/net/HTTPBodyReader.h"
 #include "platform/net/HTTPStallLimits.h"
 #include "platform/net/HTTPTransferEngine.h"

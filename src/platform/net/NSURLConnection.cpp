@@ -77,7 +77,8 @@ void NSURLConnection::start(HTTPBody body, HTTPExchangeKind kind) {
     HTTPTransferOptions options;
     options.bodyDelivery = ResponseBodyDelivery::toObserver;
     options.kind = kind;
-    if (kind == HTTPExchangeKind::fileTransfer) options.maximumBodyBytes = std::numeric_limits<std::size_t>::max();
+    if (kind == HTTPExchangeKind::fileTransfer)
+        options.maximumBodyBytes = std::numeric_limits<std::size_t>::max();
     transferIdentifier_ = HTTPTransferEngine::shared().start(request_, std::move(body), options,
                                                              std::make_shared<Reporter>(shared_from_this()));
 }

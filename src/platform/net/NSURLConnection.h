@@ -25,9 +25,9 @@ class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
     connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
     // Sends body instead of the request's httpBody. A file transfer's answer is not limited in length (its
     // delegate writes it away) and is held to the transfer rule of HTTPStallLimits.
-    static std::shared_ptr<NSURLConnection> connectionWithRequest(const URLRequest& request,
-                                                                  std::shared_ptr<NSURLConnectionDataDelegate> delegate,
-                                                                  HTTPBody body, HTTPExchangeKind kind);
+    static std::shared_ptr<NSURLConnection>
+    connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate,
+                          HTTPBody body, HTTPExchangeKind kind);
     ~NSURLConnection();
     NSURLConnection(const NSURLConnection&) = delete;
     NSURLConnection& operator=(const NSURLConnection&) = delete;

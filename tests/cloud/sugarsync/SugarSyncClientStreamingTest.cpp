@@ -60,8 +60,8 @@ TEST_F(SugarSyncClientStreamingTest, AFileGoesUpAndComesDownWholeThroughFiles) {
 
 TEST_F(SugarSyncClientStreamingTest, AFailedOrCancelledDownloadLeavesNoFile) {
     const auto user = authorize();
-    const std::string file = service.addFile(user->magicBriefcase->absoluteString(), "take.mp3", "audio/mpeg",
-                                             recording(100000));
+    const std::string file =
+        service.addFile(user->magicBriefcase->absoluteString(), "take.mp3", "audio/mpeg", recording(100000));
     struct Case {
         std::string name;
         bool cancel;
@@ -101,7 +101,8 @@ TEST_F(SugarSyncClientStreamingTest, TheAccessTokenGoesOnlyToTheConfiguredHost) 
     const auto user = authorize();
     const std::string accessToken = service.issuedAccessTokens().at(0);
     // The same server under another host name, as an answer might name it.
-    const std::string elsewhere = service.server().baseURLWithHost("localhost") + user->magicBriefcase->path();
+    const std::string elsewhere =
+        service.server().baseURLWithHost("localhost") + user->magicBriefcase->path();
     service.server().clearRequests();
     auto fetched = expect<std::optional<Data>, std::optional<SugarSyncError>>();
     client->getResource(url(elsewhere), "folder", into(fetched));

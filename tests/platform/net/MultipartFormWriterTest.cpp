@@ -1,5 +1,5 @@
-#include "platform/net/HTTPBodyReader.h"
 #include "platform/net/MultipartFormWriter.h"
+#include "platform/net/HTTPBodyReader.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>
@@ -24,13 +24,16 @@ TEST(MultipartFormWriterTest, WritesPartsAndAFileBetweenBoundaries) {
     MultipartFormWriter writer("Boundary-");
     ASSERT_TRUE(writer.boundary().starts_with("Boundary-"));
     EXPECT_EQ(writer.contentType("form-data"), "multipart/form-data; boundary=" + writer.boundary());
-    ASSERT_TRUE(writer.appendPart({{"Content-Disposition", MultipartFormWriter::formDataDisposition("attributes")}},
-                                  dataFromString("{}")));
-    ASSERT_TRUE(writer.appendFilePart({{"Content-Disposition", MultipartFormWriter::formDataDisposition("file", "take.mp3")},
-                                       {"Content-Type", "audio/mpeg"}},
-                                      path));
+    ASSERT_TRUE(
+        writer.appendPart({{"Content-Disposition", MultipartFormWriter::formDataDisposition("attributes")}},
+                          dataFromString("{}")));
+    ASSERT_TRUE(writer.appendFilePart(
+        {{"Content-Disposition", MultipartFormWriter::formDataDisposition("file", "take.mp3")},
+         {"Content-Type", "audio/mpeg"}},
+        path));
     const std::string& boundary = writer.boundary();
-    const std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"attributes\"\r\n\r\n{}\r\n--" +
+    const std::string head = "--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"attributes\"\r\n\r\n{}\r\n--" +
                              boundary +
                              "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"take.mp3\"\r\n"
                              "Content-Type: audio/mpeg\r\n\r\n";

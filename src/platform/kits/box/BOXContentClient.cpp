@@ -10,11 +10,11 @@
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
-#include "platform/net/MultipartFormWriter.h"
-#include "platform/net/URLSession.h"
 #include "platform/graphics/PNGDecoding.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/box/BOXTransferProgress.h"
+#include "platform/net/MultipartFormWriter.h"
+#include "platform/net/URLSession.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
@@ -725,7 +725,8 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
             auto identifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->uploadTaskWithRequest(
                 signedRequest, body,
-                [self, identifier, done](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                [self, identifier, done](const std::optional<Data>& data,
+                                         const std::optional<HTTPURLResponse>& response,
                                          const std::optional<Error>& error) {
                     self->progress_->forget(*identifier);
                     if (error || !response) return done(std::nullopt, errorFromTransfer(error));

@@ -5,10 +5,10 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/kits/drive/DriveTransferProgress.h"
 #include "platform/net/MultipartFormWriter.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
-#include "platform/kits/drive/DriveTransferProgress.h"
 
 #include <atomic>
 #include <cerrno>
@@ -148,7 +148,8 @@ std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery&
                                 dataFromString(query.file.metadataJSON().dump(
                                     -1, ' ', false, nlohmann::json::error_handler_t::replace)));
         // The MIME type may come from a file's name: one that could break the part's header is refused.
-        if (auto part = writer.appendFilePart({{"Content-Type", query.uploadParameters->mimeType}}, path); !part) {
+        if (auto part = writer.appendFilePart({{"Content-Type", query.uploadParameters->mimeType}}, path);
+            !part) {
             finish(exchange, std::monostate{}, part.error());
             return exchange->ticket;
         }

@@ -14,6 +14,7 @@ inline constexpr long ftpReplyTimeoutSeconds = 30;
 
 // A libcurl handle set up for one FTP request: the URL (through CurlEasy::setURL), the credentials as
 // options (never in the URL), FTP only, one CWD to the folder, the timeouts above, the transfer rule of
-// HTTPStallLimits (in whole seconds), no signals (it runs on worker threads). Fails for credentials holding CR, LF or NUL, which would add commands to the login.
+// HTTPStallLimits (in whole seconds), no signals (it runs on worker threads). Fails for credentials holding
+// CR, LF or NUL, which would add commands to the login.
 Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,
                                                  const FTPCredentials& credentials);

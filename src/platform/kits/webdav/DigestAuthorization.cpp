@@ -76,9 +76,9 @@ std::optional<std::string> digestAuthorization(const HTTPAuthenticationChallenge
         hashNamed(session ? upperAlgorithm.substr(0, upperAlgorithm.size() - 5) : upperAlgorithm);
     const bool withQop = !qopList.empty();
     // What the answer copies from the challenge goes into a header line: a CR there would end it.
-    const bool challengeIsClean = std::none_of(
-        challenge.parameters.begin(), challenge.parameters.end(),
-        [](const auto& parameter) { return holdsControlCharacter(parameter.second); });
+    const bool challengeIsClean =
+        std::none_of(challenge.parameters.begin(), challenge.parameters.end(),
+                     [](const auto& parameter) { return holdsControlCharacter(parameter.second); });
     if (!hash || nonce.empty() || (withQop && !offersAuth(qopList)) || !challengeIsClean ||
         holdsControlCharacter(input.userName) || holdsControlCharacter(input.uri)) {
         return std::nullopt;

@@ -339,14 +339,15 @@ TEST_F(DriveServiceTest, FailuresDescribeThemselvesWithTheServicesMessage) {
     };
     const Case cases[] = {
         {"refused upload",
-         DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")),
+         DriveQuery::filesCreate(file,
+                                 DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")),
          "The user's Drive storage quota has been exceeded.", 403},
         {"missing item", DriveQuery::filesDelete("nothere"), "File not found: nothere.", 404},
         {"folder as media", DriveQuery::filesGetMedia(google->fake().addFolder("root", "F")),
          "Only files with binary content can be downloaded. Use Export with Docs Editors files.", 403},
         {"unreadable file",
-         DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(documents() + "/none",
-                                                                                          "audio/mpeg")),
+         DriveQuery::filesCreate(
+             file, DriveUploadParameters::uploadParametersWithFileURL(documents() + "/none", "audio/mpeg")),
          "Cannot read " + documents() + "/none", 0},
         // The older browser's MIME type is "application/" and the file's name.
         {"MIME type that would add a header",

@@ -113,8 +113,8 @@ TEST(DigestAuthorizationTest, QuotesWhatTheServerSent) {
 
 TEST(WebDAVAuthenticatorTest, AChallengeHoldingACarriageReturnIsNeverAnswered) {
     WebDAVAuthenticator authenticator("user", "secret");
-    const auto answered =
-        authenticator.answerChallenges({{"digest", {{"realm", "r\rX-Injected: 1"}, {"nonce", "n"}}}}, "GET", "/");
+    const auto answered = authenticator.answerChallenges(
+        {{"digest", {{"realm", "r\rX-Injected: 1"}, {"nonce", "n"}}}}, "GET", "/");
     EXPECT_FALSE(answered);
     EXPECT_FALSE(authenticator.authorizationForRequest("GET", "/"));
 }
