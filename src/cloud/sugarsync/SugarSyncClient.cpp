@@ -767,40 +767,32 @@ void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& f
     uploadFileDataWithURL(url, fileData, std::move(completionHandler));
 }
 
+std::shared_ptr<SugarSyncTransfer> SugarSyncClient::streamFileData(Method method, const URL& url,
+                                                                   const std::string& filePath,
+                                                                   ExchangeEnded ended) {
+    auto transfer = std::make_shared<SugarSyncTransfer>();
+    run(std::make_shared<const Exchange>(Exchange{method, endingIn(url, "data"), std::nullopt, {}, "fileData",
+                                                  Renewal::afterRejectedToken, filePath, transfer}),
+        RefreshStep::first, std::move(ended));
+    return transfer;
+}
+
 std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL& url,
                                                                       const std::string& filePath,
                                                                       ErrorHandler completionHandler) {
-    auto transfer = std::make_shared<SugarSyncTransfer>();
-    run(std::make_shared<const Exchange>(Exchange{Method::put,
-                                                  endingIn(url, "data"),
-                                                  std::nullopt,
-                                                  {},
-                                                  "fileData",
-                                                  Renewal::afterRejectedToken,
-                                                  filePath,
-                                                  transfer}),
-        RefreshStep::first,
-        [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
-    return transfer;
+    return streamFileData(Method::put, url, filePath, [completionHandler](auto, std::optional<SugarSyncError> error) {
+        completionHandler(error);
+    });
 }
 
 std::shared_ptr<SugarSyncTransfer>
 SugarSyncClient::downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
                                          ErrorHandler completionHandler) {
-    auto transfer = std::make_shared<SugarSyncTransfer>();
-    run(std::make_shared<const Exchange>(Exchange{Method::get,
-                                                  endingIn(url, "data"),
-                                                  std::nullopt,
-                                                  {},
-                                                  "fileData",
-                                                  Renewal::afterRejectedToken,
-                                                  destinationPath,
-                                                  transfer}),
-        RefreshStep::first, [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
-            if (error) ::unlink(destinationPath.c_str());
-            completionHandler(error);
-        });
-    return transfer;
+    return streamFileData(Method::get, url, destinationPath,
+                          [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
+                              if (error) ::unlink(destinationPath.c_str());
+                              completionHandler(error);
+                          });
 }
 
 void SugarSyncClient::getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType,

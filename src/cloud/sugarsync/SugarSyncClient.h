@@ -258,6 +258,9 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // One exchange of the pipeline: refresh first, repeated once after a rejected token.
     void request(Method method, const URL& url, std::optional<Data> body, const std::string& resourceKey,
                  ExchangeEnded ended);
+    // A file's bytes put from the file or got into it, at the file's data URL.
+    std::shared_ptr<SugarSyncTransfer> streamFileData(Method method, const URL& url, const std::string& filePath,
+                                                      ExchangeEnded ended);
     void getResourceWithHeaders(const URL& url, const std::string& resourceKey,
                                 std::vector<std::pair<std::string, std::string>> userHeaders,
                                 FetcherDataHandler handler);
