@@ -7,6 +7,7 @@
 #include "shared/SettingsKeys.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ApplicationAlert.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>
@@ -143,10 +144,10 @@ TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewL
     driver.settle();
     EXPECT_TRUE(screen->tableView->tableHeaderView);
     EXPECT_EQ(downloadFolders(), before);
-    ASSERT_TRUE(driver.alert());
-    EXPECT_EQ(driver.alert()->alertTitle, "Error");
-    EXPECT_TRUE(driver.alert()->message.value_or("").starts_with("Could not download c.mp3: "))
-        << driver.alert()->message.value_or("");
+    auto alert = applicationAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, "Error");
+    EXPECT_TRUE(alert->message.value_or("").starts_with("Could not download c.mp3: ")) << alert->message.value_or("");
 }
 
 TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing) {
@@ -162,11 +163,11 @@ TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing
         driver.settle();
         if (row == 0) continue;
         // Refused before anything is asked of the service, and told.
-        ASSERT_TRUE(driver.alert());
-        EXPECT_EQ(driver.alert()->message,
-                  "Could not download " + screen->items[static_cast<std::size_t>(row)].name +
-                      ": it cannot be a file name in Documents");
-        ASSERT_TRUE(driver.tapAlertButton("Ok"));
+        auto alert = applicationAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message, "Could not download " + screen->items[static_cast<std::size_t>(row)].name +
+                                      ": it cannot be a file name in Documents");
+        alert->dismissViewControllerAnimated(false);
     }
     RunLoop::main().runUntil([] { return false; }, 0.3);
     driver.settle();

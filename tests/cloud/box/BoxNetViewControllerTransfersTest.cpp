@@ -203,7 +203,7 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndW
     const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
     const std::vector<std::string> failures{
         "Could not download gone.pdf: Box answered with status 404",
-        "Could not download real.pdf: ",
+        "Could not download real.pdf: transfer closed with 49990 bytes remaining to read",
         "Could not download ../x.pdf: \"../x.pdf\" cannot be a file name in Documents"};
     for (const int index : {0, 1, 2}) {
         SCOPED_TRACE(index);

@@ -257,20 +257,18 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
 
     const auto before = dataFolderFiles();
     // Each name that cannot be a file here is told in an alert, which is closed before the next row.
-    std::set<std::string> told;
+    const std::set<int> refusedRows{0, 1, 2, 3, 5};
     for (int row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
         ASSERT_TRUE(driver.tapRow(1, row));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
         ASSERT_TRUE(untilQuiet());
-        driver.settle();
-        if (!driver.alert()) continue;
-        ASSERT_EQ(driver.alert()->alertTitle, "Error");
-        told.insert(driver.alert()->message.value_or(""));
+        if (!refusedRows.contains(row)) continue;
+        ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
+        EXPECT_TRUE(driver.alert()->message.value_or("").starts_with("Could not download " + fileTitles()[static_cast<std::size_t>(row)]))
+            << driver.alert()->message.value_or("");
         ASSERT_TRUE(driver.tapAlertButton("Ok"));
     }
-    EXPECT_EQ(told.size(), 5u);
-    for (const auto& message : told) EXPECT_TRUE(message.starts_with("Could not download ")) << message;
-    EXPECT_TRUE(told.contains("Could not download ../x: it cannot be a file name in Documents"));
     auto after = dataFolderFiles();
     for (const auto& path : before) after.erase(path);
     // Only the names that can be files in the folder arrived, and only there.

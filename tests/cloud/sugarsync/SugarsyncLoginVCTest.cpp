@@ -75,8 +75,9 @@ TEST_F(SugarsyncLoginVCTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
     ASSERT_TRUE(driver.type("sugarsync.login.email", SugarSyncFakeService::defaultUserName));
     ASSERT_TRUE(driver.type("sugarsync.login.password", SugarSyncFakeService::defaultPassword));
     ASSERT_TRUE(driver.tap("sugarsync.login.login"));
-    ASSERT_TRUE(until([&] { return closed(); }));
-    ASSERT_TRUE(driver.alert());
+    // The form closes and the alert takes its place.
+    ASSERT_TRUE(until([&] { return driver.alert() != nullptr; }));
+    EXPECT_NE(host->presentedViewController(), form);
     EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
     EXPECT_EQ(driver.alert()->message, "Your SugarSync sign-in could not be saved in the keychain, so you will be "
                                        "asked to sign in again.");
