@@ -70,8 +70,9 @@ TEST_F(HomeDropboxTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
     EXPECT_TRUE(delegate->openURL(UIApplication::sharedApplication(), URL::URLWithString(callback), {}));
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return driver.alert() != nullptr; }, 10));
     EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
-    EXPECT_EQ(driver.alert()->message, "Your Dropbox sign-in could not be saved in the keychain, so you will be "
-                                       "asked to sign in again.");
+    EXPECT_EQ(driver.alert()->message,
+              "Your Dropbox sign-in could not be saved in the keychain, so you will be "
+              "asked to sign in again.");
     EXPECT_FALSE(DBClientsManager::authorizedClient()) << "the kit keeps no sign-in it could not store";
 }
 

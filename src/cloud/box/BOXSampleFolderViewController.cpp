@@ -276,7 +276,8 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
     // The kit writes a hidden file in the folder; landing it never replaces a file (a taken name gets the
     // next free one) and refuses a name that would lead elsewhere.
     if (!safeJoin(strCurrentpath, visibleFileName(entry.name)))
-        return showDownloadFailure(entry.name, "it cannot be a file name in " + lastPathComponent(strCurrentpath));
+        return showDownloadFailure(entry.name,
+                                   "it cannot be a file name in " + lastPathComponent(strCurrentpath));
     const std::string temporaryPath = strCurrentpath + "/.box-" + NSUUID().UUIDString();
     appDelegate_->setUpProgressViewWithTitle("Download Progress", entry.name);
     appDelegate_->showDownloadProgressinView();

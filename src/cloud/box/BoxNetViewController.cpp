@@ -379,7 +379,8 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
     // The reason is told once the popup is down, so the alert is not presented over it.
     auto failure = std::make_shared<std::string>("no file arrived");
     boxManager->downloadFailureHandler = [failure](const std::string& reason) { *failure = reason; };
-    boxManager->completionHandler = [weak = weakSelf(), failure, name = file.name](const std::optional<URL>& localURL) {
+    boxManager->completionHandler = [weak = weakSelf(), failure,
+                                     name = file.name](const std::optional<URL>& localURL) {
         DispatchQueue::main().async([weak, localURL, failure, name] {
             auto screen = weak.lock();
             if (!screen) return;

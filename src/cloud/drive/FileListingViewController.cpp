@@ -286,7 +286,8 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
                                          delegate->removeProgressview();
                                          if (error) {
                                              consoleLog("Download failed: " + error->localizedDescription);
-                                             showDownloadFailure(file.name.value_or(""), error->localizedDescription);
+                                             showDownloadFailure(file.name.value_or(""),
+                                                                 error->localizedDescription);
                                          }
                                          return;
                                      }

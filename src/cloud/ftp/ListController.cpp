@@ -684,8 +684,8 @@ void ListController::endDownloadRoad() {
     if (!firstDownloadFailure) return;
     const auto [name, reason] = *std::exchange(firstDownloadFailure, std::nullopt);
     const auto others = std::exchange(otherDownloadFailures, 0);
-    showDownloadFailure(name, others == 0 ? reason
-                                          : reason + " (and " + std::to_string(others) + " more not downloaded)");
+    showDownloadFailure(
+        name, others == 0 ? reason : reason + " (and " + std::to_string(others) + " more not downloaded)");
 }
 
 void ListController::noteDownloadFailure(const std::string& reason) {

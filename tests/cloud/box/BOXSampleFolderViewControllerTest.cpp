@@ -147,7 +147,8 @@ TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewL
     auto alert = applicationAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle, "Error");
-    EXPECT_TRUE(alert->message.value_or("").starts_with("Could not download c.mp3: ")) << alert->message.value_or("");
+    EXPECT_TRUE(alert->message.value_or("").starts_with("Could not download c.mp3: "))
+        << alert->message.value_or("");
 }
 
 TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing) {

@@ -202,7 +202,8 @@ TEST_F(FileListingTransfersTest, ADownloadOntoAFullDiskIsToldInAnAlert) {
         ASSERT_TRUE(tapAlertViewButton("Yes"));
         ASSERT_TRUE(until([&] { return !applicationAlertText().empty(); }));
     }
-    EXPECT_TRUE(applicationAlertText().starts_with("Error / Could not download long.mp3: ")) << applicationAlertText();
+    EXPECT_TRUE(applicationAlertText().starts_with("Error / Could not download long.mp3: "))
+        << applicationAlertText();
     EXPECT_TRUE(until([&] { return !progressShown(); }));
     EXPECT_EQ(tree(documents()), before);
 }

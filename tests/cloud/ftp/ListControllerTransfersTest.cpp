@@ -135,7 +135,8 @@ TEST_F(ListControllerTransfersTest, DownloadsOntoAFullDiskAreToldInOneAlertAtThe
         ASSERT_TRUE(untilQuiet());
         ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
     }
-    EXPECT_EQ(driver.alert()->message, "Could not download a.mp3: File write error (and 1 more not downloaded)");
+    EXPECT_EQ(driver.alert()->message,
+              "Could not download a.mp3: File write error (and 1 more not downloaded)");
     EXPECT_EQ(tree(documents()), before);
     EXPECT_EQ(browser->networkOperation, ListController::list);
 }

@@ -264,9 +264,11 @@ TEST_F(DriveListVCTest, AGoogleSignInTheKeychainCannotKeepIsToldInAnAlert) {
     showList({});
     ASSERT_TRUE(driver.tapRow(0, DriveListVC::googleDrive));
     consentToSheet(google.fake().signInBaseURL());
-    ASSERT_TRUE(until([&] { return applicationAlert() && applicationAlert()->alertTitle == "Sign-in Not Saved"; }));
-    EXPECT_EQ(applicationAlert()->message, "Your Google Drive sign-in could not be saved in the keychain, so you "
-                                           "will be asked to sign in again.");
+    ASSERT_TRUE(
+        until([&] { return applicationAlert() && applicationAlert()->alertTitle == "Sign-in Not Saved"; }));
+    EXPECT_EQ(applicationAlert()->message,
+              "Your Google Drive sign-in could not be saved in the keychain, so you "
+              "will be asked to sign in again.");
     EXPECT_TRUE(presented<FileListingViewController>()) << "the browser opens for this session";
 }
 

@@ -265,7 +265,8 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
         ASSERT_TRUE(untilQuiet());
         if (!refusedRows.contains(row)) continue;
         ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
-        EXPECT_TRUE(driver.alert()->message.value_or("").starts_with("Could not download " + fileTitles()[static_cast<std::size_t>(row)]))
+        EXPECT_TRUE(driver.alert()->message.value_or("").starts_with(
+            "Could not download " + fileTitles()[static_cast<std::size_t>(row)]))
             << driver.alert()->message.value_or("");
         ASSERT_TRUE(driver.tapAlertButton("Ok"));
     }

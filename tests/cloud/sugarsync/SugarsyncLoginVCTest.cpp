@@ -79,8 +79,9 @@ TEST_F(SugarsyncLoginVCTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
     ASSERT_TRUE(until([&] { return driver.alert() != nullptr; }));
     EXPECT_NE(host->presentedViewController(), form);
     EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
-    EXPECT_EQ(driver.alert()->message, "Your SugarSync sign-in could not be saved in the keychain, so you will be "
-                                       "asked to sign in again.");
+    EXPECT_EQ(driver.alert()->message,
+              "Your SugarSync sign-in could not be saved in the keychain, so you will be "
+              "asked to sign in again.");
     EXPECT_TRUE(console.contains("The SugarSync sign-in could not be saved in the keychain"));
 }
 

@@ -101,8 +101,9 @@ TEST_F(WebDavLoginTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
     driver.settle();
     ASSERT_TRUE(driver.alert());
     EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
-    EXPECT_EQ(driver.alert()->message, "Your WebDAV sign-in could not be saved in the keychain, so you will be "
-                                       "asked to sign in again.");
+    EXPECT_EQ(driver.alert()->message,
+              "Your WebDAV sign-in could not be saved in the keychain, so you will be "
+              "asked to sign in again.");
     EXPECT_TRUE(console.contains("The WebDAV sign-in could not be saved in the keychain"));
 }
 
