@@ -10,6 +10,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationController.h"
@@ -19,6 +20,7 @@
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
 #include "shared/FolderNamePrompt.h"
 #include "shared/LandDownload.h"
 #include "shared/ToolbarButtons.h"
@@ -206,7 +208,7 @@ void SugarsyncBrowserVC::Download() {
     const auto source = file->fileData ? file->fileData : file->ref;
     if (!safeJoin(currentPath, visibleFileName(name)) || !source) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + currentPath);
-        return;
+        return showDownloadFailure(name, "it cannot be a file name in " + lastPathComponent(currentPath));
     }
     appDelegate->setUpProgressViewWithTitle("Download Progress", name);
     appDelegate->showDownloadProgressinView();
@@ -219,8 +221,11 @@ void SugarsyncBrowserVC::Download() {
             appDelegate->removeProgressview();
             if (auto self = weakSelf.lock()) self->transfer_.reset();
             if (error) {
-                consoleLog("Download failed: " + error->localizedDescription.value_or(""));
-                return;
+                const std::string reason = error->localizedDescription.value_or("");
+                consoleLog("Download failed: " + reason);
+                // Ended by the user leaving the screen: nothing to tell.
+                if (error->code == static_cast<int>(URLErrorCode::cancelled)) return;
+                return showDownloadFailure(file->displayName.value_or(""), reason.empty() ? "no answer" : reason);
             }
             keepDownload(file, temporaryPath, folder);
         });
@@ -231,7 +236,9 @@ void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionF
     // Never over a file that is there: a taken name gets a free one.
     const auto saved = landDownload(temporaryPath, folder, file->displayName.value_or(""),
                                     {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
-    if (!saved) consoleLog("Download failed: " + saved.error().localizedDescription);
+    if (saved) return;
+    consoleLog("Download failed: " + saved.error().localizedDescription);
+    showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
 }
 
 // -- upload --
