@@ -3,6 +3,7 @@
 #include "support/cloud/FakeOAuthTexts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -231,6 +232,17 @@ struct FakeGoogleDrive::State {
     int failingUploads = 0;
     int failingUploadStatus = 500;
     std::string failingUploadMessage;
+    std::size_t multipartUploadLimit = 5 * 1024 * 1024;
+    std::vector<std::string> uploadTypes;
+    // A resumable upload: the method and metadata that started it, the length it announced, the bytes so far.
+    struct UploadSession {
+        std::string method;
+        std::string fileID;
+        Json metadata;
+        std::optional<std::size_t> announcedLength;
+        std::string content;
+    };
+    std::map<std::string, UploadSession> uploadSessions; // by upload_id
 
     std::string add(const std::string& parentID, const std::string& name, const std::string& mimeType,
                     const std::string& content) {
@@ -465,16 +477,59 @@ FakeGoogleDrive::FakeGoogleDrive(Client client)
         if (!fieldsValid) return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
         Json metadata = Json::object();
         std::optional<std::string> media;
+        // The method that made the request; a resumable upload's PUT acts as the request that started it.
+        std::string method = request.method;
         if (isUpload) {
-            if (query("uploadType") != "multipart")
+            const std::string uploadType = query("uploadType").value_or("");
+            if (const auto uploadID = query("upload_id"); uploadType == "resumable" && uploadID) {
+                const auto found = state->uploadSessions.find(*uploadID);
+                if (request.method != "PUT" || found == state->uploadSessions.end())
+                    return answerDriveError(response, 404, "notFound", "No upload session of that id.");
+                auto& session = found->second;
+                if (session.announcedLength && *session.announcedLength != request.body.size())
+                    return answerDriveError(response, 400, "badContent",
+                                            "The content's length is not the one the session announced.");
+                metadata = session.metadata;
+                media = request.body;
+                method = session.method;
+                state->uploadSessions.erase(found);
+            } else if (uploadType == "resumable") {
+                state->uploadTypes.push_back(uploadType);
+                if (request.method != "POST" && request.method != "PATCH")
+                    return answerDriveError(response, 405, "methodNotAllowed", "Method Not Allowed");
+                metadata = request.body.empty() ? Json::object() : Json::parse(request.body, nullptr, false);
+                if (!metadata.is_object()) return answerDriveError(response, 400, "parseError", "Parse Error");
+                std::optional<std::size_t> announced;
+                if (request.hasHeader("X-Upload-Content-Length")) {
+                    const std::string text = request.header("X-Upload-Content-Length");
+                    std::size_t length = 0;
+                    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), length);
+                    if (failure != std::errc() || end != text.data() + text.size())
+                        return answerDriveError(response, 400, "badRequest", "Invalid X-Upload-Content-Length.");
+                    announced = length;
+                }
+                const std::string uploadID = "AUpload" + fakeRandomText(16);
+                state->uploadSessions[uploadID] =
+                    FakeGoogleDrive::State::UploadSession{request.method, id, metadata, announced, ""};
+                response.status = 200;
+                response.set_header("Location", "http://" + request.header("Host") + request.path +
+                                                    "?uploadType=resumable&upload_id=" + uploadID);
+                return;
+            } else if (uploadType == "multipart") {
+                state->uploadTypes.push_back(uploadType);
+                const auto parts = multipartParts(request.header("Content-Type"), request.body);
+                if (!parts || parts->size() != 2 || !parts->front().first.count("content-type") ||
+                    !parts->front().first.at("content-type").starts_with("application/json") ||
+                    !parts->back().first.count("content-type"))
+                    return answerDriveError(response, 400, "badContent", "Malformed multipart body.");
+                if (parts->back().second.size() > state->multipartUploadLimit)
+                    return answerDriveError(response, 413, "uploadTooLarge",
+                                            "The content is too large for a multipart upload; use a resumable one.");
+                metadata = Json::parse(parts->front().second, nullptr, false);
+                media = parts->back().second;
+            } else {
                 return answerDriveError(response, 400, "badContent", "Unsupported upload type");
-            const auto parts = multipartParts(request.header("Content-Type"), request.body);
-            if (!parts || parts->size() != 2 || !parts->front().first.count("content-type") ||
-                !parts->front().first.at("content-type").starts_with("application/json") ||
-                !parts->back().first.count("content-type"))
-                return answerDriveError(response, 400, "badContent", "Malformed multipart body.");
-            metadata = Json::parse(parts->front().second, nullptr, false);
-            media = parts->back().second;
+            }
             if (state->failingUploads > 0) {
                 --state->failingUploads;
                 return answerDriveError(response, state->failingUploadStatus, "failedUpload",
@@ -483,14 +538,14 @@ FakeGoogleDrive::FakeGoogleDrive(Client client)
         } else if (request.method == "POST" || request.method == "PATCH") {
             metadata = Json::parse(request.body, nullptr, false);
         }
-        if ((request.method == "POST" || request.method == "PATCH") && !metadata.is_object())
+        if ((method == "POST" || method == "PATCH") && !metadata.is_object())
             return answerDriveError(response, 400, "parseError", "Parse Error");
         const auto textMember = [&metadata](const char* name) -> std::optional<std::string> {
             if (!metadata.contains(name) || !metadata[name].is_string()) return std::nullopt;
             return metadata[name].get<std::string>();
         };
 
-        if (request.method == "POST" && id.empty()) {
+        if (method == "POST" && id.empty()) {
             std::string parent = "root";
             if (metadata.contains("parents")) {
                 const auto& parents = metadata["parents"];
@@ -510,7 +565,7 @@ FakeGoogleDrive::FakeGoogleDrive(Client client)
         if (found == state->entries.end())
             return answerDriveError(response, 404, "notFound", "File not found: " + id + ".");
         Entry& entry = found->second;
-        if (request.method == "PATCH") {
+        if (method == "PATCH") {
             if (metadata.contains("parents"))
                 return answerDriveError(response, 403, "fieldNotWritable",
                                         "The parents field is not directly writable in update requests. Use the "
@@ -541,6 +596,7 @@ FakeGoogleDrive::FakeGoogleDrive(Client client)
         drive_->route(method, filesPath + "(/.*)?", driveRoute);
         drive_->route(method, uploadPath + "(/.*)?", driveRoute);
     }
+    drive_->route("PUT", uploadPath + "(/.*)?", driveRoute);
 }
 
 FakeGoogleDrive::~FakeGoogleDrive() {
@@ -665,4 +721,14 @@ std::unique_ptr<LocalHTTPServer> FakeGoogleDrive::makeMediaServer(const std::str
         response.set_content(*content, "application/octet-stream");
     });
     return server;
+}
+
+void FakeGoogleDrive::setMultipartUploadLimit(std::size_t bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->multipartUploadLimit = bytes;
+}
+
+std::vector<std::string> FakeGoogleDrive::uploadTypes() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->uploadTypes;
 }

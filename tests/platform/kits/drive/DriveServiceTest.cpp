@@ -9,6 +9,7 @@
 #include "support/GoogleDriveTestSupport.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
+#include "support/UploadFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,92 @@ TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSame
     EXPECT_EQ(multipartOf(request).metadata, (nlohmann::json{{"name", "take1.mp3"}}));
     EXPECT_EQ(google->fake().entry(id)->content, "new take");
     EXPECT_EQ(google->fake().childrenNamed(folder, "take1.mp3").size(), 1u);
+}
+
+TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArrivesWhole) {
+    EXPECT_EQ(service->resumableUploadThreshold, 5u * 1024 * 1024);
+    service->resumableUploadThreshold = 1'000'000;
+    google->fake().setMultipartUploadLimit(1'000'000);
+    const std::string folder = google->fake().addFolder("root", "Music");
+    std::uint64_t lastSent = 0, total = 0;
+    bool beyondFile = false;
+    service->uploadProgressBlock = [&](DriveServiceTicket&, std::uint64_t sent, std::uint64_t length) {
+        beyondFile = beyondFile || sent > length;
+        lastSent = sent;
+        total = length;
+    };
+    struct Case {
+        std::size_t size;
+        std::string uploadType;
+    };
+    std::string id;
+    for (const auto& item : {Case{1'000'000, "multipart"}, Case{1'000'001, "resumable"}, Case{2'345'678, "resumable"}}) {
+        SCOPED_TRACE(item.size);
+        google->fake().driveServer().clearRequests();
+        const std::string path = documents() + "/long take.mp3";
+        const std::string bytes = writeUploadFixture(path, item.size);
+        DriveFile file;
+        file.name = "long take.mp3";
+        DriveQuery query;
+        if (id.empty()) {
+            file.parents = std::vector<std::string>{folder};
+            query = DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
+        } else {
+            query = DriveQuery::filesUpdate(file, id, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
+        }
+        const auto outcome = run(query);
+        ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+        id = *std::get<DriveFile>(outcome.result).identifier;
+        EXPECT_TRUE(google->fake().entry(id)->content == bytes) << "the file arrived changed";
+        EXPECT_EQ(google->fake().uploadTypes().back(), item.uploadType);
+        EXPECT_EQ(lastSent, item.size);
+        EXPECT_EQ(total, item.size);
+        EXPECT_FALSE(beyondFile);
+        if (item.uploadType == "multipart") continue;
+
+        const auto requests = google->fake().driveServer().requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].method, "PATCH");
+        EXPECT_EQ(requests[0].path, "/upload/drive/v3/files/" + id);
+        EXPECT_EQ(requests[0].query, "uploadType=resumable");
+        EXPECT_EQ(requests[0].header("Content-Type"), "application/json; charset=UTF-8");
+        EXPECT_EQ(requests[0].header("X-Upload-Content-Type"), "audio/mpeg");
+        EXPECT_EQ(requests[0].header("X-Upload-Content-Length"), std::to_string(item.size));
+        EXPECT_EQ(nlohmann::json::parse(requests[0].body), (nlohmann::json{{"name", "long take.mp3"}}));
+        EXPECT_EQ(requests[1].method, "PUT");
+        EXPECT_EQ(requests[1].path, requests[0].path);
+        EXPECT_EQ(itemsOf(requests[1].query).at("uploadType"), "resumable");
+        EXPECT_EQ(requests[1].bodyLength, item.size);
+    }
+    EXPECT_EQ(google->fake().childrenNamed(folder, "long take.mp3").size(), 1u);
+
+    // A new item from a resumable upload, with its parent in the metadata.
+    const std::string path = documents() + "/second take.mp3";
+    const std::string bytes = writeUploadFixture(path, 1'500'000);
+    DriveFile second;
+    second.name = "second take.mp3";
+    second.parents = std::vector<std::string>{folder};
+    const auto outcome =
+        run(DriveQuery::filesCreate(second, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+    const auto made = google->fake().childrenNamed(folder, "second take.mp3");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].content == bytes);
+    EXPECT_EQ(google->fake().uploadTypes().back(), "resumable");
+}
+
+TEST_F(DriveServiceTest, TheFakeRefusesAMultipartUploadAboveItsLimit) {
+    service->resumableUploadThreshold = 2'000'000;
+    google->fake().setMultipartUploadLimit(1'000'000);
+    const std::string path = documents() + "/long take.mp3";
+    writeUploadFixture(path, 1'000'001);
+    DriveFile file;
+    file.name = "long take.mp3";
+    const auto outcome =
+        run(DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 413);
+    EXPECT_TRUE(google->fake().childrenNamed("root", "long take.mp3").empty());
 }
 
 TEST_F(DriveServiceTest, MetadataRequestsSendOnlyWhatIsSet) {
