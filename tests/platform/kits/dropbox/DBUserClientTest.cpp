@@ -332,4 +332,36 @@ TEST_F(DBUserClientTest, ASessionRequestRefusedForAnExpiredTokenIsSentAgainAfter
     EXPECT_NE(requests[0].header("Authorization"), requests[1].header("Authorization"));
 }
 
+TEST_F(DBUserClientTest, TheFakeRefusesSessionRequestsAtAnOffsetItDoesNotHold) {
+    httplib::Client content(fake().contentServer().baseURL());
+    const httplib::Headers bearer = {{"Authorization", "Bearer " + *client->accessToken()}};
+    const auto send = [&](const std::string& route, const nlohmann::json& argument, const std::string& body) {
+        httplib::Headers headers = bearer;
+        headers.emplace("Dropbox-API-Arg", argument.dump());
+        return content.Post("/2/files/" + route, headers, body, "application/octet-stream");
+    };
+    const auto started = send("upload_session/start", {{"close", false}}, "abc");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->status, 200);
+    const std::string session = nlohmann::json::parse(started->body)["session_id"];
+    const auto cursor = [&session](std::size_t offset) {
+        return nlohmann::json{{"session_id", session}, {"offset", offset}};
+    };
+    const auto wrong = send("upload_session/append_v2", {{"cursor", cursor(2)}, {"close", false}}, "de");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 409);
+    EXPECT_EQ(nlohmann::json::parse(wrong->body)["error"],
+              (nlohmann::json{{".tag", "incorrect_offset"}, {"correct_offset", 3}}));
+    EXPECT_EQ(send("upload_session/append_v2", {{"cursor", cursor(3)}, {"close", false}}, "de")->status, 200);
+    const nlohmann::json commit = {{"path", "/five.mp3"}, {"mode", "add"}};
+    const auto late = send("upload_session/finish", {{"cursor", cursor(3)}, {"commit", commit}}, "f");
+    EXPECT_EQ(late->status, 409);
+    EXPECT_EQ(nlohmann::json::parse(late->body)["error"]["lookup_failed"]["correct_offset"], 5);
+    EXPECT_EQ(send("upload_session/finish", {{"cursor", cursor(5)}, {"commit", commit}}, "f")->status, 200);
+    EXPECT_EQ(fake().entry("/five.mp3")->content, "abcdef");
+    const auto after = send("upload_session/append_v2", {{"cursor", cursor(6)}, {"close", false}}, "g");
+    EXPECT_EQ(after->status, 409);
+    EXPECT_EQ(nlohmann::json::parse(after->body)["error"][".tag"], "not_found");
+}
+
 } // namespace

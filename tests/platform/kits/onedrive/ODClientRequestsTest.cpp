@@ -233,6 +233,32 @@ TEST_F(ODClientTest, TheFakeRefusesASimpleUploadAboveItsLimitAsTheServiceDoes) {
     EXPECT_FALSE(fake().childNamed("root", "long.mp3"));
 }
 
+TEST_F(ODClientTest, TheFakesUploadAddressRefusesRangesAsTheServiceDoes) {
+    const auto [access, refresh] = fake().grantTokens();
+    httplib::Client graph(fake().graphServer().baseURL());
+    const auto created = graph.Post("/v1.0/me/drive/items/root:/take.mp3:/createUploadSession",
+                                    {{"Authorization", "Bearer " + access}}, "{}", "application/json");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 200);
+    const std::string address = Json::parse(created->body)["uploadUrl"];
+    const std::string path = address.substr(fake().graphServer().baseURL().size());
+    constexpr std::size_t unit = 320 * 1024;
+    const std::string total = "/" + std::to_string(2 * unit + 1);
+    const auto put = [&](const std::string& range, std::size_t bytes, const httplib::Headers& extra = {}) {
+        httplib::Headers headers = extra;
+        headers.emplace("Content-Range", range);
+        return graph.Put(path, headers, std::string(bytes, 'x'), "application/octet-stream")->status;
+    };
+    EXPECT_EQ(put("bytes 0-99" + total, 100), 400) << "a fragment but the last is a multiple of 320 KiB";
+    EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit, {{"Authorization", "Bearer " + access}}), 401);
+    EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit), 202);
+    EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit), 416) << "a range sent twice";
+    EXPECT_EQ(put("bytes " + std::to_string(2 * unit) + "-" + std::to_string(2 * unit) + total, 1), 416);
+    EXPECT_EQ(put("bytes " + std::to_string(unit) + "-" + std::to_string(2 * unit - 1) + total, unit), 202);
+    EXPECT_EQ(put("bytes " + std::to_string(2 * unit) + "-" + std::to_string(2 * unit) + total, 1), 201);
+    EXPECT_EQ(fake().childNamed("root", "take.mp3")->content.size(), 2 * unit + 1);
+}
+
 TEST_F(ODClientTest, AFolderIsCreatedWithTheRenameBehaviour) {
     auto client = signedInClient();
     ODItem folder;
