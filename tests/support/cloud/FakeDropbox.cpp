@@ -3,6 +3,7 @@
 #include "support/cloud/FakeOAuthTexts.h"
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -679,6 +680,7 @@ void FakeDropbox::setUploadRequestLimit(std::size_t bytes) {
 std::unique_ptr<LocalHTTPServer> FakeDropbox::makeUploadServer(const std::string& accessToken) {
     auto state = std::make_shared<State>();
     state->accessTokens.insert(accessToken);
+    state->uploadRequestLimit = std::numeric_limits<std::size_t>::max();
     auto server = std::make_unique<LocalHTTPServer>();
     server->setRequestBodies(RequestBodies::countedOnly);
     addContentRoutes(*server, state);

@@ -97,8 +97,9 @@ class FakeDropbox {
     // The longest body one upload request may carry (150 MB by default, as the service).
     void setUploadRequestLimit(std::size_t bytes);
 
-    // A content host alone that takes uploads (single and in sessions) to that bearer token, counting their
-    // bytes without keeping them (benchmarks: the host runs in a process of its own).
+    // A content host alone that takes uploads (in sessions, and single ones of any length, so that a peer may
+    // send a whole file in one request) to that bearer token, counting their bytes without keeping them
+    // (benchmarks: the host runs in a process of its own).
     static std::unique_ptr<LocalHTTPServer> makeUploadServer(const std::string& accessToken);
 
     struct State;

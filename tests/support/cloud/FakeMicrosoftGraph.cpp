@@ -3,6 +3,7 @@
 #include "support/cloud/FakeOAuthTexts.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -706,6 +707,7 @@ void FakeMicrosoftGraph::setSimpleUploadLimit(std::size_t bytes) {
 std::unique_ptr<LocalHTTPServer> FakeMicrosoftGraph::makeUploadServer(const std::string& accessToken) {
     auto state = std::make_shared<State>();
     state->accessTokens.insert(accessToken);
+    state->simpleUploadLimit = std::numeric_limits<std::size_t>::max();
     auto server = std::make_unique<LocalHTTPServer>();
     server->setRequestBodies(RequestBodies::countedOnly);
     server->route("PUT", graphPath + "/.*", graphRouteOf(state));

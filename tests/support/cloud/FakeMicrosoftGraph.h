@@ -100,8 +100,9 @@ class FakeMicrosoftGraph {
     // The longest content a simple upload may carry (250 MB by default, as the service).
     void setSimpleUploadLimit(std::size_t bytes);
 
-    // A Graph host alone that takes content uploads (simple and in sessions) to that bearer token, counting
-    // their bytes without keeping them (benchmarks: the host runs in a process of its own).
+    // A Graph host alone that takes content uploads (in sessions, and simple ones of any length, so that a
+    // peer may send a whole file in one request) to that bearer token, counting their bytes without keeping
+    // them (benchmarks: the host runs in a process of its own).
     static std::unique_ptr<LocalHTTPServer> makeUploadServer(const std::string& accessToken);
 
     struct State;
