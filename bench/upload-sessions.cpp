@@ -94,7 +94,8 @@ double uploadThroughDrive(const std::string& baseURL, const std::string& path, c
     const auto start = std::chrono::steady_clock::now();
     service->executeQuery(
         DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")),
-        [&](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result, const std::optional<Error>&) {
+        [&](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result,
+            const std::optional<Error>&) {
             succeeded = std::holds_alternative<DriveFile>(result);
             ended = true;
         });
@@ -103,8 +104,8 @@ double uploadThroughDrive(const std::string& baseURL, const std::string& path, c
 
 // curl's fixed part: quiet, failing on an HTTP error, the bearer token, no "Expect: 100-continue".
 std::vector<std::string> curlWith(std::vector<std::string> arguments) {
-    std::vector<std::string> command = {"curl",   "-sS", "--fail", "-H", "Authorization: Bearer " + accessToken,
-                                        "-H",     "Expect:"};
+    std::vector<std::string> command = {
+        "curl", "-sS", "--fail", "-H", "Authorization: Bearer " + accessToken, "-H", "Expect:"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
@@ -114,15 +115,16 @@ std::string driveSessionForCurl(const std::string& baseURL, const std::string& f
     const std::string headers = folder + "/drive-session-headers.txt";
     const CommandRun made = runCommand(
         curlWith({"-X", "POST", "-D", headers, "-H", "Content-Type: application/json; charset=UTF-8", "-H",
-                  "X-Upload-Content-Length: " + std::to_string(uploadBytes), "--data-binary", R"({"name":"curl.mp3"})",
-                  baseURL + "/upload/drive/v3/files?uploadType=resumable"}),
+                  "X-Upload-Content-Length: " + std::to_string(uploadBytes), "--data-binary",
+                  R"({"name":"curl.mp3"})", baseURL + "/upload/drive/v3/files?uploadType=resumable"}),
         folder + "/curl-output.txt");
     std::ifstream file(headers);
     for (std::string line; made.succeeded && std::getline(file, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string field = "location: ";
         std::string lowered = line.substr(0, field.size());
-        std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lowered == field) return line.substr(field.size());
     }
     return "";
@@ -156,38 +158,51 @@ int main() {
     const std::string curlOutput = folder + "/curl-output.txt";
 
     std::vector<Road> roads;
-    roads.push_back({"Dropbox upload session", "DBUserClient",
+    roads.push_back({"Dropbox upload session",
+                     "DBUserClient",
                      [&](const std::string& path, const std::string& name) {
                          return uploadThroughDropbox(dropbox.baseURL(), path, name);
                      },
                      [&](const std::string& path) {
-                         return runCommand(curlWith({"-X", "POST", "-H", "Content-Type: application/octet-stream", "-H",
-                                                     R"(Dropbox-API-Arg: {"path":"/curl.mp3","mode":"overwrite"})",
-                                                     "-T", path, dropbox.baseURL() + "/2/files/upload"}),
-                                           curlOutput);
+                         return runCommand(
+                             curlWith({"-X", "POST", "-H", "Content-Type: application/octet-stream", "-H",
+                                       R"(Dropbox-API-Arg: {"path":"/curl.mp3","mode":"overwrite"})", "-T",
+                                       path, dropbox.baseURL() + "/2/files/upload"}),
+                             curlOutput);
                      },
-                     {}, {}, 0});
-    roads.push_back({"Graph upload session", "ODClient",
-                     [&](const std::string& path, const std::string& name) {
-                         return uploadThroughOneDrive(graph.baseURL(), path, name);
-                     },
-                     [&](const std::string& path) {
-                         return runCommand(curlWith({"-X", "PUT", "-H", "Content-Type: application/octet-stream", "-T",
-                                                     path, graph.baseURL() + "/v1.0/me/drive/items/root:/curl.mp3:/content"}),
-                                           curlOutput);
-                     },
-                     {}, {}, 0});
-    roads.push_back({"Drive resumable upload", "DriveService",
+                     {},
+                     {},
+                     0});
+    roads.push_back(
+        {"Graph upload session",
+         "ODClient",
+         [&](const std::string& path, const std::string& name) {
+             return uploadThroughOneDrive(graph.baseURL(), path, name);
+         },
+         [&](const std::string& path) {
+             return runCommand(
+                 curlWith({"-X", "PUT", "-H", "Content-Type: application/octet-stream", "-T", path,
+                           graph.baseURL() + "/v1.0/me/drive/items/root:/curl.mp3:/content"}),
+                 curlOutput);
+         },
+         {},
+         {},
+         0});
+    roads.push_back({"Drive resumable upload",
+                     "DriveService",
                      [&](const std::string& path, const std::string& name) {
                          return uploadThroughDrive(drive.baseURL(), path, name);
                      },
                      [&](const std::string& path) {
                          const std::string session = driveSessionForCurl(drive.baseURL(), folder);
                          if (session.empty()) return CommandRun{};
-                         return runCommand(curlWith({"-X", "PUT", "-H", "Content-Type: audio/mpeg", "-T", path, session}),
-                                           curlOutput);
+                         return runCommand(
+                             curlWith({"-X", "PUT", "-H", "Content-Type: audio/mpeg", "-T", path, session}),
+                             curlOutput);
                      },
-                     {}, {}, 0});
+                     {},
+                     {},
+                     0});
 
     for (int round = 0; round < rounds; ++round) {
         for (auto& road : roads) {
@@ -196,7 +211,8 @@ int main() {
             const CommandRun curl = road.curl(recording);
             if (ourSeconds < 0 || !curl.succeeded) {
                 std::fprintf(stderr, "%s: an upload failed (ours %s, curl %s)\n", road.name,
-                             ourSeconds < 0 ? "failed" : "succeeded", curl.succeeded ? "succeeded" : "failed");
+                             ourSeconds < 0 ? "failed" : "succeeded",
+                             curl.succeeded ? "succeeded" : "failed");
                 return 1;
             }
             road.ourTimes.push_back(ourSeconds);
@@ -205,9 +221,10 @@ int main() {
         }
     }
     const double megabytes = static_cast<double>(uploadBytes) / (1024 * 1024);
-    std::printf("upload-sessions: %.0f MB through each service's road for long files, to its fake host (median of %d "
-                "rounds)\n",
-                megabytes, rounds);
+    std::printf(
+        "upload-sessions: %.0f MB through each service's road for long files, to its fake host (median of %d "
+        "rounds)\n",
+        megabytes, rounds);
     for (const auto& road : roads) {
         const double ourSeconds = median(road.ourTimes);
         const double curlSeconds = median(road.curlTimes);

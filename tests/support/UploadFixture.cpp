@@ -7,7 +7,8 @@
 std::string uploadFixtureBytes(std::size_t count) {
     std::minstd_rand generator(2718);
     std::string bytes(count, '\0');
-    for (auto& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+    for (auto& byte : bytes)
+        byte = static_cast<char>(generator() & 0xFF);
     return bytes;
 }
 

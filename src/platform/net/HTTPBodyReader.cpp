@@ -33,7 +33,8 @@ Result<std::unique_ptr<HTTPBodyReader>> HTTPBodyReader::open(const HTTPBody& bod
         struct stat status {};
         if (::fstat(file.get(), &status) != 0) return openError(segment.filePath, errno);
         if (!S_ISREG(status.st_mode)) return openError(segment.filePath, EISDIR);
-        const std::int64_t available = status.st_size - std::min<std::int64_t>(segment.offset, status.st_size);
+        const std::int64_t available =
+            status.st_size - std::min<std::int64_t>(segment.offset, status.st_size);
         const std::int64_t length = segment.length.value_or(available);
         if (segment.offset < 0 || length < 0 || length > available)
             return urlError(URLErrorCode::fileDoesNotExist,

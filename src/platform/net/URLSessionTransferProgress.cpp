@@ -3,7 +3,8 @@
 #include "platform/net/URLSessionDownloadTask.h"
 
 void URLSessionTransferProgress::track(std::uint64_t taskIdentifier,
-                                       const std::shared_ptr<NSProgress>& progress, std::int64_t bytesBefore) {
+                                       const std::shared_ptr<NSProgress>& progress,
+                                       std::int64_t bytesBefore) {
     std::lock_guard lock(mutex_);
     progressByTask_[taskIdentifier] = Tracked{progress, bytesBefore};
 }

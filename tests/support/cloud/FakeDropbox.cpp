@@ -3,8 +3,8 @@
 #include "support/cloud/FakeOAuthTexts.h"
 
 #include <algorithm>
-#include <limits>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -199,7 +199,6 @@ std::optional<Json> headerArgument(const RecordedRequest& request, const std::st
     return argument;
 }
 
-
 // The bytes of an upload request: kept, or only counted (a benchmark's host).
 struct UploadBody {
     const std::string& bytes;
@@ -220,11 +219,12 @@ std::string writeModeOf(const Json& argument) {
 }
 
 // Writes a file as files/upload and upload_session/finish do, and answers its metadata or the route's error.
-void commitUpload(FakeDropbox::State& state, const std::string& route, const Json& commit, const std::string& content,
-                  std::size_t size, httplib::Response& response) {
+void commitUpload(FakeDropbox::State& state, const std::string& route, const Json& commit,
+                  const std::string& content, std::size_t size, httplib::Response& response) {
     const auto path = stringMember(commit, "path");
     if (!path || !isValidPath(*path))
-        return answerBadInput(response, route, "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
+        return answerBadInput(response, route,
+                              "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
     const std::string mode = writeModeOf(commit);
     const bool autorename = commit.value("autorename", false);
     std::string target = *path;
@@ -247,8 +247,8 @@ void commitUpload(FakeDropbox::State& state, const std::string& route, const Jso
 FakeDropbox::State::UploadSession* sessionOfCursor(FakeDropbox::State& state, const Json& argument,
                                                    bool lookupUnion, httplib::Response& response) {
     const auto cursor = argument.find("cursor");
-    const auto identifier = cursor != argument.end() && cursor->is_object() ? stringMember(*cursor, "session_id")
-                                                                            : std::nullopt;
+    const auto identifier =
+        cursor != argument.end() && cursor->is_object() ? stringMember(*cursor, "session_id") : std::nullopt;
     const auto offset = cursor != argument.end() && cursor->is_object() ? cursor->find("offset") : cursor;
     const auto refuse = [&](const Json& error, const std::string& tag) {
         const Json body = lookupUnion ? Json{{".tag", "lookup_failed"}, {"lookup_failed", error}} : error;
@@ -269,18 +269,20 @@ FakeDropbox::State::UploadSession* sessionOfCursor(FakeDropbox::State& state, co
         return nullptr;
     }
     if (offset->get<std::size_t>() != found->second.received) {
-        refuse({{".tag", "incorrect_offset"}, {"correct_offset", found->second.received}}, "incorrect_offset");
+        refuse({{".tag", "incorrect_offset"}, {"correct_offset", found->second.received}},
+               "incorrect_offset");
         return nullptr;
     }
     return &found->second;
 }
 
 // The checks every upload request passes: the token, the content type, the argument, the body's length.
-std::optional<Json> uploadArgument(FakeDropbox::State& state, const RecordedRequest& request, const std::string& route,
-                                   httplib::Response& response) {
+std::optional<Json> uploadArgument(FakeDropbox::State& state, const RecordedRequest& request,
+                                   const std::string& route, httplib::Response& response) {
     if (!authorized(state, request, response)) return std::nullopt;
     if (request.header("Content-Type") != "application/octet-stream") {
-        answerBadInput(response, route, "Bad HTTP \"Content-Type\" header. Expecting \"application/octet-stream\".");
+        answerBadInput(response, route,
+                       "Bad HTTP \"Content-Type\" header. Expecting \"application/octet-stream\".");
         return std::nullopt;
     }
     auto argument = headerArgument(request, route, response);
@@ -294,31 +296,33 @@ std::optional<Json> uploadArgument(FakeDropbox::State& state, const RecordedRequ
 }
 
 void addContentRoutes(LocalHTTPServer& server, const std::shared_ptr<FakeDropbox::State>& state) {
-    server.route("POST", "/2/files/upload", [state](const RecordedRequest& request, httplib::Response& response) {
-        double hold = 0;
-        {
-            std::lock_guard lock(state->mutex);
-            hold = state->uploadHold;
-            state->mostUploads = std::max(state->mostUploads, ++state->uploadsNow);
-        }
-        if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
-        std::lock_guard lock(state->mutex);
-        --state->uploadsNow;
-        const auto argument = uploadArgument(*state, request, "files/upload", response);
-        if (!argument) return;
-        const auto body = uploadBodyOf(request);
-        commitUpload(*state, "files/upload", *argument, body.bytes, body.length, response);
-    });
+    server.route("POST", "/2/files/upload",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     double hold = 0;
+                     {
+                         std::lock_guard lock(state->mutex);
+                         hold = state->uploadHold;
+                         state->mostUploads = std::max(state->mostUploads, ++state->uploadsNow);
+                     }
+                     if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+                     std::lock_guard lock(state->mutex);
+                     --state->uploadsNow;
+                     const auto argument = uploadArgument(*state, request, "files/upload", response);
+                     if (!argument) return;
+                     const auto body = uploadBodyOf(request);
+                     commitUpload(*state, "files/upload", *argument, body.bytes, body.length, response);
+                 });
 
     server.route("POST", "/2/files/upload_session/start",
                  [state](const RecordedRequest& request, httplib::Response& response) {
                      std::lock_guard lock(state->mutex);
-                     const auto argument = uploadArgument(*state, request, "files/upload_session/start", response);
+                     const auto argument =
+                         uploadArgument(*state, request, "files/upload_session/start", response);
                      if (!argument) return;
                      const std::string identifier = "pid_upload_session:" + fakeRandomText(16);
                      const auto body = uploadBodyOf(request);
-                     state->sessions[identifier] =
-                         FakeDropbox::State::UploadSession{body.bytes, body.length, argument->value("close", false)};
+                     state->sessions[identifier] = FakeDropbox::State::UploadSession{
+                         body.bytes, body.length, argument->value("close", false)};
                      answerJSON(response, 200, {{"session_id", identifier}});
                  });
 
@@ -341,7 +345,8 @@ void addContentRoutes(LocalHTTPServer& server, const std::shared_ptr<FakeDropbox
     server.route("POST", "/2/files/upload_session/finish",
                  [state](const RecordedRequest& request, httplib::Response& response) {
                      std::lock_guard lock(state->mutex);
-                     const auto argument = uploadArgument(*state, request, "files/upload_session/finish", response);
+                     const auto argument =
+                         uploadArgument(*state, request, "files/upload_session/finish", response);
                      if (!argument) return;
                      const auto commit = argument->find("commit");
                      if (commit == argument->end() || !commit->is_object())
@@ -354,26 +359,27 @@ void addContentRoutes(LocalHTTPServer& server, const std::shared_ptr<FakeDropbox
                      session->received += body.length;
                      const auto finished = std::move(*session);
                      state->sessions.erase(stringMember(argument->at("cursor"), "session_id").value_or(""));
-                     commitUpload(*state, "files/upload_session/finish", *commit, finished.content, finished.received,
-                                  response);
+                     commitUpload(*state, "files/upload_session/finish", *commit, finished.content,
+                                  finished.received, response);
                  });
 
-    server.route("POST", "/2/files/download", [state](const RecordedRequest& request, httplib::Response& response) {
-        std::lock_guard lock(state->mutex);
-        if (!authorized(*state, request, response)) return;
-        const auto argument = headerArgument(request, "files/download", response);
-        if (!argument) return;
-        const auto path = stringMember(*argument, "path");
-        if (!path || !isValidPath(*path))
-            return answerBadInput(response, "files/download",
-                                  "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
-        const auto found = state->files.find(lowercased(*path));
-        if (found == state->files.end()) return answerRouteError(response, "path", "not_found");
-        if (found->second.entry.isFolder) return answerRouteError(response, "path", "not_file");
-        response.status = 200;
-        response.set_header("Dropbox-API-Result", state->metadata(found->second).dump(-1, ' ', true));
-        response.set_content(found->second.entry.content, "application/octet-stream");
-    });
+    server.route(
+        "POST", "/2/files/download", [state](const RecordedRequest& request, httplib::Response& response) {
+            std::lock_guard lock(state->mutex);
+            if (!authorized(*state, request, response)) return;
+            const auto argument = headerArgument(request, "files/download", response);
+            if (!argument) return;
+            const auto path = stringMember(*argument, "path");
+            if (!path || !isValidPath(*path))
+                return answerBadInput(response, "files/download",
+                                      "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
+            const auto found = state->files.find(lowercased(*path));
+            if (found == state->files.end()) return answerRouteError(response, "path", "not_found");
+            if (found->second.entry.isFolder) return answerRouteError(response, "path", "not_file");
+            response.status = 200;
+            response.set_header("Dropbox-API-Result", state->metadata(found->second).dump(-1, ' ', true));
+            response.set_content(found->second.entry.content, "application/octet-stream");
+        });
 }
 } // namespace
 

@@ -423,14 +423,17 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
                 if (request.method != "POST" && request.method != "PATCH")
                     return answerDriveError(response, 405, "methodNotAllowed", "Method Not Allowed");
                 metadata = request.body.empty() ? Json::object() : Json::parse(request.body, nullptr, false);
-                if (!metadata.is_object()) return answerDriveError(response, 400, "parseError", "Parse Error");
+                if (!metadata.is_object())
+                    return answerDriveError(response, 400, "parseError", "Parse Error");
                 std::optional<std::size_t> announced;
                 if (request.hasHeader("X-Upload-Content-Length")) {
                     const std::string text = request.header("X-Upload-Content-Length");
                     std::size_t length = 0;
-                    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), length);
+                    const auto [end, failure] =
+                        std::from_chars(text.data(), text.data() + text.size(), length);
                     if (failure != std::errc() || end != text.data() + text.size())
-                        return answerDriveError(response, 400, "badRequest", "Invalid X-Upload-Content-Length.");
+                        return answerDriveError(response, 400, "badRequest",
+                                                "Invalid X-Upload-Content-Length.");
                     announced = length;
                 }
                 const std::string uploadID = "AUpload" + fakeRandomText(16);
@@ -448,8 +451,9 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
                     !parts->back().first.count("content-type"))
                     return answerDriveError(response, 400, "badContent", "Malformed multipart body.");
                 if (parts->back().second.size() > state->multipartUploadLimit)
-                    return answerDriveError(response, 413, "uploadTooLarge",
-                                            "The content is too large for a multipart upload; use a resumable one.");
+                    return answerDriveError(
+                        response, 413, "uploadTooLarge",
+                        "The content is too large for a multipart upload; use a resumable one.");
                 metadata = Json::parse(parts->front().second, nullptr, false);
                 media = parts->back().second;
             } else {
@@ -745,6 +749,7 @@ std::unique_ptr<LocalHTTPServer> FakeGoogleDrive::makeUploadServer(const std::st
     state->multipartUploadLimit = std::numeric_limits<std::size_t>::max();
     auto server = std::make_unique<LocalHTTPServer>();
     server->setRequestBodies(RequestBodies::countedOnly);
-    for (const char* method : {"POST", "PATCH", "PUT"}) server->route(method, uploadPath + "(/.*)?", driveRouteOf(state));
+    for (const char* method : {"POST", "PATCH", "PUT"})
+        server->route(method, uploadPath + "(/.*)?", driveRouteOf(state));
     return server;
 }

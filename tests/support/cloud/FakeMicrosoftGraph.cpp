@@ -69,7 +69,8 @@ struct FakeMicrosoftGraph::State {
     int failingUploadStatus = 500;
     std::size_t simpleUploadLimit = 250'000'000;
     std::size_t fragmentLimit = 60 * 1024 * 1024;
-    // An upload session: where the item goes (the item replaced, or a new one of that name) and the bytes so far.
+    // An upload session: where the item goes (the item replaced, or a new one of that name) and the bytes
+    // so far.
     struct UploadSession {
         std::string id;
         std::string parentID;
@@ -293,8 +294,9 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
         }
         if (address->action == "content" && method == "PUT") {
             if (request.bodyLength > state->simpleUploadLimit)
-                return answerGraphError(response, 413, "requestTooLarge",
-                                        "The request is too large for a simple upload; use an upload session.");
+                return answerGraphError(
+                    response, 413, "requestTooLarge",
+                    "The request is too large for a simple upload; use an upload session.");
             if (state->failingUploads > 0) {
                 --state->failingUploads;
                 return answerGraphError(response, state->failingUploadStatus, "generalException",
@@ -327,7 +329,8 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
                     return answerGraphError(response, 400, "invalidRequest", "The name is not valid.");
                 session.parentID = address->id;
                 session.name = *address->name;
-                if (const auto* existing = state->childNamed(address->id, *address->name)) session.id = existing->id;
+                if (const auto* existing = state->childNamed(address->id, *address->name))
+                    session.id = existing->id;
             } else {
                 if (isRoot || found->second.isFolder)
                     return answerGraphError(response, 400, "invalidRequest", "A folder has no content.");
@@ -336,14 +339,16 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
             const std::string ifMatch = request.header("If-Match");
             if (!session.id.empty() && !ifMatch.empty() && ifMatch != state->entries[session.id].cTag &&
                 ifMatch != state->entries[session.id].eTag)
-                return answerGraphError(response, 412, "preconditionFailed", "The tag does not match the item's.");
+                return answerGraphError(response, 412, "preconditionFailed",
+                                        "The tag does not match the item's.");
             if (!request.body.empty() && !body.is_object())
                 return answerGraphError(response, 400, "invalidRequest", "The request body is not valid.");
             const Json item = body.is_object() ? body.value("item", Json::object()) : Json::object();
-            const std::string behaviour = item.is_object() ? item.value("@microsoft.graph.conflictBehavior", "replace")
-                                                           : "replace";
+            const std::string behaviour =
+                item.is_object() ? item.value("@microsoft.graph.conflictBehavior", "replace") : "replace";
             if (!session.id.empty() && behaviour == "fail")
-                return answerGraphError(response, 409, "nameAlreadyExists", "An item with that name already exists.");
+                return answerGraphError(response, 409, "nameAlreadyExists",
+                                        "An item with that name already exists.");
             if (address->name && !session.id.empty() && behaviour == "rename") {
                 session.name = state->freeName(address->id, *address->name);
                 session.id.clear();
@@ -457,7 +462,8 @@ std::optional<std::array<std::size_t, 3>> contentRangeOf(const std::string& text
 
 // The upload address of a session: byte ranges in order, with no Authorization (the address carries it).
 void addUploadSessionRoute(LocalHTTPServer& server, const std::shared_ptr<FakeMicrosoftGraph::State>& state) {
-    server.route("PUT", uploadSessionPath + "(.+)", [state](const RecordedRequest& request, httplib::Response& response) {
+    server.route("PUT", uploadSessionPath + "(.+)", [state](const RecordedRequest& request,
+                                                            httplib::Response& response) {
         std::lock_guard lock(state->mutex);
         if (request.hasHeader("Authorization"))
             return answerGraphError(response, 401, "unauthenticated",
@@ -484,7 +490,8 @@ void addUploadSessionRoute(LocalHTTPServer& server, const std::shared_ptr<FakeMi
             return answerJSON(response, 202,
                               {{"expirationDateTime", modifiedTime},
                                {"nextExpectedRanges",
-                                {std::to_string(session.received) + "-" + std::to_string(*session.total - 1)}}});
+                                {std::to_string(session.received) + "-" +
+                                 std::to_string(*session.total - 1)}}});
         const auto finished = session;
         state->uploadSessions.erase(found);
         const bool created = finished.id.empty() || !state->entries.count(finished.id);

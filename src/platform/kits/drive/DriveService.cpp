@@ -52,7 +52,8 @@ struct Target {
 };
 
 // uploadType: how a query with content sends it ("multipart" or "resumable").
-Target targetOf(const std::string& baseURL, const DriveQuery& query, const std::string& uploadType = "multipart") {
+Target targetOf(const std::string& baseURL, const DriveQuery& query,
+                const std::string& uploadType = "multipart") {
     const std::string files = baseURL + "/drive/v3/files";
     const std::string uploads = baseURL + "/upload/drive/v3/files";
     const std::string item = "/" + percentEncoded(query.fileId);
@@ -275,9 +276,10 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             });
         task = download;
     } else {
-        const auto handle = [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier, accessToken](
-                                const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                                const std::optional<Error>& error) {
+        const auto handle = [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier,
+                             accessToken](const std::optional<Data>& data,
+                                          const std::optional<HTTPURLResponse>& response,
+                                          const std::optional<Error>& error) {
             self->progress_->forget(*taskIdentifier);
             if (error || !response)
                 return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
@@ -285,7 +287,8 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             if (status == 401 && mayRenew) return retryAfterRefusal();
             if (self->retryLater(exchange, status, mayRenew)) return;
             const std::string body = data ? stringFromData(*data) : "";
-            if (!isSuccessStatus(status)) return self->finish(exchange, std::monostate{}, errorFromAnswer(status, body));
+            if (!isSuccessStatus(status))
+                return self->finish(exchange, std::monostate{}, errorFromAnswer(status, body));
             if (exchange->resumable && !exchange->sessionAddress) {
                 if (!self->sendToSession(exchange, *response, accessToken, mayRenew))
                     self->finish(exchange, std::monostate{}, malformedAnswer(status));

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
-#include "platform/net/HTTPURLResponse.h"
-#include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/drive/DriveFileList.h"
 #include "platform/kits/drive/DriveQuery.h"
 #include "platform/kits/drive/DriveServiceTicket.h"
+#include "platform/kits/google/GIDAuthorizer.h"
+#include "platform/net/HTTPURLResponse.h"
 
 #include <cstdint>
 #include <functional>

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <filesystem>
 
-
 namespace {
 
 DBRequestError notSignedIn() {
@@ -192,9 +191,9 @@ std::optional<URLRequest> DBUserClient::contentRequest(const std::string& route,
     return request;
 }
 
-void DBUserClient::sendContent(const std::string& route, const nlohmann::ordered_json& argument, HTTPBody body,
-                               const std::shared_ptr<NSProgress>& progress, std::int64_t bytesBefore,
-                               AnswerCompletion completion) {
+void DBUserClient::sendContent(const std::string& route, const nlohmann::ordered_json& argument,
+                               HTTPBody body, const std::shared_ptr<NSProgress>& progress,
+                               std::int64_t bytesBefore, AnswerCompletion completion) {
     auto request = contentRequest(route, argument);
     if (!request) return deliver(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
     request->setValue("application/octet-stream", "Content-Type");
@@ -279,8 +278,9 @@ std::shared_ptr<NSProgress> DBUserClient::upload(const std::string& path, DBWrit
     const auto length = std::filesystem::file_size(filePath, problem);
     if (!problem && static_cast<std::int64_t>(length) > configuration_.uploadRequestLimit) {
         progress->setTotalUnitCount(static_cast<std::int64_t>(length));
-        continueUploadSession(std::make_shared<UploadSession>(UploadSession{
-            filePath, static_cast<std::int64_t>(length), std::move(commit), progress, std::move(completion), "", 0}));
+        continueUploadSession(std::make_shared<UploadSession>(
+            UploadSession{filePath, static_cast<std::int64_t>(length), std::move(commit), progress,
+                          std::move(completion), "", 0}));
         return progress;
     }
     // A file that cannot be read fails when its body is opened, with the reason.
@@ -293,8 +293,8 @@ std::shared_ptr<NSProgress> DBUserClient::upload(const std::string& path, DBWrit
 }
 
 void DBUserClient::continueUploadSession(const std::shared_ptr<UploadSession>& session) {
-    const std::int64_t chunkBytes =
-        std::max<std::int64_t>(1, std::min(configuration_.uploadSessionChunkBytes, configuration_.uploadRequestLimit));
+    const std::int64_t chunkBytes = std::max<std::int64_t>(
+        1, std::min(configuration_.uploadSessionChunkBytes, configuration_.uploadRequestLimit));
     const std::int64_t remaining = session->length - session->offset;
     std::string route;
     nlohmann::ordered_json argument;
@@ -312,24 +312,26 @@ void DBUserClient::continueUploadSession(const std::shared_ptr<UploadSession>& s
     }
     const bool last = route == "files/upload_session/finish";
     auto self = shared_from_this();
-    sendContent(
-        route, argument, HTTPBody::fromFileRange(session->filePath, session->offset, sent), session->progress,
-        session->offset,
-        [self, session, sent, last](const std::optional<HTTPURLResponse>& response, const std::string& body,
-                                    const std::optional<DBRequestError>& error) {
-            if (last || error || !isSuccessStatus(response->statusCode()))
-                return finishWithMetadata(session->completion, response, body, error);
-            if (session->sessionID.empty()) {
-                const auto answer = parseStoredObject(body);
-                const auto identifier = answer ? answer->find("session_id") : nlohmann::json::const_iterator();
-                if (!answer || identifier == answer->end() || !identifier->is_string() ||
-                    identifier->get_ref<const std::string&>().empty())
-                    return session->completion(std::nullopt, DBRequestError::malformedAnswer("no upload session"));
-                session->sessionID = identifier->get<std::string>();
-            }
-            session->offset += sent;
-            self->continueUploadSession(session);
-        });
+    sendContent(route, argument, HTTPBody::fromFileRange(session->filePath, session->offset, sent),
+                session->progress, session->offset,
+                [self, session, sent, last](const std::optional<HTTPURLResponse>& response,
+                                            const std::string& body,
+                                            const std::optional<DBRequestError>& error) {
+                    if (last || error || !isSuccessStatus(response->statusCode()))
+                        return finishWithMetadata(session->completion, response, body, error);
+                    if (session->sessionID.empty()) {
+                        const auto answer = parseStoredObject(body);
+                        const auto identifier =
+                            answer ? answer->find("session_id") : nlohmann::json::const_iterator();
+                        if (!answer || identifier == answer->end() || !identifier->is_string() ||
+                            identifier->get_ref<const std::string&>().empty())
+                            return session->completion(std::nullopt,
+                                                       DBRequestError::malformedAnswer("no upload session"));
+                        session->sessionID = identifier->get<std::string>();
+                    }
+                    session->offset += sent;
+                    self->continueUploadSession(session);
+                });
 }
 
 std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, DownloadCompletion completion) {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/net/HTTPBody.h"
-#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
-#include "platform/net/URLRequest.h"
 #include "platform/kits/TokenRenewal.h"
 #include "platform/kits/dropbox/DBAppConfiguration.h"
 #include "platform/kits/dropbox/DBMetadata.h"
 #include "platform/kits/dropbox/DBRequestError.h"
+#include "platform/net/HTTPBody.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
 
 #include <cstdint>
 #include <functional>

@@ -318,8 +318,9 @@ std::shared_ptr<NSProgress> ODClient::upload(const ODContentRequest& request, co
     const auto length = std::filesystem::file_size(path, problem);
     if (!problem && static_cast<std::int64_t>(length) > configuration_.simpleUploadLimit) {
         progress->setTotalUnitCount(static_cast<std::int64_t>(length));
-        startUploadSession(request, std::make_shared<UploadSession>(UploadSession{
-                                        path, static_cast<std::int64_t>(length), progress, std::move(completion), "", 0}));
+        startUploadSession(
+            request, std::make_shared<UploadSession>(UploadSession{path, static_cast<std::int64_t>(length),
+                                                                   progress, std::move(completion), "", 0}));
         return progress;
     }
     sendAuthorized(
@@ -369,11 +370,13 @@ std::optional<std::int64_t> nextExpectedOffset(const std::string& body) {
 
 } // namespace
 
-void ODClient::startUploadSession(const ODContentRequest& request, const std::shared_ptr<UploadSession>& session) {
+void ODClient::startUploadSession(const ODContentRequest& request,
+                                  const std::shared_ptr<UploadSession>& session) {
     const std::string contentSuffix = "/content";
-    const std::string itemAddress = request.address.ends_with(contentSuffix)
-                                        ? request.address.substr(0, request.address.size() - contentSuffix.size())
-                                        : request.address;
+    const std::string itemAddress =
+        request.address.ends_with(contentSuffix)
+            ? request.address.substr(0, request.address.size() - contentSuffix.size())
+            : request.address;
     URLRequest create = jsonRequest("POST", itemAddress + "/createUploadSession",
                                     {{"item", {{"@microsoft.graph.conflictBehavior", "replace"}}}});
     if (request.ifMatch) create.setValue(*request.ifMatch, "If-Match");
@@ -381,9 +384,9 @@ void ODClient::startUploadSession(const ODContentRequest& request, const std::sh
     // without it (a local test service).
     const bool plainAllowed = configuration_.graphBaseURL.starts_with("http://");
     auto self = shared_from_this();
-    sendRequest(std::move(create), [self, session, plainAllowed](const std::optional<HTTPURLResponse>& response,
-                                                                 const std::string& body,
-                                                                 const std::optional<ODError>& error) {
+    sendRequest(std::move(create), [self, session, plainAllowed](
+                                       const std::optional<HTTPURLResponse>& response,
+                                       const std::string& body, const std::optional<ODError>& error) {
         if (error) return session->completion(std::nullopt, error);
         if (!isSuccessStatus(response->statusCode()))
             return session->completion(std::nullopt, odErrorFromAnswer(response->statusCode(), body));
@@ -404,8 +407,8 @@ void ODClient::sendUploadFragment(const std::shared_ptr<UploadSession>& session)
     const std::int64_t sent = std::min(fragmentBytes, session->length - session->offset);
     URLRequest request(URL::URLWithString(session->uploadAddress));
     request.httpMethod = "PUT";
-    request.setValue("bytes " + std::to_string(session->offset) + "-" + std::to_string(session->offset + sent - 1) +
-                         "/" + std::to_string(session->length),
+    request.setValue("bytes " + std::to_string(session->offset) + "-" +
+                         std::to_string(session->offset + sent - 1) + "/" + std::to_string(session->length),
                      "Content-Range");
     auto self = shared_from_this();
     auto taskIdentifier = std::make_shared<std::uint64_t>(0);
@@ -416,10 +419,12 @@ void ODClient::sendUploadFragment(const std::shared_ptr<UploadSession>& session)
                                               const std::optional<Error>& error) {
             self->progress_->forget(*taskIdentifier);
             if (error || !response)
-                return session->completion(std::nullopt, odErrorFromTransfer(error.value_or(Error{"No answer"})));
+                return session->completion(std::nullopt,
+                                           odErrorFromTransfer(error.value_or(Error{"No answer"})));
             const std::string body = data ? stringFromData(*data) : "";
             // 202: the range is in and more are expected; 200 or 201: the item is complete.
-            if (response->statusCode() != 202) return finishWithItem(session->completion, response->statusCode(), body);
+            if (response->statusCode() != 202)
+                return finishWithItem(session->completion, response->statusCode(), body);
             const auto next = nextExpectedOffset(body).value_or(session->offset + sent);
             if (next <= session->offset || next >= session->length)
                 return session->completion(std::nullopt, odMalformedAnswer("an upload range out of order"));

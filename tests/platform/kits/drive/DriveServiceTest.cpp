@@ -2,8 +2,8 @@
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/URLError.h"
 #include "platform/kits/google/GIDSignIn.h"
+#include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 #include "support/DataFolderTest.h"
 #include "support/GoogleDriveTestSupport.h"
@@ -271,7 +271,8 @@ TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArriv
         std::string uploadType;
     };
     std::string id;
-    for (const auto& item : {Case{1'000'000, "multipart"}, Case{1'000'001, "resumable"}, Case{2'345'678, "resumable"}}) {
+    for (const auto& item :
+         {Case{1'000'000, "multipart"}, Case{1'000'001, "resumable"}, Case{2'345'678, "resumable"}}) {
         SCOPED_TRACE(item.size);
         google->fake().driveServer().clearRequests();
         const std::string path = documents() + "/long take.mp3";
@@ -281,9 +282,11 @@ TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArriv
         DriveQuery query;
         if (id.empty()) {
             file.parents = std::vector<std::string>{folder};
-            query = DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
+            query = DriveQuery::filesCreate(
+                file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
         } else {
-            query = DriveQuery::filesUpdate(file, id, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
+            query = DriveQuery::filesUpdate(
+                file, id, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
         }
         const auto outcome = run(query);
         ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
@@ -317,8 +320,8 @@ TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArriv
     DriveFile second;
     second.name = "second take.mp3";
     second.parents = std::vector<std::string>{folder};
-    const auto outcome =
-        run(DriveQuery::filesCreate(second, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    const auto outcome = run(DriveQuery::filesCreate(
+        second, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
     ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
     const auto made = google->fake().childrenNamed(folder, "second take.mp3");
     ASSERT_EQ(made.size(), 1u);
@@ -333,8 +336,8 @@ TEST_F(DriveServiceTest, TheFakeRefusesAMultipartUploadAboveItsLimit) {
     writeUploadFixture(path, 1'000'001);
     DriveFile file;
     file.name = "long take.mp3";
-    const auto outcome =
-        run(DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    const auto outcome = run(DriveQuery::filesCreate(
+        file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code, 413);
     EXPECT_TRUE(google->fake().childrenNamed("root", "long take.mp3").empty());

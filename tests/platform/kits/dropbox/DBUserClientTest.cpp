@@ -220,20 +220,25 @@ TEST_F(DBUserClientTest, AnUnreadableFileFailsItsUpload) {
 }
 
 // The client with small upload limits, so that a file of a few hundred kilobytes takes the session road.
-std::shared_ptr<DBUserClient> clientWithUploadLimit(const DBAppConfiguration& base, const DBUserClient& signedIn,
-                                                    std::int64_t limit, std::int64_t chunkBytes) {
+std::shared_ptr<DBUserClient> clientWithUploadLimit(const DBAppConfiguration& base,
+                                                    const DBUserClient& signedIn, std::int64_t limit,
+                                                    std::int64_t chunkBytes) {
     DBAppConfiguration configuration = base;
     configuration.uploadRequestLimit = limit;
     configuration.uploadSessionChunkBytes = chunkBytes;
-    return std::make_shared<DBUserClient>(configuration, signedIn.accessToken(),
-                                          Keychain::shared().stringForAccount(DBUserClient::refreshTokenAccount));
+    return std::make_shared<DBUserClient>(
+        configuration, signedIn.accessToken(),
+        Keychain::shared().stringForAccount(DBUserClient::refreshTokenAccount));
 }
 
 TEST_F(DBUserClientTest, AFileAboveTheRequestLimitGoesUpInASessionOfRangesThatArriveWhole) {
     fake().setUploadRequestLimit(1'000'000);
     auto limited = clientWithUploadLimit(service->configuration(), *client, 1'000'000, 300'000);
-    const nlohmann::json commit = {{"path", "/Long take.mp3"}, {"mode", "overwrite"}, {"autorename", true},
-                                   {"mute", false}, {"strict_conflict", false}};
+    const nlohmann::json commit = {{"path", "/Long take.mp3"},
+                                   {"mode", "overwrite"},
+                                   {"autorename", true},
+                                   {"mute", false},
+                                   {"strict_conflict", false}};
     struct Step {
         std::string route;
         std::size_t offset;
@@ -290,7 +295,8 @@ TEST_F(DBUserClientTest, AFileAboveTheRequestLimitGoesUpInASessionOfRangesThatAr
                 EXPECT_EQ(argument, nlohmann::json({{"close", false}}));
             } else {
                 if (sessionID.empty()) sessionID = argument["cursor"]["session_id"];
-                EXPECT_EQ(argument["cursor"], nlohmann::json({{"session_id", sessionID}, {"offset", step.offset}}));
+                EXPECT_EQ(argument["cursor"],
+                          nlohmann::json({{"session_id", sessionID}, {"offset", step.offset}}));
                 if (step.route == "upload_session/finish") {
                     EXPECT_EQ(argument["commit"], commit);
                 }

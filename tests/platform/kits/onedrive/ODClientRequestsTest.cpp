@@ -174,7 +174,8 @@ TEST_F(ODClientTest, AFileAboveTheSimpleLimitGoesUpInASessionOfRangesThatArriveW
     };
     const Case cases[] = {
         {"at the limit.mp3", 1'000'000, {}},
-        {"long take.mp3", 1'500'000,
+        {"long take.mp3",
+         1'500'000,
          {"bytes 0-655359/1500000", "bytes 655360-1310719/1500000", "bytes 1310720-1499999/1500000"}},
         {"replaced.mp3", 1'310'720, {"bytes 0-655359/1310720", "bytes 655360-1310719/1310720"}},
     };
@@ -184,8 +185,8 @@ TEST_F(ODClientTest, AFileAboveTheSimpleLimitGoesUpInASessionOfRangesThatArriveW
         const std::string path = local.file("upload");
         const std::string bytes = writeUploadFixture(path, item.size);
         ItemResult result;
-        auto progress = client->upload(client->contentRequestForPath(folder, item.name), URL::fileURLWithPath(path),
-                                       result.completion());
+        auto progress = client->upload(client->contentRequestForPath(folder, item.name),
+                                       URL::fileURLWithPath(path), result.completion());
         ASSERT_TRUE(waitFor(result.done));
         ASSERT_TRUE(result.item) << result.error->localizedDescription;
         const auto stored = fake().childNamed(folder, item.name);
@@ -204,8 +205,10 @@ TEST_F(ODClientTest, AFileAboveTheSimpleLimitGoesUpInASessionOfRangesThatArriveW
         }
         ASSERT_EQ(requests.size(), item.ranges.size() + 1);
         EXPECT_EQ(requests[0].method, "POST");
-        EXPECT_EQ(requests[0].path, "/v1.0/me/drive/items/" + folder + ":/" + item.name + ":/createUploadSession");
-        EXPECT_EQ(bodyOf(requests[0]), Json::parse(R"({"item":{"@microsoft.graph.conflictBehavior":"replace"}})"));
+        EXPECT_EQ(requests[0].path,
+                  "/v1.0/me/drive/items/" + folder + ":/" + item.name + ":/createUploadSession");
+        EXPECT_EQ(bodyOf(requests[0]),
+                  Json::parse(R"({"item":{"@microsoft.graph.conflictBehavior":"replace"}})"));
         EXPECT_TRUE(requests[0].header("Authorization").starts_with("Bearer "));
         for (std::size_t index = 0; index < item.ranges.size(); ++index) {
             const auto& put = requests[index + 1];
@@ -250,7 +253,9 @@ TEST_F(ODClientTest, TheFakesUploadAddressRefusesRangesAsTheServiceDoes) {
         return graph.Put(path, headers, std::string(bytes, 'x'), "application/octet-stream")->status;
     };
     EXPECT_EQ(put("bytes 0-99" + total, 100), 400) << "a fragment but the last is a multiple of 320 KiB";
-    EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit, {{"Authorization", "Bearer " + access}}), 401);
+    EXPECT_EQ(
+        put("bytes 0-" + std::to_string(unit - 1) + total, unit, {{"Authorization", "Bearer " + access}}),
+        401);
     EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit), 202);
     EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit), 416) << "a range sent twice";
     EXPECT_EQ(put("bytes " + std::to_string(2 * unit) + "-" + std::to_string(2 * unit) + total, 1), 416);
