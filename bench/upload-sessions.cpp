@@ -9,6 +9,7 @@
 #include "support/LocalServerProcess.h"
 #include "support/ProcessMeasurements.h"
 #include "support/Timing.h"
+#include "support/TransferBenchmark.h"
 #include "support/cloud/FakeDropbox.h"
 #include "support/cloud/FakeGoogleDrive.h"
 #include "support/cloud/FakeMicrosoftGraph.h"
@@ -36,15 +37,6 @@ namespace {
 constexpr std::size_t uploadBytes = 300u * 1024 * 1024;
 constexpr int rounds = 3;
 const std::string accessToken = "bench-access-token";
-
-void writeRecording(const std::string& path) {
-    std::ofstream file(path, std::ios::binary);
-    std::vector<char> block(1024 * 1024);
-    for (std::size_t index = 0; index < block.size(); ++index)
-        block[index] = static_cast<char>(index * 31 % 251);
-    for (std::size_t written = 0; written < uploadBytes; written += block.size())
-        file.write(block.data(), static_cast<std::streamsize>(block.size()));
-}
 
 // Seconds from start until ended holds (bounded), or a negative value when it never did or did not succeed.
 double secondsUntil(const std::chrono::steady_clock::time_point start, const std::atomic<bool>& ended,
@@ -154,7 +146,7 @@ int main() {
     std::filesystem::create_directory(folder + "/home");
     ApplicationHome::setPath(folder + "/home");
     const std::string recording = folder + "/recording.mp3";
-    writeRecording(recording);
+    writeBenchmarkFile(recording, uploadBytes);
     const std::string curlOutput = folder + "/curl-output.txt";
 
     std::vector<Road> roads;

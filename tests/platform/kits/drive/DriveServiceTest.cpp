@@ -11,6 +11,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/UploadFixture.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -104,6 +105,22 @@ class DriveServiceTest : public DataFolderTest {
         return path;
     }
     RecordedRequest lastDriveRequest() { return google->fake().driveServer().requests().back(); }
+    // What the service's upload progress block last heard, and whether it ever counted beyond the file.
+    struct UploadProgress {
+        std::atomic<std::uint64_t> lastSent = 0;
+        std::atomic<std::uint64_t> total = 0;
+        std::atomic<bool> beyondFile = false;
+    };
+    std::shared_ptr<UploadProgress> recordUploadProgress() {
+        auto progress = std::make_shared<UploadProgress>();
+        service->uploadProgressBlock = [progress](DriveServiceTicket&, std::uint64_t sent,
+                                                  std::uint64_t length) {
+            if (sent > length) progress->beyondFile = true;
+            progress->lastSent = sent;
+            progress->total = length;
+        };
+        return progress;
+    }
     std::size_t tokenGrants() {
         std::size_t count = 0;
         for (const auto& request : google->fake().signInServer().requests()) count += request.path == "/token";
@@ -216,13 +233,7 @@ TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSame
     DriveFile created;
     created.name = "take1.mp3";
     created.parents = std::vector<std::string>{folder};
-    std::uint64_t lastSent = 0, total = 0;
-    bool beyondFile = false;
-    service->uploadProgressBlock = [&](DriveServiceTicket&, std::uint64_t sent, std::uint64_t length) {
-        beyondFile = beyondFile || sent > length;
-        lastSent = sent;
-        total = length;
-    };
+    const auto progress = recordUploadProgress();
     auto outcome = run(DriveQuery::filesCreate(
         created, DriveUploadParameters::uploadParametersWithFileURL(path, "application/octet-stream")));
     ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
@@ -234,9 +245,9 @@ TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSame
     EXPECT_EQ(parts.metadata, (nlohmann::json{{"name", "take1.mp3"}, {"parents", {folder}}}));
     EXPECT_EQ(parts.mediaType, "application/octet-stream");
     EXPECT_EQ(parts.media, fileText(path));
-    EXPECT_EQ(lastSent, 300'003u);
-    EXPECT_EQ(total, 300'003u);
-    EXPECT_FALSE(beyondFile);
+    EXPECT_EQ(progress->lastSent, 300'003u);
+    EXPECT_EQ(progress->total, 300'003u);
+    EXPECT_FALSE(progress->beyondFile);
     const std::string id = *std::get<DriveFile>(outcome.result).identifier;
     EXPECT_EQ(google->fake().entry(id)->content, fileText(path));
 
@@ -259,13 +270,7 @@ TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArriv
     service->resumableUploadThreshold = 1'000'000;
     google->fake().setMultipartUploadLimit(1'000'000);
     const std::string folder = google->fake().addFolder("root", "Music");
-    std::uint64_t lastSent = 0, total = 0;
-    bool beyondFile = false;
-    service->uploadProgressBlock = [&](DriveServiceTicket&, std::uint64_t sent, std::uint64_t length) {
-        beyondFile = beyondFile || sent > length;
-        lastSent = sent;
-        total = length;
-    };
+    const auto progress = recordUploadProgress();
     struct Case {
         std::size_t size;
         std::string uploadType;
@@ -293,9 +298,9 @@ TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArriv
         id = *std::get<DriveFile>(outcome.result).identifier;
         EXPECT_TRUE(google->fake().entry(id)->content == bytes) << "the file arrived changed";
         EXPECT_EQ(google->fake().uploadTypes().back(), item.uploadType);
-        EXPECT_EQ(lastSent, item.size);
-        EXPECT_EQ(total, item.size);
-        EXPECT_FALSE(beyondFile);
+        EXPECT_EQ(progress->lastSent, item.size);
+        EXPECT_EQ(progress->total, item.size);
+        EXPECT_FALSE(progress->beyondFile);
         if (item.uploadType == "multipart") continue;
 
         const auto requests = google->fake().driveServer().requests();
