@@ -36,7 +36,7 @@ Result<std::unique_ptr<HTTPBodyReader>> HTTPBodyReader::open(const HTTPBody& bod
         const std::int64_t available =
             status.st_size - std::min<std::int64_t>(segment.offset, status.st_size);
         const std::int64_t length = segment.length.value_or(available);
-        if (segment.offset < 0 || length < 0 || length > available)
+        if (segment.offset < 0 || segment.offset > status.st_size || length < 0 || length > available)
             return urlError(URLErrorCode::fileDoesNotExist,
                             "The file to upload is shorter than the part to send: " + segment.filePath);
         reader->pieces_.push_back(Piece{nullptr, std::move(file), segment.filePath, segment.offset, length});
