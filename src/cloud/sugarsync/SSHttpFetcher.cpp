@@ -144,8 +144,8 @@ void SSHttpFetcher::didReceiveData(NSURLConnection& connection, const Data& byte
             if (wrote <= 0) {
                 const int cause = wrote < 0 ? errno : ENOSPC;
                 connection.cancel();
-                return fail(urlError(URLErrorCode::cannotWriteToFile,
-                                     "Cannot write to " + destinationPath_ + ": " + std::strerror(cause)));
+                // The cause alone: the caller names the file as its user knows it.
+                return fail(urlError(URLErrorCode::cannotWriteToFile, std::strerror(cause)));
             }
             written += static_cast<std::size_t>(wrote);
         }

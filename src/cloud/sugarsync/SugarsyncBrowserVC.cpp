@@ -221,7 +221,10 @@ void SugarsyncBrowserVC::Download() {
             appDelegate->removeProgressview();
             if (auto self = weakSelf.lock()) self->transfer_.reset();
             if (error) {
-                const std::string reason = error->localizedDescription.value_or("");
+                const std::string cause = error->localizedDescription.value_or("");
+                const std::string reason = error->code == static_cast<int>(URLErrorCode::cannotWriteToFile)
+                                               ? "Cannot save " + file->displayName.value_or("") + ": " + cause
+                                               : cause;
                 consoleLog("Download failed: " + reason);
                 // Ended by the user leaving the screen: nothing to tell.
                 if (error->code == static_cast<int>(URLErrorCode::cancelled)) return;
