@@ -20,6 +20,9 @@ class ScreenPrinter {
   public:
     explicit ScreenPrinter(const TouchInput& touches) : touches_(touches) {}
     void print(std::ostream& out);
+    // What print shows of the windows, without the addresses opened since the last print (which stay to be
+    // printed): for comparing one look at the screen with another.
+    void look(std::ostream& out) const;
     // The accessibility announcements posted since the last call, one line each ("announced TEXT"): what
     // VoiceOver would say. Apart from print, which may also run for a look that is not shown.
     void printAnnouncements(std::ostream& out);

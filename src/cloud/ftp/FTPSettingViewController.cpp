@@ -3,6 +3,7 @@
 #include "cloud/ftp/FTPFailure.h"
 #include "cloud/ftp/FTPProgressDisplay.h"
 #include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
 #include "shared/CloudUtility.h"
 #include "platform/foundation/NSBundle.h"
@@ -221,8 +222,9 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
     if (statusText) {
         const FTPFailure failure = describeFTPFailure(std::exchange(streamFailure_, std::nullopt));
         presentOkAlert(failure.title, failure.message);
-    } else if (auto navigation = navigationController()) {
-        navigation->dismissViewControllerAnimated(true);
+    } else {
+        postFTPTrace("Logged in to " + strHost);
+        if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
     }
     status = statusText;
     NetworkManager::sharedInstance().didStopNetworkOperation();

@@ -3,6 +3,7 @@
 #include "cloud/ftp/FTPFailure.h"
 #include "cloud/ftp/FTPProgressDisplay.h"
 #include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
@@ -575,7 +576,10 @@ void ListController::startDownload(std::int64_t index) {
     const auto localFolder = safeJoin(documentsPath(), entry.name);
     if (entry.type == FTPResourceType::link || !isPlainName(entry.name) || !localFolder) {
         // Links are not followed; a name that is no plain name has no place in the documents folder.
-        if (!isPlainName(entry.name)) consoleLog("Not downloaded: a folder without a usable name");
+        if (!isPlainName(entry.name)) {
+            consoleLog("Not downloaded: a folder without a usable name");
+            postFTPTrace("Not downloaded: a folder without a usable name");
+        }
         startDownload(count);
         return;
     }
@@ -600,6 +604,8 @@ void ListController::downloadwithFileName(const std::string& name, const std::st
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
         if (url) consoleLog("Download not started: " + file.error().localizedDescription);
+        postFTPTrace("Not downloaded: " + (url ? file.error().localizedDescription
+                                               : "\"" + name + "\" cannot be saved under that name"));
         fileDownloadDidEnd(false);
         return;
     }
@@ -648,7 +654,10 @@ void ListController::streamToDownloadFile(NSStreamEvent eventCode) {
 
 void ListController::fileDownloadDidEnd(bool succeeded) {
     if (fileStream && succeeded) {
-        if (auto kept = fileStream->keep(); !kept) consoleLog("Download not kept: " + kept.error().localizedDescription);
+        if (auto kept = fileStream->keep(); !kept) {
+            consoleLog("Download not kept: " + kept.error().localizedDescription);
+            postFTPTrace("Not downloaded: " + kept.error().localizedDescription);
+        }
     }
     fileStream.reset();
     FTPProgressDisplay::hide();
@@ -937,7 +946,12 @@ void ListController::uploadFinished(bool succeeded) {
     progTimer.reset();
     FTPProgressDisplay::hide();
     NetworkManager::sharedInstance().didStopNetworkOperation();
-    if (!succeeded) failedUploads.push_back(lastPathComponent(arrUploadFiles[static_cast<std::size_t>(counter)]));
+    const std::string name = lastPathComponent(arrUploadFiles[static_cast<std::size_t>(counter)]);
+    if (succeeded) {
+        postFTPTrace("Uploaded " + name);
+    } else {
+        failedUploads.push_back(name);
+    }
     server.reset();
     client.reset();
     ++counter;
