@@ -195,8 +195,12 @@ std::string describe(const std::shared_ptr<UIView>& view) {
         }
         return text;
     }
-    if (const std::string shapes = shapesPicture(*view); !shapes.empty())
-        return "picture " + shapes + idSuffix(*view);
+    // Shapes drawn on a control (a passcode key's ring) or on a view nobody names (the passcode's dots)
+    // say nothing the rest of the screen does not.
+    if (!view->accessibilityIdentifier.empty() && !std::dynamic_pointer_cast<UIControl>(view)) {
+        if (const std::string shapes = shapesPicture(*view); !shapes.empty())
+            return "picture " + shapes + idSuffix(*view);
+    }
     if (auto button = std::dynamic_pointer_cast<UIButton>(view)) return buttonText(*button);
     if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
         std::string text =
