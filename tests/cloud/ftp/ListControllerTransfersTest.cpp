@@ -1,7 +1,9 @@
 #include "FTPScreenTestSupport.h"
 
 #include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/FTPTrace.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -59,6 +61,34 @@ class ListControllerTransfersTest : public FTPScreenTest {
         return found;
     }
 };
+
+// The lines the FTP roads end with, as the device hears them.
+class FTPTraces {
+  public:
+    FTPTraces()
+        : observer_(NSNotificationCenter::defaultCenter().addObserverForName(
+              FTPTraceNotification, nullptr, nullptr, [this](const NSNotification& notification) {
+                  lines.push_back(notification.userInfo.value("line", ""));
+              })) {}
+    ~FTPTraces() { NSNotificationCenter::defaultCenter().removeObserver(observer_); }
+    std::vector<std::string> lines;
+
+  private:
+    NSNotificationCenter::ObserverToken observer_;
+};
+
+TEST_F(ListControllerTransfersTest, ANameThatCannotBeSavedSaysWhy) {
+    // Nothing is left of a name made of control characters once they are dropped.
+    server->setListing("/", "-rw-r--r--   1 owner    group    1 Jan 02 10:00 \x1b\x07\r\n");
+    FTPTraces traces;
+    auto browser = showBrowser();
+    ASSERT_TRUE(driver.tapRow(1, 0));
+    ASSERT_TRUE(tapOlderAlertButton("Yes"));
+    ASSERT_TRUE(untilQuiet());
+    EXPECT_EQ(traces.lines,
+              (std::vector<std::string>{"Not downloaded: \"\x1b\x07\" cannot be saved under that name"}));
+    EXPECT_EQ(tree(documents()), (std::vector<std::string>{"Deleted/", "ICloud/"}));
+}
 
 TEST_F(ListControllerTransfersTest, AFileDownloadedTwiceArrivesUnderAFreeNameByteIdentical) {
     const std::string contents(100000, 'a');
@@ -225,9 +255,12 @@ TEST_F(ListControllerTransfersTest, UploadsArriveOneAfterAnotherAndFailuresAreNa
         write(documents() + "/" + name, std::string(70000, name[0]));
         files.push_back(documents() + "/" + name);
     }
+    FTPTraces traces;
     auto browser = showBrowser(files);
     ASSERT_TRUE(driver.tap("ftp.uploadButton"));
     ASSERT_TRUE(until([&] { return root->presentedViewController() == nullptr; }));
+    EXPECT_EQ(traces.lines, (std::vector<std::string>{"Uploaded first.mp3", "Uploaded with blank.mp3",
+                                                      "Uploaded third.mp3"}));
     for (const auto& file : files)
         EXPECT_EQ(read(server->root() + "/" + fs::path(file).filename().string()), read(file)) << file;
     std::vector<std::string> stored;
@@ -240,6 +273,7 @@ TEST_F(ListControllerTransfersTest, UploadsArriveOneAfterAnotherAndFailuresAreNa
     ASSERT_TRUE(driver.tap("ftp.uploadButton"));
     ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
     EXPECT_EQ(driver.alert()->message, "Not uploaded: first.mp3");
+    EXPECT_EQ(traces.lines.size(), 3u) << "a failed upload says so in its alert only";
     ASSERT_TRUE(driver.tapAlertButton("Ok"));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_TRUE(recordedURLs.urlsWithUserInformation().empty());
