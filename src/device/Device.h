@@ -68,7 +68,7 @@ class Device {
 
   private:
     // Finished work leaves a line of the device's own: "Downloaded NAME" as any download lands, and the
-    // line an FTP road ends with ("Logged in to HOST", "Uploaded NAME", "Not downloaded: CAUSE").
+    // line an FTP road ends with ("Logged in to HOST", "Uploaded NAME").
     void traceFinishedWork();
     void registerBuiltInCommands();
     void registerTouchCommands();

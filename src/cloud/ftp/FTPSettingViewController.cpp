@@ -6,6 +6,7 @@
 #include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
 #include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -225,6 +226,7 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
     } else {
         postFTPTrace("Logged in to " + strHost);
         if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
+        alertIfSignInNotSaved("FTP");
     }
     status = statusText;
     NetworkManager::sharedInstance().didStopNetworkOperation();
