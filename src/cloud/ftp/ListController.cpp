@@ -609,8 +609,8 @@ void ListController::downloadwithFileName(const std::string& name, const std::st
     isDownloadingFile = true;
     length = static_cast<double>(size.value_or(0));
     dataLength = 0;
-    const auto url =
-        NetworkManager::sharedInstance().smartURLForEntry(folderLocation, name, NetworkManager::EntryKind::file);
+    const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, name,
+                                                                       NetworkManager::EntryKind::file);
     auto file = url ? FTPDownloadFile::create(localFolder, name) : Result<FTPDownloadFile>(Error{"no URL"});
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
@@ -762,7 +762,8 @@ void ListController::stopTooDeepDownload() {
 
 void ListController::presentTooDeepAlert(const std::string& folderName, const std::string& consequence) {
     presentOkAlert("Folder too deep", "\"" + folderName + "\" holds folders more than " +
-                                          std::to_string(deepestTreeLevel) + " levels deep; " + consequence + ".");
+                                          std::to_string(deepestTreeLevel) + " levels deep; " + consequence +
+                                          ".");
 }
 
 void ListController::startDownloadingFolders(std::int64_t index) {

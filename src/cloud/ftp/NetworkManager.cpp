@@ -40,9 +40,10 @@ std::optional<URL> NetworkManager::smartURLForString(const std::string& text) co
     return URL::URLWithString(urlText);
 }
 
-std::optional<URL> NetworkManager::smartURLForEntry(const std::string& folderLocation, const std::string& name,
-                                                    EntryKind kind) const {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
+std::optional<URL> NetworkManager::smartURLForEntry(const std::string& folderLocation,
+                                                    const std::string& name, EntryKind kind) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return std::nullopt;
     const auto folder = smartURLForString(folderLocation);
     const auto segment = percentEscapedName(name);
     if (!folder || !segment) return std::nullopt;
