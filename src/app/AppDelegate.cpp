@@ -6,6 +6,7 @@
 #include "shared/DocumentsLayout.h"
 #include "shared/ServiceConfiguration.h"
 #include "shared/SharedUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "passcode/PasscodeButtonStyleProvider.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/Console.h"
@@ -152,6 +153,7 @@ bool AppDelegate::openURL(UIApplication&, const URL& url, const nlohmann::json& 
                 break;
             case DBOAuthResult::Kind::error:
                 consoleLog("Dropbox: " + result.errorDescription);
+                alertIfSignInNotSaved("Dropbox");
                 break;
             }
         }))

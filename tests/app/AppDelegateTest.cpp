@@ -8,6 +8,7 @@
 #include "library/HomeVC.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "passcode/PasscodeViewController.h"
+#include "support/SettingsFileWrites.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -92,6 +93,14 @@ TEST_F(AppDelegateTest, TheAnnouncementFollowsTheAccessibilitySetting) {
     launch();
     EXPECT_EQ(UIApplication::sharedApplication().announcements(),
               std::vector<std::string>{"Push notifications enabled"});
+}
+
+TEST_F(AppDelegateTest, AFirstLaunchWritesTheSettingsFileOnce) {
+    SettingsFileWrites writes;
+    launch();
+    settle();
+    EXPECT_EQ(writes.take(), 1);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey(SettingsKey::audioBitRate), 160);
 }
 
 TEST_F(AppDelegateTest, LaterLaunchesKeepTheStoredSettingsAndWhatIsInTheDocumentsFolder) {

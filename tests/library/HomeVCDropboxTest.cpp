@@ -4,8 +4,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/uikit/ApplicationOpener.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/DropboxTestSupport.h"
+#include "support/RefusedKeychain.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -58,6 +60,20 @@ TEST_F(HomeDropboxTest, WithoutASignInTheTapAuthorizesAndAfterTheRedirectOpensTh
     tapDropboxForDownload();
     EXPECT_TRUE(pushedBrowser());
     EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(HomeDropboxTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
+    refuseKeychainSaves();
+    tapDropboxForDownload();
+    const std::string callback = followPrintedAddress();
+    ASSERT_FALSE(callback.empty());
+    EXPECT_TRUE(delegate->openURL(UIApplication::sharedApplication(), URL::URLWithString(callback), {}));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return driver.alert() != nullptr; }, 10));
+    EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
+    EXPECT_EQ(driver.alert()->message,
+              "Your Dropbox sign-in could not be saved in the keychain, so you will be "
+              "asked to sign in again.");
+    EXPECT_FALSE(DBClientsManager::authorizedClient()) << "the kit keeps no sign-in it could not store";
 }
 
 TEST_F(HomeDropboxTest, ARedirectWithAnotherStateStoresNothing) {

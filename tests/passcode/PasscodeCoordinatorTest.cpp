@@ -9,8 +9,8 @@
 #include "platform/uikit/UIApplication.h"
 #include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
+#include "support/RefusedKeychain.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -129,11 +129,7 @@ TEST_F(PasscodeTest, AStoredDurationOutOfRangeCountsAsNone) {
 }
 
 TEST_F(PasscodeTest, ANewPasscodeTheKeychainRefusesIsSaidAndProtectionStaysOff) {
-    // A keychain folder that is a symbolic link is refused: nothing can be written.
-    const std::string keychain = TestDataFolderEnvironment::home() + "/Keychain";
-    std::filesystem::remove_all(keychain);
-    std::filesystem::create_directory_symlink(TestDataFolderEnvironment::home() + "/Documents", keychain);
-    Keychain::resetShared();
+    refuseKeychainSaves();
 
     auto settings = std::make_shared<FlowScreen>();
     coordinator->setupNewPasscodeWithCompletion(completionFor(settings));

@@ -2,8 +2,11 @@
 #include "settings/FirstLaunchDefaults.h"
 #include "settings/SettingsViewModel.h"
 #include "support/DataFolderTest.h"
+#include "support/SettingsFileWrites.h"
 
 #include "platform/foundation/NSUserDefaults.h"
+
+#include <limits>
 
 namespace {
 
@@ -11,6 +14,26 @@ class SettingsStoreTest : public DataFolderTest {
   protected:
     NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
 };
+
+TEST_F(SettingsStoreTest, AFirstLaunchWritesTheSettingsFileOnceAndALaterLaunchNever) {
+    SettingsFileWrites writes;
+    setUserDefaults();
+    EXPECT_EQ(writes.take(), 1);
+    NSUserDefaults::resetStandardUserDefaults();
+    setUserDefaults();
+    EXPECT_EQ(writes.take(), 0);
+}
+
+TEST_F(SettingsStoreTest, ValuesSetTogetherAreSavedInOneWriteAndANullRemovesItsKey) {
+    defaults().setInteger(3, "Sort");
+    SettingsFileWrites writes;
+    defaults().setValuesForKeysWithDictionary(
+        {{"Sort", nullptr}, {"AudioQuality", 2}, {"playbackSpeed", std::numeric_limits<double>::infinity()}});
+    EXPECT_EQ(writes.take(), 1);
+    EXPECT_EQ(defaults().dictionaryRepresentation(), (nlohmann::json{{"AudioQuality", 2}}));
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(defaults().dictionaryRepresentation(), (nlohmann::json{{"AudioQuality", 2}}));
+}
 
 TEST_F(SettingsStoreTest, FirstLaunchWritesExactlyTheDefaults) {
     setUserDefaults();

@@ -3,6 +3,7 @@
 #include "cloud/box/BOXSampleProgressView.h"
 #include "shared/CloudUtility.h"
 #include "shared/DocumentsLayout.h"
+#include "shared/DownloadFailureAlert.h"
 
 #include <ctime>
 
@@ -100,7 +101,7 @@ void BOXSampleFileDetailsController::downloadCurrentItem() {
     auto header = BOXSampleProgressView::initWithFrame(CGRect{{0, 0}, {tableView->frame().size.width, 50}});
     tableView->tableHeaderView = header;
     const auto destination = freePathInFolder(CloudUtility::documentDirectory(), item->name);
-    if (!destination) return;
+    if (!destination) return showDownloadFailure(item->name, "it cannot be a file name in Documents");
     std::weak_ptr<BOXSampleFileDetailsController> weak = sharedAs<BOXSampleFileDetailsController>();
     std::weak_ptr<BOXSampleProgressView> weakHeader = header;
     client->downloadFile(
@@ -110,8 +111,8 @@ void BOXSampleFileDetailsController::downloadCurrentItem() {
             if (shown && expected > 0)
                 shown->progressView()->setProgress(static_cast<float>(received) / static_cast<float>(expected), true);
         },
-        [weak](const std::optional<BOXError>& error) {
-            auto screen = weak.lock();
-            if (screen && !error) screen->tableView->tableHeaderView = nullptr;
+        [weak, name = item->name](const std::optional<BOXError>& error) {
+            if (error) return showDownloadFailure(name, error->localizedDescription);
+            if (auto screen = weak.lock()) screen->tableView->tableHeaderView = nullptr;
         });
 }

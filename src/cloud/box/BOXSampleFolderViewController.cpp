@@ -5,6 +5,7 @@
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
 #include "shared/FolderNamePrompt.h"
 #include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
@@ -274,7 +275,9 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
     tableView->tableHeaderView = header;
     // The kit writes a hidden file in the folder; landing it never replaces a file (a taken name gets the
     // next free one) and refuses a name that would lead elsewhere.
-    if (!safeJoin(strCurrentpath, visibleFileName(entry.name))) return;
+    if (!safeJoin(strCurrentpath, visibleFileName(entry.name)))
+        return showDownloadFailure(entry.name,
+                                   "it cannot be a file name in " + lastPathComponent(strCurrentpath));
     const std::string temporaryPath = strCurrentpath + "/.box-" + NSUUID().UUIDString();
     appDelegate_->setUpProgressViewWithTitle("Download Progress", entry.name);
     appDelegate_->showDownloadProgressinView();
@@ -287,11 +290,13 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
         },
         [weak, appDelegate, temporaryPath, folder = strCurrentpath, name = entry.name](const std::optional<BOXError>& error) {
             appDelegate->removeProgressview();
-            if (error) return;
+            if (error) return showDownloadFailure(name, error->localizedDescription);
             if (auto landed = landDownload(temporaryPath, folder, name,
                                            {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
-                !landed)
+                !landed) {
                 consoleLog("Download failed: " + landed.error().localizedDescription);
+                showDownloadFailure(name, landed.error().localizedDescription);
+            }
             if (auto screen = weak.lock()) screen->tableView->tableHeaderView = nullptr;
         });
 }

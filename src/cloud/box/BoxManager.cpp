@@ -392,7 +392,7 @@ void BoxManager::didCompleteWithError(URLSession&, URLSessionTask& task, const s
     if (error) {
         consoleLog("Upload error: " + error->localizedDescription);
         // A download that never reached its file ends here; its completion still hears of it.
-        if (dynamic_cast<URLSessionDownloadTask*>(&task)) finishDownload(std::nullopt);
+        if (dynamic_cast<URLSessionDownloadTask*>(&task)) failDownload(error->localizedDescription);
         if (uploadCompletionHandler) uploadCompletionHandler(false);
         return;
     }
@@ -413,15 +413,16 @@ void BoxManager::didWriteData(URLSession&, URLSessionDownloadTask&, std::int64_t
 
 void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const URL& location) {
     const std::string name = task.taskDescription();
-    if (name.empty()) return finishDownload(std::nullopt);
+    if (name.empty()) return failDownload("the file has no name");
     if (const auto response = task.response(); !isSuccess(response)) {
         consoleLog("❌ Download failed: " + (response ? response->description() : std::string("no answer")));
-        return finishDownload(std::nullopt);
+        return failDownload(response ? "Box answered with status " + std::to_string(response->statusCode())
+                                     : "Box did not answer");
     }
     const auto kept = landDownload(location.path(), documentsPath(), name);
     if (!kept) {
         consoleLog("❌ File move error: " + kept.error().localizedDescription);
-        return finishDownload(std::nullopt);
+        return failDownload(kept.error().localizedDescription);
     }
     consoleLog("✅ File downloaded to: " + *kept);
     finishDownload(URL::fileURLWithPath(*kept));
@@ -429,4 +430,9 @@ void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& 
 
 void BoxManager::finishDownload(const std::optional<URL>& localURL) {
     if (completionHandler) completionHandler(localURL);
+}
+
+void BoxManager::failDownload(const std::string& reason) {
+    if (downloadFailureHandler) downloadFailureHandler(reason);
+    finishDownload(std::nullopt);
 }

@@ -85,6 +85,8 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     ProgressHandler progressHandler;
     // A download's file in Documents, or none for every other end of a download.
     DownloadCompletion completionHandler;
+    // Hears why a download ended without a file, just before the completion slot hears none.
+    std::function<void(const std::string& reason)> downloadFailureHandler;
 
     // -- URLSessionDownloadDelegate, on the main queue --
     void didSendBodyData(URLSession& session, URLSessionTask& task, std::int64_t bytesSent,
@@ -100,6 +102,7 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     void createFolderThenWalk(const URL& folder, const std::string& parentFolderID, const std::string& accessToken);
     void walkFolder(const URL& folder, const std::string& targetFolderID, const std::string& accessToken);
     void finishDownload(const std::optional<URL>& localURL);
+    void failDownload(const std::string& reason);
     // The end of an upload: the console lines, the refusal's message, then the completion slot.
     void finishUpload(const std::optional<Data>& body, const std::optional<HTTPURLResponse>& response,
                       const std::optional<Error>& error);

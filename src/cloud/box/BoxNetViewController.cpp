@@ -5,7 +5,9 @@
 #include "cloud/box/LogOutDelegarte.h"
 #include "shared/AlertExtensions.h"
 #include "shared/AppServices.h"
+#include "shared/DownloadFailureAlert.h"
 #include "shared/FileIconHelper.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "shared/StringExtensions.h"
 #include "shared/TableEmptyState.h"
 #include "shared/UIColorExtensions.h"
@@ -172,7 +174,7 @@ void BoxNetViewController::login() {
     BoxAuthManager::shared()->login([weak = weakSelf()](const std::optional<std::string>& accessToken) {
         if (!accessToken) {
             consoleLog("⚠️ Login failed");
-            return;
+            return DispatchQueue::main().async([] { alertIfSignInNotSaved("Box"); });
         }
         showHud();
         DispatchQueue::main().async([weak] {
@@ -374,8 +376,12 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
             if (auto screen = weak.lock()) screen->updateProgress(fraction);
         });
     };
-    boxManager->completionHandler = [weak = weakSelf()](const std::optional<URL>& localURL) {
-        DispatchQueue::main().async([weak, localURL] {
+    // The reason is told once the popup is down, so the alert is not presented over it.
+    auto failure = std::make_shared<std::string>("no file arrived");
+    boxManager->downloadFailureHandler = [failure](const std::string& reason) { *failure = reason; };
+    boxManager->completionHandler = [weak = weakSelf(), failure,
+                                     name = file.name](const std::optional<URL>& localURL) {
+        DispatchQueue::main().async([weak, localURL, failure, name] {
             auto screen = weak.lock();
             if (!screen) return;
             screen->transferProgress.dismiss();
@@ -383,12 +389,14 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
                 consoleLog("Downloaded at: " + localURL->absoluteString());
             } else {
                 consoleLog("⚠️ Download ended without a file");
+                showDownloadFailure(name, *failure);
             }
         });
     };
     if (!isBoxItemID(file.id())) {
         // Nothing to ask the service for; the popup must not stay up.
         consoleLog("❌ Not a Box item id: \"" + file.id() + "\"; no request sent");
+        boxManager->downloadFailureHandler("Box does not know it");
         return boxManager->completionHandler(std::nullopt);
     }
     URLRequest request(URL::URLWithString(boxAPIAddress("/2.0/files/" + file.id() + "/content")),

@@ -3,6 +3,7 @@
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "shared/AppServices.h"
 #include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
 #include "shared/LandDownload.h"
 #include "shared/FolderNamePrompt.h"
 #include "shared/Utility.h"
@@ -268,7 +269,7 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
     const std::string name = file.name.value_or("");
     if (!file.identifier || !safeJoin(downloadPath, visibleFileName(name))) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + downloadPath);
-        return;
+        return showDownloadFailure(name, "it cannot be a file name in " + lastPathComponent(downloadPath));
     }
     appDelegate->setUpProgressViewWithTitle(NSLocalizedString("Download_Progress"), name);
     appDelegate->showDownloadProgressinView();
@@ -282,9 +283,13 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
                                      const auto* downloaded = std::get_if<DriveMediaFile>(&result);
                                      auto screen = weak.lock();
                                      if (error || !downloaded || !screen) {
-                                         if (error)
+                                         delegate->removeProgressview();
+                                         if (error) {
                                              consoleLog("Download failed: " + error->localizedDescription);
-                                         return delegate->removeProgressview();
+                                             showDownloadFailure(file.name.value_or(""),
+                                                                 error->localizedDescription);
+                                         }
+                                         return;
                                      }
                                      screen->keepDownload(file, downloaded->path);
                                  });
@@ -296,7 +301,8 @@ void FileListingViewController::keepDownload(const DriveFile& file, const std::s
                                       {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (!written) {
         consoleLog("Download failed: " + written.error().localizedDescription);
-        return appDelegate->removeProgressview();
+        appDelegate->removeProgressview();
+        return showDownloadFailure(file.name.value_or(""), written.error().localizedDescription);
     }
     std::error_code problem;
     const auto received = std::filesystem::file_size(*written, problem);

@@ -4,6 +4,7 @@
 #include "shared/AlertExtensions.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/FileIconHelper.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "shared/TableEmptyState.h"
 #include "shared/UIColorExtensions.h"
 #include "shared/cloudCell.h"
@@ -128,6 +129,7 @@ void GoogleDriveListingViewController::checkSignIn() {
                 if (!result || !result->user) return;
                 consoleLog("Signed in: " + result->user->email);
                 screen->runSignedInSteps(result->user);
+                alertIfSignInNotSaved("Google Drive");
             });
     });
 }

@@ -2,6 +2,7 @@
 // and downloads into the local folder handed over.
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
+#include "shared/DownloadFailureAlert.h"
 #include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -104,7 +105,10 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
     });
     if (!safeJoin(folder, visibleFileName(name))) {
         consoleLog("Download error: \"" + name + "\" cannot be a file name in " + folder);
-        DispatchQueue::main().async([screen] { screen->transferProgress.dismiss(); });
+        DispatchQueue::main().async([screen, name, folder] {
+            screen->transferProgress.dismiss();
+            showDownloadFailure(name, "it cannot be a file name in " + lastPathComponent(folder));
+        });
         return;
     }
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
@@ -114,13 +118,16 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
                                                                            const std::optional<Error>& error) {
         const auto* downloaded = std::get_if<DriveMediaFile>(&result);
         if (!downloaded) {
-            if (error) consoleLog("Download error: " + error->localizedDescription);
-            return screen->transferProgress.dismiss();
+            screen->transferProgress.dismiss();
+            if (!error) return;
+            consoleLog("Download error: " + error->localizedDescription);
+            return showDownloadFailure(name, error->localizedDescription);
         }
         const auto written = landDownload(downloaded->path, folder, name);
         if (!written) {
             consoleLog("Write error: " + written.error().localizedDescription);
-            return screen->transferProgress.dismiss();
+            screen->transferProgress.dismiss();
+            return showDownloadFailure(name, written.error().localizedDescription);
         }
         const std::string message = lastPathComponent(*written) + " downloaded successfully";
         screen->transferProgress.dismiss([screen, message] {

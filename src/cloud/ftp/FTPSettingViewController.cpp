@@ -5,6 +5,7 @@
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/NetworkManager.h"
 #include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -221,8 +222,9 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
     if (statusText) {
         const FTPFailure failure = describeFTPFailure(std::exchange(streamFailure_, std::nullopt));
         presentOkAlert(failure.title, failure.message);
-    } else if (auto navigation = navigationController()) {
-        navigation->dismissViewControllerAnimated(true);
+    } else {
+        if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
+        alertIfSignInNotSaved("FTP");
     }
     status = statusText;
     NetworkManager::sharedInstance().didStopNetworkOperation();

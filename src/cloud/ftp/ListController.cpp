@@ -8,6 +8,7 @@
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
 #include "shared/DocumentsLayout.h"
+#include "shared/DownloadFailureAlert.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
@@ -270,7 +271,7 @@ void ListController::receiveDidStopWithStatus(const std::optional<std::string>& 
     NetworkManager::sharedInstance().didStopNetworkOperation();
     FTPProgressDisplay::hide();
     if (isDownloadingFile && (networkOperation == downloadSelected || (networkOperation == downloadScan && sending)))
-        fileDownloadDidEnd(!statusText.has_value());
+        fileDownloadDidEnd(statusText);
     if (finalStatus == "Stream open error" && !isDownloadingFile &&
         (networkOperation == deleteScan || networkOperation == downloadScan)) {
         // A scan that cannot list its folder ends its road.
@@ -607,6 +608,7 @@ void ListController::startDownload(std::int64_t index) {
 void ListController::downloadwithFileName(const std::string& name, const std::string& folderLocation,
                                           std::optional<std::uint64_t> size, const std::string& localFolder) {
     isDownloadingFile = true;
+    downloadingName = name;
     length = static_cast<double>(size.value_or(0));
     dataLength = 0;
     const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, name,
@@ -615,7 +617,7 @@ void ListController::downloadwithFileName(const std::string& name, const std::st
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
         if (url) consoleLog("Download not started: " + file.error().localizedDescription);
-        fileDownloadDidEnd(false);
+        fileDownloadDidEnd(url ? file.error().localizedDescription : "it cannot be a file name here");
         return;
     }
     fileStream.emplace(std::move(*file));
@@ -661,9 +663,15 @@ void ListController::streamToDownloadFile(NSStreamEvent eventCode) {
     }
 }
 
-void ListController::fileDownloadDidEnd(bool succeeded) {
-    if (fileStream && succeeded) {
-        if (auto kept = fileStream->keep(); !kept) consoleLog("Download not kept: " + kept.error().localizedDescription);
+void ListController::fileDownloadDidEnd(const std::optional<std::string>& failure) {
+    if (!failure && fileStream) {
+        if (auto kept = fileStream->keep(); !kept) {
+            consoleLog("Download not kept: " + kept.error().localizedDescription);
+            noteDownloadFailure(kept.error().localizedDescription);
+        }
+    } else if (failure && *failure != "Cancelled" && *failure != "Stream open error") {
+        // A refused connection has an alert of its own, and a cancel was the user's.
+        noteDownloadFailure(*failure);
     }
     fileStream.reset();
     FTPProgressDisplay::hide();
@@ -688,6 +696,19 @@ void ListController::endDownloadRoad() {
     networkOperation = list;
     leaveEditModeIfOn();
     FTPProgressDisplay::hide();
+    if (!firstDownloadFailure) return;
+    const auto [name, reason] = *std::exchange(firstDownloadFailure, std::nullopt);
+    const auto others = std::exchange(otherDownloadFailures, 0);
+    showDownloadFailure(
+        name, others == 0 ? reason : reason + " (and " + std::to_string(others) + " more not downloaded)");
+}
+
+void ListController::noteDownloadFailure(const std::string& reason) {
+    if (firstDownloadFailure) {
+        ++otherDownloadFailures;
+    } else {
+        firstDownloadFailure = DownloadFailure{downloadingName, reason};
+    }
 }
 
 void ListController::leaveEditModeIfOn() {

@@ -131,6 +131,14 @@ class ListController : public UIViewController,
     std::vector<QueuedFile> arrScannigFolder;
     std::int64_t cnt = 0;
     bool sending = false;
+    // The files of a download road that did not arrive, told in one alert when the road ends.
+    struct DownloadFailure {
+        std::string name;
+        std::string reason;
+    };
+    std::string downloadingName;
+    std::optional<DownloadFailure> firstDownloadFailure;
+    int otherDownloadFailures = 0;
 
     void btnDownloadClicked();
     void startDownload(std::int64_t index);
@@ -213,9 +221,11 @@ class ListController : public UIViewController,
     void fileRowTapped(const FTPListingEntry& entry);
 
     // The end of a file download: the next step of the road it belongs to.
-    void fileDownloadDidEnd(bool succeeded);
-    // The end of a download road: state 0, edit mode left.
+    // failure: none when the file arrived, else why it did not.
+    void fileDownloadDidEnd(const std::optional<std::string>& failure);
+    // The end of a download road: state 0, edit mode left, the files that did not arrive told.
     void endDownloadRoad();
+    void noteDownloadFailure(const std::string& reason);
     void continueDeleteScan();
     void endDeleteRoad();
     // A tree road that met a folder below deepestTreeLevel ends with an alert naming the selected folder;

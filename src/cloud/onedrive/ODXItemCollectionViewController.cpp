@@ -6,6 +6,7 @@
 #include "shared/CloudFile.h"
 #include "shared/CloudUtility.h"
 #include "shared/LandDownload.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
@@ -123,6 +124,7 @@ void ODXItemCollectionViewController::signInAction() {
             screen.client = signedIn;
             screen.loadChildren();
             screen.navigationItem().setRightBarButtonItem(screen.actions);
+            alertIfSignInNotSaved("OneDrive");
         });
     });
 }

@@ -4,6 +4,7 @@
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/drive/GoogleDriveListingViewController.h"
 #include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "shared/Utility.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
@@ -226,7 +227,10 @@ void DriveListVC::initGoogleDrive() {
                 [weak](std::optional<GIDSignInResult> result, std::optional<Error> error) {
                     auto screen = weak.lock();
                     if (!screen) return;
-                    if (result && result->user) return screen->openGoogleDrive(result->user->authorizer);
+                    if (result && result->user) {
+                        screen->openGoogleDrive(result->user->authorizer);
+                        return alertIfSignInNotSaved("Google Drive");
+                    }
                     if (error) consoleLog("Google Drive sign-in failed: " + error->localizedDescription);
                     if (!error || error->code == static_cast<int>(GIDSignInErrorCode::canceled)) return;
                     screen->showLoginFailed();

@@ -6,6 +6,7 @@
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
 #include "shared/FolderNamePrompt.h"
 #include "shared/LandDownload.h"
 #include "shared/ToolbarButtons.h"
@@ -205,20 +206,19 @@ void SugarsyncBrowserVC::Download() {
     const auto source = file->fileData ? file->fileData : file->ref;
     if (!safeJoin(currentPath, visibleFileName(name)) || !source) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + currentPath);
-        return;
+        return showDownloadFailure(name, "it cannot be a file name in " + lastPathComponent(currentPath));
     }
     appDelegate->setUpProgressViewWithTitle("Download Progress", name);
     appDelegate->showDownloadProgressinView();
     sugarSync->getFileDataWithURL(*source, [weakSelf = weakAs<SugarsyncBrowserVC>(), appDelegate = appDelegate,
                                             file](std::optional<Data> bytes, std::optional<SugarSyncError> error) {
         appDelegate->removeProgressview();
-        auto self = weakSelf.lock();
-        if (!self) return;
         if (error || !bytes) {
-            consoleLog("Download failed: " + error.value_or(SugarSyncError{}).localizedDescription.value_or(""));
-            return;
+            const std::string reason = error.value_or(SugarSyncError{}).localizedDescription.value_or("");
+            consoleLog("Download failed: " + reason);
+            return showDownloadFailure(file->displayName.value_or(""), reason.empty() ? "no answer" : reason);
         }
-        self->keepDownload(file, *bytes);
+        if (auto self = weakSelf.lock()) self->keepDownload(file, *bytes);
     });
 }
 
@@ -226,7 +226,9 @@ void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionF
     // Never over a file that is there: a taken name gets a free one.
     const auto saved = landDownloadedData(bytes, currentPath, file->displayName.value_or(""),
                                           {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
-    if (!saved) consoleLog("Download failed: " + saved.error().localizedDescription);
+    if (saved) return;
+    consoleLog("Download failed: " + saved.error().localizedDescription);
+    showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
 }
 
 // -- upload --

@@ -3,8 +3,8 @@
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "shared/AppServices.h"
 #include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -137,9 +137,9 @@ void SugarsyncLoginVC::didPressLogin() {
             } else if (self) {
                 NSUserDefaults::standardUserDefaults().setString(self->emailField->text, userNameKey);
                 // The password is a secret: the keychain store keeps it, never the user defaults.
-                if (!Keychain::shared().setString(self->passwordField->text, passwordAccount))
-                    consoleLog("The SugarSync password could not be kept in the keychain");
+                (void)Keychain::shared().setString(self->passwordField->text, passwordAccount);
                 self->dismissViewControllerAnimated(true);
+                alertIfSignInNotSaved("SugarSync");
             }
             appDelegate->hidehud();
         });

@@ -6,6 +6,7 @@
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
 #include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -157,8 +158,10 @@ void WebDavListController::startDownload(const WebDAVEntry& entry) {
 }
 
 void WebDavListController::keepDownload(const std::string& downloadedFile, const std::string& name) {
-    if (auto landed = landDownload(downloadedFile, downloadPath, name); !landed)
+    if (auto landed = landDownload(downloadedFile, downloadPath, name); !landed) {
         consoleLog("Download not kept: " + landed.error().localizedDescription);
+        showDownloadFailure(name, landed.error().localizedDescription);
+    }
 }
 
 // -- upload --
@@ -265,6 +268,7 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
         CloudUtility::showAlrtWithTitle("Add Folder", error.localizedDescription);
         return;
     case WebDAVRequestKind::get:
+        showDownloadFailure(lastPathComponent(request.path()), error.localizedDescription);
         return;
     }
 }

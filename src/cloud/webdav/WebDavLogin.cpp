@@ -4,6 +4,7 @@
 #include "cloud/webdav/WebDavRefusalText.h"
 #include "shared/AppServices.h"
 #include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -130,6 +131,7 @@ void WebDavLogin::requestDidSucceedWithResult(const WebDAVRequest& request, cons
     defaults.setBool(true, "webDavSuccess");
     defaults.synchronize();
     dismissView();
+    alertIfSignInNotSaved("WebDAV");
 }
 
 void WebDavLogin::requestDidFailWithError(const WebDAVRequest& request, const Error& error) {

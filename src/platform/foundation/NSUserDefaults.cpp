@@ -188,19 +188,30 @@ std::optional<NSUserDefaults::Value> NSUserDefaults::dictionaryForKey(const std:
 }
 
 void NSUserDefaults::setObject(const Value& value, const std::string& key) {
-    // JSON has no infinity or NaN (they would be saved as null), and a value nested deeper than a file may
-    // be would make the next start refuse the whole file: such a value is not stored.
-    if (!isStorable(value, 0)) {
-        consoleLog("Preferences: the value for " + key +
-                   " is not stored: it holds a number that is not finite or "
-                   "is nested too deeply");
-        return;
+    setValuesForKeysWithDictionary(Value{{key, value}});
+}
+
+void NSUserDefaults::setValuesForKeysWithDictionary(const Value& dictionary) {
+    Value storable = Value::object();
+    for (const auto& [key, value] : dictionary.items()) {
+        // JSON has no infinity or NaN (they would be saved as null), and a value nested deeper than a file
+        // may be would make the next start refuse the whole file: such a value is not stored.
+        if (isStorable(value, 0)) {
+            storable[key] = value;
+        } else {
+            consoleLog("Preferences: the value for " + key +
+                       " is not stored: it holds a number that is not finite or "
+                       "is nested too deeply");
+        }
     }
+    if (storable.empty()) return;
     std::lock_guard lock(mutex_);
-    if (value.is_null()) {
-        stored_.erase(key);
-    } else {
-        stored_[key] = value;
+    for (const auto& [key, value] : storable.items()) {
+        if (value.is_null()) {
+            stored_.erase(key);
+        } else {
+            stored_[key] = value;
+        }
     }
     save();
 }

@@ -55,6 +55,8 @@ class NSUserDefaults {
     void setData(const Data& value, const std::string& key);
     void setDate(Date value, const std::string& key);
     void removeObjectForKey(const std::string& key);
+    // Every key of the dictionary set as setObject sets it (a null removes the key), saved in one write.
+    void setValuesForKeysWithDictionary(const Value& dictionary);
 
     void registerDefaults(const Value& dictionary);
     // Changes are saved as they are made; this only reports whether the last save succeeded.

@@ -117,11 +117,18 @@ std::optional<std::string> Keychain::stringForAccount(const std::string& account
 bool Keychain::setString(const std::string& value, const std::string& account) {
     std::lock_guard lock(mutex_);
     items_[account] = value;
-    return save();
+    lastChangeSaved_ = save();
+    return lastChangeSaved_;
 }
 
 bool Keychain::removeAccount(const std::string& account) {
     std::lock_guard lock(mutex_);
     if (items_.erase(account) == 0) return true;
-    return save();
+    lastChangeSaved_ = save();
+    return lastChangeSaved_;
+}
+
+bool Keychain::lastChangeSaved() const {
+    std::lock_guard lock(mutex_);
+    return lastChangeSaved_;
 }

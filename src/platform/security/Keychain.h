@@ -26,6 +26,8 @@ class Keychain {
     // True when the change is saved.
     bool setString(const std::string& value, const std::string& account);
     bool removeAccount(const std::string& account);
+    // Whether the last change reached the file. Screens ask it after a kit stored a sign-in on its own.
+    bool lastChangeSaved() const;
 
   private:
     void load();
@@ -36,4 +38,5 @@ class Keychain {
     mutable std::mutex mutex_;
     nlohmann::json items_ = nlohmann::json::object();
     bool savesToFile_ = true;
+    bool lastChangeSaved_ = true;
 };

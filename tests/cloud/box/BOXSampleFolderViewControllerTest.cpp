@@ -7,6 +7,7 @@
 #include "shared/SettingsKeys.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ApplicationAlert.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>
@@ -129,7 +130,7 @@ TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewL
     EXPECT_EQ(fileText(documents() + "/b 1.mp3"), "bee bytes");
     EXPECT_EQ(fileText(documents() + "/b.mp3"), "bee bytes");
 
-    // A failed download: the strip stays, nothing is written, iCloud gets nothing.
+    // A failed download: the strip stays, nothing is written, iCloud gets nothing, an alert says why.
     ASSERT_TRUE(driver.tapRow(0, rowNamed(*screen, "c.mp3")));
     fake.store().removeFile(screen->items[static_cast<std::size_t>(rowNamed(*screen, "c.mp3"))].modelID);
     // Where downloads and their iCloud copies land (the launched home screen writes its own files meanwhile).
@@ -143,6 +144,11 @@ TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewL
     driver.settle();
     EXPECT_TRUE(screen->tableView->tableHeaderView);
     EXPECT_EQ(downloadFolders(), before);
+    auto alert = applicationAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertTitle, "Error");
+    EXPECT_TRUE(alert->message.value_or("").starts_with("Could not download c.mp3: "))
+        << alert->message.value_or("");
 }
 
 TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing) {
@@ -155,6 +161,14 @@ TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing
     for (int row = 0; row < 3; ++row) {
         ASSERT_TRUE(driver.tapRow(0, row));
         ASSERT_TRUE(driver.tapAlertButton(row == 0 ? "No" : "Yes"));
+        driver.settle();
+        if (row == 0) continue;
+        // Refused before anything is asked of the service, and told.
+        auto alert = applicationAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message, "Could not download " + screen->items[static_cast<std::size_t>(row)].name +
+                                      ": it cannot be a file name in Documents");
+        alert->dismissViewControllerAnimated(false);
     }
     RunLoop::main().runUntil([] { return false; }, 0.3);
     driver.settle();

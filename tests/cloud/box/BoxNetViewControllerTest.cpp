@@ -6,6 +6,7 @@
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
+#include "support/RefusedKeychain.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -207,6 +208,21 @@ TEST_F(BoxNetViewControllerTest, BarLoginSignsInRebuildsTheBarAndLists) {
     EXPECT_NE(text.find("(box.menu)"), std::string::npos) << text;
     EXPECT_EQ(text.find("[Login]"), std::string::npos) << text;
 
+}
+
+TEST_F(BoxNetViewControllerTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
+    refuseKeychainSaves();
+    auto screen = open();
+    ASSERT_TRUE(driver->tap("box.login"));
+    ASSERT_TRUE(until([&] { return printedSignInAddress(console).has_value(); }));
+    EXPECT_TRUE(ASWebAuthenticationSession::handleOpenedURL(
+        URL::URLWithString(browseSignInAddress(*printedSignInAddress(console)))));
+    ASSERT_TRUE(until([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->alertTitle, "Sign-in Not Saved");
+    EXPECT_EQ(driver->alert()->message, "Your Box sign-in could not be saved in the keychain, so you will be "
+                                        "asked to sign in again.");
+    EXPECT_TRUE(console.contains("⚠️ Login failed"));
+    EXPECT_NE(screenText().find("[Login]"), std::string::npos) << "no half-kept sign-in";
 }
 
 TEST_F(BoxNetViewControllerTest, LargeTitlesOnlyNearTheTop) {

@@ -190,7 +190,7 @@ TEST_F(BoxNetViewControllerTransfersTest, DownloadLandsInDocumentsAndNeverReplac
     EXPECT_EQ(fileBytes(documents() + "/minutes.pdf"), "mine");
 }
 
-TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertAndWriteNothing) {
+TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndWriteNothing) {
     signIn();
     const auto real = fake.store().createItem("0", "real.pdf", "file", std::string(50000, 'r')).item->id;
     auto screen = open();
@@ -201,6 +201,10 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertAndWriteNo
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
     ASSERT_EQ(screen->arrFiles.size(), 3u);
     const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
+    const std::vector<std::string> failures{
+        "Could not download gone.pdf: Box answered with status 404",
+        "Could not download real.pdf: transfer closed with 49990 bytes remaining to read",
+        "Could not download ../x.pdf: \"../x.pdf\" cannot be a file name in Documents"};
     for (const int index : {0, 1, 2}) {
         SCOPED_TRACE(index);
         if (index == 1) fake.downloadServer().setDropAfterBodyBytes(10);
@@ -217,6 +221,9 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertAndWriteNo
                                [](const std::string& line) { return line == "⚠️ Download ended without a file"; });
         }));
         EXPECT_FALSE(progressUp());
+        ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Error"; }));
+        EXPECT_EQ(driver->alert()->message, failures[static_cast<std::size_t>(index)]);
+        ASSERT_TRUE(driver->tapAlertButton("Ok"));
         fake.downloadServer().setDropAfterBodyBytes(std::nullopt);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "recording/FileSizeLimit.h"
 #include "support/ManualTime.h"
 
 #include <nlohmann/json.hpp>
@@ -152,7 +153,7 @@ TEST_F(FileListingTransfersTest, TheQuestionKeepsItsFileWhenAListingArrivesMeanw
     EXPECT_FALSE(std::filesystem::exists(documents() + "/a.mp3"));
 }
 
-TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadOnlyRemovesTheProgressAndWritesNothing) {
+TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadIsToldInAnAlertAndWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
     for (const auto* name : {"../x", "a/b", ".."})
         fake().addFile("root", name, "hostile");
@@ -165,12 +166,18 @@ TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadOnlyRemovesTheProgressA
     ASSERT_TRUE(tapAlertViewButton("Yes"));
     ASSERT_TRUE(until([&] { return console.contains("Download failed: File not found"); }));
     EXPECT_TRUE(until([&] { return !progressShown(); }));
+    ASSERT_TRUE(until([&] { return !applicationAlertText().empty(); }));
+    EXPECT_EQ(applicationAlertText(), "Error / Could not download take.mp3: File not found");
+    dismissApplicationAlert();
     for (int row = 1; row < 4; ++row) {
+        const std::string name = fileNames().at(static_cast<std::size_t>(row));
         ASSERT_TRUE(driver.tapRow(1, row));
         ASSERT_TRUE(tapAlertViewButton("Yes"));
+        driver.settle();
+        EXPECT_EQ(applicationAlertText(),
+                  "Error / Could not download " + name + ": it cannot be a file name in Documents");
+        dismissApplicationAlert();
     }
-    driver.settle();
-    EXPECT_TRUE(applicationAlertText().empty());
     EXPECT_TRUE(alertViewTexts().empty());
     EXPECT_FALSE(closed());
     EXPECT_EQ(tree(documents()), before);
@@ -179,6 +186,25 @@ TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadOnlyRemovesTheProgressA
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(tapAlertViewButton("No"));
     driver.settle();
+    EXPECT_TRUE(applicationAlertText().empty());
+    EXPECT_EQ(tree(documents()), before);
+}
+
+// A full disk: the transfer cannot write its file, the progress goes and the alert says why.
+TEST_F(FileListingTransfersTest, ADownloadOntoAFullDiskIsToldInAnAlert) {
+    fake().addFile("root", "long.mp3", std::string(40000, 'l'));
+    showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    const auto before = tree(documents());
+    {
+        FileSizeLimit diskFull(20000);
+        ASSERT_TRUE(driver.tapRow(1, 0));
+        ASSERT_TRUE(tapAlertViewButton("Yes"));
+        ASSERT_TRUE(until([&] { return !applicationAlertText().empty(); }));
+    }
+    EXPECT_TRUE(applicationAlertText().starts_with("Error / Could not download long.mp3: "))
+        << applicationAlertText();
+    EXPECT_TRUE(until([&] { return !progressShown(); }));
     EXPECT_EQ(tree(documents()), before);
 }
 

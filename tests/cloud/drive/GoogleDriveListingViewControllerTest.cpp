@@ -8,6 +8,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "support/OneDriveTestSupport.h"
+#include "support/RefusedKeychain.h"
 #include "support/ScopedEnvironmentVariable.h"
 
 #include <ctime>
@@ -146,6 +147,22 @@ TEST_F(GoogleDriveListingTest, SignsInInteractivelyWhenNothingIsStored) {
         EXPECT_EQ(screen.find(token), std::string::npos);
         for (const auto& line : console.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
     }
+}
+
+TEST_F(GoogleDriveListingTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
+    refuseKeychainSaves();
+    fake().addFile("root", "take1.mp3", "x");
+    showRoot();
+    const auto address = signInAddressIn(console.lines());
+    ASSERT_TRUE(address);
+    const auto callback = followSignInPage(*address);
+    ASSERT_TRUE(callback);
+    ASSERT_TRUE(ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString(*callback)));
+    ASSERT_TRUE(untilAlert("Sign-in Not Saved"));
+    EXPECT_EQ(alertMessage(), "Your Google Drive sign-in could not be saved in the keychain, so you will be "
+                              "asked to sign in again.");
+    ASSERT_TRUE(driver.tapAlertButton("Ok"));
+    ASSERT_TRUE(untilListed(0, 1)) << "the sign-in works for this session";
 }
 
 TEST_F(GoogleDriveListingTest, AFailedOrCancelledSignInSaysSoAndListsNothing) {

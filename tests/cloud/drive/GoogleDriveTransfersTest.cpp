@@ -1,5 +1,7 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
+#include "recording/FileSizeLimit.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -106,6 +108,21 @@ TEST_F(GoogleDriveTransfersTest, ADownloadArrivesUnderAFreeNameAndSaysWhichInUpl
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
+// A full disk: the transfer cannot write its file, the popup goes and the alert says why.
+TEST_F(GoogleDriveTransfersTest, ADownloadOntoAFullDiskIsTold) {
+    fake().addFile("root", "long.mp3", std::string(40000, 'l'));
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    const auto before = tree(documents());
+    {
+        FileSizeLimit diskFull(20000);
+        browser->downloadFile(browser->arrFiles[0]);
+        ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
+    }
+    EXPECT_TRUE(alertMessage().starts_with("Could not download long.mp3: ")) << alertMessage();
+    EXPECT_EQ(tree(documents()), before);
+}
+
 TEST_F(GoogleDriveTransfersTest, AHiddenOrUnprintableNameArrivesVisible) {
     struct Case {
         std::string serverName, localName;
@@ -139,7 +156,7 @@ TEST_F(GoogleDriveTransfersTest, ABrowserThatUploadedGoesWhenClosed) {
     EXPECT_TRUE(until([&] { return closed.expired(); })) << "nothing keeps a closed browser";
 }
 
-TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptWritesNothing) {
+TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
     for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
     auto browser = showRoot();
@@ -148,8 +165,16 @@ TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptWritesNothing) {
     fake().driveServer().answerNextRequestsWith(1, 403, R"({"error": {"code": 403, "message": "Rate limit"}})");
     browser->downloadFile(browser->arrFiles[0]);
     ASSERT_TRUE(until([&] { return console.contains("Download error: Rate limit"); }));
-    for (std::size_t row = 1; row < 4; ++row) browser->downloadFile(browser->arrFiles[row]);
-    driver.settle();
+    ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
+    EXPECT_EQ(alertMessage(), "Could not download take.mp3: Rate limit");
+    ASSERT_TRUE(driver.tapAlertButton("Ok"));
+    for (std::size_t row = 1; row < 4; ++row) {
+        const std::string name = *browser->arrFiles[row].name;
+        browser->downloadFile(browser->arrFiles[row]);
+        driver.settle();
+        EXPECT_EQ(alertMessage(), "Could not download " + name + ": it cannot be a file name in Documents");
+        ASSERT_TRUE(driver.tapAlertButton("Ok"));
+    }
     EXPECT_FALSE(driver.alert());
     EXPECT_EQ(tree(TestDataFolderEnvironment::home()), before);
     EXPECT_TRUE(console.contains("Download error: \"../x\" cannot be a file name"));

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "support/ApplicationAlert.h"
 
 #include <chrono>
 #include <fstream>
@@ -142,20 +143,6 @@ testing::AssertionResult OlderDriveBrowserTest::tapAlertViewButton(const std::st
     }
     return testing::AssertionFailure() << "no button " << title;
 }
-
-namespace {
-
-std::shared_ptr<UIAlertController> applicationAlert() {
-    auto window = UIApplication::sharedApplication().delegate()->window();
-    auto screen = window ? window->rootViewController() : nullptr;
-    while (screen) {
-        if (auto alert = std::dynamic_pointer_cast<UIAlertController>(screen)) return alert;
-        screen = screen->presentedViewController();
-    }
-    return nullptr;
-}
-
-} // namespace
 
 std::string OlderDriveBrowserTest::applicationAlertText() const {
     auto alert = applicationAlert();

@@ -4,6 +4,7 @@
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"
+#include "support/RefusedKeychain.h"
 
 #include <fstream>
 #include <pwd.h>
@@ -62,6 +63,18 @@ TEST_F(FTPSettingViewControllerTest, ASuccessfulLoginClosesTheFormAndStoresTheOw
     EXPECT_TRUE(recordedURLs.urlsWithUserInformation().empty());
     EXPECT_EQ(preferencesText().find(FTPTestServer::oddPassword.password), std::string::npos);
     EXPECT_FALSE(console.contains(FTPTestServer::oddPassword.password));
+}
+
+TEST_F(FTPSettingViewControllerTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
+    refuseKeychainSaves();
+    auto form = showForm();
+    login(*form, server->location(), FTPTestServer::oddPassword.name, FTPTestServer::oddPassword.password);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().boolForKey(FTPSettingKey::success));
+    ASSERT_TRUE(driver.alert());
+    EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
+    EXPECT_EQ(driver.alert()->message, "Your FTP sign-in could not be saved in the keychain, so you will be "
+                                       "asked to sign in again.");
+    EXPECT_TRUE(console.contains("The FTP sign-in could not be saved in the keychain"));
 }
 
 TEST_F(FTPSettingViewControllerTest, AWrongPasswordKeepsTheFormOpenWithTheAlert) {

@@ -5,6 +5,7 @@
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "recording/FileSizeLimit.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -118,6 +119,26 @@ TEST_F(ListControllerTransfersTest, ARefusedFetchLeavesTheLocalFileAndNoPartialF
     EXPECT_EQ(alertTitle(), "Access Refused") << "the server refused the file; it is not out of reach";
     EXPECT_EQ(read(documents() + "/ghost.mp3"), "mine");
     EXPECT_EQ(tree(documents()), (std::vector<std::string>{"Deleted/", "ICloud/", "ghost.mp3"}));
+}
+
+// A full disk: no file of the selection can be written; one alert at the road's end names the first and
+// counts the others, and nothing half-written is left.
+TEST_F(ListControllerTransfersTest, DownloadsOntoAFullDiskAreToldInOneAlertAtTheEnd) {
+    write(server->root() + "/a.mp3", std::string(40000, 'a'));
+    write(server->root() + "/b.mp3", std::string(40000, 'b'));
+    auto browser = showBrowser();
+    const auto before = tree(documents());
+    {
+        FileSizeLimit diskFull(20000);
+        select(*browser, {{0, 1}, {1, 1}});
+        ASSERT_TRUE(driver.tap("ftp.downloadButton"));
+        ASSERT_TRUE(untilQuiet());
+        ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
+    }
+    EXPECT_EQ(driver.alert()->message,
+              "Could not download a.mp3: File write error (and 1 more not downloaded)");
+    EXPECT_EQ(tree(documents()), before);
+    EXPECT_EQ(browser->networkOperation, ListController::list);
 }
 
 TEST_F(ListControllerTransfersTest, HostileTreeListingsWriteNothingOutsideTheDocumentsFolder) {

@@ -5,6 +5,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "support/RefusedKeychain.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,20 @@ TEST_F(ODXItemCollectionViewControllerTest, SigningInThroughTheSheetListsTheRoot
     EXPECT_TRUE(browser->newFolder->enabled);
     EXPECT_TRUE(browser->logout->enabled);
     EXPECT_TRUE(Keychain::shared().stringForAccount(std::string(ODClient::refreshTokenAccount)));
+}
+
+TEST_F(ODXItemCollectionViewControllerTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
+    refuseKeychainSaves();
+    fake().addFile("root", "take.mp3", "x");
+    showRoot();
+    ASSERT_TRUE(until([&] { return signInAddressIn(console.lines()).has_value(); }));
+    const auto callback = followSignInPage(*signInAddressIn(console.lines()));
+    ASSERT_TRUE(callback);
+    ASSERT_TRUE(ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString(*callback)));
+    ASSERT_TRUE(untilAlert("Sign-in Not Saved"));
+    EXPECT_EQ(alertMessage(), "Your OneDrive sign-in could not be saved in the keychain, so you will be "
+                              "asked to sign in again.");
+    ASSERT_TRUE(untilRows(1)) << "the sign-in works for this session";
 }
 
 TEST_F(ODXItemCollectionViewControllerTest, ErrorAlertsAreTitledByTheKindOfFailure) {

@@ -17,6 +17,8 @@
 #include "platform/uikit/UINavigationController.h"
 #include "support/DropboxTestSupport.h"
 #include "support/GoogleDriveTestSupport.h"
+#include "support/ApplicationAlert.h"
+#include "support/RefusedKeychain.h"
 
 #include <fstream>
 #include <httplib.h>
@@ -254,6 +256,20 @@ TEST_F(DriveListVCTest, GoogleDriveSignsInThenPresentsTheOlderBrowserWithTheFold
     ASSERT_TRUE(driver.tapRow(0, DriveListVC::googleDrive));
     ASSERT_TRUE(until([&] { return listed(presented<FileListingViewController>()); }));
     closePresented();
+}
+
+TEST_F(DriveListVCTest, AGoogleSignInTheKeychainCannotKeepIsToldInAnAlert) {
+    GoogleFakeService google;
+    refuseKeychainSaves();
+    showList({});
+    ASSERT_TRUE(driver.tapRow(0, DriveListVC::googleDrive));
+    consentToSheet(google.fake().signInBaseURL());
+    ASSERT_TRUE(
+        until([&] { return applicationAlert() && applicationAlert()->alertTitle == "Sign-in Not Saved"; }));
+    EXPECT_EQ(applicationAlert()->message,
+              "Your Google Drive sign-in could not be saved in the keychain, so you "
+              "will be asked to sign in again.");
+    EXPECT_TRUE(presented<FileListingViewController>()) << "the browser opens for this session";
 }
 
 TEST_F(DriveListVCTest, ACancelledGoogleSignInOpensNothing) {

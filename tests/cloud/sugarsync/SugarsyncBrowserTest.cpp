@@ -6,6 +6,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "recording/FileSizeLimit.h"
 #include "support/ConsoleCapture.h"
 
 #include <ctime>
@@ -205,6 +206,23 @@ TEST_F(SugarsyncBrowserTest, ADownloadNeverReplacesAFileAndAFailedOneLeavesNothi
     download("take.mp3");
     EXPECT_EQ(dataFolderFiles(), before);
     EXPECT_EQ(readTextFile(documents() + "/take.mp3"), "mine");
+    ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
+    EXPECT_TRUE(driver.alert()->message.value_or("").starts_with("Could not download take.mp3: "))
+        << driver.alert()->message.value_or("");
+}
+
+// A full disk: the bytes arrive but cannot be saved; nothing is left and the alert says why.
+TEST_F(SugarsyncBrowserTest, ADownloadOntoAFullDiskIsToldInAnAlert) {
+    service->addFile(briefcase, "long.mp3", "audio/mpeg", std::string(40000, 'l'));
+    showRoot();
+    const auto before = dataFolderFiles();
+    {
+        FileSizeLimit diskFull(20000);
+        download("long.mp3");
+        ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
+    }
+    EXPECT_EQ(driver.alert()->message, "Could not download long.mp3: Cannot save long.mp3: File too large");
+    EXPECT_EQ(dataFolderFiles(), before);
 }
 
 // A listing as the service would send it, of the entries given.
@@ -238,10 +256,19 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
     EXPECT_EQ(screen.find("\xc2\x9b"), std::string::npos);
 
     const auto before = dataFolderFiles();
+    // Each name that cannot be a file here is told in an alert, which is closed before the next row.
+    const std::set<int> refusedRows{0, 1, 2, 3, 5};
     for (int row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
         ASSERT_TRUE(driver.tapRow(1, row));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
         ASSERT_TRUE(untilQuiet());
+        if (!refusedRows.contains(row)) continue;
+        ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
+        EXPECT_TRUE(driver.alert()->message.value_or("").starts_with(
+            "Could not download " + fileTitles()[static_cast<std::size_t>(row)]))
+            << driver.alert()->message.value_or("");
+        ASSERT_TRUE(driver.tapAlertButton("Ok"));
     }
     auto after = dataFolderFiles();
     for (const auto& path : before) after.erase(path);

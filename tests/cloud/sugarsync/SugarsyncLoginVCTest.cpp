@@ -8,6 +8,7 @@
 #include "platform/uikit/UIBarButtonItem.h"
 
 #include "support/ConsoleCapture.h"
+#include "support/RefusedKeychain.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,22 @@ TEST_F(SugarsyncLoginWithBlanksTest, ASignInKeepsTheNameAsTypedAndThePasswordOnl
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults().stringForKey("SugarSyncPassword"));
     // Nothing else opens.
     EXPECT_FALSE(host->presentedViewController());
+}
+
+TEST_F(SugarsyncLoginVCTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
+    refuseKeychainSaves();
+    ConsoleCapture console;
+    ASSERT_TRUE(driver.type("sugarsync.login.email", SugarSyncFakeService::defaultUserName));
+    ASSERT_TRUE(driver.type("sugarsync.login.password", SugarSyncFakeService::defaultPassword));
+    ASSERT_TRUE(driver.tap("sugarsync.login.login"));
+    // The form closes and the alert takes its place.
+    ASSERT_TRUE(until([&] { return driver.alert() != nullptr; }));
+    EXPECT_NE(host->presentedViewController(), form);
+    EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
+    EXPECT_EQ(driver.alert()->message,
+              "Your SugarSync sign-in could not be saved in the keychain, so you will be "
+              "asked to sign in again.");
+    EXPECT_TRUE(console.contains("The SugarSync sign-in could not be saved in the keychain"));
 }
 
 TEST_F(SugarsyncLoginVCTest, ARejectedSignInShowsTheFailureAndStoresNothing) {

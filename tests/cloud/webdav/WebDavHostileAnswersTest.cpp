@@ -59,11 +59,22 @@ TEST_F(WebDavHostileAnswersTest, HostileNamesAreShownEscapedAndDownloadsStayInTh
     EXPECT_EQ(screen.find('\x1b'), std::string::npos);
     EXPECT_NE(screen.find("esc\\e[2J.mp3"), std::string::npos) << screen;
     EXPECT_NE(screen.find("nl\\nline.mp3"), std::string::npos) << screen;
+    int told = 0;
     for (std::size_t row = 0; row < browser->arrFiles.size(); ++row) {
         ASSERT_TRUE(driver.tapRow(1, static_cast<int>(row)));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
+        ASSERT_TRUE(until([&] { return browser->client()->requestCount() == 0; }));
+        driver.settle();
+        // A download that did not arrive says so; its alert is closed before the next row.
+        if (auto alert = driver.alert()) {
+            ++told;
+            EXPECT_EQ(alert->alertTitle, "Error");
+            EXPECT_TRUE(alert->message.value_or("").starts_with("Could not download "))
+                << alert->message.value_or("");
+            ASSERT_TRUE(driver.tapAlertButton("Ok"));
+        }
     }
-    ASSERT_TRUE(until([&] { return browser->client()->requestCount() == 0; }));
+    EXPECT_GE(told, 1) << "the name too long for the disk";
     // Whatever arrived lies directly in the download folder, and the file already there is untouched.
     for (const auto& file : filesBelow(TestDataFolderEnvironment::home())) {
         if (before.contains(file) || file.find("/Keychain/") != std::string::npos || file.ends_with(".json")) continue;

@@ -2,6 +2,7 @@
 
 #include "cloud/webdav/WebDavAccount.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "recording/FileSizeLimit.h"
 #include "support/WebDAVRecordingServer.h"
 
 #include <filesystem>
@@ -133,6 +134,21 @@ TEST_F(WebDavListControllerTest, DownloadsAnEscapedNameAndKeepsBothFilesWhenTheN
     EXPECT_EQ(fileText(documents() + "/100% #1?.mp3"), pattern(4000, 'b'));
     EXPECT_EQ(fileText(documents() + "/100% #1? 1.mp3"), pattern(4000, 'b'));
     EXPECT_EQ(namesIn(documents()), (std::set<std::string>{"100% #1?.mp3", "100% #1? 1.mp3", "ICloud", "Deleted"}));
+}
+
+// A full disk: the file cannot be written, nothing is left and the alert says why.
+TEST_F(WebDavListControllerTest, ADownloadOntoAFullDiskIsToldInAnAlert) {
+    startRclone();
+    auto browser = showBrowser();
+    const auto before = namesIn(documents());
+    {
+        FileSizeLimit diskFull(1000);
+        download("a.mp3");
+        ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
+    }
+    EXPECT_TRUE(driver.alert()->message.value_or("").starts_with("Could not download a.mp3: "))
+        << driver.alert()->message.value_or("");
+    EXPECT_EQ(namesIn(documents()), before);
 }
 
 TEST_F(WebDavListControllerTest, TheDownloadPromptKeepsItsFileWhenTheListChanges) {

@@ -6,6 +6,7 @@
 #include "platform/kits/webdav/WebDAVError.h"
 #include "platform/security/Keychain.h"
 #include "support/TemporaryFolder.h"
+#include "support/RefusedKeychain.h"
 #include "support/WebDAVRecordingServer.h"
 
 #include <fstream>
@@ -87,6 +88,23 @@ TEST_F(WebDavLoginTest, RightCredentialsCloseTheFormAndKeepThePasswordOnlyInTheK
     EXPECT_NE(preferences.find("WDLogin"), std::string::npos);
     EXPECT_EQ(preferences.find("Pa55"), std::string::npos);
     EXPECT_FALSE(console.contains("Pa55"));
+}
+
+TEST_F(WebDavLoginTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
+    RcloneWebDAVServer server(withLogin("anna", "secret"));
+    reachOnLocalhost(server.port());
+    refuseKeychainSaves();
+    showForm();
+    fillIn("anna", "secret", "http://localhost/");
+    ASSERT_TRUE(driver.tap("webdav.loginButton"));
+    ASSERT_TRUE(until([&] { return succeeded(); }));
+    driver.settle();
+    ASSERT_TRUE(driver.alert());
+    EXPECT_EQ(driver.alert()->alertTitle, "Sign-in Not Saved");
+    EXPECT_EQ(driver.alert()->message,
+              "Your WebDAV sign-in could not be saved in the keychain, so you will be "
+              "asked to sign in again.");
+    EXPECT_TRUE(console.contains("The WebDAV sign-in could not be saved in the keychain"));
 }
 
 TEST_F(WebDavLoginTest, AWrongPasswordShowsLoginErrorAndTheNextCheckSendsTheChangedFields) {

@@ -105,6 +105,25 @@ TEST(KeychainTest, SymbolicLinksAreRefusedNotFollowed) {
     }
 }
 
+TEST(KeychainTest, TheLastChangeTellsWhetherItReachedTheFile) {
+    TemporaryFolder folder;
+    Keychain saving(folder.file("Keychain"));
+    EXPECT_TRUE(saving.lastChangeSaved()) << "nothing changed yet";
+    ASSERT_TRUE(saving.setString("token", "dropboxAccessToken"));
+    EXPECT_TRUE(saving.lastChangeSaved());
+
+    const std::string refused = folder.file("Refused");
+    std::filesystem::create_directory_symlink(folder.file("Keychain"), refused);
+    Keychain refusing(refused);
+    EXPECT_TRUE(refusing.lastChangeSaved());
+    EXPECT_FALSE(refusing.setString("token", "dropboxAccessToken"));
+    EXPECT_FALSE(refusing.lastChangeSaved());
+    EXPECT_TRUE(refusing.removeAccount("nothing stored")) << "no change, nothing to save";
+    EXPECT_FALSE(refusing.lastChangeSaved());
+    EXPECT_FALSE(refusing.removeAccount("dropboxAccessToken"));
+    EXPECT_FALSE(refusing.lastChangeSaved());
+}
+
 TEST(KeychainTest, FolderOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
     TemporaryFolder folder;
