@@ -777,14 +777,10 @@ void ListController::stopTooDeepDownload() {
     arrScannigFolder.clear();
     sending = false;
     removeEmptyFoldersMade();
+    // Told with the road's other failures, in the one alert at its end.
+    downloadingName = lastPathComponent(folderPath);
+    noteDownloadFailure("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
     endDownloadRoad();
-    presentTooDeepAlert(lastPathComponent(folderPath), "nothing of it was downloaded");
-}
-
-void ListController::presentTooDeepAlert(const std::string& folderName, const std::string& consequence) {
-    presentOkAlert("Folder too deep", "\"" + folderName + "\" holds folders more than " +
-                                          std::to_string(deepestTreeLevel) + " levels deep; " + consequence +
-                                          ".");
 }
 
 void ListController::startDownloadingFolders(std::int64_t index) {
@@ -958,7 +954,9 @@ void ListController::stopTooDeepDeletion() {
     // The other selected folders are left as they are.
     temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
     undeletedNames_.push_back(path);
-    presentTooDeepAlert(path, "it was not deleted completely");
+    presentOkAlert("Folder too deep", "\"" + path + "\" holds folders more than " +
+                                          std::to_string(deepestTreeLevel) +
+                                          " levels deep; it was not deleted completely.");
     endDeleteRoad();
 }
 

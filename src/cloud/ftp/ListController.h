@@ -232,7 +232,6 @@ class ListController : public UIViewController,
     // the download removes the empty folders it made.
     void stopTooDeepDownload();
     void stopTooDeepDeletion();
-    void presentTooDeepAlert(const std::string& folderName, const std::string& consequence);
     // Makes the local folder of a tree download, noting it when it is new.
     void makeLocalFolder(const std::string& folder);
     void removeEmptyFoldersMade();

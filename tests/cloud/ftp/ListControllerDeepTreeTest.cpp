@@ -43,9 +43,8 @@ TEST_F(ListControllerDeepTreeTest, ADownloadStopsBelowSixtyFourLevelsAndLeavesNo
     auto browser = showBrowser();
     chooseDeepFolder("ftp.downloadButton");
     ASSERT_TRUE(untilQuiet());
-    EXPECT_EQ(alertTitle(), "Folder too deep");
-    EXPECT_EQ(driver.alert()->message,
-              "\"Deep\" holds folders more than 64 levels deep; nothing of it was downloaded.");
+    ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
+    EXPECT_EQ(driver.alert()->message, "Could not download Deep: it holds folders more than 64 levels deep");
     EXPECT_EQ(listings(), ListController::deepestTreeLevel);
     EXPECT_FALSE(fs::exists(documents() + "/Deep"));
     EXPECT_EQ(browser->networkOperation, ListController::list);
