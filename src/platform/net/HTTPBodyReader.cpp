@@ -24,7 +24,7 @@ Result<std::unique_ptr<HTTPBodyReader>> HTTPBodyReader::open(const HTTPBody& bod
     for (const auto& segment : body.segments()) {
         if (segment.bytes) {
             const auto length = static_cast<std::int64_t>(segment.bytes->size());
-            reader->pieces_.push_back(Piece{segment.bytes, FileDescriptor(), "", length});
+            reader->pieces_.push_back(Piece{segment.bytes, FileDescriptor(), "", 0, length});
             reader->length_ += length;
             continue;
         }
@@ -33,8 +33,14 @@ Result<std::unique_ptr<HTTPBodyReader>> HTTPBodyReader::open(const HTTPBody& bod
         struct stat status {};
         if (::fstat(file.get(), &status) != 0) return openError(segment.filePath, errno);
         if (!S_ISREG(status.st_mode)) return openError(segment.filePath, EISDIR);
-        reader->pieces_.push_back(Piece{nullptr, std::move(file), segment.filePath, status.st_size});
-        reader->length_ += status.st_size;
+        const std::int64_t available =
+            status.st_size - std::min<std::int64_t>(segment.offset, status.st_size);
+        const std::int64_t length = segment.length.value_or(available);
+        if (segment.offset < 0 || segment.offset > status.st_size || length < 0 || length > available)
+            return urlError(URLErrorCode::fileDoesNotExist,
+                            "The file to upload is shorter than the part to send: " + segment.filePath);
+        reader->pieces_.push_back(Piece{nullptr, std::move(file), segment.filePath, segment.offset, length});
+        reader->length_ += length;
     }
     return reader;
 }
@@ -56,7 +62,7 @@ Result<std::size_t> HTTPBodyReader::read(char* buffer, std::size_t capacity) {
             offsetInPiece_ += static_cast<std::int64_t>(wanted);
             continue;
         }
-        const ssize_t got = ::pread(piece.file.get(), buffer + filled, wanted, offsetInPiece_);
+        const ssize_t got = ::pread(piece.file.get(), buffer + filled, wanted, piece.start + offsetInPiece_);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errorFromErrno("Cannot read the file to upload " + piece.path, errno);
         if (got == 0) return Error{"The file to upload became shorter while it was sent: " + piece.path, EIO};

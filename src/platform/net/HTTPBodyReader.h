@@ -13,7 +13,8 @@
 //
 // Protocol: open() opens every file and measures the whole length; read() until it returns 0; rewind()
 // starts over (a redirect that sends the body again). A file that no longer holds the bytes it held when it
-// was opened is an error. Used by one thread at a time.
+// was opened is an error, and so is a range that reaches past the file's end when it is opened. Used by one
+// thread at a time.
 class HTTPBodyReader {
   public:
     // Errors carry URLErrorCode::fileDoesNotExist or noPermissionsToReadFile, naming the path.
@@ -28,6 +29,7 @@ class HTTPBodyReader {
         std::shared_ptr<const Data> bytes;
         FileDescriptor file;
         std::string path;
+        std::int64_t start = 0; // where the piece begins in its file
         std::int64_t length = 0;
     };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -67,6 +68,12 @@ struct FakeDropbox::State {
     struct Stored {
         Entry entry;
         std::string id;
+        std::size_t size = 0; // the content's, or the bytes counted for it
+    };
+    struct UploadSession {
+        std::string content;
+        std::size_t received = 0;
+        bool closed = false;
     };
     mutable std::mutex mutex;
     std::map<std::string, Stored> files; // by lower-case path
@@ -88,6 +95,8 @@ struct FakeDropbox::State {
     double uploadHold = 0;
     int uploadsNow = 0;
     int mostUploads = 0;
+    std::size_t uploadRequestLimit = 150'000'000;
+    std::map<std::string, UploadSession> sessions;
 
     std::pair<std::string, std::string> issueTokens() {
         const std::string access = "sl.fake" + fakeRandomText(24);
@@ -103,7 +112,8 @@ struct FakeDropbox::State {
         const auto found = files.find(lowercased(path));
         return found != files.end() && found->second.entry.isFolder;
     }
-    void put(const std::string& path, bool folder, const std::string& content) {
+    void put(const std::string& path, bool folder, const std::string& content,
+             std::optional<std::size_t> countedSize = std::nullopt) {
         const std::string parent = parentOf(path);
         if (!parent.empty() && !files.count(lowercased(parent))) put(parent, true, "");
         const std::string key = lowercased(path);
@@ -111,6 +121,7 @@ struct FakeDropbox::State {
         auto& stored = files[key];
         if (stored.id.empty()) stored.id = "id:fake" + std::to_string(nextID++);
         stored.entry = Entry{path, folder, content};
+        stored.size = countedSize.value_or(content.size());
     }
     void removeTree(const std::string& key) {
         for (auto at = files.begin(); at != files.end();) {
@@ -133,7 +144,7 @@ struct FakeDropbox::State {
             item["client_modified"] = modifiedTime;
             item["server_modified"] = modifiedTime;
             item["rev"] = "a1c10ce0dd78";
-            item["size"] = entry.content.size();
+            item["size"] = stored.size;
             item["is_downloadable"] = true;
         }
         return item;
@@ -188,6 +199,188 @@ std::optional<Json> headerArgument(const RecordedRequest& request, const std::st
     return argument;
 }
 
+// The bytes of an upload request: kept, or only counted (a benchmark's host).
+struct UploadBody {
+    const std::string& bytes;
+    std::size_t length;
+};
+
+UploadBody uploadBodyOf(const RecordedRequest& request) {
+    return UploadBody{request.body, request.bodyLength};
+}
+
+// The write mode of a commit ("add", "overwrite"), as a tag alone or as a union.
+std::string writeModeOf(const Json& argument) {
+    const auto found = argument.find("mode");
+    if (found == argument.end()) return "add";
+    if (found->is_string()) return found->get<std::string>();
+    if (found->is_object()) return stringMember(*found, ".tag").value_or("");
+    return "";
+}
+
+// Writes a file as files/upload and upload_session/finish do, and answers its metadata or the route's error.
+void commitUpload(FakeDropbox::State& state, const std::string& route, const Json& commit,
+                  const std::string& content, std::size_t size, httplib::Response& response) {
+    const auto path = stringMember(commit, "path");
+    if (!path || !isValidPath(*path))
+        return answerBadInput(response, route,
+                              "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
+    const std::string mode = writeModeOf(commit);
+    const bool autorename = commit.value("autorename", false);
+    std::string target = *path;
+    if (state.files.count(lowercased(target)) && mode != "overwrite") {
+        if (!autorename) return answerRouteError(response, "path", "conflict");
+        const auto dot = path->rfind('.');
+        const std::string stem = dot == std::string::npos ? *path : path->substr(0, dot);
+        const std::string extension = dot == std::string::npos ? "" : path->substr(dot);
+        for (int number = 1; state.files.count(lowercased(target)); ++number)
+            target = stem + " (" + std::to_string(number) + ")" + extension;
+    }
+    if (state.files.count(lowercased(target)) && state.files.at(lowercased(target)).entry.isFolder)
+        return answerRouteError(response, "path", "conflict");
+    state.put(target, false, content, size);
+    answerJSON(response, 200, state.metadata(state.files.at(lowercased(target))));
+}
+
+// The session a cursor names, checked as the service checks it; answers the route's error and returns none
+// when the request cannot go on. lookupUnion: finish wraps the lookup error in "lookup_failed".
+FakeDropbox::State::UploadSession* sessionOfCursor(FakeDropbox::State& state, const Json& argument,
+                                                   bool lookupUnion, httplib::Response& response) {
+    const auto cursor = argument.find("cursor");
+    const auto identifier =
+        cursor != argument.end() && cursor->is_object() ? stringMember(*cursor, "session_id") : std::nullopt;
+    const auto offset = cursor != argument.end() && cursor->is_object() ? cursor->find("offset") : cursor;
+    const auto refuse = [&](const Json& error, const std::string& tag) {
+        const Json body = lookupUnion ? Json{{".tag", "lookup_failed"}, {"lookup_failed", error}} : error;
+        answerJSON(response, 409,
+                   {{"error_summary", (lookupUnion ? "lookup_failed/" : "") + tag + "/.."}, {"error", body}});
+    };
+    if (!identifier || offset == cursor->end() || !offset->is_number_unsigned()) {
+        answerBadInput(response, "files/upload_session", "HTTP header \"Dropbox-API-Arg\": cursor: missing");
+        return nullptr;
+    }
+    const auto found = state.sessions.find(*identifier);
+    if (found == state.sessions.end()) {
+        refuse({{".tag", "not_found"}}, "not_found");
+        return nullptr;
+    }
+    if (found->second.closed) {
+        refuse({{".tag", "closed"}}, "closed");
+        return nullptr;
+    }
+    if (offset->get<std::size_t>() != found->second.received) {
+        refuse({{".tag", "incorrect_offset"}, {"correct_offset", found->second.received}},
+               "incorrect_offset");
+        return nullptr;
+    }
+    return &found->second;
+}
+
+// The checks every upload request passes: the token, the content type, the argument, the body's length.
+std::optional<Json> uploadArgument(FakeDropbox::State& state, const RecordedRequest& request,
+                                   const std::string& route, httplib::Response& response) {
+    if (!authorized(state, request, response)) return std::nullopt;
+    if (request.header("Content-Type") != "application/octet-stream") {
+        answerBadInput(response, route,
+                       "Bad HTTP \"Content-Type\" header. Expecting \"application/octet-stream\".");
+        return std::nullopt;
+    }
+    auto argument = headerArgument(request, route, response);
+    if (!argument) return std::nullopt;
+    if (request.bodyLength > state.uploadRequestLimit) {
+        answerJSON(response, 409,
+                   {{"error_summary", "payload_too_large/.."}, {"error", {{".tag", "payload_too_large"}}}});
+        return std::nullopt;
+    }
+    return argument;
+}
+
+void addContentRoutes(LocalHTTPServer& server, const std::shared_ptr<FakeDropbox::State>& state) {
+    server.route("POST", "/2/files/upload",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     double hold = 0;
+                     {
+                         std::lock_guard lock(state->mutex);
+                         hold = state->uploadHold;
+                         state->mostUploads = std::max(state->mostUploads, ++state->uploadsNow);
+                     }
+                     if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+                     std::lock_guard lock(state->mutex);
+                     --state->uploadsNow;
+                     const auto argument = uploadArgument(*state, request, "files/upload", response);
+                     if (!argument) return;
+                     const auto body = uploadBodyOf(request);
+                     commitUpload(*state, "files/upload", *argument, body.bytes, body.length, response);
+                 });
+
+    server.route("POST", "/2/files/upload_session/start",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     std::lock_guard lock(state->mutex);
+                     const auto argument =
+                         uploadArgument(*state, request, "files/upload_session/start", response);
+                     if (!argument) return;
+                     const std::string identifier = "pid_upload_session:" + fakeRandomText(16);
+                     const auto body = uploadBodyOf(request);
+                     state->sessions[identifier] = FakeDropbox::State::UploadSession{
+                         body.bytes, body.length, argument->value("close", false)};
+                     answerJSON(response, 200, {{"session_id", identifier}});
+                 });
+
+    server.route("POST", "/2/files/upload_session/append_v2",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     std::lock_guard lock(state->mutex);
+                     const auto argument =
+                         uploadArgument(*state, request, "files/upload_session/append_v2", response);
+                     if (!argument) return;
+                     auto* session = sessionOfCursor(*state, *argument, false, response);
+                     if (!session) return;
+                     const auto body = uploadBodyOf(request);
+                     session->content += body.bytes;
+                     session->received += body.length;
+                     session->closed = argument->value("close", false);
+                     response.status = 200;
+                     response.set_content("null", "application/json");
+                 });
+
+    server.route("POST", "/2/files/upload_session/finish",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     std::lock_guard lock(state->mutex);
+                     const auto argument =
+                         uploadArgument(*state, request, "files/upload_session/finish", response);
+                     if (!argument) return;
+                     const auto commit = argument->find("commit");
+                     if (commit == argument->end() || !commit->is_object())
+                         return answerBadInput(response, "files/upload_session/finish",
+                                               "HTTP header \"Dropbox-API-Arg\": commit: missing");
+                     auto* session = sessionOfCursor(*state, *argument, true, response);
+                     if (!session) return;
+                     const auto body = uploadBodyOf(request);
+                     session->content += body.bytes;
+                     session->received += body.length;
+                     const auto finished = std::move(*session);
+                     state->sessions.erase(stringMember(argument->at("cursor"), "session_id").value_or(""));
+                     commitUpload(*state, "files/upload_session/finish", *commit, finished.content,
+                                  finished.received, response);
+                 });
+
+    server.route(
+        "POST", "/2/files/download", [state](const RecordedRequest& request, httplib::Response& response) {
+            std::lock_guard lock(state->mutex);
+            if (!authorized(*state, request, response)) return;
+            const auto argument = headerArgument(request, "files/download", response);
+            if (!argument) return;
+            const auto path = stringMember(*argument, "path");
+            if (!path || !isValidPath(*path))
+                return answerBadInput(response, "files/download",
+                                      "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
+            const auto found = state->files.find(lowercased(*path));
+            if (found == state->files.end()) return answerRouteError(response, "path", "not_found");
+            if (found->second.entry.isFolder) return answerRouteError(response, "path", "not_file");
+            response.status = 200;
+            response.set_header("Dropbox-API-Result", state->metadata(found->second).dump(-1, ' ', true));
+            response.set_content(found->second.entry.content, "application/octet-stream");
+        });
+}
 } // namespace
 
 FakeDropbox::FakeDropbox()
@@ -363,7 +556,7 @@ FakeDropbox::FakeDropbox()
                       {{".tag", "to"}, {"to", {{".tag", "conflict"}, {"conflict", {{".tag", "file"}}}}}}}});
             const auto moved = source->second;
             state->removeTree(lowercased(*from));
-            state->put(*to, moved.entry.isFolder, moved.entry.content);
+            state->put(*to, moved.entry.isFolder, moved.entry.content, moved.size);
             answerJSON(response, 200, {{"metadata", state->metadata(state->files.at(lowercased(*to)))}});
         });
 
@@ -385,68 +578,7 @@ FakeDropbox::FakeDropbox()
                     answerJSON(response, 200, {{"metadata", metadata}});
                 });
 
-    content_->route(
-        "POST", "/2/files/upload", [state](const RecordedRequest& request, httplib::Response& response) {
-            double hold = 0;
-            {
-                std::lock_guard lock(state->mutex);
-                hold = state->uploadHold;
-                state->mostUploads = std::max(state->mostUploads, ++state->uploadsNow);
-            }
-            if (hold > 0) std::this_thread::sleep_for(std::chrono::duration<double>(hold));
-            std::lock_guard lock(state->mutex);
-            --state->uploadsNow;
-            if (!authorized(*state, request, response)) return;
-            if (request.header("Content-Type") != "application/octet-stream")
-                return answerBadInput(
-                    response, "files/upload",
-                    "Bad HTTP \"Content-Type\" header. Expecting \"application/octet-stream\".");
-            const auto argument = headerArgument(request, "files/upload", response);
-            if (!argument) return;
-            const auto path = stringMember(*argument, "path");
-            if (!path || !isValidPath(*path))
-                return answerBadInput(response, "files/upload",
-                                      "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
-            std::string mode = "add";
-            if (const auto found = argument->find("mode"); found != argument->end()) {
-                if (found->is_string())
-                    mode = found->get<std::string>();
-                else if (found->is_object())
-                    mode = stringMember(*found, ".tag").value_or("");
-            }
-            const bool autorename = argument->value("autorename", false);
-            std::string target = *path;
-            if (state->files.count(lowercased(target)) && mode != "overwrite") {
-                if (!autorename) return answerRouteError(response, "path", "conflict");
-                const auto dot = path->rfind('.');
-                const std::string stem = dot == std::string::npos ? *path : path->substr(0, dot);
-                const std::string extension = dot == std::string::npos ? "" : path->substr(dot);
-                for (int number = 1; state->files.count(lowercased(target)); ++number)
-                    target = stem + " (" + std::to_string(number) + ")" + extension;
-            }
-            if (state->files.count(lowercased(target)) && state->files.at(lowercased(target)).entry.isFolder)
-                return answerRouteError(response, "path", "conflict");
-            state->put(target, false, request.body);
-            answerJSON(response, 200, state->metadata(state->files.at(lowercased(target))));
-        });
-
-    content_->route(
-        "POST", "/2/files/download", [state](const RecordedRequest& request, httplib::Response& response) {
-            std::lock_guard lock(state->mutex);
-            if (!authorized(*state, request, response)) return;
-            const auto argument = headerArgument(request, "files/download", response);
-            if (!argument) return;
-            const auto path = stringMember(*argument, "path");
-            if (!path || !isValidPath(*path))
-                return answerBadInput(response, "files/download",
-                                      "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
-            const auto found = state->files.find(lowercased(*path));
-            if (found == state->files.end()) return answerRouteError(response, "path", "not_found");
-            if (found->second.entry.isFolder) return answerRouteError(response, "path", "not_file");
-            response.status = 200;
-            response.set_header("Dropbox-API-Result", state->metadata(found->second).dump(-1, ' ', true));
-            response.set_content(found->second.entry.content, "application/octet-stream");
-        });
+    addContentRoutes(*content_, state);
 }
 
 FakeDropbox::~FakeDropbox() = default;
@@ -544,4 +676,19 @@ void FakeDropbox::setUploadHold(double seconds) {
 int FakeDropbox::mostUploadsAtOnce() const {
     std::lock_guard lock(state_->mutex);
     return state_->mostUploads;
+}
+
+void FakeDropbox::setUploadRequestLimit(std::size_t bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->uploadRequestLimit = bytes;
+}
+
+std::unique_ptr<LocalHTTPServer> FakeDropbox::makeUploadServer(const std::string& accessToken) {
+    auto state = std::make_shared<State>();
+    state->accessTokens.insert(accessToken);
+    state->uploadRequestLimit = std::numeric_limits<std::size_t>::max();
+    auto server = std::make_unique<LocalHTTPServer>();
+    server->setRequestBodies(RequestBodies::countedOnly);
+    addContentRoutes(*server, state);
+    return server;
 }

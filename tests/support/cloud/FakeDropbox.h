@@ -17,9 +17,13 @@
 // - the API host: "/oauth2/token" (authorization-code grant with the verifier, refresh-token grant),
 //   "/2/auth/token/revoke" and the RPC routes "/2/files/list_folder", "create_folder_v2", "move_v2",
 //   "delete_v2" with JSON bodies;
-// - the content host: "/2/files/upload" and "/2/files/download" with their argument as JSON in the
-//   Dropbox-API-Arg header (ASCII only, as the service reads it) and the download's metadata in
-//   Dropbox-API-Result.
+// - the content host: "/2/files/upload", the upload session routes ("/2/files/upload_session/start",
+//   "append_v2", "finish") and "/2/files/download", with their argument as JSON in the Dropbox-API-Arg
+//   header (ASCII only, as the service reads it) and the download's metadata in Dropbox-API-Result. A
+//   request whose body is longer than the request limit (150 MB, as the service's) is refused with
+//   payload_too_large; a session request whose offset is not the bytes the session holds is refused with
+//   incorrect_offset and the correct offset, and one to a closed or unknown session with closed or
+//   not_found.
 // Every /2/ route needs a valid bearer token, else 401 with {"error_summary", "error": {".tag"}}; route
 // errors are 409 with the route's error union; malformed input is 400 with a plain-text body. Paths compare
 // without case, as the service's do.
@@ -90,6 +94,13 @@ class FakeDropbox {
     void setUploadHold(double seconds);
     // The most uploads that were in progress at one time.
     int mostUploadsAtOnce() const;
+    // The longest body one upload request may carry (150 MB by default, as the service).
+    void setUploadRequestLimit(std::size_t bytes);
+
+    // A content host alone that takes uploads (in sessions, and single ones of any length, so that a peer may
+    // send a whole file in one request) to that bearer token, counting their bytes without keeping them
+    // (benchmarks: the host runs in a process of its own).
+    static std::unique_ptr<LocalHTTPServer> makeUploadServer(const std::string& accessToken);
 
     struct State;
 

@@ -3,6 +3,8 @@
 #include "support/cloud/FakeOAuthTexts.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -231,6 +233,17 @@ struct FakeGoogleDrive::State {
     int failingUploads = 0;
     int failingUploadStatus = 500;
     std::string failingUploadMessage;
+    std::size_t multipartUploadLimit = 5 * 1024 * 1024;
+    std::vector<std::string> uploadTypes;
+    // A resumable upload: the method and metadata that started it, the length it announced, the bytes so far.
+    struct UploadSession {
+        std::string method;
+        std::string fileID;
+        Json metadata;
+        std::optional<std::size_t> announcedLength;
+        std::string content;
+    };
+    std::map<std::string, UploadSession> uploadSessions; // by upload_id
 
     std::string add(const std::string& parentID, const std::string& name, const std::string& mimeType,
                     const std::string& content) {
@@ -318,6 +331,198 @@ std::set<std::string> fileFieldsOf(const RecordedRequest& request, bool& valid) 
     return fields;
 }
 
+// The Drive host's files and uploads.
+LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State>& state) {
+    return [state](const RecordedRequest& request, httplib::Response& response) {
+        std::lock_guard lock(state->mutex);
+        const std::string authorization = request.header("Authorization");
+        if (!authorization.starts_with("Bearer ") || !state->accessTokens.count(authorization.substr(7))) {
+            response.set_header("WWW-Authenticate", "Bearer realm=\"https://accounts.google.com/\"");
+            return answerDriveError(response, 401, "authError",
+                                    "Request had invalid authentication credentials. Expected OAuth 2 access "
+                                    "token, login cookie or other valid authentication credential.");
+        }
+        const bool isUpload = request.path.starts_with(uploadPath);
+        const std::string base = isUpload ? uploadPath : filesPath;
+        const std::string rest = request.path.substr(base.size());
+        if (!rest.empty() && (rest[0] != '/' || rest.find('/', 1) != std::string::npos))
+            return answerDriveError(response, 404, "notFound", "Not Found");
+        const std::string id = rest.empty() ? "" : rest.substr(1);
+        const auto query = [&request](const std::string& name) {
+            const auto found = request.queryItems.find(name);
+            return found == request.queryItems.end() ? std::optional<std::string>() : found->second;
+        };
+        bool fieldsValid = true;
+
+        if (request.method == "GET" && id.empty()) {
+            std::vector<Condition> conditions;
+            if (const auto q = query("q")) {
+                auto parsed = parseSearch(*q);
+                if (!parsed) return answerDriveError(response, 400, "invalid", "Invalid Value");
+                conditions = *parsed;
+            }
+            FieldMask mask{{"kind", "incompleteSearch", "nextPageToken", "files"}, defaultFileFields};
+            if (const auto fields = query("fields")) {
+                auto parsed = parseListMask(*fields);
+                if (!parsed) return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
+                mask = *parsed;
+            }
+            std::vector<const FakeGoogleDrive::Entry*> matching;
+            for (const auto* entry : state->inOrder()) {
+                bool matches = true;
+                for (const auto& condition : conditions) {
+                    bool holds = false;
+                    switch (condition.kind) {
+                    case Condition::Kind::inParents: holds = entry->parentID == condition.value; break;
+                    case Condition::Kind::name: holds = entry->name == condition.value; break;
+                    case Condition::Kind::mimeType: holds = entry->mimeType == condition.value; break;
+                    case Condition::Kind::trashed: holds = entry->trashed == condition.flag; break;
+                    }
+                    if (holds == condition.negated) matches = false;
+                }
+                if (matches) matching.push_back(entry);
+            }
+            std::size_t start = 0;
+            if (const auto token = query("pageToken")) start = std::strtoul(token->c_str(), nullptr, 10);
+            Json answer = Json::object();
+            if (mask.listFields.count("kind")) answer["kind"] = "drive#fileList";
+            if (mask.listFields.count("incompleteSearch")) answer["incompleteSearch"] = false;
+            const std::size_t end = std::min(matching.size(), start + state->pageSize);
+            if (mask.listFields.count("nextPageToken") && end < matching.size())
+                answer["nextPageToken"] = std::to_string(end);
+            if (mask.listFields.count("files")) {
+                answer["files"] = Json::array();
+                for (std::size_t at = start; at < end; ++at)
+                    answer["files"].push_back(state->fileJSON(*matching[at], mask.fileFields));
+            }
+            return answerJSON(response, 200, answer);
+        }
+
+        const auto fields = fileFieldsOf(request, fieldsValid);
+        if (!fieldsValid) return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
+        Json metadata = Json::object();
+        std::optional<std::string> media;
+        // The method that made the request; a resumable upload's PUT acts as the request that started it.
+        std::string method = request.method;
+        if (isUpload) {
+            const std::string uploadType = query("uploadType").value_or("");
+            if (const auto uploadID = query("upload_id"); uploadType == "resumable" && uploadID) {
+                const auto found = state->uploadSessions.find(*uploadID);
+                if (request.method != "PUT" || found == state->uploadSessions.end())
+                    return answerDriveError(response, 404, "notFound", "No upload session of that id.");
+                auto& session = found->second;
+                if (session.announcedLength && *session.announcedLength != request.bodyLength)
+                    return answerDriveError(response, 400, "badContent",
+                                            "The content's length is not the one the session announced.");
+                metadata = session.metadata;
+                media = request.body;
+                method = session.method;
+                state->uploadSessions.erase(found);
+            } else if (uploadType == "resumable") {
+                state->uploadTypes.push_back(uploadType);
+                if (request.method != "POST" && request.method != "PATCH")
+                    return answerDriveError(response, 405, "methodNotAllowed", "Method Not Allowed");
+                metadata = request.body.empty() ? Json::object() : Json::parse(request.body, nullptr, false);
+                if (!metadata.is_object())
+                    return answerDriveError(response, 400, "parseError", "Parse Error");
+                std::optional<std::size_t> announced;
+                if (request.hasHeader("X-Upload-Content-Length")) {
+                    const std::string text = request.header("X-Upload-Content-Length");
+                    std::size_t length = 0;
+                    const auto [end, failure] =
+                        std::from_chars(text.data(), text.data() + text.size(), length);
+                    if (failure != std::errc() || end != text.data() + text.size())
+                        return answerDriveError(response, 400, "badRequest",
+                                                "Invalid X-Upload-Content-Length.");
+                    announced = length;
+                }
+                const std::string uploadID = "AUpload" + fakeRandomText(16);
+                state->uploadSessions[uploadID] =
+                    FakeGoogleDrive::State::UploadSession{request.method, id, metadata, announced, ""};
+                response.status = 200;
+                response.set_header("Location", "http://" + request.header("Host") + request.path +
+                                                    "?uploadType=resumable&upload_id=" + uploadID);
+                return;
+            } else if (uploadType == "multipart") {
+                state->uploadTypes.push_back(uploadType);
+                const auto parts = multipartParts(request.header("Content-Type"), request.body);
+                if (!parts || parts->size() != 2 || !parts->front().first.count("content-type") ||
+                    !parts->front().first.at("content-type").starts_with("application/json") ||
+                    !parts->back().first.count("content-type"))
+                    return answerDriveError(response, 400, "badContent", "Malformed multipart body.");
+                if (parts->back().second.size() > state->multipartUploadLimit)
+                    return answerDriveError(
+                        response, 413, "uploadTooLarge",
+                        "The content is too large for a multipart upload; use a resumable one.");
+                metadata = Json::parse(parts->front().second, nullptr, false);
+                media = parts->back().second;
+            } else {
+                return answerDriveError(response, 400, "badContent", "Unsupported upload type");
+            }
+            if (state->failingUploads > 0) {
+                --state->failingUploads;
+                return answerDriveError(response, state->failingUploadStatus, "failedUpload",
+                                        state->failingUploadMessage);
+            }
+        } else if (request.method == "POST" || request.method == "PATCH") {
+            metadata = Json::parse(request.body, nullptr, false);
+        }
+        if ((method == "POST" || method == "PATCH") && !metadata.is_object())
+            return answerDriveError(response, 400, "parseError", "Parse Error");
+        const auto textMember = [&metadata](const char* name) -> std::optional<std::string> {
+            if (!metadata.contains(name) || !metadata[name].is_string()) return std::nullopt;
+            return metadata[name].get<std::string>();
+        };
+
+        if (method == "POST" && id.empty()) {
+            std::string parent = "root";
+            if (metadata.contains("parents")) {
+                const auto& parents = metadata["parents"];
+                if (!parents.is_array() || parents.size() != 1 || !parents[0].is_string())
+                    return answerDriveError(response, 403, "cannotAddParent", "Increasing the number of parents is not allowed.");
+                parent = parents[0];
+                if (!state->isFolder(parent))
+                    return answerDriveError(response, 404, "notFound", "File not found: " + parent + ".");
+            }
+            const std::string mimeType = textMember("mimeType").value_or("application/octet-stream");
+            const std::string newID =
+                state->add(parent, textMember("name").value_or("Untitled"), mimeType, media.value_or(""));
+            return answerJSON(response, 200, state->fileJSON(state->entries[newID], fields));
+        }
+        if (id.empty()) return answerDriveError(response, 404, "notFound", "Not Found");
+        const auto found = state->entries.find(id);
+        if (found == state->entries.end())
+            return answerDriveError(response, 404, "notFound", "File not found: " + id + ".");
+        FakeGoogleDrive::Entry& entry = found->second;
+        if (method == "PATCH") {
+            if (metadata.contains("parents"))
+                return answerDriveError(response, 403, "fieldNotWritable",
+                                        "The parents field is not directly writable in update requests. Use the "
+                                        "addParents and removeParents parameters instead.");
+            if (const auto name = textMember("name")) entry.name = *name;
+            if (const auto mimeType = textMember("mimeType")) entry.mimeType = *mimeType;
+            if (media) entry.content = *media;
+            return answerJSON(response, 200, state->fileJSON(entry, fields));
+        }
+        if (request.method == "DELETE" && !isUpload) {
+            state->removeTree(id);
+            response.status = 204;
+            return;
+        }
+        if (request.method == "GET" && !isUpload) {
+            if (query("alt") != "media") return answerJSON(response, 200, state->fileJSON(entry, fields));
+            if (entry.mimeType == FakeGoogleDrive::folderMimeType)
+                return answerDriveError(response, 403, "fileNotDownloadable",
+                                        "Only files with binary content can be downloaded. Use Export with Docs "
+                                        "Editors files.");
+            response.status = 200;
+            response.set_content(entry.content, "application/octet-stream");
+            return;
+        }
+        answerDriveError(response, 405, "methodNotAllowed", "Method Not Allowed");
+    };
+}
+
 } // namespace
 
 FakeGoogleDrive::FakeGoogleDrive() : FakeGoogleDrive(Client{}) {}
@@ -396,151 +601,12 @@ FakeGoogleDrive::FakeGoogleDrive(Client client)
         answerJSON(response, 200, answer);
     });
 
-    const auto driveRoute = [state](const RecordedRequest& request, httplib::Response& response) {
-        std::lock_guard lock(state->mutex);
-        const std::string authorization = request.header("Authorization");
-        if (!authorization.starts_with("Bearer ") || !state->accessTokens.count(authorization.substr(7))) {
-            response.set_header("WWW-Authenticate", "Bearer realm=\"https://accounts.google.com/\"");
-            return answerDriveError(response, 401, "authError",
-                                    "Request had invalid authentication credentials. Expected OAuth 2 access "
-                                    "token, login cookie or other valid authentication credential.");
-        }
-        const bool isUpload = request.path.starts_with(uploadPath);
-        const std::string base = isUpload ? uploadPath : filesPath;
-        const std::string rest = request.path.substr(base.size());
-        if (!rest.empty() && (rest[0] != '/' || rest.find('/', 1) != std::string::npos))
-            return answerDriveError(response, 404, "notFound", "Not Found");
-        const std::string id = rest.empty() ? "" : rest.substr(1);
-        const auto query = [&request](const std::string& name) {
-            const auto found = request.queryItems.find(name);
-            return found == request.queryItems.end() ? std::optional<std::string>() : found->second;
-        };
-        bool fieldsValid = true;
-
-        if (request.method == "GET" && id.empty()) {
-            std::vector<Condition> conditions;
-            if (const auto q = query("q")) {
-                auto parsed = parseSearch(*q);
-                if (!parsed) return answerDriveError(response, 400, "invalid", "Invalid Value");
-                conditions = *parsed;
-            }
-            FieldMask mask{{"kind", "incompleteSearch", "nextPageToken", "files"}, defaultFileFields};
-            if (const auto fields = query("fields")) {
-                auto parsed = parseListMask(*fields);
-                if (!parsed) return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
-                mask = *parsed;
-            }
-            std::vector<const Entry*> matching;
-            for (const auto* entry : state->inOrder()) {
-                bool matches = true;
-                for (const auto& condition : conditions) {
-                    bool holds = false;
-                    switch (condition.kind) {
-                    case Condition::Kind::inParents: holds = entry->parentID == condition.value; break;
-                    case Condition::Kind::name: holds = entry->name == condition.value; break;
-                    case Condition::Kind::mimeType: holds = entry->mimeType == condition.value; break;
-                    case Condition::Kind::trashed: holds = entry->trashed == condition.flag; break;
-                    }
-                    if (holds == condition.negated) matches = false;
-                }
-                if (matches) matching.push_back(entry);
-            }
-            std::size_t start = 0;
-            if (const auto token = query("pageToken")) start = std::strtoul(token->c_str(), nullptr, 10);
-            Json answer = Json::object();
-            if (mask.listFields.count("kind")) answer["kind"] = "drive#fileList";
-            if (mask.listFields.count("incompleteSearch")) answer["incompleteSearch"] = false;
-            const std::size_t end = std::min(matching.size(), start + state->pageSize);
-            if (mask.listFields.count("nextPageToken") && end < matching.size())
-                answer["nextPageToken"] = std::to_string(end);
-            if (mask.listFields.count("files")) {
-                answer["files"] = Json::array();
-                for (std::size_t at = start; at < end; ++at)
-                    answer["files"].push_back(state->fileJSON(*matching[at], mask.fileFields));
-            }
-            return answerJSON(response, 200, answer);
-        }
-
-        const auto fields = fileFieldsOf(request, fieldsValid);
-        if (!fieldsValid) return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
-        Json metadata = Json::object();
-        std::optional<std::string> media;
-        if (isUpload) {
-            if (query("uploadType") != "multipart")
-                return answerDriveError(response, 400, "badContent", "Unsupported upload type");
-            const auto parts = multipartParts(request.header("Content-Type"), request.body);
-            if (!parts || parts->size() != 2 || !parts->front().first.count("content-type") ||
-                !parts->front().first.at("content-type").starts_with("application/json") ||
-                !parts->back().first.count("content-type"))
-                return answerDriveError(response, 400, "badContent", "Malformed multipart body.");
-            metadata = Json::parse(parts->front().second, nullptr, false);
-            media = parts->back().second;
-            if (state->failingUploads > 0) {
-                --state->failingUploads;
-                return answerDriveError(response, state->failingUploadStatus, "failedUpload",
-                                        state->failingUploadMessage);
-            }
-        } else if (request.method == "POST" || request.method == "PATCH") {
-            metadata = Json::parse(request.body, nullptr, false);
-        }
-        if ((request.method == "POST" || request.method == "PATCH") && !metadata.is_object())
-            return answerDriveError(response, 400, "parseError", "Parse Error");
-        const auto textMember = [&metadata](const char* name) -> std::optional<std::string> {
-            if (!metadata.contains(name) || !metadata[name].is_string()) return std::nullopt;
-            return metadata[name].get<std::string>();
-        };
-
-        if (request.method == "POST" && id.empty()) {
-            std::string parent = "root";
-            if (metadata.contains("parents")) {
-                const auto& parents = metadata["parents"];
-                if (!parents.is_array() || parents.size() != 1 || !parents[0].is_string())
-                    return answerDriveError(response, 403, "cannotAddParent", "Increasing the number of parents is not allowed.");
-                parent = parents[0];
-                if (!state->isFolder(parent))
-                    return answerDriveError(response, 404, "notFound", "File not found: " + parent + ".");
-            }
-            const std::string mimeType = textMember("mimeType").value_or("application/octet-stream");
-            const std::string newID =
-                state->add(parent, textMember("name").value_or("Untitled"), mimeType, media.value_or(""));
-            return answerJSON(response, 200, state->fileJSON(state->entries[newID], fields));
-        }
-        if (id.empty()) return answerDriveError(response, 404, "notFound", "Not Found");
-        const auto found = state->entries.find(id);
-        if (found == state->entries.end())
-            return answerDriveError(response, 404, "notFound", "File not found: " + id + ".");
-        Entry& entry = found->second;
-        if (request.method == "PATCH") {
-            if (metadata.contains("parents"))
-                return answerDriveError(response, 403, "fieldNotWritable",
-                                        "The parents field is not directly writable in update requests. Use the "
-                                        "addParents and removeParents parameters instead.");
-            if (const auto name = textMember("name")) entry.name = *name;
-            if (const auto mimeType = textMember("mimeType")) entry.mimeType = *mimeType;
-            if (media) entry.content = *media;
-            return answerJSON(response, 200, state->fileJSON(entry, fields));
-        }
-        if (request.method == "DELETE" && !isUpload) {
-            state->removeTree(id);
-            response.status = 204;
-            return;
-        }
-        if (request.method == "GET" && !isUpload) {
-            if (query("alt") != "media") return answerJSON(response, 200, state->fileJSON(entry, fields));
-            if (entry.mimeType == folderMimeType)
-                return answerDriveError(response, 403, "fileNotDownloadable",
-                                        "Only files with binary content can be downloaded. Use Export with Docs "
-                                        "Editors files.");
-            response.status = 200;
-            response.set_content(entry.content, "application/octet-stream");
-            return;
-        }
-        answerDriveError(response, 405, "methodNotAllowed", "Method Not Allowed");
-    };
+    const auto driveRoute = driveRouteOf(state);
     for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
         drive_->route(method, filesPath + "(/.*)?", driveRoute);
         drive_->route(method, uploadPath + "(/.*)?", driveRoute);
     }
+    drive_->route("PUT", uploadPath + "(/.*)?", driveRoute);
 }
 
 FakeGoogleDrive::~FakeGoogleDrive() {
@@ -664,5 +730,26 @@ std::unique_ptr<LocalHTTPServer> FakeGoogleDrive::makeMediaServer(const std::str
         response.status = 200;
         response.set_content(*content, "application/octet-stream");
     });
+    return server;
+}
+
+void FakeGoogleDrive::setMultipartUploadLimit(std::size_t bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->multipartUploadLimit = bytes;
+}
+
+std::vector<std::string> FakeGoogleDrive::uploadTypes() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->uploadTypes;
+}
+
+std::unique_ptr<LocalHTTPServer> FakeGoogleDrive::makeUploadServer(const std::string& accessToken) {
+    auto state = std::make_shared<State>();
+    state->accessTokens.insert(accessToken);
+    state->multipartUploadLimit = std::numeric_limits<std::size_t>::max();
+    auto server = std::make_unique<LocalHTTPServer>();
+    server->setRequestBodies(RequestBodies::countedOnly);
+    for (const char* method : {"POST", "PATCH", "PUT"})
+        server->route(method, uploadPath + "(/.*)?", driveRouteOf(state));
     return server;
 }

@@ -3,6 +3,9 @@
 #include "support/cloud/FakeOAuthTexts.h"
 
 #include <algorithm>
+#include <limits>
+#include <array>
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -13,6 +16,9 @@ const std::string loginPath = "/common/oauth2/v2.0";
 const std::string graphPath = "/v1.0";
 const std::string itemsPrefix = graphPath + "/me/drive/items/";
 const std::string modifiedTime = "2024-03-01T12:30:05Z";
+const std::string uploadSessionPath = "/upload-session/";
+// Fragments of an upload session other than the last are multiples of this.
+constexpr std::size_t fragmentUnit = 320 * 1024;
 
 std::string percentEncodedSegment(const std::string& text) {
     static const char* digits = "0123456789ABCDEF";
@@ -61,6 +67,19 @@ struct FakeMicrosoftGraph::State {
     std::size_t pageSize = 200;
     int failingUploads = 0;
     int failingUploadStatus = 500;
+    std::size_t simpleUploadLimit = 250'000'000;
+    std::size_t fragmentLimit = 60 * 1024 * 1024;
+    // An upload session: where the item goes (the item replaced, or a new one of that name) and the bytes
+    // so far.
+    struct UploadSession {
+        std::string id;
+        std::string parentID;
+        std::string name;
+        std::optional<std::size_t> total;
+        std::string content;
+        std::size_t received = 0;
+    };
+    std::map<std::string, UploadSession> uploadSessions; // by the token of the upload address
     std::string graphBase;
     std::string downloadBase;
 
@@ -193,7 +212,7 @@ namespace {
 struct ItemAddress {
     std::string id;                  // the item, or the parent of a path address
     std::optional<std::string> name; // "{parent}:/{name}:" addresses
-    std::string action;              // "", "children", "content", "copy", "createLink"
+    std::string action;              // "", "children", "content", "createUploadSession", "copy", "createLink"
 };
 
 std::optional<ItemAddress> itemAddressOf(const std::string& target) {
@@ -207,10 +226,10 @@ std::optional<ItemAddress> itemAddressOf(const std::string& target) {
     }
     ItemAddress address;
     if (segments.size() == 3 && segments[0].ends_with(":") && segments[1].ends_with(":") &&
-        segments[2] == "content") {
+        (segments[2] == "content" || segments[2] == "createUploadSession")) {
         address.id = httplib::detail::decode_url(segments[0].substr(0, segments[0].size() - 1), false);
         address.name = httplib::detail::decode_url(segments[1].substr(0, segments[1].size() - 1), false);
-        address.action = "content";
+        address.action = segments[2];
         return address;
     }
     if (segments.empty() || segments.size() > 2 || segments[0].empty() ||
@@ -219,6 +238,270 @@ std::optional<ItemAddress> itemAddressOf(const std::string& target) {
     address.id = httplib::detail::decode_url(segments[0], false);
     if (segments.size() == 2) address.action = segments[1];
     return address;
+}
+
+LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::State>& state) {
+    return [state](const RecordedRequest& request, httplib::Response& response) {
+        std::lock_guard lock(state->mutex);
+        const std::string authorization = request.header("Authorization");
+        if (!authorization.starts_with("Bearer ") || !state->accessTokens.count(authorization.substr(7)))
+            return answerGraphError(response, 401, "InvalidAuthenticationToken",
+                                    "Access token is empty or invalid.");
+        const auto address = itemAddressOf(request.target);
+        if (!address) return answerGraphError(response, 400, "invalidRequest", "Invalid request.");
+        const bool expand = request.query.find("$expand=thumbnails") != std::string::npos;
+        const auto found = state->entries.find(address->id);
+        const bool isRoot = address->id == "root";
+        if (!isRoot && found == state->entries.end())
+            return answerGraphError(response, 404, "itemNotFound", "The resource could not be found.");
+        const auto body = Json::parse(request.body, nullptr, false);
+        const std::string method = request.method;
+
+        if (method == "GET" && address->action == "children") {
+            std::size_t skip = 0;
+            if (const auto mark = request.query.find("$skiptoken="); mark != std::string::npos)
+                skip = std::stoul(request.query.substr(mark + 11));
+            const auto all = state->childrenOf(address->id);
+            Json page = {{"value", Json::array()}};
+            for (std::size_t index = skip; index < all.size() && index < skip + state->pageSize; ++index)
+                page["value"].push_back(state->itemJSON(*all[index], expand));
+            if (skip + state->pageSize < all.size())
+                page["@odata.nextLink"] = state->graphBase + "/me/drive/items/" +
+                                          percentEncodedSegment(address->id) + "/children?" +
+                                          (expand ? "$expand=thumbnails&" : "") +
+                                          "$skiptoken=" + std::to_string(skip + state->pageSize);
+            return answerJSON(response, 200, page);
+        }
+        if (method == "POST" && address->action == "children") {
+            if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+                return answerGraphError(response, 400, "invalidRequest",
+                                        "The request body is not a drive item.");
+            std::string name = body["name"];
+            if (!isValidName(name))
+                return answerGraphError(response, 400, "invalidRequest",
+                                        "The name in the provided item is not valid.");
+            const std::string behaviour = body.value("@microsoft.graph.conflictBehavior", "fail");
+            if (state->childNamed(address->id, name)) {
+                if (behaviour == "rename") {
+                    name = state->freeName(address->id, name);
+                } else {
+                    return answerGraphError(response, 409, "nameAlreadyExists",
+                                            "An item with that name already exists.");
+                }
+            }
+            const std::string id = state->add(address->id, name, body.contains("folder"), "");
+            return answerJSON(response, 201, state->itemJSON(state->entries[id], false));
+        }
+        if (address->action == "content" && method == "PUT") {
+            if (request.bodyLength > state->simpleUploadLimit)
+                return answerGraphError(
+                    response, 413, "requestTooLarge",
+                    "The request is too large for a simple upload; use an upload session.");
+            if (state->failingUploads > 0) {
+                --state->failingUploads;
+                return answerGraphError(response, state->failingUploadStatus, "generalException",
+                                        "The upload failed.");
+            }
+            std::string id;
+            if (address->name) {
+                if (!isValidName(*address->name))
+                    return answerGraphError(response, 400, "invalidRequest", "The name is not valid.");
+                if (const auto* existing = state->childNamed(address->id, *address->name)) id = existing->id;
+            } else {
+                id = address->id;
+            }
+            const std::string ifMatch = request.header("If-Match");
+            if (!id.empty() && !ifMatch.empty() && ifMatch != state->entries[id].cTag &&
+                ifMatch != state->entries[id].eTag)
+                return answerGraphError(response, 412, "preconditionFailed",
+                                        "The tag does not match the item's.");
+            const bool created = id.empty();
+            if (created) id = state->add(address->id, *address->name, false, request.body);
+            auto& entry = state->entries[id];
+            entry.content = request.body;
+            state->touch(entry);
+            return answerJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
+        }
+        if (address->action == "createUploadSession" && method == "POST") {
+            FakeMicrosoftGraph::State::UploadSession session;
+            if (address->name) {
+                if (!isValidName(*address->name))
+                    return answerGraphError(response, 400, "invalidRequest", "The name is not valid.");
+                session.parentID = address->id;
+                session.name = *address->name;
+                if (const auto* existing = state->childNamed(address->id, *address->name))
+                    session.id = existing->id;
+            } else {
+                if (isRoot || found->second.isFolder)
+                    return answerGraphError(response, 400, "invalidRequest", "A folder has no content.");
+                session.id = address->id;
+            }
+            const std::string ifMatch = request.header("If-Match");
+            if (!session.id.empty() && !ifMatch.empty() && ifMatch != state->entries[session.id].cTag &&
+                ifMatch != state->entries[session.id].eTag)
+                return answerGraphError(response, 412, "preconditionFailed",
+                                        "The tag does not match the item's.");
+            if (!request.body.empty() && !body.is_object())
+                return answerGraphError(response, 400, "invalidRequest", "The request body is not valid.");
+            const Json item = body.is_object() ? body.value("item", Json::object()) : Json::object();
+            const std::string behaviour =
+                item.is_object() ? item.value("@microsoft.graph.conflictBehavior", "replace") : "replace";
+            if (!session.id.empty() && behaviour == "fail")
+                return answerGraphError(response, 409, "nameAlreadyExists",
+                                        "An item with that name already exists.");
+            if (address->name && !session.id.empty() && behaviour == "rename") {
+                session.name = state->freeName(address->id, *address->name);
+                session.id.clear();
+            }
+            const std::string token = fakeRandomText(16);
+            state->uploadSessions[token] = session;
+            return answerJSON(response, 200,
+                              {{"uploadUrl", "http://" + request.header("Host") + uploadSessionPath + token},
+                               {"expirationDateTime", modifiedTime},
+                               {"nextExpectedRanges", {"0-"}}});
+        }
+        if (address->action == "content" && method == "GET") {
+            if (isRoot || found->second.isFolder)
+                return answerGraphError(response, 400, "invalidRequest", "A folder has no content.");
+            const std::string token = fakeRandomText(12);
+            state->downloads[token] = found->second.content;
+            response.status = 302;
+            response.set_header("Location", state->downloadBase + "/content/" + token);
+            return;
+        }
+        if (method == "PATCH" && address->action.empty()) {
+            if (isRoot || !body.is_object())
+                return answerGraphError(response, 400, "invalidRequest",
+                                        "The request cannot change this item.");
+            FakeMicrosoftGraph::Entry changed = found->second;
+            if (body.contains("parentReference")) {
+                const auto folder = state->folderOfReference(body["parentReference"]);
+                if (!folder)
+                    return answerGraphError(response, 404, "itemNotFound",
+                                            "The target folder does not exist.");
+                changed.parentID = *folder;
+            }
+            if (body.contains("name")) {
+                if (!body["name"].is_string() || !isValidName(body["name"]))
+                    return answerGraphError(response, 400, "invalidRequest", "The name is not valid.");
+                changed.name = body["name"];
+            }
+            if (const auto* other = state->childNamed(changed.parentID, changed.name);
+                other && other->id != changed.id)
+                return answerGraphError(response, 409, "nameAlreadyExists",
+                                        "An item with that name already exists.");
+            state->touch(changed);
+            state->entries[changed.id] = changed;
+            return answerJSON(response, 200, state->itemJSON(changed, false));
+        }
+        if (method == "DELETE" && address->action.empty()) {
+            if (isRoot) return answerGraphError(response, 403, "accessDenied", "The root cannot be deleted.");
+            const std::string ifMatch = request.header("If-Match");
+            if (!ifMatch.empty() && ifMatch != found->second.eTag)
+                return answerGraphError(response, 412, "preconditionFailed",
+                                        "ETag does not match current item's value.");
+            state->removeTree(address->id);
+            response.status = 204;
+            return;
+        }
+        if (method == "POST" && address->action == "copy") {
+            if (isRoot || !body.is_object())
+                return answerGraphError(response, 400, "invalidRequest", "Invalid copy.");
+            const auto folder = state->folderOfReference(body.value("parentReference", Json()));
+            if (!folder)
+                return answerGraphError(response, 400, "invalidRequest", "The target folder does not exist.");
+            std::string name = body.contains("name") && body["name"].is_string() ? std::string(body["name"])
+                                                                                 : found->second.name;
+            if (state->childNamed(*folder, name)) {
+                if (request.query.find("conflictBehavior=rename") == std::string::npos)
+                    return answerGraphError(response, 409, "nameAlreadyExists",
+                                            "An item with that name already exists.");
+                name = state->freeName(*folder, name);
+            }
+            state->add(*folder, name, found->second.isFolder, found->second.content);
+            response.status = 202;
+            response.set_header("Location", state->graphBase + "/monitor/" + fakeRandomText(8));
+            return;
+        }
+        if (method == "POST" && address->action == "createLink") {
+            const std::string type = body.is_object() ? body.value("type", "") : "";
+            if (type != "view" && type != "edit" && type != "embed")
+                return answerGraphError(response, 400, "invalidRequest", "The link type is not valid.");
+            return answerJSON(response, 201,
+                              {{"id", "perm" + fakeRandomText(4)},
+                               {"roles", {type == "edit" ? "write" : "read"}},
+                               {"link",
+                                {{"type", type},
+                                 {"scope", "anonymous"},
+                                 {"webUrl", state->downloadBase + "/share/" + type + "/" + address->id}}}});
+        }
+        answerGraphError(response, 400, "invalidRequest", "The request is not supported.");
+    };
+}
+
+// A byte range of Content-Range ("bytes 0-99/200"): first, last, total; none when it is not one.
+std::optional<std::array<std::size_t, 3>> contentRangeOf(const std::string& text) {
+    std::array<std::size_t, 3> values{};
+    const std::string prefix = "bytes ";
+    if (!text.starts_with(prefix)) return std::nullopt;
+    const char* at = text.data() + prefix.size();
+    const char* end = text.data() + text.size();
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        const auto [next, failure] = std::from_chars(at, end, values[index]);
+        if (failure != std::errc() || next == at) return std::nullopt;
+        at = next;
+        const char separator = index == 0 ? '-' : '/';
+        if (index < 2) {
+            if (at == end || *at != separator) return std::nullopt;
+            ++at;
+        }
+    }
+    if (at != end || values[0] > values[1] || values[1] >= values[2]) return std::nullopt;
+    return values;
+}
+
+// The upload address of a session: byte ranges in order, with no Authorization (the address carries it).
+void addUploadSessionRoute(LocalHTTPServer& server, const std::shared_ptr<FakeMicrosoftGraph::State>& state) {
+    server.route("PUT", uploadSessionPath + "(.+)", [state](const RecordedRequest& request,
+                                                            httplib::Response& response) {
+        std::lock_guard lock(state->mutex);
+        if (request.hasHeader("Authorization"))
+            return answerGraphError(response, 401, "unauthenticated",
+                                    "The upload address carries its own authorization.");
+        const auto found = state->uploadSessions.find(request.matches[0]);
+        if (found == state->uploadSessions.end())
+            return answerGraphError(response, 404, "itemNotFound", "The upload session does not exist.");
+        auto& session = found->second;
+        const auto range = contentRangeOf(request.header("Content-Range"));
+        if (!range || (*range)[1] - (*range)[0] + 1 != request.bodyLength ||
+            (session.total && *session.total != (*range)[2]))
+            return answerGraphError(response, 400, "invalidRange", "The Content-Range is not valid.");
+        const bool last = (*range)[1] + 1 == (*range)[2];
+        if (request.bodyLength > state->fragmentLimit || (!last && request.bodyLength % fragmentUnit != 0))
+            return answerGraphError(response, 400, "invalidRange",
+                                    "A fragment is a multiple of 320 KiB, at most 60 MiB.");
+        if ((*range)[0] != session.received)
+            return answerGraphError(response, 416, "invalidRange",
+                                    "The range does not start where the bytes received end.");
+        session.total = (*range)[2];
+        session.content += request.body;
+        session.received += request.bodyLength;
+        if (!last)
+            return answerJSON(response, 202,
+                              {{"expirationDateTime", modifiedTime},
+                               {"nextExpectedRanges",
+                                {std::to_string(session.received) + "-" +
+                                 std::to_string(*session.total - 1)}}});
+        const auto finished = session;
+        state->uploadSessions.erase(found);
+        const bool created = finished.id.empty() || !state->entries.count(finished.id);
+        const std::string id =
+            created ? state->add(finished.parentID, finished.name, false, finished.content) : finished.id;
+        auto& entry = state->entries[id];
+        entry.content = finished.content;
+        state->touch(entry);
+        answerJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
+    });
 }
 
 } // namespace
@@ -302,162 +585,10 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
                         {"refresh_token", refresh}});
         });
 
-    const auto graphRoute = [state](const RecordedRequest& request, httplib::Response& response) {
-        std::lock_guard lock(state->mutex);
-        const std::string authorization = request.header("Authorization");
-        if (!authorization.starts_with("Bearer ") || !state->accessTokens.count(authorization.substr(7)))
-            return answerGraphError(response, 401, "InvalidAuthenticationToken",
-                                    "Access token is empty or invalid.");
-        const auto address = itemAddressOf(request.target);
-        if (!address) return answerGraphError(response, 400, "invalidRequest", "Invalid request.");
-        const bool expand = request.query.find("$expand=thumbnails") != std::string::npos;
-        const auto found = state->entries.find(address->id);
-        const bool isRoot = address->id == "root";
-        if (!isRoot && found == state->entries.end())
-            return answerGraphError(response, 404, "itemNotFound", "The resource could not be found.");
-        const auto body = Json::parse(request.body, nullptr, false);
-        const std::string method = request.method;
-
-        if (method == "GET" && address->action == "children") {
-            std::size_t skip = 0;
-            if (const auto mark = request.query.find("$skiptoken="); mark != std::string::npos)
-                skip = std::stoul(request.query.substr(mark + 11));
-            const auto all = state->childrenOf(address->id);
-            Json page = {{"value", Json::array()}};
-            for (std::size_t index = skip; index < all.size() && index < skip + state->pageSize; ++index)
-                page["value"].push_back(state->itemJSON(*all[index], expand));
-            if (skip + state->pageSize < all.size())
-                page["@odata.nextLink"] = state->graphBase + "/me/drive/items/" +
-                                          percentEncodedSegment(address->id) + "/children?" +
-                                          (expand ? "$expand=thumbnails&" : "") +
-                                          "$skiptoken=" + std::to_string(skip + state->pageSize);
-            return answerJSON(response, 200, page);
-        }
-        if (method == "POST" && address->action == "children") {
-            if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
-                return answerGraphError(response, 400, "invalidRequest",
-                                        "The request body is not a drive item.");
-            std::string name = body["name"];
-            if (!isValidName(name))
-                return answerGraphError(response, 400, "invalidRequest",
-                                        "The name in the provided item is not valid.");
-            const std::string behaviour = body.value("@microsoft.graph.conflictBehavior", "fail");
-            if (state->childNamed(address->id, name)) {
-                if (behaviour == "rename") {
-                    name = state->freeName(address->id, name);
-                } else {
-                    return answerGraphError(response, 409, "nameAlreadyExists",
-                                            "An item with that name already exists.");
-                }
-            }
-            const std::string id = state->add(address->id, name, body.contains("folder"), "");
-            return answerJSON(response, 201, state->itemJSON(state->entries[id], false));
-        }
-        if (address->action == "content" && method == "PUT") {
-            if (state->failingUploads > 0) {
-                --state->failingUploads;
-                return answerGraphError(response, state->failingUploadStatus, "generalException",
-                                        "The upload failed.");
-            }
-            std::string id;
-            if (address->name) {
-                if (!isValidName(*address->name))
-                    return answerGraphError(response, 400, "invalidRequest", "The name is not valid.");
-                if (const auto* existing = state->childNamed(address->id, *address->name)) id = existing->id;
-            } else {
-                id = address->id;
-            }
-            const std::string ifMatch = request.header("If-Match");
-            if (!id.empty() && !ifMatch.empty() && ifMatch != state->entries[id].cTag &&
-                ifMatch != state->entries[id].eTag)
-                return answerGraphError(response, 412, "preconditionFailed",
-                                        "The tag does not match the item's.");
-            const bool created = id.empty();
-            if (created) id = state->add(address->id, *address->name, false, request.body);
-            auto& entry = state->entries[id];
-            entry.content = request.body;
-            state->touch(entry);
-            return answerJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
-        }
-        if (address->action == "content" && method == "GET") {
-            if (isRoot || found->second.isFolder)
-                return answerGraphError(response, 400, "invalidRequest", "A folder has no content.");
-            const std::string token = fakeRandomText(12);
-            state->downloads[token] = found->second.content;
-            response.status = 302;
-            response.set_header("Location", state->downloadBase + "/content/" + token);
-            return;
-        }
-        if (method == "PATCH" && address->action.empty()) {
-            if (isRoot || !body.is_object())
-                return answerGraphError(response, 400, "invalidRequest",
-                                        "The request cannot change this item.");
-            Entry changed = found->second;
-            if (body.contains("parentReference")) {
-                const auto folder = state->folderOfReference(body["parentReference"]);
-                if (!folder)
-                    return answerGraphError(response, 404, "itemNotFound",
-                                            "The target folder does not exist.");
-                changed.parentID = *folder;
-            }
-            if (body.contains("name")) {
-                if (!body["name"].is_string() || !isValidName(body["name"]))
-                    return answerGraphError(response, 400, "invalidRequest", "The name is not valid.");
-                changed.name = body["name"];
-            }
-            if (const auto* other = state->childNamed(changed.parentID, changed.name);
-                other && other->id != changed.id)
-                return answerGraphError(response, 409, "nameAlreadyExists",
-                                        "An item with that name already exists.");
-            state->touch(changed);
-            state->entries[changed.id] = changed;
-            return answerJSON(response, 200, state->itemJSON(changed, false));
-        }
-        if (method == "DELETE" && address->action.empty()) {
-            if (isRoot) return answerGraphError(response, 403, "accessDenied", "The root cannot be deleted.");
-            const std::string ifMatch = request.header("If-Match");
-            if (!ifMatch.empty() && ifMatch != found->second.eTag)
-                return answerGraphError(response, 412, "preconditionFailed",
-                                        "ETag does not match current item's value.");
-            state->removeTree(address->id);
-            response.status = 204;
-            return;
-        }
-        if (method == "POST" && address->action == "copy") {
-            if (isRoot || !body.is_object())
-                return answerGraphError(response, 400, "invalidRequest", "Invalid copy.");
-            const auto folder = state->folderOfReference(body.value("parentReference", Json()));
-            if (!folder)
-                return answerGraphError(response, 400, "invalidRequest", "The target folder does not exist.");
-            std::string name = body.contains("name") && body["name"].is_string() ? std::string(body["name"])
-                                                                                 : found->second.name;
-            if (state->childNamed(*folder, name)) {
-                if (request.query.find("conflictBehavior=rename") == std::string::npos)
-                    return answerGraphError(response, 409, "nameAlreadyExists",
-                                            "An item with that name already exists.");
-                name = state->freeName(*folder, name);
-            }
-            state->add(*folder, name, found->second.isFolder, found->second.content);
-            response.status = 202;
-            response.set_header("Location", state->graphBase + "/monitor/" + fakeRandomText(8));
-            return;
-        }
-        if (method == "POST" && address->action == "createLink") {
-            const std::string type = body.is_object() ? body.value("type", "") : "";
-            if (type != "view" && type != "edit" && type != "embed")
-                return answerGraphError(response, 400, "invalidRequest", "The link type is not valid.");
-            return answerJSON(response, 201,
-                              {{"id", "perm" + fakeRandomText(4)},
-                               {"roles", {type == "edit" ? "write" : "read"}},
-                               {"link",
-                                {{"type", type},
-                                 {"scope", "anonymous"},
-                                 {"webUrl", state->downloadBase + "/share/" + type + "/" + address->id}}}});
-        }
-        answerGraphError(response, 400, "invalidRequest", "The request is not supported.");
-    };
+    const auto graphRoute = graphRouteOf(state);
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
         graph_->route(method, graphPath + "/.*", graphRoute);
+    addUploadSessionRoute(*graph_, state);
 
     download_->route("GET", "/content/(.+)",
                      [state](const RecordedRequest& request, httplib::Response& response) {
@@ -573,4 +704,21 @@ void FakeMicrosoftGraph::failNextUploads(int count, int status) {
     std::lock_guard lock(state_->mutex);
     state_->failingUploads = count;
     state_->failingUploadStatus = status;
+}
+
+void FakeMicrosoftGraph::setSimpleUploadLimit(std::size_t bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->simpleUploadLimit = bytes;
+}
+
+std::unique_ptr<LocalHTTPServer> FakeMicrosoftGraph::makeUploadServer(const std::string& accessToken) {
+    auto state = std::make_shared<State>();
+    state->accessTokens.insert(accessToken);
+    state->simpleUploadLimit = std::numeric_limits<std::size_t>::max();
+    auto server = std::make_unique<LocalHTTPServer>();
+    server->setRequestBodies(RequestBodies::countedOnly);
+    server->route("PUT", graphPath + "/.*", graphRouteOf(state));
+    server->route("POST", graphPath + "/.*", graphRouteOf(state));
+    addUploadSessionRoute(*server, state);
+    return server;
 }

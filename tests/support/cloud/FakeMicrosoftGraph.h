@@ -21,9 +21,13 @@
 //   {"error": "invalid_grant", ...};
 // - the Graph host ("/v1.0/me/drive/..."): children in pages linked by "@odata.nextLink", folder creation
 //   with conflict behaviour, PATCH (name, parentReference path or id), DELETE with If-Match, content PUT by
-//   id or by "{parent}:/{name}:", content GET answered 302 to the download host, copy (202 with Location),
-//   createLink; every request needs a valid bearer token, else 401; errors are Graph's
-//   {"error": {"code", "message"}} objects;
+//   id or by "{parent}:/{name}:" (at most the simple upload limit, 250 MB as the service's, else 413),
+//   createUploadSession (by id or by "{parent}:/{name}:", If-Match, conflict behaviour) whose upload address
+//   takes the byte ranges in order with Content-Range, each at most 60 MiB and, but for the last, a multiple
+//   of 320 KiB (202 with the next expected range; 201 or 200 with the item after the last byte; 416 for a
+//   range that does not start where the received bytes end; 401 for a request that carries Authorization),
+//   content GET answered 302 to the download host, copy (202 with Location), createLink; every other request
+//   needs a valid bearer token, else 401; errors are Graph's {"error": {"code", "message"}} objects;
 // - the download host, which serves content without any Authorization.
 //
 // Protocol: make it, start(), point the application at settings(), talk, read the servers' requests() and
@@ -93,6 +97,13 @@ class FakeMicrosoftGraph {
     void setPageSize(std::size_t size);
     // The next count content uploads (PUT) are answered with this status and a Graph error.
     void failNextUploads(int count, int status);
+    // The longest content a simple upload may carry (250 MB by default, as the service).
+    void setSimpleUploadLimit(std::size_t bytes);
+
+    // A Graph host alone that takes content uploads (in sessions, and simple ones of any length, so that a
+    // peer may send a whole file in one request) to that bearer token, counting their bytes without keeping
+    // them (benchmarks: the host runs in a process of its own).
+    static std::unique_ptr<LocalHTTPServer> makeUploadServer(const std::string& accessToken);
 
     struct State;
 

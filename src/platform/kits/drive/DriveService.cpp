@@ -38,7 +38,9 @@ struct Target {
     std::string address;
 };
 
-Target targetOf(const std::string& baseURL, const DriveQuery& query) {
+// uploadType: how a query with content sends it ("multipart" or "resumable").
+Target targetOf(const std::string& baseURL, const DriveQuery& query,
+                const std::string& uploadType = "multipart") {
     const std::string files = baseURL + "/drive/v3/files";
     const std::string uploads = baseURL + "/upload/drive/v3/files";
     const std::string item = "/" + percentEncoded(query.fileId);
@@ -68,7 +70,7 @@ Target targetOf(const std::string& baseURL, const DriveQuery& query) {
         parameters.push_back({"alt", "media"});
         break;
     }
-    if (upload) parameters.insert(parameters.begin(), {"uploadType", "multipart"});
+    if (upload) parameters.insert(parameters.begin(), {"uploadType", uploadType});
     if (!query.fields.empty()) parameters.push_back({"fields", query.fields});
     if (!parameters.empty()) target.address += "?" + queryFromItems(parameters);
     return target;
@@ -90,7 +92,23 @@ struct DriveService::Exchange {
     std::vector<DriveFile> gathered;
     bool gatheredAnyList = false;
     std::set<std::string> pageTokensSeen;
+    // A resumable upload: its session's address once the service has made it.
+    bool resumable = false;
+    std::optional<std::string> sessionAddress;
 };
+
+namespace {
+
+// The length of a file to upload; none when it cannot be read.
+std::optional<std::uintmax_t> readableFileLength(const std::string& path) {
+    std::error_code problem;
+    const bool regular = std::filesystem::is_regular_file(path, problem);
+    const auto length = regular ? std::filesystem::file_size(path, problem) : 0;
+    if (!regular || problem || !std::ifstream(path, std::ios::binary)) return std::nullopt;
+    return length;
+}
+
+} // namespace
 
 DriveService::DriveService(std::string baseURL)
     : baseURL_(std::move(baseURL)), progress_(std::make_shared<DriveTransferProgress>()),
@@ -111,6 +129,13 @@ std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery&
     if (!query.pageToken.empty()) exchange->pageTokensSeen.insert(query.pageToken);
 
     const bool upload = query.uploadParameters.has_value();
+    if (upload) {
+        const auto length = readableFileLength(query.uploadParameters->filePath);
+        if (length && *length > resumableUploadThreshold) {
+            startResumableUpload(exchange, *length);
+            return exchange->ticket;
+        }
+    }
     const auto [method, address] = targetOf(baseURL_, query);
     URLRequest request(URL::URLWithString(address));
     request.httpMethod = method;
@@ -149,6 +174,38 @@ std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery&
     exchange->request = std::move(request);
     send(exchange, true);
     return exchange->ticket;
+}
+
+void DriveService::startResumableUpload(const std::shared_ptr<Exchange>& exchange, std::uintmax_t length) {
+    const DriveQuery& query = exchange->query;
+    URLRequest request(URL::URLWithString(targetOf(baseURL_, query, "resumable").address));
+    request.httpMethod = targetOf(baseURL_, query).method;
+    // The session is told what the file will be; the PUT to its address sends it.
+    request.setValue("application/json; charset=UTF-8", "Content-Type");
+    request.setValue(query.uploadParameters->mimeType, "X-Upload-Content-Type");
+    request.setValue(std::to_string(length), "X-Upload-Content-Length");
+    exchange->body = HTTPBody::fromData(dataFromString(
+        query.file.metadataJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    exchange->resumable = true;
+    exchange->ticket->setUploadProgressBlock(uploadProgressBlock, 0, length);
+    exchange->request = std::move(request);
+    send(exchange, true);
+}
+
+bool DriveService::sendToSession(const std::shared_ptr<Exchange>& exchange, const HTTPURLResponse& response,
+                                 const std::string& accessToken, bool mayRenew) {
+    // The bearer token goes with the file, so the session must be below the service's own upload address.
+    const auto location = response.valueForHTTPHeaderField("Location");
+    if (!location || !location->starts_with(baseURL_ + "/upload/drive/v3/files")) return false;
+    exchange->sessionAddress = *location;
+    URLRequest request(URL::URLWithString(*location));
+    request.httpMethod = "PUT";
+    request.setValue(exchange->query.uploadParameters->mimeType, "Content-Type");
+    exchange->request = std::move(request);
+    exchange->body = HTTPBody::fromFile(exchange->query.uploadParameters->filePath);
+    exchange->attempt = 1;
+    start(exchange, accessToken, mayRenew);
+    return true;
 }
 
 void DriveService::send(const std::shared_ptr<Exchange>& exchange, bool mayRenew) {
@@ -206,9 +263,10 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             });
         task = download;
     } else {
-        const auto handle = [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier](
-                                const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                                const std::optional<Error>& error) {
+        const auto handle = [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier,
+                             accessToken](const std::optional<Data>& data,
+                                          const std::optional<HTTPURLResponse>& response,
+                                          const std::optional<Error>& error) {
             self->progress_->forget(*taskIdentifier);
             if (error || !response)
                 return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
@@ -218,6 +276,11 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             const std::string body = data ? stringFromData(*data) : "";
             if (!isSuccessStatus(status))
                 return self->finish(exchange, std::monostate{}, errorFromDriveAnswer(status, body));
+            if (exchange->resumable && !exchange->sessionAddress) {
+                if (!self->sendToSession(exchange, *response, accessToken, mayRenew))
+                    self->finish(exchange, std::monostate{}, malformedAnswer(status));
+                return;
+            }
             if (exchange->query.kind == DriveQuery::Kind::filesDelete)
                 return self->finish(exchange, std::monostate{}, std::nullopt);
             const auto answer = readJSON(body);
@@ -237,7 +300,8 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             task = exchange->session->uploadTaskWithRequest(request, exchange->body, handle);
     }
     *taskIdentifier = task->taskIdentifier();
-    progress_->track(*taskIdentifier, exchange->ticket);
+    // A resumable upload's first request sends the metadata only; the file's bytes are the PUT's.
+    if (!exchange->resumable || exchange->sessionAddress) progress_->track(*taskIdentifier, exchange->ticket);
     exchange->ticket->setTask(task);
     task->resume();
 }

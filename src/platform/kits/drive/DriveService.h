@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
-#include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/drive/DriveFileList.h"
 #include "platform/kits/drive/DriveQuery.h"
 #include "platform/kits/drive/DriveServiceTicket.h"
+#include "platform/kits/google/GIDAuthorizer.h"
+#include "platform/net/HTTPURLResponse.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +28,10 @@ using DriveQueryResult = std::variant<std::monostate, DriveFileList, DriveFile, 
 
 // The service object of Drive API v3 ("<base>/drive/v3/files", uploads at "<base>/upload/drive/v3/files").
 // Every request carries the authorizer's access token; a 401 renews it once and sends the request once
-// more. Uploads are multipart (metadata, then the file streamed from disk with its MIME type). A failed
+// more. An upload of a file up to resumableUploadThreshold is one multipart request (metadata, then the file
+// streamed from disk with its MIME type); a longer one is a resumable upload, as the service's guide advises:
+// the metadata starts a session whose address (below the upload address) then takes the file, streamed
+// from disk, in one PUT. A failed
 // answer's error describes itself with the service's own message, its code is the HTTP status.
 //
 // Protocol: make it with std::make_shared on the main thread; set authorizer (and the two flags and
@@ -52,6 +57,8 @@ class DriveService : public std::enable_shared_from_this<DriveService> {
     // attempts in all; the last answer goes to the completion.
     bool retryEnabled = false;
     DriveServiceTicket::UploadProgressBlock uploadProgressBlock;
+    // Files longer than this go up as resumable uploads.
+    std::uintmax_t resumableUploadThreshold = 5 * 1024 * 1024;
 
     std::shared_ptr<DriveServiceTicket> executeQuery(const DriveQuery& query, Completion completion);
 
@@ -59,6 +66,11 @@ class DriveService : public std::enable_shared_from_this<DriveService> {
     struct Exchange;
     void send(const std::shared_ptr<Exchange>& exchange, bool mayRenew);
     void start(const std::shared_ptr<Exchange>& exchange, const std::string& accessToken, bool mayRenew);
+    // Asks the service for a resumable upload session; the file follows once it is made.
+    void startResumableUpload(const std::shared_ptr<Exchange>& exchange, std::uintmax_t length);
+    // Sends the file to the session the answer names; false when it names none below the upload address.
+    bool sendToSession(const std::shared_ptr<Exchange>& exchange, const HTTPURLResponse& response,
+                       const std::string& accessToken, bool mayRenew);
     // Sends the request once more after a wait when the answer allows it and attempts are left.
     bool retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode, bool mayRenew);
     // Gathers a page of a listing; sends the request of the next one, else ends the listing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // What the Dropbox kit is set up with: the application key and the service's three hosts (the web site
@@ -11,6 +12,10 @@ struct DBAppConfiguration {
     std::string webBaseURL = "https://www.dropbox.com";
     std::string apiBaseURL = "https://api.dropboxapi.com";
     std::string contentBaseURL = "https://content.dropboxapi.com";
+    // files/upload takes at most this many bytes in one request; a longer file goes up through an upload
+    // session, in requests of uploadSessionChunkBytes each (never more than the limit).
+    std::int64_t uploadRequestLimit = 150'000'000;
+    std::int64_t uploadSessionChunkBytes = 64 * 1024 * 1024;
 
     // redirectURI, else "db-" + the application key + "://1/connect"; "" without a key.
     std::string redirectAddress() const {

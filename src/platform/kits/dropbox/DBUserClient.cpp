@@ -11,6 +11,8 @@
 #include "platform/kits/ftp/TextEncoding.h"
 #include "platform/security/Keychain.h"
 
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -42,6 +44,18 @@ std::optional<DBMetadata> metadataInAnswer(const std::string& body) {
     if (const auto nested = answer->find("metadata"); nested != answer->end() && nested->is_object())
         return DBMetadata::fromJSON(*nested);
     return DBMetadata::fromJSON(*answer);
+}
+
+// An answer that should carry the metadata of what was written: the metadata, or why there is none.
+void finishWithMetadata(const DBUserClient::MetadataCompletion& completion,
+                        const std::optional<HTTPURLResponse>& response, const std::string& body,
+                        const std::optional<DBRequestError>& error) {
+    if (error) return completion(std::nullopt, error);
+    if (!isSuccessStatus(response->statusCode()))
+        return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
+    auto metadata = metadataInAnswer(body);
+    if (!metadata) return completion(std::nullopt, DBRequestError::malformedAnswer("no metadata"));
+    completion(std::move(metadata), std::nullopt);
 }
 
 } // namespace
@@ -164,13 +178,7 @@ void DBUserClient::sendForMetadata(const std::string& route, const nlohmann::ord
     sendRPC(route, argument,
             [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
                          const std::optional<DBRequestError>& error) {
-                if (error) return completion(std::nullopt, error);
-                if (!isSuccessStatus(response->statusCode()))
-                    return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
-                auto metadata = metadataInAnswer(body);
-                if (!metadata)
-                    return completion(std::nullopt, DBRequestError::malformedAnswer("no metadata"));
-                completion(std::move(metadata), std::nullopt);
+                finishWithMetadata(completion, response, body, error);
             });
 }
 
@@ -181,6 +189,38 @@ std::optional<URLRequest> DBUserClient::contentRequest(const std::string& route,
     request.httpMethod = "POST";
     request.setValue(dropboxHeaderArgument(argument), "Dropbox-API-Arg");
     return request;
+}
+
+void DBUserClient::sendContent(const std::string& route, const nlohmann::ordered_json& argument,
+                               HTTPBody body, const std::shared_ptr<NSProgress>& progress,
+                               std::int64_t bytesBefore, AnswerCompletion completion) {
+    auto request = contentRequest(route, argument);
+    if (!request) return deliver(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
+    request->setValue("application/octet-stream", "Content-Type");
+    auto self = shared_from_this();
+    sendAuthorized(
+        [self, request = *request, body = std::move(body), progress, bytesBefore,
+         completion](const std::string& token, std::function<void()> unauthorized) {
+            URLRequest authorized = request;
+            authorized.setValue("Bearer " + token, "Authorization");
+            auto taskIdentifier = std::make_shared<std::uint64_t>(0);
+            auto task = self->session_->uploadTaskWithRequest(
+                authorized, body,
+                [self, taskIdentifier, completion, unauthorized](
+                    const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                    const std::optional<Error>& error) {
+                    self->progress_->forget(*taskIdentifier);
+                    if (error || !response)
+                        return completion(std::nullopt, "",
+                                          DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
+                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    completion(response, data ? stringFromData(*data) : "", std::nullopt);
+                });
+            *taskIdentifier = task->taskIdentifier();
+            self->progress_->track(*taskIdentifier, progress, bytesBefore);
+            task->resume();
+        },
+        [completion](const DBRequestError& error) { completion(std::nullopt, "", error); });
 }
 
 // -- routes --
@@ -210,54 +250,88 @@ void DBUserClient::listFolder(const std::string& path, ListFolderCompletion comp
             });
 }
 
+struct DBUserClient::UploadSession {
+    std::string filePath;
+    std::int64_t length = 0;
+    nlohmann::ordered_json commit;
+    std::shared_ptr<NSProgress> progress;
+    MetadataCompletion completion;
+    std::string sessionID; // "" until start has answered
+    std::int64_t offset = 0;
+};
+
 std::shared_ptr<NSProgress> DBUserClient::upload(const std::string& path, DBWriteMode mode, bool autorename,
                                                  bool mute, const URL& fileURL,
                                                  MetadataCompletion completion) {
     auto progress = NSProgress::progressWithTotalUnitCount(0);
-    nlohmann::ordered_json argument = {{"path", path},
-                                       {"mode", mode == DBWriteMode::overwrite ? "overwrite" : "add"},
-                                       {"autorename", autorename},
-                                       {"mute", mute},
-                                       {"strict_conflict", false}};
-    auto request = contentRequest("files/upload", argument);
-    if (!request) {
+    nlohmann::ordered_json commit = {{"path", path},
+                                     {"mode", mode == DBWriteMode::overwrite ? "overwrite" : "add"},
+                                     {"autorename", autorename},
+                                     {"mute", mute},
+                                     {"strict_conflict", false}};
+    if (!holdsOnlyUTF8(commit)) {
         deliver(completion, std::optional<DBMetadata>(), notUTF8());
         return progress;
     }
-    request->setValue("application/octet-stream", "Content-Type");
-    auto self = shared_from_this();
     const std::string filePath = fileURL.path();
-    sendAuthorized(
-        [self, request = *request, filePath, progress, completion](const std::string& token,
-                                                                   std::function<void()> unauthorized) {
-            URLRequest authorized = request;
-            authorized.setValue("Bearer " + token, "Authorization");
-            auto taskIdentifier = std::make_shared<std::uint64_t>(0);
-            auto task = self->session_->uploadTaskWithRequest(
-                authorized, HTTPBody::fromFile(filePath),
-                [self, taskIdentifier, completion, unauthorized](
-                    const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                    const std::optional<Error>& error) {
-                    self->progress_->forget(*taskIdentifier);
-                    if (error || !response)
-                        return completion(std::nullopt,
-                                          DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
-                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
-                    const std::string body = data ? stringFromData(*data) : "";
-                    if (!isSuccessStatus(response->statusCode()))
-                        return completion(std::nullopt,
-                                          DBRequestError::fromAnswer(response->statusCode(), body));
-                    auto metadata = metadataInAnswer(body);
-                    if (!metadata)
-                        return completion(std::nullopt, DBRequestError::malformedAnswer("no metadata"));
-                    completion(std::move(metadata), std::nullopt);
+    std::error_code problem;
+    const auto length = std::filesystem::file_size(filePath, problem);
+    if (!problem && static_cast<std::int64_t>(length) > configuration_.uploadRequestLimit) {
+        progress->setTotalUnitCount(static_cast<std::int64_t>(length));
+        continueUploadSession(std::make_shared<UploadSession>(
+            UploadSession{filePath, static_cast<std::int64_t>(length), std::move(commit), progress,
+                          std::move(completion), "", 0}));
+        return progress;
+    }
+    // A file that cannot be read fails when its body is opened, with the reason.
+    sendContent("files/upload", commit, HTTPBody::fromFile(filePath), progress, 0,
+                [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
+                             const std::optional<DBRequestError>& error) {
+                    finishWithMetadata(completion, response, body, error);
                 });
-            *taskIdentifier = task->taskIdentifier();
-            self->progress_->track(*taskIdentifier, progress);
-            task->resume();
-        },
-        [completion](const DBRequestError& error) { completion(std::nullopt, error); });
     return progress;
+}
+
+void DBUserClient::continueUploadSession(const std::shared_ptr<UploadSession>& session) {
+    const std::int64_t chunkBytes = std::max<std::int64_t>(
+        1, std::min(configuration_.uploadSessionChunkBytes, configuration_.uploadRequestLimit));
+    const std::int64_t remaining = session->length - session->offset;
+    std::string route;
+    nlohmann::ordered_json argument;
+    const std::int64_t sent = std::min(chunkBytes, remaining);
+    const nlohmann::ordered_json cursor = {{"session_id", session->sessionID}, {"offset", session->offset}};
+    if (session->sessionID.empty()) {
+        route = "files/upload_session/start";
+        argument = {{"close", false}};
+    } else if (remaining <= chunkBytes) {
+        route = "files/upload_session/finish";
+        argument = {{"cursor", cursor}, {"commit", session->commit}};
+    } else {
+        route = "files/upload_session/append_v2";
+        argument = {{"cursor", cursor}, {"close", false}};
+    }
+    const bool last = route == "files/upload_session/finish";
+    auto self = shared_from_this();
+    sendContent(route, argument, HTTPBody::fromFileRange(session->filePath, session->offset, sent),
+                session->progress, session->offset,
+                [self, session, sent, last](const std::optional<HTTPURLResponse>& response,
+                                            const std::string& body,
+                                            const std::optional<DBRequestError>& error) {
+                    if (last || error || !isSuccessStatus(response->statusCode()))
+                        return finishWithMetadata(session->completion, response, body, error);
+                    if (session->sessionID.empty()) {
+                        const auto answer = parseStoredObject(body);
+                        const auto identifier =
+                            answer ? answer->find("session_id") : nlohmann::json::const_iterator();
+                        if (!answer || identifier == answer->end() || !identifier->is_string() ||
+                            identifier->get_ref<const std::string&>().empty())
+                            return session->completion(std::nullopt,
+                                                       DBRequestError::malformedAnswer("no upload session"));
+                        session->sessionID = identifier->get<std::string>();
+                    }
+                    session->offset += sent;
+                    self->continueUploadSession(session);
+                });
 }
 
 std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, DownloadCompletion completion) {

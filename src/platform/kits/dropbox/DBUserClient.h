@@ -1,14 +1,16 @@
 #pragma once
 
-#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
-#include "platform/net/URLRequest.h"
 #include "platform/kits/TokenRenewal.h"
 #include "platform/kits/dropbox/DBAppConfiguration.h"
 #include "platform/kits/dropbox/DBMetadata.h"
 #include "platform/kits/dropbox/DBRequestError.h"
+#include "platform/net/HTTPBody.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -67,7 +69,10 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
 
     // files/list_folder: the first page of the folder ("" is the root).
     void listFolder(const std::string& path, ListFolderCompletion completion);
-    // files/upload: the file's bytes, streamed from it, to path.
+    // files/upload: the file's bytes, streamed from it, to path. A file longer than the configuration's
+    // uploadRequestLimit goes up through an upload session instead (upload_session/start, append_v2 for
+    // each further chunk, finish with the commit), each request a range of the file read as it is sent; the
+    // progress counts the whole file.
     std::shared_ptr<NSProgress> upload(const std::string& path, DBWriteMode mode, bool autorename, bool mute,
                                        const URL& fileURL, MetadataCompletion completion);
     // files/download: the file at path into a temporary file.
@@ -82,6 +87,7 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     void revokeAndForget(ErrorCompletion completion);
 
   private:
+    struct UploadSession;
     using AnswerCompletion =
         std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
                            const std::optional<DBRequestError>& error)>;
@@ -96,6 +102,12 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     // A content route's request, or the reason none can be made.
     std::optional<URLRequest> contentRequest(const std::string& route,
                                              const nlohmann::ordered_json& argument) const;
+    // A content route that sends the body; its progress counts after bytesBefore.
+    void sendContent(const std::string& route, const nlohmann::ordered_json& argument, HTTPBody body,
+                     const std::shared_ptr<NSProgress>& progress, std::int64_t bytesBefore,
+                     AnswerCompletion completion);
+    // Sends the session's next request: start, append_v2 or, for the last chunk, finish.
+    void continueUploadSession(const std::shared_ptr<UploadSession>& session);
 
     const DBAppConfiguration configuration_;
     const std::shared_ptr<URLSessionTransferProgress> progress_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,4 +20,8 @@ struct ODAppConfiguration {
     // Microsoft Graph's address, without trailing "/" ("https://graph.microsoft.com/v1.0"). The bearer
     // token goes to addresses below it only.
     std::string graphBaseURL;
+    // A simple upload (one PUT of the content) takes at most this many bytes; a longer file goes up through
+    // an upload session, in fragments of uploadFragmentBytes (a multiple of 320 KiB, as the service asks).
+    std::int64_t simpleUploadLimit = 250'000'000;
+    std::int64_t uploadFragmentBytes = 160 * 320 * 1024;
 };

@@ -12,6 +12,9 @@
 #include "platform/kits/onedrive/ODSignIn.h"
 #include "platform/security/Keychain.h"
 
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -297,11 +300,29 @@ std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
     return progress;
 }
 
+struct ODClient::UploadSession {
+    std::string filePath;
+    std::int64_t length = 0;
+    std::shared_ptr<NSProgress> progress;
+    ItemCompletion completion;
+    std::string uploadAddress; // "" until the service has made the session
+    std::int64_t offset = 0;
+};
+
 std::shared_ptr<NSProgress> ODClient::upload(const ODContentRequest& request, const URL& fileURL,
                                              ItemCompletion completion) {
     auto progress = NSProgress::progressWithTotalUnitCount(0);
     auto self = shared_from_this();
     const std::string path = fileURL.path();
+    std::error_code problem;
+    const auto length = std::filesystem::file_size(path, problem);
+    if (!problem && static_cast<std::int64_t>(length) > configuration_.simpleUploadLimit) {
+        progress->setTotalUnitCount(static_cast<std::int64_t>(length));
+        startUploadSession(
+            request, std::make_shared<UploadSession>(UploadSession{path, static_cast<std::int64_t>(length),
+                                                                   progress, std::move(completion), "", 0}));
+        return progress;
+    }
     sendAuthorized(
         [self, request, path, progress, completion](const std::string& token,
                                                     std::function<void()> unauthorized) {
@@ -329,6 +350,90 @@ std::shared_ptr<NSProgress> ODClient::upload(const ODContentRequest& request, co
         },
         [completion](const ODError& error) { completion(std::nullopt, error); });
     return progress;
+}
+
+namespace {
+
+// The start of the first range the service still expects ("26-" or "26-127"), if it names one.
+std::optional<std::int64_t> nextExpectedOffset(const std::string& body) {
+    const auto answer = parseStoredObject(body);
+    const auto ranges = answer ? answer->find("nextExpectedRanges") : nlohmann::json::const_iterator();
+    if (!answer || ranges == answer->end() || !ranges->is_array() || ranges->empty() ||
+        !ranges->front().is_string())
+        return std::nullopt;
+    const auto& range = ranges->front().get_ref<const std::string&>();
+    std::int64_t start = 0;
+    const auto [end, failure] = std::from_chars(range.data(), range.data() + range.size(), start);
+    if (failure != std::errc() || end == range.data() || start < 0) return std::nullopt;
+    return start;
+}
+
+} // namespace
+
+void ODClient::startUploadSession(const ODContentRequest& request,
+                                  const std::shared_ptr<UploadSession>& session) {
+    const std::string contentSuffix = "/content";
+    const std::string itemAddress =
+        request.address.ends_with(contentSuffix)
+            ? request.address.substr(0, request.address.size() - contentSuffix.size())
+            : request.address;
+    URLRequest create = jsonRequest("POST", itemAddress + "/createUploadSession",
+                                    {{"item", {{"@microsoft.graph.conflictBehavior", "replace"}}}});
+    if (request.ifMatch) create.setValue(*request.ifMatch, "If-Match");
+    // The upload address carries its own authorization; only TLS is taken, unless Graph itself is reached
+    // without it (a local test service).
+    const bool plainAllowed = configuration_.graphBaseURL.starts_with("http://");
+    auto self = shared_from_this();
+    sendRequest(std::move(create), [self, session, plainAllowed](
+                                       const std::optional<HTTPURLResponse>& response,
+                                       const std::string& body, const std::optional<ODError>& error) {
+        if (error) return session->completion(std::nullopt, error);
+        if (!isSuccessStatus(response->statusCode()))
+            return session->completion(std::nullopt, odErrorFromAnswer(response->statusCode(), body));
+        const auto answer = parseStoredObject(body);
+        const auto address = answer ? answer->find("uploadUrl") : nlohmann::json::const_iterator();
+        if (!answer || address == answer->end() || !address->is_string())
+            return session->completion(std::nullopt, odMalformedAnswer("no upload address"));
+        const auto& uploadAddress = address->get_ref<const std::string&>();
+        if (!uploadAddress.starts_with("https://") && !(plainAllowed && uploadAddress.starts_with("http://")))
+            return session->completion(std::nullopt, odMalformedAnswer("an upload address without TLS"));
+        session->uploadAddress = uploadAddress;
+        self->sendUploadFragment(session);
+    });
+}
+
+void ODClient::sendUploadFragment(const std::shared_ptr<UploadSession>& session) {
+    const std::int64_t fragmentBytes = std::max<std::int64_t>(1, configuration_.uploadFragmentBytes);
+    const std::int64_t sent = std::min(fragmentBytes, session->length - session->offset);
+    URLRequest request(URL::URLWithString(session->uploadAddress));
+    request.httpMethod = "PUT";
+    request.setValue("bytes " + std::to_string(session->offset) + "-" +
+                         std::to_string(session->offset + sent - 1) + "/" + std::to_string(session->length),
+                     "Content-Range");
+    auto self = shared_from_this();
+    auto taskIdentifier = std::make_shared<std::uint64_t>(0);
+    auto task = session_->uploadTaskWithRequest(
+        request, HTTPBody::fromFileRange(session->filePath, session->offset, sent),
+        [self, session, sent, taskIdentifier](const std::optional<Data>& data,
+                                              const std::optional<HTTPURLResponse>& response,
+                                              const std::optional<Error>& error) {
+            self->progress_->forget(*taskIdentifier);
+            if (error || !response)
+                return session->completion(std::nullopt,
+                                           odErrorFromTransfer(error.value_or(Error{"No answer"})));
+            const std::string body = data ? stringFromData(*data) : "";
+            // 202: the range is in and more are expected; 200 or 201: the item is complete.
+            if (response->statusCode() != 202)
+                return finishWithItem(session->completion, response->statusCode(), body);
+            const auto next = nextExpectedOffset(body).value_or(session->offset + sent);
+            if (next <= session->offset || next >= session->length)
+                return session->completion(std::nullopt, odMalformedAnswer("an upload range out of order"));
+            session->offset = next;
+            self->sendUploadFragment(session);
+        });
+    *taskIdentifier = task->taskIdentifier();
+    progress_->track(*taskIdentifier, session->progress, session->offset);
+    task->resume();
 }
 
 // -- item operations --

@@ -89,7 +89,11 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     // Downloads to a temporary file; the progress moves with the bytes received (its total is the
     // announced length unless the caller set one).
     std::shared_ptr<NSProgress> download(const ODContentRequest& request, DownloadCompletion completion);
-    // Sends the file's whole content (PUT); the progress moves with the bytes sent.
+    // Sends the file's whole content (PUT); the progress moves with the bytes sent. A file longer than the
+    // configuration's simpleUploadLimit goes up through an upload session instead: createUploadSession
+    // (replacing an item of that name, with the request's If-Match), then the file's byte ranges in turn to
+    // the upload address the service gave, which carries its own authorization (the bearer token is never
+    // sent there); the progress counts the whole file.
     std::shared_ptr<NSProgress> upload(const ODContentRequest& request, const URL& fileURL,
                                        ItemCompletion completion);
     // Creates the item (a folder: with folder set) among the parent's children.
@@ -110,6 +114,7 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     bool isSignedIn() const { return renewal_->isSignedIn(); }
 
   private:
+    struct UploadSession;
     using AnswerCompletion =
         std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
                            const std::optional<ODError>& error)>;
@@ -122,6 +127,9 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     static URLRequest jsonRequest(const std::string& method, const std::string& address,
                                   const nlohmann::json& body);
     void sendForItem(URLRequest request, ItemCompletion completion);
+    void startUploadSession(const ODContentRequest& request, const std::shared_ptr<UploadSession>& session);
+    // PUTs the next range of the file to the session's upload address.
+    void sendUploadFragment(const std::shared_ptr<UploadSession>& session);
 
     const ODAppConfiguration configuration_;
     const std::shared_ptr<URLSessionTransferProgress> progress_;

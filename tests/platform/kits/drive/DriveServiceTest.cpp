@@ -2,14 +2,16 @@
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/URLError.h"
 #include "platform/kits/google/GIDSignIn.h"
+#include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 #include "support/DataFolderTest.h"
 #include "support/GoogleDriveTestSupport.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
+#include "support/UploadFixture.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -103,6 +105,22 @@ class DriveServiceTest : public DataFolderTest {
         return path;
     }
     RecordedRequest lastDriveRequest() { return google->fake().driveServer().requests().back(); }
+    // What the service's upload progress block last heard, and whether it ever counted beyond the file.
+    struct UploadProgress {
+        std::atomic<std::uint64_t> lastSent = 0;
+        std::atomic<std::uint64_t> total = 0;
+        std::atomic<bool> beyondFile = false;
+    };
+    std::shared_ptr<UploadProgress> recordUploadProgress() {
+        auto progress = std::make_shared<UploadProgress>();
+        service->uploadProgressBlock = [progress](DriveServiceTicket&, std::uint64_t sent,
+                                                  std::uint64_t length) {
+            if (sent > length) progress->beyondFile = true;
+            progress->lastSent = sent;
+            progress->total = length;
+        };
+        return progress;
+    }
     std::size_t tokenGrants() {
         std::size_t count = 0;
         for (const auto& request : google->fake().signInServer().requests()) count += request.path == "/token";
@@ -215,13 +233,7 @@ TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSame
     DriveFile created;
     created.name = "take1.mp3";
     created.parents = std::vector<std::string>{folder};
-    std::uint64_t lastSent = 0, total = 0;
-    bool beyondFile = false;
-    service->uploadProgressBlock = [&](DriveServiceTicket&, std::uint64_t sent, std::uint64_t length) {
-        beyondFile = beyondFile || sent > length;
-        lastSent = sent;
-        total = length;
-    };
+    const auto progress = recordUploadProgress();
     auto outcome = run(DriveQuery::filesCreate(
         created, DriveUploadParameters::uploadParametersWithFileURL(path, "application/octet-stream")));
     ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
@@ -233,9 +245,9 @@ TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSame
     EXPECT_EQ(parts.metadata, (nlohmann::json{{"name", "take1.mp3"}, {"parents", {folder}}}));
     EXPECT_EQ(parts.mediaType, "application/octet-stream");
     EXPECT_EQ(parts.media, fileText(path));
-    EXPECT_EQ(lastSent, 300'003u);
-    EXPECT_EQ(total, 300'003u);
-    EXPECT_FALSE(beyondFile);
+    EXPECT_EQ(progress->lastSent, 300'003u);
+    EXPECT_EQ(progress->total, 300'003u);
+    EXPECT_FALSE(progress->beyondFile);
     const std::string id = *std::get<DriveFile>(outcome.result).identifier;
     EXPECT_EQ(google->fake().entry(id)->content, fileText(path));
 
@@ -251,6 +263,89 @@ TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSame
     EXPECT_EQ(multipartOf(request).metadata, (nlohmann::json{{"name", "take1.mp3"}}));
     EXPECT_EQ(google->fake().entry(id)->content, "new take");
     EXPECT_EQ(google->fake().childrenNamed(folder, "take1.mp3").size(), 1u);
+}
+
+TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArrivesWhole) {
+    EXPECT_EQ(service->resumableUploadThreshold, 5u * 1024 * 1024);
+    service->resumableUploadThreshold = 1'000'000;
+    google->fake().setMultipartUploadLimit(1'000'000);
+    const std::string folder = google->fake().addFolder("root", "Music");
+    const auto progress = recordUploadProgress();
+    struct Case {
+        std::size_t size;
+        std::string uploadType;
+    };
+    std::string id;
+    for (const auto& item :
+         {Case{1'000'000, "multipart"}, Case{1'000'001, "resumable"}, Case{2'345'678, "resumable"}}) {
+        SCOPED_TRACE(item.size);
+        google->fake().driveServer().clearRequests();
+        const std::string path = documents() + "/long take.mp3";
+        const std::string bytes = writeUploadFixture(path, item.size);
+        DriveFile file;
+        file.name = "long take.mp3";
+        DriveQuery query;
+        if (id.empty()) {
+            file.parents = std::vector<std::string>{folder};
+            query = DriveQuery::filesCreate(
+                file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
+        } else {
+            query = DriveQuery::filesUpdate(
+                file, id, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg"));
+        }
+        const auto outcome = run(query);
+        ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+        id = *std::get<DriveFile>(outcome.result).identifier;
+        EXPECT_TRUE(google->fake().entry(id)->content == bytes) << "the file arrived changed";
+        EXPECT_EQ(google->fake().uploadTypes().back(), item.uploadType);
+        EXPECT_EQ(progress->lastSent, item.size);
+        EXPECT_EQ(progress->total, item.size);
+        EXPECT_FALSE(progress->beyondFile);
+        if (item.uploadType == "multipart") continue;
+
+        const auto requests = google->fake().driveServer().requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].method, "PATCH");
+        EXPECT_EQ(requests[0].path, "/upload/drive/v3/files/" + id);
+        EXPECT_EQ(requests[0].query, "uploadType=resumable");
+        EXPECT_EQ(requests[0].header("Content-Type"), "application/json; charset=UTF-8");
+        EXPECT_EQ(requests[0].header("X-Upload-Content-Type"), "audio/mpeg");
+        EXPECT_EQ(requests[0].header("X-Upload-Content-Length"), std::to_string(item.size));
+        EXPECT_EQ(nlohmann::json::parse(requests[0].body), (nlohmann::json{{"name", "long take.mp3"}}));
+        EXPECT_EQ(requests[1].method, "PUT");
+        EXPECT_EQ(requests[1].path, requests[0].path);
+        EXPECT_EQ(itemsOf(requests[1].query).at("uploadType"), "resumable");
+        EXPECT_EQ(requests[1].bodyLength, item.size);
+    }
+    EXPECT_EQ(google->fake().childrenNamed(folder, "long take.mp3").size(), 1u);
+
+    // A new item from a resumable upload, with its parent in the metadata.
+    const std::string path = documents() + "/second take.mp3";
+    const std::string bytes = writeUploadFixture(path, 1'500'000);
+    DriveFile second;
+    second.name = "second take.mp3";
+    second.parents = std::vector<std::string>{folder};
+    const auto outcome = run(DriveQuery::filesCreate(
+        second, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+    const auto made = google->fake().childrenNamed(folder, "second take.mp3");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].content == bytes);
+    EXPECT_EQ(google->fake().uploadTypes().back(), "resumable");
+}
+
+TEST_F(DriveServiceTest, TheFakeRefusesAMultipartUploadAboveItsLimit) {
+    service->resumableUploadThreshold = 2'000'000;
+    google->fake().setMultipartUploadLimit(1'000'000);
+    const std::string path = documents() + "/long take.mp3";
+    writeUploadFixture(path, 1'000'001);
+    DriveFile file;
+    file.name = "long take.mp3";
+    const auto outcome = run(DriveQuery::filesCreate(
+        file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, 413);
+    EXPECT_TRUE(google->fake().childrenNamed("root", "long take.mp3").empty());
 }
 
 TEST_F(DriveServiceTest, MetadataRequestsSendOnlyWhatIsSet) {

@@ -3,6 +3,9 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/security/Keychain.h"
 #include "support/TemporaryFolder.h"
+#include "support/UploadFixture.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <optional>
@@ -214,6 +217,157 @@ TEST_F(DBUserClientTest, AnUnreadableFileFailsItsUpload) {
     });
     ASSERT_TRUE(error);
     EXPECT_FALSE(fake().entry("/missing.mp3"));
+}
+
+// The client with small upload limits, so that a file of a few hundred kilobytes takes the session road.
+std::shared_ptr<DBUserClient> clientWithUploadLimit(const DBAppConfiguration& base,
+                                                    const DBUserClient& signedIn, std::int64_t limit,
+                                                    std::int64_t chunkBytes) {
+    DBAppConfiguration configuration = base;
+    configuration.uploadRequestLimit = limit;
+    configuration.uploadSessionChunkBytes = chunkBytes;
+    return std::make_shared<DBUserClient>(
+        configuration, signedIn.accessToken(),
+        Keychain::shared().stringForAccount(DBUserClient::refreshTokenAccount));
+}
+
+TEST_F(DBUserClientTest, AFileAboveTheRequestLimitGoesUpInASessionOfRangesThatArriveWhole) {
+    fake().setUploadRequestLimit(1'000'000);
+    auto limited = clientWithUploadLimit(service->configuration(), *client, 1'000'000, 300'000);
+    const nlohmann::json commit = {{"path", "/Long take.mp3"},
+                                   {"mode", "overwrite"},
+                                   {"autorename", true},
+                                   {"mute", false},
+                                   {"strict_conflict", false}};
+    struct Step {
+        std::string route;
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    struct Case {
+        std::size_t size;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {1'000'000, {{"upload", 0, 1'000'000}}},
+        {1'234'567,
+         {{"upload_session/start", 0, 300'000},
+          {"upload_session/append_v2", 300'000, 300'000},
+          {"upload_session/append_v2", 600'000, 300'000},
+          {"upload_session/append_v2", 900'000, 300'000},
+          {"upload_session/finish", 1'200'000, 34'567}}},
+        {1'200'000,
+         {{"upload_session/start", 0, 300'000},
+          {"upload_session/append_v2", 300'000, 300'000},
+          {"upload_session/append_v2", 600'000, 300'000},
+          {"upload_session/finish", 900'000, 300'000}}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.size);
+        fake().removeFile("/Long take.mp3");
+        fake().contentServer().clearRequests();
+        const std::string path = folder.path() + "/long.mp3";
+        const std::string bytes = writeUploadFixture(path, item.size);
+        std::shared_ptr<NSProgress> progress;
+        EXPECT_FALSE(waitForMetadata([&](auto done) {
+            progress = limited->upload("/Long take.mp3", DBWriteMode::overwrite, true, false,
+                                       URL::fileURLWithPath(path), done);
+        }));
+        const auto stored = fake().entry("/Long take.mp3");
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->content == bytes) << "the file arrived changed";
+        EXPECT_EQ(progress->completedUnitCount(), static_cast<std::int64_t>(item.size));
+        EXPECT_EQ(progress->fractionCompleted(), 1.0);
+
+        const auto requests = fake().contentServer().requests();
+        ASSERT_EQ(requests.size(), item.steps.size());
+        std::string sessionID;
+        for (std::size_t index = 0; index < requests.size(); ++index) {
+            const auto& step = item.steps[index];
+            SCOPED_TRACE(step.route);
+            EXPECT_EQ(requests[index].path, "/2/files/" + step.route);
+            EXPECT_EQ(requests[index].bodyLength, step.bytes);
+            EXPECT_EQ(requests[index].header("Content-Type"), "application/octet-stream");
+            const auto argument = nlohmann::json::parse(requests[index].header("Dropbox-API-Arg"));
+            if (step.route == "upload") {
+                EXPECT_EQ(argument, commit);
+            } else if (step.route == "upload_session/start") {
+                EXPECT_EQ(argument, nlohmann::json({{"close", false}}));
+            } else {
+                if (sessionID.empty()) sessionID = argument["cursor"]["session_id"];
+                EXPECT_EQ(argument["cursor"],
+                          nlohmann::json({{"session_id", sessionID}, {"offset", step.offset}}));
+                if (step.route == "upload_session/finish") {
+                    EXPECT_EQ(argument["commit"], commit);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DBUserClientTest, TheFakeRefusesASingleRequestAboveItsLimitAsTheServiceDoes) {
+    fake().setUploadRequestLimit(1'000'000);
+    auto unlimited = clientWithUploadLimit(service->configuration(), *client, 2'000'000, 2'000'000);
+    const std::string path = folder.path() + "/long.mp3";
+    writeUploadFixture(path, 1'000'001);
+    const auto error = waitForMetadata([&](auto done) {
+        unlimited->upload("/long.mp3", DBWriteMode::overwrite, true, false, URL::fileURLWithPath(path), done);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode, 409);
+    EXPECT_EQ(error->text, "payload_too_large/..");
+    EXPECT_FALSE(fake().entry("/long.mp3"));
+}
+
+TEST_F(DBUserClientTest, ASessionRequestRefusedForAnExpiredTokenIsSentAgainAfterTheRenewal) {
+    fake().setUploadRequestLimit(1'000'000);
+    auto limited = clientWithUploadLimit(service->configuration(), *client, 1'000'000, 400'000);
+    const std::string path = folder.path() + "/long.mp3";
+    const std::string bytes = writeUploadFixture(path, 1'000'001);
+    fake().expireAccessTokens();
+    EXPECT_FALSE(waitForMetadata([&](auto done) {
+        limited->upload("/long.mp3", DBWriteMode::add, false, false, URL::fileURLWithPath(path), done);
+    }));
+    const auto stored = fake().entry("/long.mp3");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->content == bytes);
+    const auto requests = fake().contentServer().requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].path, "/2/files/upload_session/start");
+    EXPECT_EQ(requests[1].path, "/2/files/upload_session/start");
+    EXPECT_NE(requests[0].header("Authorization"), requests[1].header("Authorization"));
+}
+
+TEST_F(DBUserClientTest, TheFakeRefusesSessionRequestsAtAnOffsetItDoesNotHold) {
+    httplib::Client content(fake().contentServer().baseURL());
+    const httplib::Headers bearer = {{"Authorization", "Bearer " + *client->accessToken()}};
+    const auto send = [&](const std::string& route, const nlohmann::json& argument, const std::string& body) {
+        httplib::Headers headers = bearer;
+        headers.emplace("Dropbox-API-Arg", argument.dump());
+        return content.Post("/2/files/" + route, headers, body, "application/octet-stream");
+    };
+    const auto started = send("upload_session/start", {{"close", false}}, "abc");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->status, 200);
+    const std::string session = nlohmann::json::parse(started->body)["session_id"];
+    const auto cursor = [&session](std::size_t offset) {
+        return nlohmann::json{{"session_id", session}, {"offset", offset}};
+    };
+    const auto wrong = send("upload_session/append_v2", {{"cursor", cursor(2)}, {"close", false}}, "de");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 409);
+    EXPECT_EQ(nlohmann::json::parse(wrong->body)["error"],
+              (nlohmann::json{{".tag", "incorrect_offset"}, {"correct_offset", 3}}));
+    EXPECT_EQ(send("upload_session/append_v2", {{"cursor", cursor(3)}, {"close", false}}, "de")->status, 200);
+    const nlohmann::json commit = {{"path", "/five.mp3"}, {"mode", "add"}};
+    const auto late = send("upload_session/finish", {{"cursor", cursor(3)}, {"commit", commit}}, "f");
+    EXPECT_EQ(late->status, 409);
+    EXPECT_EQ(nlohmann::json::parse(late->body)["error"]["lookup_failed"]["correct_offset"], 5);
+    EXPECT_EQ(send("upload_session/finish", {{"cursor", cursor(5)}, {"commit", commit}}, "f")->status, 200);
+    EXPECT_EQ(fake().entry("/five.mp3")->content, "abcdef");
+    const auto after = send("upload_session/append_v2", {{"cursor", cursor(6)}, {"close", false}}, "g");
+    EXPECT_EQ(after->status, 409);
+    EXPECT_EQ(nlohmann::json::parse(after->body)["error"][".tag"], "not_found");
 }
 
 } // namespace

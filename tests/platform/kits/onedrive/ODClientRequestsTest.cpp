@@ -1,6 +1,7 @@
 #include "ODClientTestSupport.h"
 
 #include "support/TemporaryFolder.h"
+#include "support/UploadFixture.h"
 
 #include "platform/security/Keychain.h"
 
@@ -148,6 +149,119 @@ TEST_F(ODClientTest, AnUploadPutsTheFileUnderItsEscapedNameBelowTheParent) {
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->content, "bytes of " + testCase.name);
     }
+}
+
+// The client with a small simple-upload limit, so that a file of a megabyte takes the session road.
+std::shared_ptr<ODClient> clientWithUploadLimit(ODAppConfiguration configuration, FakeMicrosoftGraph& graph,
+                                                std::int64_t limit, std::int64_t fragmentBytes) {
+    configuration.simpleUploadLimit = limit;
+    configuration.uploadFragmentBytes = fragmentBytes;
+    const auto [access, refresh] = graph.grantTokens();
+    return std::make_shared<ODClient>(configuration, access, refresh);
+}
+
+TEST_F(ODClientTest, AFileAboveTheSimpleLimitGoesUpInASessionOfRangesThatArriveWhole) {
+    constexpr std::int64_t unit = 320 * 1024;
+    fake().setSimpleUploadLimit(1'000'000);
+    auto client = clientWithUploadLimit(service->configuration(), fake(), 1'000'000, 2 * unit);
+    const std::string folder = fake().addFolder("root", "Music");
+    const std::string replaced = fake().addFile(folder, "replaced.mp3", "old bytes");
+    TemporaryFolder local;
+    struct Case {
+        std::string name;
+        std::size_t size;
+        std::vector<std::string> ranges; // the Content-Range of each PUT to the upload address
+    };
+    const Case cases[] = {
+        {"at the limit.mp3", 1'000'000, {}},
+        {"long take.mp3",
+         1'500'000,
+         {"bytes 0-655359/1500000", "bytes 655360-1310719/1500000", "bytes 1310720-1499999/1500000"}},
+        {"replaced.mp3", 1'310'720, {"bytes 0-655359/1310720", "bytes 655360-1310719/1310720"}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        fake().graphServer().clearRequests();
+        const std::string path = local.file("upload");
+        const std::string bytes = writeUploadFixture(path, item.size);
+        ItemResult result;
+        auto progress = client->upload(client->contentRequestForPath(folder, item.name),
+                                       URL::fileURLWithPath(path), result.completion());
+        ASSERT_TRUE(waitFor(result.done));
+        ASSERT_TRUE(result.item) << result.error->localizedDescription;
+        const auto stored = fake().childNamed(folder, item.name);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->content == bytes) << "the file arrived changed";
+        EXPECT_EQ(result.item->id, stored->id);
+        EXPECT_EQ(progress->completedUnitCount(), static_cast<std::int64_t>(item.size));
+        EXPECT_EQ(progress->fractionCompleted(), 1.0);
+
+        const auto requests = fake().graphServer().requests();
+        if (item.ranges.empty()) {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].method, "PUT");
+            EXPECT_TRUE(requests[0].path.ends_with(":/content"));
+            continue;
+        }
+        ASSERT_EQ(requests.size(), item.ranges.size() + 1);
+        EXPECT_EQ(requests[0].method, "POST");
+        EXPECT_EQ(requests[0].path,
+                  "/v1.0/me/drive/items/" + folder + ":/" + item.name + ":/createUploadSession");
+        EXPECT_EQ(bodyOf(requests[0]),
+                  Json::parse(R"({"item":{"@microsoft.graph.conflictBehavior":"replace"}})"));
+        EXPECT_TRUE(requests[0].header("Authorization").starts_with("Bearer "));
+        for (std::size_t index = 0; index < item.ranges.size(); ++index) {
+            const auto& put = requests[index + 1];
+            EXPECT_EQ(put.method, "PUT");
+            EXPECT_EQ(put.header("Content-Range"), item.ranges[index]);
+            EXPECT_FALSE(put.hasHeader("Authorization")) << "the bearer token went to the upload address";
+        }
+    }
+    EXPECT_EQ(fake().childNamed(folder, "replaced.mp3")->id, replaced);
+    EXPECT_EQ(fake().children(folder).size(), 3u);
+}
+
+TEST_F(ODClientTest, TheFakeRefusesASimpleUploadAboveItsLimitAsTheServiceDoes) {
+    fake().setSimpleUploadLimit(1'000'000);
+    auto client = clientWithUploadLimit(service->configuration(), fake(), 2'000'000, 320 * 1024);
+    TemporaryFolder local;
+    const std::string path = local.file("upload");
+    writeUploadFixture(path, 1'000'001);
+    ItemResult result;
+    client->upload(client->contentRequestForPath("root", "long.mp3"), URL::fileURLWithPath(path),
+                   result.completion());
+    ASSERT_TRUE(waitFor(result.done));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->statusCode, 413);
+    EXPECT_FALSE(fake().childNamed("root", "long.mp3"));
+}
+
+TEST_F(ODClientTest, TheFakesUploadAddressRefusesRangesAsTheServiceDoes) {
+    const auto [access, refresh] = fake().grantTokens();
+    httplib::Client graph(fake().graphServer().baseURL());
+    const auto created = graph.Post("/v1.0/me/drive/items/root:/take.mp3:/createUploadSession",
+                                    {{"Authorization", "Bearer " + access}}, "{}", "application/json");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 200);
+    const std::string address = Json::parse(created->body)["uploadUrl"];
+    const std::string path = address.substr(fake().graphServer().baseURL().size());
+    constexpr std::size_t unit = 320 * 1024;
+    const std::string total = "/" + std::to_string(2 * unit + 1);
+    const auto put = [&](const std::string& range, std::size_t bytes, const httplib::Headers& extra = {}) {
+        httplib::Headers headers = extra;
+        headers.emplace("Content-Range", range);
+        return graph.Put(path, headers, std::string(bytes, 'x'), "application/octet-stream")->status;
+    };
+    EXPECT_EQ(put("bytes 0-99" + total, 100), 400) << "a fragment but the last is a multiple of 320 KiB";
+    EXPECT_EQ(
+        put("bytes 0-" + std::to_string(unit - 1) + total, unit, {{"Authorization", "Bearer " + access}}),
+        401);
+    EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit), 202);
+    EXPECT_EQ(put("bytes 0-" + std::to_string(unit - 1) + total, unit), 416) << "a range sent twice";
+    EXPECT_EQ(put("bytes " + std::to_string(2 * unit) + "-" + std::to_string(2 * unit) + total, 1), 416);
+    EXPECT_EQ(put("bytes " + std::to_string(unit) + "-" + std::to_string(2 * unit - 1) + total, unit), 202);
+    EXPECT_EQ(put("bytes " + std::to_string(2 * unit) + "-" + std::to_string(2 * unit) + total, 1), 201);
+    EXPECT_EQ(fake().childNamed("root", "take.mp3")->content.size(), 2 * unit + 1);
 }
 
 TEST_F(ODClientTest, AFolderIsCreatedWithTheRenameBehaviour) {
