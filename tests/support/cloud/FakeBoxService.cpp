@@ -315,16 +315,15 @@ void addFolderRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& stat
             return answerError(*state, response, 400, "bad_request", "Bad Request");
         }
         if (limit < 0 || limit > 1000 || offset < 0) return answerError(*state, response, 400, "bad_request", "Bad Request");
-        const auto children = state->store.children(folder->id);
         const auto fields = fieldsOf(request);
         const bool loop = state->read(&State::listingPageLoop);
         if (loop) offset = 0;
+        const auto [page, total] = state->store.childrenPage(folder->id, static_cast<std::size_t>(offset),
+                                                             static_cast<std::size_t>(limit));
         json entries = json::array();
-        for (std::size_t index = static_cast<std::size_t>(offset);
-             index < children.size() && entries.size() < static_cast<std::size_t>(limit); ++index)
-            entries.push_back(itemJSON(*state, children[index], fields));
+        for (const auto& child : page) entries.push_back(itemJSON(*state, child, fields));
         answerJSON(*state, response, 200,
-                   {{"total_count", children.size() + (loop ? 1000 : 0)},
+                   {{"total_count", total + (loop ? 1000 : 0)},
                     {"entries", std::move(entries)},
                     {"offset", offset},
                     {"limit", limit},

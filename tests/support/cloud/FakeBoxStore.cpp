@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -193,16 +194,25 @@ FakeBoxItem FakeBoxStore::insertItem(FakeBoxItem item) {
 }
 
 std::vector<FakeBoxItem> FakeBoxStore::children(const std::string& folderID) const {
+    return childrenPage(folderID, 0, std::numeric_limits<std::size_t>::max()).first;
+}
+
+std::pair<std::vector<FakeBoxItem>, std::size_t> FakeBoxStore::childrenPage(const std::string& folderID,
+                                                                            std::size_t offset,
+                                                                            std::size_t limit) const {
     std::lock_guard lock(mutex_);
-    std::vector<FakeBoxItem> found;
+    std::vector<const FakeBoxItem*> found;
     for (const auto& [id, item] : items_)
-        if (item.parentID == folderID) found.push_back(item);
+        if (item.parentID == folderID) found.push_back(&item);
     const auto rank = [](const FakeBoxItem& item) { return item.type == "folder" ? 0 : item.type == "file" ? 1 : 2; };
-    std::sort(found.begin(), found.end(), [&rank](const FakeBoxItem& left, const FakeBoxItem& right) {
-        if (rank(left) != rank(right)) return rank(left) < rank(right);
-        return left.name < right.name;
+    std::sort(found.begin(), found.end(), [&rank](const FakeBoxItem* left, const FakeBoxItem* right) {
+        if (rank(*left) != rank(*right)) return rank(*left) < rank(*right);
+        return left->name < right->name;
     });
-    return found;
+    std::vector<FakeBoxItem> page;
+    for (std::size_t index = offset; index < found.size() && page.size() < limit; ++index)
+        page.push_back(*found[index]);
+    return {std::move(page), found.size()};
 }
 
 std::string FakeBoxStore::issueCode() {

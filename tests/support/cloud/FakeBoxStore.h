@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class FakeBoxStore {
     static FakeBoxItem makeItem(std::string type, std::string name, std::string parentID, std::string content = "");
     // Folders first, then files, then web links, each by name.
     std::vector<FakeBoxItem> children(const std::string& folderID) const;
+    // One page of that order, and how many children there are in all; copies only the page's items.
+    std::pair<std::vector<FakeBoxItem>, std::size_t> childrenPage(const std::string& folderID, std::size_t offset,
+                                                                  std::size_t limit) const;
 
     // -- sign-in --
     std::string issueCode();

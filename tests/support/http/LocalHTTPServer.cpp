@@ -174,7 +174,7 @@ const LocalHTTPServer::RegisteredRoute* LocalHTTPServer::routeFor(RecordedReques
 }
 
 void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response) {
-    std::optional<std::pair<int, std::string>> forced;
+    std::optional<std::pair<int, std::shared_ptr<const std::string>>> forced;
     double delay = 0;
     {
         std::unique_lock lock(mutex_);
@@ -196,7 +196,7 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
     }
     if (forced) {
         response.status = forced->first;
-        response.set_content(forced->second, "text/plain");
+        response.set_content(*forced->second, "text/plain");
     } else if (chosen) {
         chosen->route(request, response);
     } else {
@@ -265,7 +265,7 @@ void LocalHTTPServer::answerNextRequestsWith(int count, int status, std::string 
     std::lock_guard lock(mutex_);
     knobs_.forcedCount = count;
     knobs_.forcedStatus = status;
-    knobs_.forcedBody = std::move(body);
+    knobs_.forcedBody = std::make_shared<const std::string>(std::move(body));
 }
 
 void LocalHTTPServer::setResponseDelay(double seconds) {

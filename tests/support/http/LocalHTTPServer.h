@@ -117,7 +117,8 @@ class LocalHTTPServer {
         RequestBodies bodies = RequestBodies::kept;
         int forcedCount = 0;
         int forcedStatus = 0;
-        std::string forcedBody;
+        // Shared so that reading the knobs for each request does not copy a large canned answer.
+        std::shared_ptr<const std::string> forcedBody;
         double responseDelay = 0;
         std::optional<std::size_t> dropAfterBodyBytes;
         std::size_t paceChunkBytes = 0;
