@@ -5,12 +5,14 @@
 #include "device/WindowSnapshot.h"
 
 #include "app/SharedAppDelegate.h"
+#include "cloud/ftp/FTPTrace.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncLoginViewController.h"
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavListController.h"
 #include "cloud/webdav/WebDavLogin.h"
 #include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 #include "shared/UploadList.h"
 #include "library/HomeVC.h"
 #include "cloud/box/BOXAuthenticationPickerViewController.h"
@@ -19,8 +21,10 @@
 #include "settings/AppRater.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/foundation/URL.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
@@ -39,6 +43,12 @@
 #include <utility>
 
 namespace {
+// Between commands of typed input, the screen is looked at this often, and a change is printed once the
+// screen has looked the same for stillFor: long enough that a clock ticking each second, or a moving
+// position, never counts as still.
+constexpr double lookInterval = 0.25;
+constexpr double stillFor = 1.2;
+
 // True when a printed screen has an alert or a sheet on show.
 bool showsAlert(const std::string& screen) {
     std::istringstream lines(screen);
@@ -92,6 +102,34 @@ Device::Device(std::istream& input, std::ostream& output)
         output_ << escapeControlCharacters(line) << "\n";
         output_.flush();
     });
+    traceFinishedWork();
+}
+
+void Device::traceFinishedWork() {
+    // Each comes on the thread that did the work; the line is printed on the main thread, between prints.
+    const auto printLater = [this, alive = std::weak_ptr<int>(alive_)](std::string line) {
+        DispatchQueue::main().async([this, alive, line = std::move(line)] {
+            if (!alive.lock()) return;
+            output_ << escapeControlCharacters(line) << "\n";
+            output_.flush();
+        });
+    };
+    const auto text = [](const NSNotification& notification, const char* key) {
+        const auto found = notification.userInfo.find(key);
+        return found != notification.userInfo.end() && found->is_string() ? found->get<std::string>() : "";
+    };
+    auto& center = NSNotificationCenter::defaultCenter();
+    finishedWorkObservers_ = {
+        center.addObserverForName(DownloadDidLandNotification, nullptr, nullptr,
+                                  [printLater, text](const NSNotification& notification) {
+                                      printLater("Downloaded " +
+                                                 lastPathComponent(text(notification, "path")));
+                                  }),
+        center.addObserverForName(FTPTraceNotification, nullptr, nullptr,
+                                  [printLater, text](const NSNotification& notification) {
+                                      printLater(text(notification, "line"));
+                                  }),
+    };
 }
 
 Device::~Device() {
@@ -99,6 +137,8 @@ Device::~Device() {
     UIDocumentPickerViewController::setChooser({});
     ApplicationOpener::setPrinter({});
     SystemNotice::setPrinter({});
+    for (const auto& observer : finishedWorkObservers_)
+        NSNotificationCenter::defaultCenter().removeObserver(observer);
 }
 
 void Device::askPerson(const std::string& question, std::function<void(bool)> answer) {
@@ -119,6 +159,7 @@ void Device::printQuestion() {
 }
 
 void Device::executeLine(const std::string& line, CommandInterpreter::Finish finish) {
+    ++screenWatch_; // the command prints what it changes
     if (!pendingAnswer_ && !pendingPaths_) {
         const auto words = splitCommandLine(line);
         if (!words.empty() && !words.front().starts_with('#')) {
@@ -564,6 +605,36 @@ void Device::printScreen() {
     screenPrinter_(output_);
     printer_.printAnnouncements(output_);
     output_.flush();
+    lastPrintedLook_ = lookAtScreen();
+}
+
+std::string Device::lookAtScreen() const {
+    std::ostringstream look;
+    printer_.look(look);
+    return look.str();
+}
+
+void Device::watchScreen() {
+    if (!readsAhead_) return;
+    const std::uint64_t watch = ++screenWatch_;
+    DispatchQueue::main().asyncAfter(lookInterval, [this, alive = std::weak_ptr<int>(alive_), watch] {
+        if (alive.lock()) lookAtScreen(watch, lastPrintedLook_, RunLoop::main().now());
+    });
+}
+
+void Device::lookAtScreen(std::uint64_t watch, std::string previousLook, double stillSince) {
+    if (watch != screenWatch_ || pendingAnswer_ || pendingPaths_) return;
+    const double now = RunLoop::main().now();
+    std::string look = lookAtScreen();
+    if (look != previousLook) {
+        stillSince = now;
+    } else if (look != lastPrintedLook_ && now - stillSince >= stillFor) {
+        printScreen();
+    }
+    DispatchQueue::main().asyncAfter(
+        lookInterval, [this, alive = std::weak_ptr<int>(alive_), watch, look = std::move(look), stillSince] {
+            if (alive.lock()) lookAtScreen(watch, look, stillSince);
+        });
 }
 
 void Device::registerBuiltInCommands() {
@@ -616,6 +687,7 @@ int Device::run() {
     // The first screen, once the work the application queued as it started has run.
     whenIdle([this] {
         printScreen();
+        watchScreen();
         if (reader_) reader_->finished(false);
     });
     reader.start();
@@ -629,6 +701,7 @@ int Device::run() {
 void Device::finishStep(CommandInterpreter::Outcome outcome) {
     if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
         firstRefusedStep_ = currentStep_;
+    if (outcome != CommandInterpreter::Outcome::quit) watchScreen();
     if (reader_) reader_->finished(outcome == CommandInterpreter::Outcome::quit);
 }
 

@@ -5,14 +5,17 @@
 #include "device/DeviceOptions.h"
 #include "device/ScreenPrinter.h"
 #include "device/TouchInput.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // The terminal device: prints the first screen once the work the application queued at start has run,
 // then reads commands from a stream (CommandReader), hands each to the main run loop, and runs the loop
@@ -52,7 +55,9 @@ class Device {
     void printScreen();
     // Writes each command line, after "> ", before what it prints (for scripts, so output reads alone).
     void setEchoCommands(bool echo) { echoCommands_ = echo; }
-    // Typed input: while a command does long work, screen, cancel and quit are read and act at once.
+    // Typed input: while a command does long work, screen, cancel and quit are read and act at once; and
+    // between commands, a change of the screen that then holds still (a prompt an answer or a timer
+    // brought) is printed without waiting for the next command (watchScreen).
     void setReadsAhead(bool readsAhead) { readsAhead_ = readsAhead; }
 
     // Returns the process exit code.
@@ -62,6 +67,9 @@ class Device {
     const std::optional<std::string>& firstRefusedStep() const { return firstRefusedStep_; }
 
   private:
+    // Finished work leaves a line of the device's own: "Downloaded NAME" as any download lands, and the
+    // line an FTP road ends with ("Logged in to HOST", "Uploaded NAME").
+    void traceFinishedWork();
     void registerBuiltInCommands();
     void registerTouchCommands();
     void registerOpenURLCommands();
@@ -102,6 +110,13 @@ class Device {
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);
     void executeLine(const std::string& line, CommandInterpreter::Finish finish);
+    // Between commands of typed input: looks at the screen every quarter second (main run loop clock) and
+    // prints it once it differs from the last print and has held still for a while; a screen that keeps
+    // changing (a recording's clock and ruler, a playing position) is not printed. Ends when the next
+    // command begins, or while a question waits.
+    void watchScreen();
+    void lookAtScreen(std::uint64_t watch, std::string previousLook, double stillSince);
+    std::string lookAtScreen() const;
 
     std::istream& input_;
     std::ostream& output_;
@@ -119,4 +134,8 @@ class Device {
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool echoCommands_ = false;
     bool readsAhead_ = false;
+    // What the screen looked like at the last print, and which watch of the screen is the current one.
+    std::string lastPrintedLook_;
+    std::uint64_t screenWatch_ = 0;
+    std::vector<NSNotificationCenter::ObserverToken> finishedWorkObservers_;
 };

@@ -17,6 +17,18 @@ std::string shownText(const UIView& view) {
     return "";
 }
 
+// A view parked wholly outside its superview (a bar slid aside for another) is out of sight and reach.
+// Scroll views are left out: their content moves under them.
+bool isParkedOutside(const UIView& view) {
+    auto parent = view.superview();
+    if (!parent || std::dynamic_pointer_cast<UIScrollView>(parent)) return false;
+    const CGSize outer = parent->bounds().size;
+    const CGRect frame = view.frame();
+    if (outer.width <= 0 || outer.height <= 0 || frame.size.width <= 0 || frame.size.height <= 0) return false;
+    return frame.origin.x >= outer.width || frame.origin.y >= outer.height ||
+           frame.origin.x + frame.size.width <= 0 || frame.origin.y + frame.size.height <= 0;
+}
+
 ScreenElement barElement(const std::shared_ptr<UIBarButtonItem>& item) {
     ScreenElement element;
     element.kind = ScreenElement::Kind::barItem;
@@ -97,7 +109,7 @@ std::string ScreenElements::pictureLabel(const UIImage& image) {
 
 void ScreenElements::walkVisible(const std::shared_ptr<UIView>& root,
                                  const std::function<bool(const std::shared_ptr<UIView>&)>& visit) {
-    if (!root || root->hidden || root->alpha <= 0) return;
+    if (!root || root->hidden || root->alpha <= 0 || isParkedOutside(*root)) return;
     if (!visit(root)) return;
     for (const auto& child : root->subviews())
         walkVisible(child, visit);

@@ -69,7 +69,8 @@ class ScreenElements {
     // picture's name for those the device does not know.
     static std::string pictureLabel(const UIImage& image);
 
-    // Depth-first walk over visible views below root (root included); visit returns false to skip the
+    // Depth-first walk over visible views below root (root included): not hidden, not transparent, and not
+    // parked wholly outside a superview that is not a scroll view; visit returns false to skip the
     // view's children.
     static void walkVisible(const std::shared_ptr<UIView>& root,
                             const std::function<bool(const std::shared_ptr<UIView>&)>& visit);

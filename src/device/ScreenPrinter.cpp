@@ -3,7 +3,10 @@
 #include "device/PictureLine.h"
 #include "device/ScreenElements.h"
 #include "platform/graphics/CADrawingLayer.h"
+#include "platform/graphics/CAShapeLayer.h"
+#include "platform/graphics/CGContext.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/uikit/CATextLayer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
@@ -17,7 +20,9 @@
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
+#include "waveform/WaveformLiveView.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -91,11 +96,111 @@ std::string drawnPicture(const UIView& view) {
     return "";
 }
 
-// One line for a view worth showing; "" for the rest.
+// The part of a view in sight: all of it, or, for the content of a scroll view (the ruler under the
+// live waveform), the part in the scroll view's window; in the view's own coordinates.
+CGRect partInSight(const UIView& view) {
+    const CGRect bounds = view.bounds();
+    auto scroller = std::dynamic_pointer_cast<UIScrollView>(view.superview());
+    if (!scroller) return bounds;
+    const CGRect shown = scroller->visibleRect();
+    const CGPoint origin = view.frame().origin;
+    const CGFloat left = std::max(bounds.origin.x, shown.origin.x - origin.x);
+    const CGFloat top = std::max(bounds.origin.y, shown.origin.y - origin.y);
+    const CGFloat right = std::min(bounds.maxX(), shown.maxX() - origin.x);
+    const CGFloat bottom = std::min(bounds.maxY(), shown.maxY() - origin.y);
+    return CGRect{{left, top}, {std::max<CGFloat>(0, right - left), std::max<CGFloat>(0, bottom - top)}};
+}
+
+// The shapes a view's layers hold (the ruler's ticks), drawn through the graphics layer as they show in
+// sight, then the texts of its text layers in sight (the ruler's times), left to right.
+std::string shapesPicture(const UIView& view) {
+    std::vector<const CAShapeLayer*> shapes;
+    std::vector<const CATextLayer*> texts;
+    for (const auto& sublayer : view.layer().sublayers()) {
+        if (auto shape = dynamic_cast<const CAShapeLayer*>(sublayer.get())) shapes.push_back(shape);
+        if (auto text = dynamic_cast<const CATextLayer*>(sublayer.get())) texts.push_back(text);
+    }
+    const CGRect sight = partInSight(view);
+    if (shapes.empty() || sight.width() < 1 || sight.height() < 1) return "";
+    CGContext context(sight.size, 1);
+    for (const auto* shape : shapes) {
+        CGPath placed;
+        for (const auto& subpath : shape->path.subpaths()) {
+            for (std::size_t index = 0; index < subpath.points.size(); ++index) {
+                const CGPoint point{subpath.points[index].x + shape->frame.origin.x - sight.origin.x,
+                                    subpath.points[index].y + shape->frame.origin.y - sight.origin.y};
+                index == 0 ? placed.moveTo(point) : placed.addLineTo(point);
+            }
+            if (subpath.closed) placed.closeSubpath();
+        }
+        if (shape->fillColor) {
+            context.setFillColor(*shape->fillColor);
+            context.addPath(placed);
+            context.fillPath();
+        }
+        if (shape->strokeColor) {
+            context.setStrokeColor(*shape->strokeColor);
+            context.setLineWidth(shape->lineWidth);
+            context.addPath(placed);
+            context.strokePath();
+        }
+    }
+    const CGImage& image = context.image();
+    std::string line = pictureLine(image.width(), image.height(), pictureColumns(sight.width()),
+                                   [&image](int x, int y) { return image.pixel(x, y).alpha; });
+    std::sort(texts.begin(), texts.end(), [](const CATextLayer* one, const CATextLayer* other) {
+        return one->frame.midX() < other->frame.midX();
+    });
+    for (const auto* text : texts) {
+        if (text->frame.midX() >= sight.origin.x && text->frame.midX() < sight.maxX())
+            line += " " + shown(text->string);
+    }
+    return line;
+}
+
+// The level meter's newest reading as the live waveform draws it at its leading edge: a bar as long as that
+// line, and its share of the longest ("[████      ] 40%"; in the live waveform, 0 is the longest line and 1
+// a tick).
+std::string levelBar(WaveformLiveView& live) {
+    const auto& layer = live.liveLayer();
+    if (layer.samples.empty()) return "";
+    const float newest = layer.writeIndex == 0 ? layer.samples.back()
+                                               : layer.samples[(layer.writeIndex - 1) % layer.samples.size()];
+    const double length = std::clamp(1.0 - static_cast<double>(newest), 0.0, 1.0);
+    constexpr int columns = 20;
+    const long filled = std::lround(length * columns);
+    return "[" +
+           pictureLine(columns, 1, columns,
+                       [filled](int x, int) { return static_cast<std::uint8_t>(x < filled ? 255 : 0); }) +
+           "] " + std::to_string(std::lround(length * 100)) + "%";
+}
+
+// A view whose layer turns (the recording rings) says so, with the way it turns.
+bool isTurning(const UIView& view) {
+    for (const auto& key : view.layer().animationKeys()) {
+        const auto* animation = view.layer().animationForKey<CABasicAnimation>(key);
+        if (animation && animation->keyPath.starts_with("transform.rotation")) return true;
+    }
+    return false;
+}
+
+// One line for a view worth showing (two for the live waveform: its picture, then the level meter's
+// reading); "" for the rest.
 std::string describe(const std::shared_ptr<UIView>& view) {
     if (const std::string picture = drawnPicture(*view);
-        !picture.empty() && picture.find_first_not_of(' ') != std::string::npos)
-        return "picture " + picture + idSuffix(*view);
+        !picture.empty() && picture.find_first_not_of(' ') != std::string::npos) {
+        std::string text = "picture " + picture + idSuffix(*view);
+        if (auto live = std::dynamic_pointer_cast<WaveformLiveView>(view)) {
+            if (const std::string level = levelBar(*live); !level.empty()) text += "\nlevel " + level;
+        }
+        return text;
+    }
+    // Shapes drawn on a control (a passcode key's ring) or on a view nobody names (the passcode's dots)
+    // say nothing the rest of the screen does not.
+    if (!view->accessibilityIdentifier.empty() && !std::dynamic_pointer_cast<UIControl>(view)) {
+        if (const std::string shapes = shapesPicture(*view); !shapes.empty())
+            return "picture " + shapes + idSuffix(*view);
+    }
     if (auto button = std::dynamic_pointer_cast<UIButton>(view)) return buttonText(*button);
     if (auto field = std::dynamic_pointer_cast<UITextField>(view)) {
         std::string text =
@@ -137,7 +242,7 @@ std::string describe(const std::shared_ptr<UIView>& view) {
     if (auto image = std::dynamic_pointer_cast<UIImageView>(view)) {
         if (image->accessibilityIdentifier.empty() && image->accessibilityLabel.empty()) return "";
         return "image " + (image->image ? shown(image->image->description()) : std::string("none")) +
-               idSuffix(*image);
+               (isTurning(*image) ? " turning \u21bb" : "") + idSuffix(*image);
     }
     if (!view->accessibilityIdentifier.empty()) {
         std::string text = "view" + idSuffix(*view);
@@ -421,6 +526,13 @@ void printWindow(std::ostream& out, const std::shared_ptr<UIWindow>& window) {
 } // namespace
 
 void ScreenPrinter::print(std::ostream& out) {
+    look(out);
+    const auto& opened = UIApplication::sharedApplication().openedURLs();
+    for (; openedURLsShown_ < opened.size(); ++openedURLsShown_)
+        out << "opened " << shown(opened[openedURLsShown_].absoluteString()) << "\n";
+}
+
+void ScreenPrinter::look(std::ostream& out) const {
     auto& application = UIApplication::sharedApplication();
     application.layoutWindows();
     const auto windows = application.windows();
@@ -442,9 +554,6 @@ void ScreenPrinter::print(std::ostream& out) {
                 << (action->style == UIContextualActionStyle::destructive ? " destructive" : "");
         out << "\n";
     }
-    const auto& opened = application.openedURLs();
-    for (; openedURLsShown_ < opened.size(); ++openedURLsShown_)
-        out << "opened " << shown(opened[openedURLsShown_].absoluteString()) << "\n";
 }
 
 void ScreenPrinter::printAnnouncements(std::ostream& out) {

@@ -28,6 +28,7 @@
 #include "library/CloudSheetVC.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/kits/ICloud.h"
 #include "platform/system/ATTrackingManager.h"
@@ -91,6 +92,11 @@ HomeVC::HomeVC()
     : currentPath(documentsPath()), refreshControl(std::make_shared<UIRefreshControl>()),
       viewModel(std::make_shared<HomeViewModel>()), deletedViewModel(std::make_shared<DeletedFilesViewModel>()) {}
 
+HomeVC::~HomeVC() {
+    if (landedDownloadsObserver_)
+        NSNotificationCenter::defaultCenter().removeObserver(landedDownloadsObserver_);
+}
+
 // -- life cycle --
 
 void HomeVC::viewDidLoad() {
@@ -102,7 +108,30 @@ void HomeVC::viewDidLoad() {
     setupSearchController();
     viewModel->loadLocalFiles();
     listedAsItLoaded_ = true;
+    observeLandedDownloads();
     scheduleTrackingRequest();
+}
+
+void HomeVC::observeLandedDownloads() {
+    if (landedDownloadsObserver_) return;
+    // A download lands on the thread that fetched it; the list changes on the main thread.
+    landedDownloadsObserver_ = NSNotificationCenter::defaultCenter().addObserverForName(
+        DownloadDidLandNotification, nullptr, nullptr,
+        [weakSelf = weakAs<HomeVC>()](const NSNotification& note) {
+            const auto path = note.userInfo.find("path");
+            if (path == note.userInfo.end() || !path->is_string()) return;
+            DispatchQueue::main().async([weakSelf, landed = path->get<std::string>()] {
+                if (auto self = weakSelf.lock()) self->showLandedDownload(landed);
+            });
+        });
+}
+
+void HomeVC::showLandedDownload(const std::string& path) {
+    ASSERT_MAIN_THREAD();
+    if (isDeletedFolder) return;
+    const std::string folder = stringByDeletingLastPathComponent(path);
+    if (folder == documentsPath()) viewModel->loadLocalFiles();
+    if (folder == iCloudFolderPath() && iCloudSyncOn()) viewModel->loadICloudFiles();
 }
 
 void HomeVC::viewWillAppear(bool animated) {

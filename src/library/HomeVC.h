@@ -7,6 +7,7 @@
 #include "recording/ReloadData.h"
 #include "library/SortCriteria.h"
 #include "platform/foundation/DispatchWorkItem.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/kits/ICloudDelegate.h"
 #include "platform/kits/ICloudDocument.h"
 #include "platform/system/MFMailComposeViewController.h"
@@ -63,6 +64,7 @@ class HomeVC : public UIViewController,
     };
 
     HomeVC();
+    ~HomeVC() override;
 
     // Outlets, wired by the storyboard scene.
     std::shared_ptr<UITableView> tblViewMp3Files;
@@ -268,4 +270,8 @@ class HomeVC : public UIViewController,
     // if it changed.
     bool listedAsItLoaded_ = false;
     bool iCloudSyncOn() const;
+    // A download that lands in a folder the screen lists shows at once, whichever screen is on top.
+    void observeLandedDownloads();
+    void showLandedDownload(const std::string& path);
+    NSNotificationCenter::ObserverToken landedDownloadsObserver_;
 };

@@ -236,12 +236,19 @@ void PlayerViewController::backwardButtonPressed() {
     if (!audioPlayer) return;
     const double time = audioPlayer->currentTime() - AudioSettingsManager::shared().rewindSongSeconds();
     audioPlayer->setCurrentTime(time <= 0 ? 0 : time);
+    showSkippedPosition();
 }
 
 void PlayerViewController::forwardButtonPressed() {
     if (!audioPlayer) return;
     const double time = audioPlayer->currentTime() + AudioSettingsManager::shared().forwardSongSeconds();
     audioPlayer->setCurrentTime(std::min(time, audioPlayer->duration()));
+    showSkippedPosition();
+}
+
+void PlayerViewController::showSkippedPosition() {
+    // Playing, the position timer shows it; paused, nothing would until play.
+    if (!playerIsPlaying()) viewModel->updateCurrentTime(audioPlayer->currentTime());
 }
 
 void PlayerViewController::playPauseButtonPressed() {

@@ -95,6 +95,8 @@ class PlayerViewController : public UIViewController, public AVAudioPlayerDelega
     void bindViewModel();
     void requestWaveform(const File& file);
     void updatePlayPauseButton(bool playing);
+    // After a skip: the new position shows at once while paused.
+    void showSkippedPosition();
     void updateSpeedButtons(float speed);
     void startTimer();
     bool playerIsPlaying() const { return audioPlayer && audioPlayer->isPlaying(); }

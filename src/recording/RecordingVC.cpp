@@ -100,6 +100,10 @@ void RecordingVC::setupUI() {
     lblFileName->accessibilityIdentifier = "recording.fileNameLabel";
     lblStatus->accessibilityIdentifier = "recording.statusLabel";
     lbl_recpause->accessibilityIdentifier = "recording.pauseLabel";
+    waveformView->accessibilityIdentifier = "recording.waveform";
+    timeRulerView->accessibilityIdentifier = "recording.ruler";
+    circle1->accessibilityIdentifier = "recording.outerRing";
+    circle2->accessibilityIdentifier = "recording.innerRing";
     recordButton->accessibilityTraits = UIAccessibilityTraitButton | UIAccessibilityTraitStartsMediaSession;
     stopButton->accessibilityLabel = NSLocalizedString("Stop recording");
     stopButton->accessibilityTraits = UIAccessibilityTraitButton | UIAccessibilityTraitStartsMediaSession;

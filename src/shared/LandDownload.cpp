@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
@@ -11,6 +12,8 @@
 #include "shared/SettingsKeys.h"
 
 #include <cerrno>
+
+const std::string DownloadDidLandNotification = "QuorvaneDownloadDidLand";
 
 namespace {
 
@@ -108,6 +111,8 @@ Result<std::string> landDownload(const std::string& temporaryPath, const std::st
         return landed;
     }
     copyToICloud(*landed, rules.iCloudCopy);
+    NSNotificationCenter::defaultCenter().postNotificationName(DownloadDidLandNotification, nullptr,
+                                                               {{"path", *landed}});
     return landed;
 }
 

@@ -29,12 +29,17 @@ struct LandingRules {
 // made only of dots gives "", and a name holding "/" stays as it is, for safeJoin to refuse.
 std::string visibleFileName(std::string_view serverName);
 
+// Posted on the landing thread once a download has landed; userInfo "path": the path it got. The library
+// shows the new file, the device says so.
+extern const std::string DownloadDidLandNotification;
+
 // Puts a finished download (a temporary file anywhere) into folder under visibleFileName(name), never
 // replacing a file: first into the folder under a hidden name (a copy when the temporary file lies on
 // another file system), then renamed in one step to its name, so nothing half-written shows under a real
 // name. A taken name follows rules.takenName; only a taken name moves on to the next free one, any other
 // failure is the error. A name safeJoin refuses fails before anything is written, so nothing lands
-// outside folder. The temporary file is gone afterwards either way. Returns the path written.
+// outside folder. The temporary file is gone afterwards either way. Returns the path written, after
+// posting DownloadDidLandNotification.
 Result<std::string> landDownload(const std::string& temporaryPath, const std::string& folder,
                                  const std::string& name, LandingRules rules = {});
 

@@ -1,5 +1,6 @@
 #include "device/Device.h"
 #include "device/DeviceTestSupport.h"
+#include "device/Typist.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -32,18 +33,18 @@ class HeldWork {
 };
 
 // "Upload" starts background work that reports 40% and then waits to be released; "Check" shows its
-// answer a moment later, as a passcode's last digit does.
+// answer a moment later, as a passcode's last digit does, and "Ask" a second later.
 class UploadScreen : public UIViewController {
   public:
     explicit UploadScreen(std::shared_ptr<HeldWork> work) : work_(std::move(work)) {}
     void viewDidLoad() override {
         setTitle("Uploads");
-        for (const char* title : {"Upload", "Check"}) {
+        for (const auto& [title, action] :
+             {std::pair{"Upload", &UploadScreen::upload}, std::pair{"Check", &UploadScreen::check},
+              std::pair{"Ask", &UploadScreen::ask}}) {
             auto button = UIButton::buttonWithType(UIButtonType::system);
             button->setTitle(title, UIControlStateNormal);
-            button->addTarget(sharedAs<UploadScreen>(),
-                              std::string(title) == "Upload" ? &UploadScreen::upload : &UploadScreen::check,
-                              "tapped:", UIControlEventTouchUpInside);
+            button->addTarget(sharedAs<UploadScreen>(), action, "tapped:", UIControlEventTouchUpInside);
             view()->addSubview(button);
         }
         bar = std::make_shared<UIProgressView>();
@@ -60,10 +61,13 @@ class UploadScreen : public UIViewController {
             work->hold();
         });
     }
-    void check() {
+    void check() { answerAfter(0.2, "checked"); }
+    // A prompt that comes a second later, as the rating prompt after its store lookup.
+    void ask() { answerAfter(1, "asked"); }
+    void answerAfter(double seconds, std::string text) {
         std::weak_ptr<UploadScreen> weak = sharedAs<UploadScreen>();
-        DispatchQueue::main().asyncAfter(0.2, [weak] {
-            if (auto self = weak.lock()) self->answer->text = "checked";
+        DispatchQueue::main().asyncAfter(seconds, [weak, text] {
+            if (auto self = weak.lock()) self->answer->text = text;
         });
     }
     std::shared_ptr<UIProgressView> bar;
@@ -112,6 +116,22 @@ TEST_F(DeviceLongWorkTest, WhatAShortTimerBringsIsPrintedWithTheTouch) {
     const auto shown = output.find("label \"checked\"", tapped);
     EXPECT_NE(shown, std::string::npos) << output;
     EXPECT_LT(shown, output.find("> quit")) << output;
+}
+
+TEST_F(DeviceLongWorkTest, TypedInputSeesWhatComesBetweenCommandsOnceItHoldsStill) {
+    Typist person({{"== Uploads ==", "tap Ask"}, {"label \"asked\"", "quit"}});
+    Device device(person.input(), person.output());
+    device.setEchoCommands(true);
+    device.setReadsAhead(true);
+    device.run();
+    const std::string printed = person.printed();
+    const auto tapped = printed.find("> tap Ask\n== Uploads ==");
+    ASSERT_NE(tapped, std::string::npos) << printed;
+    const auto answered = printed.find("label \"asked\"", tapped);
+    ASSERT_NE(answered, std::string::npos) << "printed without a command" << printed;
+    const auto printedAgain = printed.rfind("== Uploads ==", answered);
+    EXPECT_GT(printedAgain, tapped) << "the whole screen, after the touch's own print" << printed;
+    EXPECT_EQ(printed.find("== Uploads ==", answered), std::string::npos) << "once" << printed;
 }
 
 } // namespace

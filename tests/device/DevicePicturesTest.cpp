@@ -1,7 +1,11 @@
 #include "device/DeviceTestSupport.h"
 #include "device/PictureLine.h"
 #include "platform/graphics/PNGDecoding.h"
+#include "platform/graphics/CAShapeLayer.h"
+#include "platform/uikit/CATextLayer.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIScrollView.h"
+#include "waveform/WaveformLiveView.h"
 #include "support/TemporaryFolder.h"
 
 #include <fstream>
@@ -79,6 +83,72 @@ TEST_F(DevicePicturesTest, ADrawnPicturePrintsAsALineAndSnapshotWritesTheWindow)
     EXPECT_EQ(at(bar.x, bar.y, 3), 255) << "the waveform's tallest bar in its place";
     EXPECT_EQ(at(bar.x, bar.y, 0), 0) << "drawn in black";
     EXPECT_NE(at(bar.x, bar.y - 12, 0), 0) << "not above it";
+}
+
+// What a recording screen draws besides its waveform: a ruler of ticks and times scrolled part way into
+// its strip, the live waveform with the level meter's newest value, a ring that turns and one that stands.
+class DrawnPartsScreen : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        setTitle("Recording");
+        auto strip = std::make_shared<UIScrollView>();
+        strip->setFrame(CGRectMake(0, 300, 80, 20));
+        auto ruler = std::make_shared<UIView>(CGRectMake(0, 0, 400, 20));
+        ruler->accessibilityIdentifier = "test.ruler";
+        for (int second = 0; second < 4; ++second) {
+            auto ticks = std::make_shared<CAShapeLayer>();
+            ticks->path.addLine(CGPoint{100.0 * second, 0}, CGPoint{100.0 * second, 20});
+            ticks->path.addLine(CGPoint{100.0 * second + 50, 0}, CGPoint{100.0 * second + 50, 10});
+            ticks->strokeColor = UIColor::blackColor();
+            ticks->fillColor.reset();
+            ruler->layer().addSublayer(ticks);
+            auto time = std::make_shared<CATextLayer>();
+            time->string = "00:0" + std::to_string(second);
+            time->frame = CGRect{{100.0 * second - 10, 10}, {20, 10}};
+            ruler->layer().addSublayer(time);
+        }
+        strip->addSubview(ruler);
+        strip->contentSize = ruler->frame().size;
+        strip->setContentOffset(CGPoint{100, 0});
+        view()->addSubview(strip);
+
+        live = std::make_shared<WaveformLiveView>(CGRectMake(0, 100, 40, 20));
+        live->accessibilityIdentifier = "test.live";
+        view()->addSubview(live);
+
+        for (const char* identifier : {"test.turning", "test.standing"}) {
+            auto ring = std::make_shared<UIImageView>(CGRectMake(0, 400, 40, 40),
+                                                      UIImage::systemImageNamed("circle"));
+            ring->accessibilityIdentifier = identifier;
+            view()->addSubview(ring);
+            if (std::string(identifier) == "test.turning")
+                ring->layer().addAnimation(CABasicAnimation::animationWithKeyPath("transform.rotation.z"),
+                                           "turn");
+        }
+    }
+    std::shared_ptr<WaveformLiveView> live;
+};
+
+class DeviceDrawnPartsTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        show(screen);
+    }
+    std::shared_ptr<DrawnPartsScreen> screen = std::make_shared<DrawnPartsScreen>();
+};
+
+TEST_F(DeviceDrawnPartsTest, RulerLevelAndRingsPrintAsOneLineEach) {
+    screen->live->add(std::vector<float>(40, 0.6f));
+    screen->live->add(0.25f);
+    const std::string output = run("quit\n");
+    EXPECT_NE(output.find("picture █     ▄    00:01 (test.ruler)\n"), std::string::npos)
+        << "the ticks and the time in the strip's window only" << output;
+    EXPECT_NE(output.find("(test.live)\nlevel [███████████████     ] 75%\n"), std::string::npos)
+        << "the newest value's line: 0 is the longest" << output;
+    EXPECT_NE(output.find("image symbol:circle turning \u21bb (test.turning)\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("image symbol:circle (test.standing)\n"), std::string::npos) << output;
 }
 
 } // namespace

@@ -189,4 +189,54 @@ TEST_F(DeviceNamesTest, ScreensAndPicturesReadAsWordsAndLabelsWithBlanksNeedNoQu
         << output;
 }
 
+// A screen whose edit bar lies slid out to the left, as the home screen parks it, beside a bar in view.
+class SlidBarScreen : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        setTitle("Bars");
+        const CGFloat width = view()->bounds().width();
+        parked = std::make_shared<UIView>(CGRectMake(-width, 600, width, 70));
+        shown = std::make_shared<UIView>(CGRectMake(0, 600, width, 70));
+        for (const auto& [bar, identifier] :
+             {std::pair{parked, "bars.delete"}, std::pair{shown, "bars.record"}}) {
+            auto button = UIButton::buttonWithType(UIButtonType::system);
+            button->setFrame(CGRectMake(10, 10, 80, 50));
+            button->setTitle(identifier, UIControlStateNormal);
+            button->accessibilityIdentifier = identifier;
+            button->addTarget(sharedAs<SlidBarScreen>(), &SlidBarScreen::pressed,
+                              "pressed:", UIControlEventTouchUpInside);
+            bar->addSubview(button);
+            view()->addSubview(bar);
+        }
+    }
+    void pressed() { ++presses; }
+    std::shared_ptr<UIView> parked;
+    std::shared_ptr<UIView> shown;
+    int presses = 0;
+};
+
+class DeviceSlidBarTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        show(screen);
+    }
+    std::shared_ptr<SlidBarScreen> screen = std::make_shared<SlidBarScreen>();
+};
+
+TEST_F(DeviceSlidBarTest, ButtonsOfABarSlidOutOfViewAreNeitherPrintedNorTapped) {
+    const std::string output = run("tap bars.delete\ntap bars.record\nquit\n", Echo::on);
+    EXPECT_NE(output.find("> tap bars.delete\n! nothing on screen is called bars.delete\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("(bars.delete)"), std::string::npos) << output;
+    EXPECT_NE(output.find("button [bars.record] (bars.record)"), std::string::npos) << output;
+    EXPECT_EQ(screen->presses, 1) << "only the bar in view was pressed";
+
+    screen->parked->setFrame(CGRectMake(0, 600, screen->view()->bounds().width(), 70));
+    const std::string slidIn = run("tap bars.delete\nquit\n");
+    EXPECT_NE(slidIn.find("button [bars.delete] (bars.delete)"), std::string::npos) << slidIn;
+    EXPECT_EQ(screen->presses, 2) << "once slid in, it is pressed";
+}
+
 } // namespace

@@ -81,6 +81,8 @@ TEST_F(HomeCloudSheetTest, SheetWordsFollowTheDirection) {
     ASSERT_TRUE(driver.tap("cloud.cancelButton"));
     EXPECT_FALSE(home->presentedViewController());
 
+    // Edit mode slid the record bar, with its Download button, out of view: Done brings it back.
+    ASSERT_TRUE(driver.tap("home.doneButton"));
     ASSERT_TRUE(driver.tap("home.downloadButton"));
     sheet = std::dynamic_pointer_cast<CloudSheetVC>(home->presentedViewController());
     ASSERT_TRUE(sheet);
@@ -104,6 +106,7 @@ TEST_F(HomeCloudSheetTest, OnAPhoneTheSheetRestsAtTheBottomAt230PointsWithAGrabb
     EXPECT_EQ(sheet->view()->frame().origin.y, window.height() - 230);
     ASSERT_TRUE(driver.tap("cloud.cancelButton"));
 
+    ASSERT_TRUE(driver.tap("home.doneButton"));
     ASSERT_TRUE(driver.tap("home.downloadButton"));
     placement = home->presentedViewController()->sheetPresentationController();
     ASSERT_TRUE(placement);

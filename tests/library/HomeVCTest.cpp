@@ -1,4 +1,5 @@
 #include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/NSBundle.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -123,6 +125,29 @@ TEST_F(HomeScreenTest, HomeListShowsLocalRecordingsWithTheirDetails) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle, NSLocalizedString("Quorvane"));
     EXPECT_EQ(alert->message, NSLocalizedString("openAudioFile"));
+}
+
+// A browser downloads while it lies over the home screen, which does not appear again when it closes: the
+// landing itself brings the file into the list, whatever thread it landed on. Another folder's does not.
+TEST_F(HomeScreenTest, ADownloadIsListedAsItLands) {
+    writeTextFile(local("a.mp3"), "a");
+    show();
+    home->sortOptionSelected(SortCriteria::name);
+    auto browser = std::make_shared<UIViewController>();
+    browser->modalPresentationStyle = UIModalPresentationStyle::pageSheet;
+    home->presentViewController(browser, false);
+    driver.settle();
+    const auto landIn = [](const std::string& folder, const std::string& name) {
+        std::thread fetcher([folder, name] {
+            EXPECT_TRUE(landDownloadedData(Data{'m', 'p', '3'}, folder, name));
+        });
+        fetcher.join();
+    };
+    landIn(documents() + "/Deleted", "elsewhere.mp3");
+    landIn(documents(), "b.mp3");
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return titlesOfSection().size() == 2; }, 10));
+    EXPECT_EQ(titlesOfSection(), (Names{"a", "b"}));
+    EXPECT_EQ(home->presentedViewController(), browser) << "the browser stays on top";
 }
 
 TEST_F(HomeScreenTest, ICloudSyncAddsTheMirrorSection) {

@@ -149,10 +149,10 @@ TEST_F(PlayerScreenTest, SkipsMoveByTheStoredStepsAndStopAtBothEnds) {
         defaults.removeObjectForKey(SettingsKey::forwardSong);
         if (test.stored) defaults.setFloat(static_cast<float>(*test.stored), key);
         player->audioPlayer->setCurrentTime(test.from);
-        const std::string shownBefore = text("player.minTimeLabel");
         ASSERT_TRUE(driver.tap(test.button));
         EXPECT_DOUBLE_EQ(player->audioPlayer->currentTime(), test.to) << test.button << " from " << test.from;
-        EXPECT_EQ(text("player.minTimeLabel"), shownBefore) << "a skip leaves the labels to the timer";
+        EXPECT_EQ(text("player.minTimeLabel"), player->viewModel->formatTime(test.to))
+            << "paused, the skip shows its position at once";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "cloud/ftp/FTPFailure.h"
 #include "cloud/ftp/FTPProgressDisplay.h"
 #include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
 #include "shared/CloudUtility.h"
 #include "shared/SignInNotSavedAlert.h"
@@ -223,6 +224,7 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
         const FTPFailure failure = describeFTPFailure(std::exchange(streamFailure_, std::nullopt));
         presentOkAlert(failure.title, failure.message);
     } else {
+        postFTPTrace("Logged in to " + strHost);
         if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
         alertIfSignInNotSaved("FTP");
     }

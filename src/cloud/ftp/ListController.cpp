@@ -3,6 +3,7 @@
 #include "cloud/ftp/FTPFailure.h"
 #include "cloud/ftp/FTPProgressDisplay.h"
 #include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
@@ -1027,7 +1028,12 @@ void ListController::uploadFinished(bool succeeded) {
     progTimer.reset();
     FTPProgressDisplay::hide();
     NetworkManager::sharedInstance().didStopNetworkOperation();
-    if (!succeeded) failedUploads.push_back(lastPathComponent(arrUploadFiles[static_cast<std::size_t>(counter)]));
+    const std::string name = lastPathComponent(arrUploadFiles[static_cast<std::size_t>(counter)]);
+    if (succeeded) {
+        postFTPTrace("Uploaded " + name);
+    } else {
+        failedUploads.push_back(name);
+    }
     server.reset();
     client.reset();
     ++counter;

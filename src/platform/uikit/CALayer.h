@@ -38,6 +38,13 @@ class CALayer {
     void addAnimation(CAAnimation animation, const std::string& key) { animations_[key] = std::move(animation); }
     void removeAnimationForKey(const std::string& key) { animations_.erase(key); }
     void removeAllAnimations() { animations_.clear(); }
+    // The keys of the running animations, in key order.
+    std::vector<std::string> animationKeys() const {
+        std::vector<std::string> keys;
+        for (const auto& [key, animation] : animations_)
+            keys.push_back(key);
+        return keys;
+    }
     // The animation under the key when it is of that kind, else none.
     template <class Animation>
     const Animation* animationForKey(const std::string& key) const {

@@ -1,7 +1,9 @@
 #include "FTPScreenTestSupport.h"
 
 #include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/FTPTrace.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
@@ -59,6 +61,21 @@ class ListControllerTransfersTest : public FTPScreenTest {
             if (request.command == command) found.push_back(request.path + " " + request.reply);
         return found;
     }
+};
+
+// The lines the FTP roads end with, as the device hears them.
+class FTPTraces {
+  public:
+    FTPTraces()
+        : observer_(NSNotificationCenter::defaultCenter().addObserverForName(
+              FTPTraceNotification, nullptr, nullptr, [this](const NSNotification& notification) {
+                  lines.push_back(notification.userInfo.value("line", ""));
+              })) {}
+    ~FTPTraces() { NSNotificationCenter::defaultCenter().removeObserver(observer_); }
+    std::vector<std::string> lines;
+
+  private:
+    NSNotificationCenter::ObserverToken observer_;
 };
 
 TEST_F(ListControllerTransfersTest, AFileDownloadedTwiceArrivesUnderAFreeNameByteIdentical) {
@@ -246,9 +263,12 @@ TEST_F(ListControllerTransfersTest, UploadsArriveOneAfterAnotherAndFailuresAreNa
         write(documents() + "/" + name, std::string(70000, name[0]));
         files.push_back(documents() + "/" + name);
     }
+    FTPTraces traces;
     auto browser = showBrowser(files);
     ASSERT_TRUE(driver.tap("ftp.uploadButton"));
     ASSERT_TRUE(until([&] { return root->presentedViewController() == nullptr; }));
+    EXPECT_EQ(traces.lines, (std::vector<std::string>{"Uploaded first.mp3", "Uploaded with blank.mp3",
+                                                      "Uploaded third.mp3"}));
     for (const auto& file : files)
         EXPECT_EQ(read(server->root() + "/" + fs::path(file).filename().string()), read(file)) << file;
     std::vector<std::string> stored;
@@ -261,6 +281,7 @@ TEST_F(ListControllerTransfersTest, UploadsArriveOneAfterAnotherAndFailuresAreNa
     ASSERT_TRUE(driver.tap("ftp.uploadButton"));
     ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
     EXPECT_EQ(driver.alert()->message, "Not uploaded: first.mp3");
+    EXPECT_EQ(traces.lines.size(), 3u) << "a failed upload says so in its alert only";
     ASSERT_TRUE(driver.tapAlertButton("Ok"));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_TRUE(recordedURLs.urlsWithUserInformation().empty());

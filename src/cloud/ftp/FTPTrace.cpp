@@ -1,0 +1,10 @@
+#include "cloud/ftp/FTPTrace.h"
+
+#include "platform/foundation/NSNotificationCenter.h"
+
+const std::string FTPTraceNotification = "QuorvaneFTPTrace";
+
+void postFTPTrace(const std::string& line) {
+    NSNotificationCenter::defaultCenter().postNotificationName(FTPTraceNotification, nullptr,
+                                                               {{"line", line}});
+}
