@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the settings store and the keychain as their files: whatever the file, loading
 // ends (a file nested deeper than the stores allow is refused, not walked), every typed read of every key
 // answers without undefined behaviour, and a value set afterwards is saved and read back by a new load.
+// The same bytes as Services.json: loading ends (a file beyond the reader's limits is moved aside like an
+// unparsable one), and the file left behind is one a second start reads without moving anything aside.
 
+#include "platform/foundation/ConfigurationFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"
@@ -70,6 +73,29 @@ void checkKeychain(const std::filesystem::path& folder, const std::uint8_t* data
         std::abort();
 }
 
+int filesBeside(const std::filesystem::path& folder, const std::string& name) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename() != name;
+    return count;
+}
+
+void checkServices(const std::filesystem::path& folder, const std::uint8_t* data, std::size_t size) {
+    const std::filesystem::path directory = folder / "Services";
+    std::filesystem::create_directory(directory);
+    const std::string path = (directory / "Services.json").string();
+    writeFile(path, data, size);
+    const std::vector<ConfigurationDefault> defaults{{"BOX_CLIENT_ID", "box-id"},
+                                                     {"DROPBOX_APP_KEY", "dropbox-key"},
+                                                     {"WEBDAV_BASE_URL", "https://dav.example.com"}};
+    ConfigurationFile first(path, "QUORVANE_FUZZ_", defaults);
+    for (const auto& entry : defaults)
+        (void)first.valueForKey(entry.key);
+    const int aside = filesBeside(directory, "Services.json");
+    ConfigurationFile second(path, "QUORVANE_FUZZ_", defaults);
+    if (filesBeside(directory, "Services.json") != aside) std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -83,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directories(folder);
     checkPreferences(folder, data, size);
     checkKeychain(folder, data, size);
+    checkServices(folder, data, size);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "settings/AppRater.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JSONReader.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -11,6 +11,7 @@
 #include "platform/net/URLSession.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <algorithm>
 #include <chrono>
@@ -172,11 +173,12 @@ void AppRater::handleLookupAnswer(const std::optional<Data>& data,
                    std::to_string(response ? response->statusCode() : 0));
         return;
     }
-    const auto answer = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-    if (answer.is_discarded()) {
+    const auto read = readJSON(stringFromData(*data));
+    if (!read) {
         consoleLog("Store lookup answer is not JSON");
         return;
     }
+    const auto& answer = *read;
     if (!answer.is_object() || !answer.contains("results") || !answer["results"].is_array()) {
         consoleLog("Store lookup answer holds no results");
         return;

@@ -11,9 +11,11 @@
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JSONReader.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StoredObject.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDownloadTask.h"
 #include "platform/net/WebAddress.h"
@@ -161,8 +163,9 @@ void BoxManager::getEmbedLink(const std::string& fileID, const std::string& acce
     send(apiRequest("GET", "/2.0/files/" + fileID + "?fields=expiring_embed_link", accessToken),
          [completion](const std::optional<Data>& data, const auto&, const auto&) {
              if (!data) return completion(std::nullopt);
-             const auto document = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-             if (!document.is_object()) return completion(std::nullopt);
+             const auto read = parseStoredObject(stringFromData(*data));
+             if (!read) return completion(std::nullopt);
+             const auto& document = *read;
              const auto link = document.find("expiring_embed_link");
              if (link == document.end() || !link->is_object()) return completion(std::nullopt);
              const auto address = link->find("url");
@@ -323,12 +326,12 @@ void BoxManager::createFolderForUpload(const std::string& folderName, const std:
             completion(std::nullopt);
             return;
         }
-        const auto answer = data ? nlohmann::json::parse(data->begin(), data->end(), nullptr, false)
-                                 : nlohmann::json(nlohmann::json::value_t::discarded);
-        if (answer.is_discarded()) return completion(std::nullopt);
-        consoleLog("📁 Folder created: " + answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        const auto id = answer.is_object() ? answer.find("id") : answer.end();
-        if (!answer.is_object() || id == answer.end() || !id->is_string()) return completion(std::nullopt);
+        const auto answer = data ? readJSON(stringFromData(*data)) : std::nullopt;
+        if (!answer) return completion(std::nullopt);
+        consoleLog("📁 Folder created: " +
+                   answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        const auto id = answer->is_object() ? answer->find("id") : answer->end();
+        if (!answer->is_object() || id == answer->end() || !id->is_string()) return completion(std::nullopt);
         completion(id->get<std::string>());
     });
 }

@@ -1,5 +1,7 @@
 #include "cloud/box/BoxRecordReader.h"
 
+#include "platform/foundation/JSONReader.h"
+
 #include <cmath>
 #include <limits>
 
@@ -12,10 +14,10 @@ Error typeMismatch(const std::string& place, const char* expected) {
 } // namespace
 
 Result<nlohmann::json> BoxRecordReader::parseDocument(const Data& body) {
-    auto document = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    auto document = readJSON(stringFromData(body));
     // The parser's own message quotes the text it read; the record's errors never quote a body.
-    if (document.is_discarded()) return Error{"the body is not valid JSON"};
-    return document;
+    if (!document) return Error{"the body is not valid JSON"};
+    return std::move(*document);
 }
 
 BoxRecordReader::BoxRecordReader(const nlohmann::json& object, std::string place)

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -275,6 +276,7 @@ void ListController::receiveDidStopWithStatus(const std::optional<std::string>& 
     if (finalStatus == "Stream open error" && !isDownloadingFile &&
         (networkOperation == deleteScan || networkOperation == downloadScan)) {
         // A scan that cannot list its folder ends its road.
+        if (networkOperation == downloadScan) removeEmptyFoldersMade();
         networkOperation = list;
         arrBackUpFolder.clear();
         arrScanningFiles.clear();
@@ -508,6 +510,17 @@ bool isPlainName(const std::string& name) {
            !holdsLineBreakOrNul(name);
 }
 
+// How many folders below top a location lies; both are location texts, doubled slashes allowed.
+int levelsBelow(const std::string& location, const std::string& top) {
+    const auto segments = [](const std::string& text) {
+        int count = 0;
+        for (std::size_t index = 0; index < text.size(); ++index)
+            if (text[index] != '/' && (index == 0 || text[index - 1] == '/')) ++count;
+        return count;
+    };
+    return segments(location) - segments(top);
+}
+
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return "";
@@ -533,7 +546,7 @@ void ListController::didDismissWithButtonIndex(UIAlertView& alertView, int butto
         count = 0;
         const auto entry = *std::exchange(downloadEntry, std::nullopt);
         FTPProgressDisplay::showDeterminate("Download Progress", entry.name);
-        downloadwithFileName(entry.name, strUrl + "/" + entry.name, entry.size, documentsPath());
+        downloadwithFileName(entry.name, strUrl + "/", entry.size, documentsPath());
         return;
     }
     if (&alertView == alertAddFolder.get()) {
@@ -571,7 +584,7 @@ void ListController::startDownload(std::int64_t index) {
     ++count;
     if (entry.type == FTPResourceType::file) {
         networkOperation = downloadSelected;
-        downloadwithFileName(entry.name, strUrl + "/" + entry.name, entry.size, documentsPath());
+        downloadwithFileName(entry.name, strUrl + "/", entry.size, documentsPath());
         return;
     }
     const auto localFolder = safeJoin(documentsPath(), entry.name);
@@ -588,17 +601,19 @@ void ListController::startDownload(std::int64_t index) {
     arrScannigFolder.clear();
     isDownloadingFile = false;
     isDataReceived = false;
-    (void)NSFileManager::defaultManager().createDirectoryAtPath(folderPath, true);
+    foldersMade_.clear();
+    makeLocalFolder(folderPath);
     startAfter(treeScanDelay, [](ListController& screen) { screen.startReceive(); });
 }
 
-void ListController::downloadwithFileName(const std::string& name, const std::string& location,
+void ListController::downloadwithFileName(const std::string& name, const std::string& folderLocation,
                                           std::optional<std::uint64_t> size, const std::string& localFolder) {
     isDownloadingFile = true;
     downloadingName = name;
     length = static_cast<double>(size.value_or(0));
     dataLength = 0;
-    const auto url = isPlainName(name) ? NetworkManager::sharedInstance().smartURLForString(location) : std::nullopt;
+    const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, name,
+                                                                       NetworkManager::EntryKind::file);
     auto file = url ? FTPDownloadFile::create(localFolder, name) : Result<FTPDownloadFile>(Error{"no URL"});
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
@@ -711,13 +726,17 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
         // Links are never entered or fetched: one to ".." would make the walk endless.
         if (entry.type == FTPResourceType::link || !isPlainName(entry.name)) continue;
         if (entry.type == FTPResourceType::file) {
-            arrScannigFolder.push_back(QueuedFile{entry.size, location + entry.name, scanned.localFolder});
+            arrScannigFolder.push_back(QueuedFile{entry.size, location, entry.name, scanned.localFolder});
             continue;
         }
         const auto localFolder = safeJoin(scanned.localFolder, entry.name);
         if (!localFolder) continue;
-        (void)NSFileManager::defaultManager().createDirectoryAtPath(*localFolder, true);
-        arrBackUpFolder.push_back(TreeFolder{location + entry.name + "/", *localFolder});
+        if (scanned.level >= deepestTreeLevel) {
+            stopTooDeepDownload();
+            return;
+        }
+        makeLocalFolder(*localFolder);
+        arrBackUpFolder.push_back(TreeFolder{location + entry.name + "/", *localFolder, scanned.level + 1});
     }
     if (!arrBackUpFolder.empty()) {
         folderUrl = arrBackUpFolder.back().location;
@@ -738,10 +757,37 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
     }
 }
 
+void ListController::makeLocalFolder(const std::string& folder) {
+    auto& files = NSFileManager::defaultManager();
+    const bool isNew = !files.fileExistsAtPath(folder);
+    if (files.createDirectoryAtPath(folder, true) && isNew) foldersMade_.push_back(folder);
+}
+
+void ListController::removeEmptyFoldersMade() {
+    // Deepest first; a folder that holds anything (a file that arrived, a folder kept) stays.
+    for (auto folder = foldersMade_.rbegin(); folder != foldersMade_.rend(); ++folder) {
+        std::error_code notEmpty;
+        std::filesystem::remove(*folder, notEmpty);
+    }
+    foldersMade_.clear();
+}
+
+void ListController::stopTooDeepDownload() {
+    cancelDelayedStarts();
+    arrBackUpFolder.clear();
+    arrScannigFolder.clear();
+    sending = false;
+    removeEmptyFoldersMade();
+    // Told with the road's other failures, in the one alert at its end.
+    downloadingName = lastPathComponent(folderPath);
+    noteDownloadFailure("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
+    endDownloadRoad();
+}
+
 void ListController::startDownloadingFolders(std::int64_t index) {
     const auto queued = arrScannigFolder[static_cast<std::size_t>(index)];
     ++cnt;
-    downloadwithFileName(lastPathComponent(queued.filePath), queued.filePath, queued.fileSize, queued.localFolder);
+    downloadwithFileName(queued.name, queued.folder, queued.fileSize, queued.localFolder);
 }
 
 // -- new folder --
@@ -812,6 +858,15 @@ bool ListController::removeFileFromTheFtp(const std::string& location) {
     return CFURLDestroyResource(*url, storedFTPCredentials());
 }
 
+bool ListController::removeEntryFromTheFtp(const std::string& folderLocation, const FTPListingEntry& entry) {
+    // A link goes itself (DELE), never what it points to.
+    const auto kind = entry.type == FTPResourceType::file || entry.type == FTPResourceType::link
+                          ? NetworkManager::EntryKind::file
+                          : NetworkManager::EntryKind::folder;
+    const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, entry.name, kind);
+    return url && CFURLDestroyResource(*url, storedFTPCredentials());
+}
+
 void ListController::startRemovingFiles() {
     arrUndeletedFolder.clear();
     temp = 0;
@@ -819,12 +874,10 @@ void ListController::startRemovingFiles() {
     undeletedNames_.clear();
     showLoading();
     for (const auto& entry : arrTemp) {
-        // A link goes itself (DELE), never what it points to.
-        if (entry.type == FTPResourceType::file || entry.type == FTPResourceType::link) {
-            (void)removeFileFromTheFtp(strUrl + "/" + entry.name);
-        } else if (!removeFileFromTheFtp(strUrl + "/" + entry.name + "/") && isPlainName(entry.name)) {
+        // A file's result is not looked at; a folder that holds entries is emptied below.
+        const bool isFolder = entry.type != FTPResourceType::file && entry.type != FTPResourceType::link;
+        if (!removeEntryFromTheFtp(strUrl + "/", entry) && isFolder && isPlainName(entry.name))
             arrUndeletedFolder.push_back(strUrl + "/" + entry.name + "/");
-        }
     }
     if (arrUndeletedFolder.empty()) {
         leaveEditModeIfOn();
@@ -852,7 +905,7 @@ void ListController::getThelistOfTheFolder(const std::vector<FTPListingEntry>& e
     for (const auto& entry : entries) {
         if (entry.name.empty() || entry.name.front() == '.' || !isPlainName(entry.name)) continue;
         if (entry.type == FTPResourceType::file || entry.type == FTPResourceType::link) {
-            (void)removeFileFromTheFtp(location + entry.name);
+            (void)removeEntryFromTheFtp(location, entry);
             continue;
         }
         const std::string child = location + entry.name + "/";
@@ -861,6 +914,10 @@ void ListController::getThelistOfTheFolder(const std::vector<FTPListingEntry>& e
             // Scanned already and still not removable (no rights): the road does not come back to it.
             undeletedNames_.push_back(entry.name);
             continue;
+        }
+        if (levelsBelow(child, strUrl) > deepestTreeLevel) {
+            stopTooDeepDeletion();
+            return;
         }
         arrScanningFiles.push_back(child);
         pushed = true;
@@ -889,6 +946,18 @@ void ListController::continueDeleteScan() {
         startRemovingUndelateFolder(temp);
         return;
     }
+    endDeleteRoad();
+}
+
+void ListController::stopTooDeepDeletion() {
+    cancelDelayedStarts();
+    arrScanningFiles.clear();
+    // The other selected folders are left as they are.
+    temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
+    undeletedNames_.push_back(path);
+    presentOkAlert("Folder too deep", "\"" + path + "\" holds folders more than " +
+                                          std::to_string(deepestTreeLevel) +
+                                          " levels deep; it was not deleted completely.");
     endDeleteRoad();
 }
 

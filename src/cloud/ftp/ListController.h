@@ -108,13 +108,18 @@ class ListController : public UIViewController,
     // -- downloads --
     struct QueuedFile {
         std::optional<std::uint64_t> fileSize;
-        std::string filePath;      // the file's location on the server
+        std::string folder;        // the location of the file's folder on the server, ending in "/"
+        std::string name;          // the file's name there
         std::string localFolder;   // where it goes, inside folderPath
     };
     struct TreeFolder {
         std::string location;    // on the server, ending in "/"
         std::string localFolder; // inside folderPath
+        int level = 1;           // the selected folder is level 1, its sub-folders 2, ...
     };
+    // Tree roads go no deeper than this many levels: a server where every folder holds another would
+    // keep them going for good.
+    static constexpr int deepestTreeLevel = 64;
     std::int64_t count = 0;
     double length = 0;
     double dataLength = 0;
@@ -137,7 +142,8 @@ class ListController : public UIViewController,
 
     void btnDownloadClicked();
     void startDownload(std::int64_t index);
-    void downloadwithFileName(const std::string& name, const std::string& location,
+    // Fetches the file of that name in the folder at folderLocation into localFolder.
+    void downloadwithFileName(const std::string& name, const std::string& folderLocation,
                               std::optional<std::uint64_t> size, const std::string& localFolder);
     void streamToDownloadFile(NSStreamEvent eventCode);
     void getTheListOfFiles(const std::vector<FTPListingEntry>& entries);
@@ -160,7 +166,9 @@ class ListController : public UIViewController,
     void startRemovingFiles();
     void startRemovingUndelateFolder(std::int64_t index);
     void getThelistOfTheFolder(const std::vector<FTPListingEntry>& entries);
+    // Removes the folder at a location text (ending in "/"), or an entry of a listed folder by its name.
     bool removeFileFromTheFtp(const std::string& location);
+    bool removeEntryFromTheFtp(const std::string& folderLocation, const FTPListingEntry& entry);
 
     // -- upload --
     std::shared_ptr<NSTimer> progTimer;
@@ -220,6 +228,13 @@ class ListController : public UIViewController,
     void noteDownloadFailure(const std::string& reason);
     void continueDeleteScan();
     void endDeleteRoad();
+    // A tree road that met a folder below deepestTreeLevel ends with an alert naming the selected folder;
+    // the download removes the empty folders it made.
+    void stopTooDeepDownload();
+    void stopTooDeepDeletion();
+    // Makes the local folder of a tree download, noting it when it is new.
+    void makeLocalFolder(const std::string& folder);
+    void removeEmptyFoldersMade();
     void leaveEditModeIfOn();
 
     std::shared_ptr<DispatchWorkItem> pendingStart_;
@@ -230,5 +245,7 @@ class ListController : public UIViewController,
     std::vector<std::string> undeletedNames_;
     // The entries of the listing running in a scan state, handled once it has ended.
     std::vector<FTPListingEntry> scannedEntries_;
+    // The local folders the running tree download made, in the order made.
+    std::vector<std::string> foldersMade_;
     bool listingStarted_ = false;
 };

@@ -40,6 +40,20 @@ std::optional<URL> NetworkManager::smartURLForString(const std::string& text) co
     return URL::URLWithString(urlText);
 }
 
+std::optional<URL> NetworkManager::smartURLForEntry(const std::string& folderLocation,
+                                                    const std::string& name, EntryKind kind) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return std::nullopt;
+    const auto folder = smartURLForString(folderLocation);
+    const auto segment = percentEscapedName(name);
+    if (!folder || !segment) return std::nullopt;
+    std::string text = folder->absoluteString();
+    if (text.back() != '/') text.push_back('/');
+    text += *segment;
+    if (kind == EntryKind::folder) text.push_back('/');
+    return URL::URLWithString(text);
+}
+
 bool NetworkManager::isImageURL(const URL& url) {
     const std::string extension = asciiLowercased(url.pathExtension());
     return extension == "gif" || extension == "png" || extension == "jpg";

@@ -13,12 +13,20 @@
 // sharedInstance() may be called from any thread; the count is changed from the main thread only.
 class NetworkManager {
   public:
+    enum class EntryKind { file, folder };
+
     static NetworkManager& sharedInstance();
 
     // The escaped FTP URL of a location text: doubled slashes collapsed in one pass (a leading "scheme://"
     // kept), blanks and tabs trimmed, "ftp://" put in front when there is no scheme. Nothing for an empty
     // text, a scheme other than ftp, or a text holding CR, LF or NUL.
     std::optional<URL> smartURLForString(const std::string& text) const;
+    // The FTP URL of an entry the server listed in the folder at that location text: the folder's URL
+    // with the name escaped as one path segment, so that every byte of the name ("%", blanks at its ends)
+    // names exactly that entry; a folder's URL ends in "/". Nothing when the folder makes no URL or the
+    // name is empty, "." or "..", or holds "/", CR, LF or NUL.
+    std::optional<URL> smartURLForEntry(const std::string& folderLocation, const std::string& name,
+                                        EntryKind kind) const;
 
     void didStartNetworkOperation() { ++networkOperationCount_; }
     void didStopNetworkOperation() { --networkOperationCount_; }

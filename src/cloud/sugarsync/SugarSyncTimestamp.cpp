@@ -88,8 +88,5 @@ std::optional<Date> dateFromSugarSyncTimestamp(std::string_view text) {
                               std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
     const sys_seconds utc = sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second) - seconds(*offset);
-    // Years a Date cannot hold (its clock counts nanoseconds) are no dates either.
-    constexpr auto limit = duration_cast<seconds>(Date::duration::max()) - seconds(1);
-    if (utc.time_since_epoch() > limit || utc.time_since_epoch() < -limit) return std::nullopt;
-    return Date(duration_cast<Date::duration>(utc.time_since_epoch() + nanoseconds(*fraction)));
+    return dateFromSecondsSince1970(utc.time_since_epoch().count(), nanoseconds(*fraction));
 }

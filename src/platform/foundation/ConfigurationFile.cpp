@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/JSONReader.h"
 #include "platform/foundation/URL.h"
 
 #include <cassert>
@@ -67,8 +68,8 @@ void ConfigurationFile::load(const std::vector<ConfigurationDefault>& defaults) 
         writeDefaults(defaults);
         return;
     }
-    OrderedJson file = OrderedJson::parse(**contents, nullptr, false);
-    if (!file.is_object()) {
+    auto read = readJSON<OrderedJson>(**contents);
+    if (!read || !read->is_object()) {
         // The parser's message is not printed: it quotes the text it stopped at, which may be a secret.
         if (auto aside = moveAsideUnreadable(path_)) {
             consoleLog(name + " could not be parsed; moved aside to " + *aside + " and the defaults apply");
@@ -78,6 +79,7 @@ void ConfigurationFile::load(const std::vector<ConfigurationDefault>& defaults) 
         }
         return;
     }
+    OrderedJson& file = *read;
     bool keysAdded = false;
     for (const auto& entry : defaults) {
         auto found = file.find(entry.key);

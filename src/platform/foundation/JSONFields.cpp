@@ -65,5 +65,5 @@ std::optional<Date> dateField(const nlohmann::json& object, const char* name) {
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
     const std::time_t utc = timegm(&parts);
-    return std::chrono::system_clock::from_time_t(utc - offsetSeconds);
+    return dateFromSecondsSince1970(static_cast<std::int64_t>(utc) - offsetSeconds);
 }

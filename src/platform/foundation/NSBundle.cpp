@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/JSONReader.h"
 #include "platform/foundation/Shared.h"
 
 #include <cctype>
@@ -96,7 +97,7 @@ NSBundle::NSBundle() {
     const char* overridden = std::getenv("QUORVANE_RESOURCES");
     resourcePath_ = overridden && *overridden ? overridden : QUORVANE_RESOURCES_DIR;
     if (auto info = readWholeFile(resourcePath_ + "/Info.json")) {
-        info_ = nlohmann::json::parse(*info, nullptr, false);
+        info_ = readJSON(*info).value_or(nlohmann::json());
         if (!info_.is_object()) {
             consoleLog("Info.json could not be read");
             info_ = nlohmann::json::object();

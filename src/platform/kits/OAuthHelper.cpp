@@ -1,6 +1,7 @@
 #include "platform/kits/OAuthHelper.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/JSONReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -109,8 +110,9 @@ std::string OAuthHelper::formBody(const std::vector<URLQueryItem>& fields) {
 }
 
 OAuthTokenAnswer OAuthHelper::parseTokenAnswer(std::string_view body) {
-    const auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (json.is_discarded()) return malformed("The answer is not JSON");
+    const auto read = readJSON(body);
+    if (!read) return malformed("The answer is not JSON");
+    const auto& json = *read;
     if (!json.is_object()) return malformed("The answer is not a JSON object");
     if (const auto error = json.find("error"); error != json.end() && error->is_string()) {
         OAuthTokenAnswer refused;
@@ -151,8 +153,8 @@ OAuthTokenAnswer OAuthHelper::parseTokenAnswer(std::string_view body) {
 }
 
 std::optional<std::string> OAuthHelper::tokenAnswerForConsole(std::string_view body) {
-    auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    hideTokens(json);
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto json = readJSON(body);
+    if (!json || !json->is_object()) return std::nullopt;
+    hideTokens(*json);
+    return json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -20,7 +20,7 @@ TEST(NetworkManagerTest, LocationTextsBecomeEscapedFTPURLsOrNothing) {
         {"example.com/My Folder", "ftp://example.com/My%20Folder"},
         {"example.com/a#b/", "ftp://example.com/a%23b/"},
         {"example.com/what?/", "ftp://example.com/what%3F/"},
-        {"example.com/100%/x%41", "ftp://example.com/100%25/x%41"},
+        {"example.com/100%/x%41", "ftp://example.com/100%25/x%2541"},
         {"http://example.com/", std::nullopt},
         {"   ", std::nullopt},
         {"", std::nullopt},

@@ -65,8 +65,11 @@ TEST(ConfigurationFileTest, EnvironmentOverridesTheFileWhichOverridesTheDefault)
 
 TEST(ConfigurationFileTest, MalformedFileIsMovedAsideWithoutPrintingItsText) {
     const std::string secret = "hunter2-private-value";
+    // A file nested 50,000 levels deep parses as JSON, but no start could walk it.
+    const std::string deep = "{\"PRIVATE_KEY\": \"" + secret + "\", \"x\": " + std::string(50000, '[') +
+                             std::string(50000, ']') + "}";
     for (const std::string& text : {"{\"PRIVATE_KEY\": \"" + secret + "\", ", "[\"" + secret + "\"]",
-                                    "\"" + secret + "\"", std::string()}) {
+                                    "\"" + secret + "\"", std::string(), deep}) {
         TemporaryFolder folder;
         const std::string path = folder.file("Services.json");
         writeTextFile(path, text);
@@ -74,12 +77,12 @@ TEST(ConfigurationFileTest, MalformedFileIsMovedAsideWithoutPrintingItsText) {
 
         ConfigurationFile configuration(path, prefix, defaults);
 
-        EXPECT_EQ(configuration.valueForKey("PRIVATE_KEY"), "default-private") << text;
-        EXPECT_TRUE(console.contains("moved aside")) << text;
+        EXPECT_EQ(configuration.valueForKey("PRIVATE_KEY"), "default-private") << text.substr(0, 60);
+        EXPECT_TRUE(console.contains("moved aside")) << text.substr(0, 60);
         for (const auto& line : console.lines())
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         const auto aside = asideFiles(folder);
-        ASSERT_EQ(aside.size(), 1u) << text;
+        ASSERT_EQ(aside.size(), 1u) << text.substr(0, 60);
         EXPECT_EQ(readTextFile(folder.file(aside.front())), text);
         EXPECT_EQ(nlohmann::json::parse(readTextFile(path))["PRIVATE_KEY"], "default-private");
     }

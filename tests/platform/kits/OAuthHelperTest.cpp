@@ -115,4 +115,14 @@ TEST(OAuthHelperTest, TokenAnswersAreReadStrictly) {
     EXPECT_EQ(refused.errorDescription, "Refresh token has expired");
 }
 
+TEST(OAuthHelperTest, ATokenAnswerNestedThirtyThousandLevelsIsMalformedAndNeverShown) {
+    // About 150 KB, as a server that wants the application gone would send it.
+    const std::string body = R"({"access_token":"A","refresh_token":"R","x":)" + std::string(30000, '[') +
+                             std::string(30000, ']') + "}";
+    EXPECT_EQ(OAuthHelper::parseTokenAnswer(body).kind, OAuthTokenAnswer::Kind::malformed);
+    EXPECT_EQ(OAuthHelper::tokenAnswerForConsole(body), std::nullopt);
+    EXPECT_EQ(OAuthHelper::tokenAnswerForConsole(R"({"refresh_token":"R","inner":[{"id_token":"I"}],"n":1})"),
+              R"({"inner":[{"id_token":"[hidden]"}],"n":1,"refresh_token":"[hidden]"})");
+}
+
 } // namespace

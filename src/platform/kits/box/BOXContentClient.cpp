@@ -52,15 +52,6 @@ BOXError malformed(const std::string& what) {
     return kitError(BOXErrorCode::malformedAnswer, "The Box answer cannot be read: " + what);
 }
 
-// The service's message of an error answer, else the status.
-BOXError errorFromAnswer(int statusCode, const std::string& body) {
-    const auto value = parseStoredObject(body);
-    std::string message = "HTTP " + std::to_string(statusCode);
-    if (value && value->is_object() && value->contains("message") && (*value)["message"].is_string())
-        message = (*value)["message"].get<std::string>() + " (" + message + ")";
-    return BOXError{BOXError::kitDomain, statusCode, message};
-}
-
 BOXError errorFromTransfer(const std::optional<Error>& error) {
     return kitError(BOXErrorCode::noAnswer, error ? error->localizedDescription : "Box did not answer");
 }
@@ -487,8 +478,9 @@ std::shared_ptr<BOXRequest> BOXContentClient::sendForItem(URLRequest urlRequest,
              [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
                  if (!answer) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, error);
                  if (!isSuccessStatus(answer->statusCode))
-                     return deliver<std::optional<BOXItem>>(request, completion, std::nullopt,
-                                                            errorFromAnswer(answer->statusCode, answer->body));
+                     return deliver<std::optional<BOXItem>>(
+                         request, completion, std::nullopt,
+                         BOXError::fromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
                  auto item = value ? BOXItem::fromJSON(*value) : std::nullopt;
                  if (!item) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, malformed("no item"));
@@ -516,8 +508,9 @@ std::shared_ptr<BOXRequest> BOXContentClient::userInfo(UserCompletion completion
              [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
                  if (!answer) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, error);
                  if (!isSuccessStatus(answer->statusCode))
-                     return deliver<std::optional<BOXUser>>(request, completion, std::nullopt,
-                                                            errorFromAnswer(answer->statusCode, answer->body));
+                     return deliver<std::optional<BOXUser>>(
+                         request, completion, std::nullopt,
+                         BOXError::fromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
                  auto user = value ? BOXUser::fromJSON(*value) : std::nullopt;
                  if (!user) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, malformed("no user"));
@@ -576,7 +569,7 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
                  if (!answer) return deliver<Items>(request, completion, std::nullopt, error);
                  if (!isSuccessStatus(answer->statusCode))
                      return deliver<Items>(request, completion, std::nullopt,
-                                           errorFromAnswer(answer->statusCode, answer->body));
+                                           BOXError::fromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
                  if (!value || !value->is_object() || !value->contains("entries") || !(*value)["entries"].is_array())
                      return deliver<Items>(request, completion, std::nullopt, malformed("no list of entries"));
@@ -599,6 +592,8 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
                      total = (*value)["total_count"].get<std::int64_t>();
                  }
                  const auto pageSize = static_cast<std::int64_t>((*value)["entries"].size());
+                 if (pageOffset < 0 || pageOffset > INT64_MAX - pageSize)
+                     return deliver<Items>(request, completion, std::nullopt, malformed("the offset"));
                  const std::int64_t next = pageOffset + pageSize;
                  const bool askedBefore = std::find(asked->begin(), asked->end(), next) != asked->end();
                  if (pageSize == 0 || (total && next >= *total) || askedBefore || asked->size() >= pageLimit)
@@ -620,8 +615,9 @@ std::shared_ptr<BOXRequest> BOXContentClient::deleteFile(const std::string& file
     sendData(request, urlRequest, [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
         if (!answer) return deliverError(request, completion, error);
         deliverError(request, completion,
-                     isSuccessStatus(answer->statusCode) ? std::nullopt
-                                                   : std::optional<BOXError>(errorFromAnswer(answer->statusCode, answer->body)));
+                     isSuccessStatus(answer->statusCode)
+                         ? std::nullopt
+                         : std::optional<BOXError>(BOXError::fromAnswer(answer->statusCode, answer->body)));
     });
     return request;
 }
@@ -637,8 +633,9 @@ std::shared_ptr<BOXRequest> BOXContentClient::deleteFolder(const std::string& fo
     sendData(request, urlRequest, [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
         if (!answer) return deliverError(request, completion, error);
         deliverError(request, completion,
-                     isSuccessStatus(answer->statusCode) ? std::nullopt
-                                                   : std::optional<BOXError>(errorFromAnswer(answer->statusCode, answer->body)));
+                     isSuccessStatus(answer->statusCode)
+                         ? std::nullopt
+                         : std::optional<BOXError>(BOXError::fromAnswer(answer->statusCode, answer->body)));
     });
     return request;
 }
@@ -692,8 +689,9 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
         [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
             if (!answer) return deliverError(request, completion, error);
             deliverError(request, completion,
-                         isSuccessStatus(answer->statusCode) ? std::nullopt
-                                                       : std::optional<BOXError>(errorFromAnswer(answer->statusCode, "")));
+                         isSuccessStatus(answer->statusCode)
+                             ? std::nullopt
+                             : std::optional<BOXError>(BOXError::fromAnswer(answer->statusCode, "")));
         });
     return request;
 }
@@ -741,7 +739,8 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
             using Item = std::optional<BOXItem>;
             if (!answer) return deliver<Item>(request, completion, std::nullopt, error);
             if (!isSuccessStatus(answer->statusCode))
-                return deliver<Item>(request, completion, std::nullopt, errorFromAnswer(answer->statusCode, answer->body));
+                return deliver<Item>(request, completion, std::nullopt,
+                                     BOXError::fromAnswer(answer->statusCode, answer->body));
             const auto value = parseStoredObject(answer->body);
             const bool listed = value && value->is_object() && value->contains("entries") &&
                                 (*value)["entries"].is_array() && (*value)["entries"].size() == 1;
@@ -763,7 +762,8 @@ std::shared_ptr<BOXRequest> BOXContentClient::thumbnail(const std::string& fileI
              [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
                  if (!answer) return deliver<Image>(request, completion, nullptr, error);
                  if (answer->statusCode != 200)
-                     return deliver<Image>(request, completion, nullptr, errorFromAnswer(answer->statusCode, answer->body));
+                     return deliver<Image>(request, completion, nullptr,
+                                           BOXError::fromAnswer(answer->statusCode, answer->body));
                  auto image = imageWithPNGData(dataFromString(answer->body));
                  if (!image) return deliver<Image>(request, completion, nullptr, malformed("the thumbnail is not a PNG image"));
                  deliver<Image>(request, completion, std::move(image), std::nullopt);

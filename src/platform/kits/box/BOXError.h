@@ -29,4 +29,7 @@ struct BOXError {
     std::string localizedDescription;
 
     bool isUserCancellation() const { return domain == kitDomain && code == BOXErrorCode::userCancelled; }
+
+    // The error of an answer that is not a success: the service's message with the status, else the status.
+    static BOXError fromAnswer(int statusCode, const std::string& body);
 };

@@ -22,16 +22,16 @@ std::optional<std::int64_t> decimalCount(const std::string& text) {
 
 } // namespace
 
-std::optional<Date> dateFromRFC3339(const std::string& text) {
+bool readRFC3339(const std::string& text, std::optional<Date>& date) {
     int year, month, day, hour, minute, second;
     if (text.size() < 20 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||
         text[13] != ':' || text[16] != ':')
-        return std::nullopt;
+        return false;
     if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) || !readDigits(text, 8, 2, day) ||
         !readDigits(text, 11, 2, hour) || !readDigits(text, 14, 2, minute) || !readDigits(text, 17, 2, second))
-        return std::nullopt;
+        return false;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return std::nullopt;
+        return false;
     std::size_t at = 19;
     std::chrono::nanoseconds fraction{0};
     if (text[at] == '.') {
@@ -44,7 +44,7 @@ std::optional<Date> dateFromRFC3339(const std::string& text) {
             scale /= 10;
             ++at;
         }
-        if (at == first) return std::nullopt;
+        if (at == first) return false;
         fraction = std::chrono::nanoseconds(nanoseconds);
     }
     int offsetSeconds = 0;
@@ -54,18 +54,26 @@ std::optional<Date> dateFromRFC3339(const std::string& text) {
         int offsetHours, offsetMinutes;
         if (!readDigits(text, at + 1, 2, offsetHours) || !readDigits(text, at + 4, 2, offsetMinutes) ||
             offsetHours > 23 || offsetMinutes > 59)
-            return std::nullopt;
+            return false;
         offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (text[at] == '-' ? -1 : 1);
     } else {
-        return std::nullopt;
+        return false;
     }
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok()) return std::nullopt;
-    const auto seconds = std::chrono::sys_days(date).time_since_epoch() + std::chrono::hours(hour) +
+    const std::chrono::year_month_day calendarDay{std::chrono::year(year),
+                                                  std::chrono::month(static_cast<unsigned>(month)),
+                                                  std::chrono::day(static_cast<unsigned>(day))};
+    if (!calendarDay.ok()) return false;
+    const auto seconds = std::chrono::sys_days(calendarDay).time_since_epoch() + std::chrono::hours(hour) +
                          std::chrono::minutes(minute) + std::chrono::seconds(second) -
                          std::chrono::seconds(offsetSeconds);
-    return Date(std::chrono::duration_cast<Date::duration>(seconds + fraction));
+    date =
+        dateFromSecondsSince1970(std::chrono::duration_cast<std::chrono::seconds>(seconds).count(), fraction);
+    return true;
+}
+
+std::optional<Date> dateFromRFC3339(const std::string& text) {
+    std::optional<Date> date;
+    return readRFC3339(text, date) ? date : std::nullopt;
 }
 
 std::optional<DriveFile> DriveFile::fromJSON(const nlohmann::json& json) {
@@ -87,8 +95,8 @@ std::optional<DriveFile> DriveFile::fromJSON(const nlohmann::json& json) {
     text("createdTime", created);
     text("modifiedTime", modified);
     if (size && !(file.size = decimalCount(*size))) readable = false;
-    if (created && !(file.createdTime = dateFromRFC3339(*created))) readable = false;
-    if (modified && !(file.modifiedTime = dateFromRFC3339(*modified))) readable = false;
+    if (created && !readRFC3339(*created, file.createdTime)) readable = false;
+    if (modified && !readRFC3339(*modified, file.modifiedTime)) readable = false;
     if (const auto parents = json.find("parents"); parents != json.end() && !parents->is_null()) {
         if (!parents->is_array()) return std::nullopt;
         file.parents.emplace();

@@ -33,5 +33,8 @@ struct DriveFile {
     bool isFolder() const { return mimeType == std::string(folderMimeType); }
 };
 
-// An RFC 3339 time as the service writes it ("2024-03-01T12:30:05.123Z", or with an offset).
+// Reads an RFC 3339 time as the service writes it ("2024-03-01T12:30:05.123Z", or with an offset): false
+// for text that is no such time; a time beyond the years a Date holds reads as none.
+bool readRFC3339(const std::string& text, std::optional<Date>& date);
+// The time, or none (no such time, or one beyond the years a Date holds).
 std::optional<Date> dateFromRFC3339(const std::string& text);

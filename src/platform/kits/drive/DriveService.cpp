@@ -1,10 +1,11 @@
 #include "platform/kits/drive/DriveService.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JSONReader.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/ServiceAnswer.h"
-#include "platform/foundation/StoredObject.h"
+#include "platform/kits/drive/DriveErrorAnswer.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
 #include "platform/net/MultipartFormWriter.h"
 #include "platform/net/URLError.h"
@@ -21,20 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The service's own message ({"error": {"code", "message"}}), else the status.
-Error errorFromAnswer(int statusCode, const std::string& body) {
-    const auto answer = parseStoredObject(body);
-    if (answer) {
-        const auto error = answer->find("error");
-        if (error != answer->end() && error->is_object()) {
-            const auto message = error->find("message");
-            if (message != error->end() && message->is_string() && !message->get_ref<const std::string&>().empty())
-                return Error{message->get<std::string>(), statusCode};
-        }
-    }
-    return Error{"The Drive service answered HTTP " + std::to_string(statusCode), statusCode};
-}
 
 Error malformedAnswer(int statusCode) {
     return Error{"The Drive service's answer cannot be read", statusCode};
@@ -265,7 +252,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
                 if (self->retryLater(exchange, status, mayRenew)) return;
                 if (!isSuccessStatus(status))
                     return self->finish(exchange, std::monostate{},
-                                        errorFromAnswer(status, takeErrorBodyOfFile(location->path())));
+                                        errorFromDriveAnswer(status, takeErrorBodyOfFile(location->path())));
                 // Kept under a name of its own until the completion on the main queue has moved it away.
                 const std::string kept = stringByDeletingLastPathComponent(location->path()) + "/.drive-media-" +
                                          NSUUID().UUIDString();
@@ -291,7 +278,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             if (self->retryLater(exchange, status, mayRenew)) return;
             const std::string body = data ? stringFromData(*data) : "";
             if (!isSuccessStatus(status))
-                return self->finish(exchange, std::monostate{}, errorFromAnswer(status, body));
+                return self->finish(exchange, std::monostate{}, errorFromDriveAnswer(status, body));
             if (exchange->resumable && !exchange->sessionAddress) {
                 if (!self->sendToSession(exchange, *response, accessToken, mayRenew))
                     self->finish(exchange, std::monostate{}, malformedAnswer(status));
@@ -299,14 +286,14 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             }
             if (exchange->query.kind == DriveQuery::Kind::filesDelete)
                 return self->finish(exchange, std::monostate{}, std::nullopt);
-            const auto answer = nlohmann::json::parse(body, nullptr, false);
+            const auto answer = readJSON(body);
             if (exchange->query.kind == DriveQuery::Kind::filesList) {
-                auto list = answer.is_discarded() ? std::nullopt : DriveFileList::fromJSON(answer);
+                auto list = answer ? DriveFileList::fromJSON(*answer) : std::nullopt;
                 if (!list) return self->finish(exchange, std::monostate{}, malformedAnswer(status));
                 if (exchange->fetchesNextPages) return self->gather(exchange, std::move(*list));
                 return self->finish(exchange, std::move(*list), std::nullopt);
             }
-            auto file = answer.is_discarded() ? std::nullopt : DriveFile::fromJSON(answer);
+            auto file = answer ? DriveFile::fromJSON(*answer) : std::nullopt;
             if (!file) return self->finish(exchange, std::monostate{}, malformedAnswer(status));
             self->finish(exchange, std::move(*file), std::nullopt);
         };

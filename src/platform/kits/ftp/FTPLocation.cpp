@@ -4,11 +4,6 @@
 
 namespace {
 
-bool isHexDigit(char character) {
-    return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f') ||
-           (character >= 'A' && character <= 'F');
-}
-
 bool isUnreserved(char character) {
     return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
            (character >= '0' && character <= '9') || character == '-' || character == '.' ||
@@ -62,10 +57,8 @@ std::optional<std::string> percentEscapedLocation(std::string_view location) {
     for (std::size_t index = 0; index < location.size(); ++index) {
         const char character = location[index];
         const bool isBracketOfHost = (character == '[' || character == ']') && index < pathStart;
-        const bool beginsEscape = character == '%' && index + 2 < location.size() &&
-                                  isHexDigit(location[index + 1]) && isHexDigit(location[index + 2]);
         if (isUnreserved(character) || isSubDelimiter(character) || character == '/' || character == ':' ||
-            character == '@' || isBracketOfHost || beginsEscape) {
+            character == '@' || isBracketOfHost) {
             escaped.push_back(character);
         } else {
             appendEscape(escaped, character);

@@ -13,9 +13,9 @@
 std::string collapsingDoubledSlashes(std::string_view location);
 
 // The location with every byte that may not stand in a URL written as a percent escape of its UTF-8
-// byte: blanks, letters outside ASCII, "#", "?" and a "%" not followed by two hexadecimal digits (such
-// a "%" begins an escape and stays). "/", ":" and "@" stay, and so do the brackets of an IPv6 host.
-// Nothing for a text holding CR, LF or NUL, which would end an FTP command.
+// byte: blanks, letters outside ASCII, "#", "?" and every "%". The text is plain, never already escaped:
+// a folder named "up%41dir" stays that folder. "/", ":" and "@" stay, and so do the brackets of an IPv6
+// host. Nothing for a text holding CR, LF or NUL, which would end an FTP command.
 std::optional<std::string> percentEscapedLocation(std::string_view location);
 
 // One name (a file or folder name, not a path) as a URL path segment: everything but letters, digits

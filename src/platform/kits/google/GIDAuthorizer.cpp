@@ -1,7 +1,8 @@
 #include "platform/kits/google/GIDAuthorizer.h"
 
-#include "platform/net/URLSession.h"
+#include "platform/foundation/JSONReader.h"
 #include "platform/kits/OAuthHelper.h"
+#include "platform/net/URLSession.h"
 #include "platform/security/Keychain.h"
 
 #include <nlohmann/json.hpp>
@@ -15,7 +16,7 @@ Error notSignedIn() {
 std::optional<std::string> storedRefreshToken(const std::string& account) {
     const auto record = Keychain::shared().stringForAccount(account);
     if (!record) return std::nullopt;
-    const auto fields = nlohmann::json::parse(*record, nullptr, false);
+    const auto fields = readJSON(*record).value_or(nlohmann::json());
     if (!fields.is_object() || !fields.contains("refreshToken") || !fields["refreshToken"].is_string())
         return std::nullopt;
     return fields["refreshToken"].get<std::string>();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/JSONReader.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
 #include "platform/kits/OAuthHelper.h"
@@ -37,7 +38,7 @@ std::optional<std::string> textMember(const nlohmann::json& fields, const char* 
 Result<std::shared_ptr<GIDGoogleUser>> storedUser(const GIDConfiguration& configuration) {
     const auto record = Keychain::shared().stringForAccount(GIDSignIn::keychainAccount);
     if (!record) return Error{"No Google account is signed in"};
-    const auto fields = nlohmann::json::parse(*record, nullptr, false);
+    const auto fields = readJSON(*record).value_or(nlohmann::json());
     const auto userID = textMember(fields, "userID");
     const auto email = textMember(fields, "email");
     const auto refreshToken = textMember(fields, "refreshToken");
@@ -62,8 +63,8 @@ std::optional<nlohmann::json> identityClaims(const std::string& idToken) {
     while (encoded.size() % 4 != 0) encoded.push_back('=');
     const auto decoded = base64Decode(encoded);
     if (!decoded) return std::nullopt;
-    auto claims = nlohmann::json::parse(stringFromData(*decoded), nullptr, false);
-    if (!claims.is_object()) return std::nullopt;
+    auto claims = readJSON(stringFromData(*decoded));
+    if (!claims || !claims->is_object()) return std::nullopt;
     return claims;
 }
 

@@ -1,9 +1,10 @@
 #include "platform/kits/webdav/WebDAVMultistatus.h"
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/URL.h"
-#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVPath.h"
+#include "platform/net/URLError.h"
 
 #include <algorithm>
 #include <climits>
@@ -84,7 +85,7 @@ std::optional<std::int64_t> lengthFromText(const std::string& text) {
 std::optional<Date> dateFromHTTPDate(const std::string& text) {
     const time_t seconds = curl_getdate(text.c_str(), nullptr);
     if (seconds == -1) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(seconds);
+    return dateFromSecondsSince1970(seconds);
 }
 
 int statusCodeOf(const std::string& statusLine) {

@@ -161,6 +161,21 @@ TEST_F(BOXContentClientTest, HostileListingsEndOrFail) {
     }
 }
 
+TEST_F(BOXContentClientTest, AnOffsetNearTheLargestNumberIsMalformed) {
+    auto client = signedInClient();
+    for (const std::string offset : {"9223372036854775807", "9223372036854775808", "18446744073709551615"}) {
+        fake.apiServer().clearRequests();
+        fake.answerNextAPIRequestsWith(
+            1, 200,
+            R"({"entries":[{"type":"file","id":"1","name":"a.mp3"}],"limit":1000,"offset":)" + offset + "}");
+        const auto listed = list(*client, "0");
+        EXPECT_FALSE(listed.items) << offset;
+        ASSERT_TRUE(listed.error) << offset;
+        EXPECT_EQ(listed.error->code, BOXErrorCode::malformedAnswer);
+        EXPECT_EQ(fake.apiServer().requests().size(), 1u);
+    }
+}
+
 TEST_F(BOXContentClientTest, TwentyThousandEntriesAreListed) {
     auto client = signedInClient();
     for (int index = 0; index < 20000; ++index)

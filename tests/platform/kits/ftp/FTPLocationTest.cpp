@@ -24,7 +24,7 @@ TEST(FTPLocationTest, EscapesWhatMayNotStandInAURL) {
     const Case cases[] = {
         {"192.168.1.5:2121/My Folder/", "192.168.1.5:2121/My%20Folder/"},
         {"host/a#b?c", "host/a%23b%3Fc"},
-        {"host/100%/50%41", "host/100%25/50%41"},
+        {"host/100%/50%41", "host/100%25/50%2541"},
         {"host/caf\xc3\xa9", "host/caf%C3%A9"},
         {"user@host:21/a:b", "user@host:21/a:b"},
         {"ftp://[::1]:21/[x]", "ftp://[::1]:21/%5Bx%5D"},
