@@ -15,6 +15,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,9 +78,8 @@ int main() {
     LocalServerProcess server(
         [] { return FakeBoxService::makeUploadServer(accessToken, FakeBoxService::UploadedContent::countedOnly); });
     RunLoop::main();
-    char folderPattern[] = "/tmp/quorvane-bench-box-upload-XXXXXX";
-    if (!::mkdtemp(folderPattern)) return 1;
-    const std::string folder = folderPattern;
+    const TemporaryFolder temporary;
+    const std::string& folder = temporary.path();
     std::filesystem::create_directory(folder + "/home");
     ApplicationHome::setPath(folder + "/home");
     ::setenv("QUORVANE_BOX_UPLOAD_BASE_URL", server.baseURL().c_str(), 1);
@@ -128,6 +128,5 @@ int main() {
     const double ratio = curlSeconds / managerSeconds;
     std::printf("  throughput ratio %6.2f\n", ratio);
     reportGoal("throughput at least 0.9 x curl's", ratio >= 0.9);
-    std::filesystem::remove_all(folder);
     return 0;
 }

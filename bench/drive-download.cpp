@@ -12,6 +12,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/drive/DriveService.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,9 +55,8 @@ int main() {
     // Before any thread: it forks.
     LocalServerProcess server([] { return FakeGoogleDrive::makeMediaServer(accessToken, downloadBytes); });
     RunLoop::main();
-    char folderPattern[] = "/tmp/quorvane-bench-drive-download-XXXXXX";
-    if (!::mkdtemp(folderPattern)) return 1;
-    const std::string folder = folderPattern;
+    const TemporaryFolder temporary;
+    const std::string& folder = temporary.path();
     std::filesystem::create_directory(folder + "/home");
     ApplicationHome::setPath(folder + "/home");
     const std::string address = server.baseURL() + "/drive/v3/files/benchfile?alt=media";
@@ -91,6 +91,5 @@ int main() {
     const double ratio = curlSeconds / serviceSeconds;
     std::printf("  throughput ratio %6.2f\n", ratio);
     reportGoal("throughput at least 0.9 x curl's", ratio >= 0.9);
-    std::filesystem::remove_all(folder);
     return 0;
 }

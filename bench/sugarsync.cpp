@@ -13,6 +13,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/RunLoop.h"
 #include "shared/ServiceConfiguration.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,9 +85,8 @@ int main() {
         return service->baseURL();
     });
     RunLoop::main();
-    char folderPattern[] = "/tmp/quorvane-bench-sugarsync-XXXXXX";
-    if (!::mkdtemp(folderPattern)) return 1;
-    const std::string folder = folderPattern;
+    const TemporaryFolder temporary;
+    const std::string& folder = temporary.path();
     std::filesystem::create_directory(folder + "/home");
     ApplicationHome::setPath(folder + "/home");
     ::setenv("QUORVANE_SUGARSYNC_API_BASE_URL", server.baseURL().c_str(), 1);
@@ -188,6 +188,5 @@ int main() {
     reportGoal("upload throughput at least 0.9 x curl's", curlUp / up >= 0.9);
     reportGoal("download throughput at least 0.9 x curl's", curlDown / down >= 0.9);
     reportGoal("peak memory of the client process under 64 MB", peak < memoryGoalMegabytes);
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "platform/kits/drive/DriveService.h"
 #include "platform/kits/dropbox/DBUserClient.h"
 #include "platform/kits/onedrive/ODClient.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -140,9 +141,8 @@ int main() {
     LocalServerProcess graph([] { return FakeMicrosoftGraph::makeUploadServer(accessToken); });
     LocalServerProcess drive([] { return FakeGoogleDrive::makeUploadServer(accessToken); });
     RunLoop::main();
-    char folderPattern[] = "/tmp/quorvane-bench-upload-sessions-XXXXXX";
-    if (!::mkdtemp(folderPattern)) return 1;
-    const std::string folder = folderPattern;
+    const TemporaryFolder temporary;
+    const std::string& folder = temporary.path();
     std::filesystem::create_directory(folder + "/home");
     ApplicationHome::setPath(folder + "/home");
     const std::string recording = folder + "/recording.mp3";
@@ -229,6 +229,5 @@ int main() {
         reportGoal(std::string(road.name) + ": throughput at least 0.9 x curl's", ratio >= 0.9);
     }
     std::printf("  peak memory of this process (all three roads) %6.1f MB\n", peakMegabytesOfThisProcess());
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLSession.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,9 +71,8 @@ double uploadThroughCore(const std::string& address, const std::string& path) {
 int main() {
     LocalServerProcess server(makeCountingServer); // before any thread: it forks
     RunLoop::main();
-    char folderPattern[] = "/tmp/quorvane-bench-upload-XXXXXX";
-    if (!::mkdtemp(folderPattern)) return 1;
-    const std::string folder = folderPattern;
+    const TemporaryFolder temporary;
+    const std::string& folder = temporary.path();
     const std::string path = folder + "/body.bin";
     const std::string curlOutput = folder + "/curl-answer.txt";
     writeFile(path);
@@ -107,8 +107,5 @@ int main() {
     const double ratio = curlSeconds / coreSeconds;
     std::printf("  throughput ratio %6.2f\n", ratio);
     reportGoal("throughput at least 0.9 x curl's", ratio >= 0.9);
-    std::remove(path.c_str());
-    std::remove(curlOutput.c_str());
-    ::rmdir(folder.c_str());
     return 0;
 }
