@@ -65,8 +65,17 @@ double clientCpuSeconds(const std::vector<std::int16_t>& samples, const std::str
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
     for (std::size_t offset = 0; offset < samples.size() * 2; offset += 3200)
         chunks->addObject(Data(bytes + offset, bytes + offset + 3200));
+    // The file and the encoder as the recording client makes them for a new recording.
+    auto file = Mp3RecordingFile::open(output);
+    auto encoder = Mp3Encoder::make(Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults()));
+    if (!file || !encoder) {
+        std::fprintf(stderr, "%s\n", (!file ? file.error() : encoder.error()).localizedDescription.c_str());
+        return NAN;
+    }
     auto operation = std::make_shared<VQMp3EncodeOperation>();
     operation->setCurrentMp3File(output);
+    operation->setRecordingFile(std::move(*file));
+    operation->setEncoder(std::move(*encoder));
     operation->setRecordQueue(chunks);
     operation->stopRecording();
     NSOperationQueue queue;
