@@ -7,6 +7,7 @@
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
 
 #include <algorithm>
+#include <limits>
 #include <libxml/parser.h>
 #include <unistd.h>
 
@@ -128,6 +129,11 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     auto exchange = std::make_shared<WebDAVExchange>(request, std::move(listedFolder), std::move(handlers));
     HTTPTransferOptions options;
     options.bodyDelivery = exchange->bodyDelivery();
+    if (request.kind() == WebDAVRequestKind::get) {
+        // A download streams into its file: held to the bytes moved per window, not to a size or an end time.
+        options.kind = HTTPExchangeKind::fileTransfer;
+        options.maximumBodyBytes = std::numeric_limits<std::size_t>::max();
+    }
     options.certificateAuthorityFile = certificateAuthorityFile_;
     options.connectTo = connectTo_;
     running.transferIdentifier = HTTPTransferEngine::shared().start(std::move(urlRequest), std::move(body),

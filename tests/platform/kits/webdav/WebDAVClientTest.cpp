@@ -1,6 +1,7 @@
 #include "WebDAVReportRecorder.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/net/HTTPTransferEngine.h"
 #include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "support/ConsoleCapture.h"
@@ -293,6 +294,17 @@ TEST_F(WebDAVClientTest, ListsTwentyThousandEntries) {
     ASSERT_TRUE(report.result);
     ASSERT_EQ(report.result->entries.size(), 20000u);
     EXPECT_EQ(report.result->entries.back().displayName, "take 19999.mp3");
+}
+
+TEST_F(WebDAVClientTest, ADownloadLongerThanWhatAnswersMayHoldInMemoryArrivesWhole) {
+    // An hour at 160 kbit/s is over 64 MB: the download streams into its file and has no size limit.
+    const std::uintmax_t size = HTTPTransferOptions::defaultMaximumBodyBytes + 1;
+    writeTextFile(server.file("long.mp3"), "");
+    std::filesystem::resize_file(server.file("long.mp3"), size);
+    server.setAnswers({{"GET", "*", 200, {}, "", server.file("long.mp3"), 0}});
+    const auto report = run(WebDAVRequest::getRequest("/long.mp3", local.path(), recorder));
+    ASSERT_TRUE(report.result) << (report.error ? report.error->localizedDescription : "");
+    EXPECT_EQ(report.downloadedBytes.size(), size);
 }
 
 TEST_F(WebDAVClientTest, ADownloadThatCannotBeWrittenFailsAndLeavesNothing) {
