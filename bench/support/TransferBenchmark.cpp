@@ -4,6 +4,7 @@
 #include "support/ProcessMeasurements.h"
 #include "support/Timing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -11,12 +12,17 @@
 #include <sys/stat.h>
 
 void writeBenchmarkFile(const std::string& path, std::size_t bytes) {
+    // Written a block at a time, so the file's size does not show in the peak memory the benchmark reports.
     std::mt19937_64 generator(1);
-    std::vector<std::uint64_t> words(bytes / sizeof(std::uint64_t) + 1);
-    for (auto& word : words)
-        word = generator();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(bytes));
+    std::vector<std::uint64_t> block(1 << 17);
+    std::ofstream file(path, std::ios::binary);
+    for (std::size_t written = 0; written < bytes;) {
+        for (auto& word : block)
+            word = generator();
+        const std::size_t count = std::min(bytes - written, block.size() * sizeof(std::uint64_t));
+        file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(count));
+        written += count;
+    }
 }
 
 std::vector<std::string> curlArgumentsWithLogin(const std::string& folder, const std::string& user,
