@@ -13,10 +13,6 @@ constexpr CGFloat dotSize = 14;
 constexpr CGFloat dotSpacing = 20;
 constexpr CGFloat dotRowWidth = 4 * dotSize + 3 * dotSpacing;
 
-bool onPad() {
-    return UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::pad;
-}
-
 // Adds the view once; later layout passes only move it, so laying out adds nothing.
 void place(UIView& parent, const std::shared_ptr<UIView>& child, CGRect frame) {
     if (child->superview().get() != &parent) parent.addSubview(child);
@@ -44,7 +40,7 @@ void PasscodeViewController::generateView() {
         subview->removeFromSuperview();
     backgroundImageView.reset();
     logoImageView.reset();
-    passcodeButtonSize = onPad() ? 80 : 65;
+    passcodeButtonSize = UIDevice::currentDevice().isPad() ? 80 : 65;
     applyBackgroundImageAndLogo();
     createButtons();
     createPasscodeEntryView();
@@ -123,15 +119,15 @@ void PasscodeViewController::buildLayout() {
     const CGFloat x1 = width / 2 - (3 * size + 40) / 2 + 0.5;
     const CGFloat x2 = x1 + size + 20;
     const CGFloat x3 = x2 + size + 20;
-    const CGFloat y1 = onPad() ? height / 2 - 2 * size : height / 2 - size;
+    const CGFloat y1 = UIDevice::currentDevice().isPad() ? height / 2 - 2 * size : height / 2 - size;
     const CGFloat y2 = y1 + size + 10;
     const CGFloat y3 = y2 + size + 10;
     const CGFloat y4 = y3 + size + 10;
 
     if (backgroundImageView) place(*root, backgroundImageView, CGRect{root->frame().origin, {width, height}});
     if (logoImageView) {
-        const CGFloat side = onPad() ? 50 : 40;
-        const CGFloat centreY = onPad() ? y1 - 130 : y1 - 120;
+        const CGFloat side = UIDevice::currentDevice().isPad() ? 50 : 40;
+        const CGFloat centreY = UIDevice::currentDevice().isPad() ? y1 - 130 : y1 - 120;
         place(*root, logoImageView, CGRectMake(width / 2 - side / 2, centreY - side / 2, side, side));
     }
     const CGPoint keys[10] = {{x2, y4}, {x1, y1}, {x2, y1}, {x3, y1}, {x1, y2},

@@ -8,7 +8,7 @@
 #include "player/PlayerWaveformImage.h"
 
 namespace {
-constexpr TimeInterval positionInterval = 0.1;
+constexpr TimeInterval waveformUpdateInterval = 0.1;
 constexpr CGFloat tabletWaveformHeight = 180;
 } // namespace
 
@@ -82,7 +82,7 @@ void PlayerWaveformView::backSkipWithTime(double seconds) {
 void PlayerWaveformView::startTimer() {
     stopTimer();
     timer = NSTimer::scheduledTimerWithTimeInterval(
-        positionInterval, std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>()), &PlayerWaveformView::update,
+        waveformUpdateInterval, std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>()), &PlayerWaveformView::update,
         true);
 }
 

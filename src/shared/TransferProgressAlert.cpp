@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace {
-constexpr CGFloat sideMargin = 20;
+constexpr CGFloat progressSideMargin = 20;
 constexpr CGFloat barTop = 70;
 // The default bar is 2 points high, drawn three times as tall.
 constexpr CGFloat barHeight = 2 * 3;
@@ -22,7 +22,7 @@ void TransferProgressAlert::showProgressAlert(UIViewController& presenter, const
     const CGRect bounds = alert->view()->bounds();
 
     auto bar = std::make_shared<UIProgressView>(
-        CGRectMake(sideMargin, barTop, bounds.size.width - 2 * sideMargin, barHeight));
+        CGRectMake(progressSideMargin, barTop, bounds.size.width - 2 * progressSideMargin, barHeight));
     bar->setProgress(0);
     bar->layer().cornerRadius = roundedCorners;
     bar->clipsToBounds = true;

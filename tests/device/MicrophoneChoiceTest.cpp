@@ -1,6 +1,7 @@
 #include "device/MicrophoneChoice.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
+#include "support/AudioFixtures.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -8,13 +9,12 @@
 
 namespace {
 
-constexpr int rate = 16000;
 
 // Half a second from the source the choice opens, or nothing when it cannot be opened.
 std::optional<std::vector<std::int16_t>> firstHalfSecond(const std::string& choice) {
-    auto source = microphoneSourceFactory(choice, CapturePace::asFastAsPossible)(rate);
+    auto source = microphoneSourceFactory(choice, CapturePace::asFastAsPossible)(testSampleRate);
     if (!source) return std::nullopt;
-    std::vector<std::int16_t> frames(rate / 2);
+    std::vector<std::int16_t> frames(testSampleRate / 2);
     std::size_t filled = 0;
     while (filled < frames.size()) {
         auto read = (*source)->read(frames.data() + filled, frames.size() - filled);
@@ -47,7 +47,7 @@ TEST(MicrophoneChoiceTest, EveryChoiceOpensItsSource) {
         ConsoleCapture console;
         const auto frames = firstHalfSecond(testCase.choice);
         ASSERT_TRUE(frames) << testCase.choice;
-        EXPECT_EQ(frames->size(), std::size_t(rate / 2)) << testCase.choice;
+        EXPECT_EQ(frames->size(), std::size_t(testSampleRate / 2)) << testCase.choice;
         EXPECT_NEAR(risingZeroCrossings(*frames), testCase.expectedCrossings, 1) << testCase.choice;
         EXPECT_TRUE(console.lines().empty()) << testCase.choice;
     }
@@ -83,7 +83,7 @@ TEST(MicrophoneChoiceTest, AToneTheCaptureRateCannotCarryIsRefused) {
 
 TEST(MicrophoneChoiceTest, TheDefaultSoundCardEitherOpensOrSaysSoOnce) {
     ConsoleCapture console;
-    const bool opened = microphoneSourceFactory("alsa", CapturePace::realTime)(rate).ok();
+    const bool opened = microphoneSourceFactory("alsa", CapturePace::realTime)(testSampleRate).ok();
     if (opened) {
         EXPECT_TRUE(console.lines().empty());
     } else {

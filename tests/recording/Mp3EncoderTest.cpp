@@ -3,13 +3,13 @@
 #include "recording/TestCaptureSources.h"
 
 #include "support/TemporaryFolder.h"
+#include "support/AudioFixtures.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int rate = 16000;
 
 // The whole stream, the samples fed in blocks of the given sizes in turn.
 Data encodeInBlocks(const Mp3EncoderSettings& settings, const std::vector<std::int16_t>& samples,
@@ -49,7 +49,7 @@ TEST(Mp3EncoderTest, StreamIsWhatTheLameCommandLineMakesWithTheSameSettings) {
         {{.numChannels = 2, .mode = JOINT_STEREO, .quality = 5, .bitRate = 8}, "-m j -q 5 -b 8"},
     };
     TemporaryFolder folder;
-    const auto samples = toneFrames(rate * 3 / 2);
+    const auto samples = toneFrames(testSampleRate * 3 / 2);
     for (const Case& testCase : cases) {
         const Data ours = encodeInBlocks(testCase.settings, samples, {1, 577, 3200, 7});
 
@@ -70,12 +70,12 @@ TEST(Mp3EncoderTest, StreamIsWhatTheLameCommandLineMakesWithTheSameSettings) {
 // LAME lowers the output rate for low bit rates unless told otherwise; a recording keeps its rate.
 TEST(Mp3EncoderTest, EveryBitRateKeepsTheCaptureRate) {
     TemporaryFolder folder;
-    const auto samples = toneFrames(rate);
+    const auto samples = toneFrames(testSampleRate);
     for (int bitRate : {0, 1, 8, 16, 160}) {
         const std::string path = folder.file("rate.mp3");
         writeFile(path, encodeInBlocks({.bitRate = bitRate}, samples, {3200}));
         const auto decoded = decodeWithFFmpeg(path);
-        EXPECT_EQ(decoded.sampleRate, rate) << bitRate << " kbit/s";
+        EXPECT_EQ(decoded.sampleRate, testSampleRate) << bitRate << " kbit/s";
         EXPECT_GE(decoded.monoFrames.size(), samples.size()) << bitRate << " kbit/s";
     }
 }

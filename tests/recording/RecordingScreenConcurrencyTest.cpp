@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int rate = 16000;
-constexpr std::size_t mpegFrame = 576;
 // How far the ruler moves between two of its 0.1 s ticks on a phone.
 constexpr double oneTick = 10;
 
@@ -53,7 +51,7 @@ class RecordingScreenConcurrencyTest : public RecordingScreenTest {};
 
 // An MP3 recording made by the ffmpeg command line, one channel at 16 kHz.
 std::string makeRecording(const std::string& path, double seconds) {
-    makeAudioFile(path, "0.3*sin(2*PI*330*t)", seconds, rate, 1, "-c:a libmp3lame -b:a 64k");
+    makeAudioFile(path, "0.3*sin(2*PI*330*t)", seconds, testSampleRate, 1, "-c:a libmp3lame -b:a 64k");
     return path;
 }
 
@@ -101,9 +99,9 @@ TEST_F(RecordingScreenConcurrencyTest, PauseContinueAndSaveMakeOneFileOfTwoStrea
     EXPECT_EQ(recordingCount(), 1);
     EXPECT_TRUE(console.contains("fileName: " + lastPathComponent(path)));
 
-    EXPECT_EQ(tone.framesHandedOut(), 3u * rate);
+    EXPECT_EQ(tone.framesHandedOut(), 3u * testSampleRate);
     const auto decoded = decodeWithFFmpeg(path);
-    const std::size_t expected = decodedLengthOfStream(2 * rate) + decodedLengthOfStream(rate);
+    const std::size_t expected = decodedLengthOfStream(2 * testSampleRate) + decodedLengthOfStream(testSampleRate);
     EXPECT_NEAR(static_cast<double>(decoded.monoFrames.size()), static_cast<double>(expected), 2.0 * mpegFrame);
 }
 
@@ -201,7 +199,7 @@ TEST_F(RecordingScreenConcurrencyTest, ContinuingCountsOnFromTheRecordingsLength
     EXPECT_EQ(text("recording.timeLabel"), "00:01:06");
     ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
     EXPECT_NEAR(static_cast<double>(decodeWithFFmpeg(path).monoFrames.size()),
-                static_cast<double>(earlierFrames + decodedLengthOfStream(rate)), 2.0 * mpegFrame);
+                static_cast<double>(earlierFrames + decodedLengthOfStream(testSampleRate)), 2.0 * mpegFrame);
 }
 
 TEST_F(RecordingScreenConcurrencyTest, TheRulerScrollsWithTheRecordingAndIsDrawnFiveSecondsAhead) {
@@ -245,9 +243,9 @@ TEST_F(RecordingScreenConcurrencyTest, LeavingTheScreenWhileRecordingKeepsWhatWa
     navigation->popViewControllerAnimated(false);
     driver.settle();
     EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
-    EXPECT_EQ(tone.framesHandedOut(), 10u * rate);
+    EXPECT_EQ(tone.framesHandedOut(), 10u * testSampleRate);
     EXPECT_NEAR(static_cast<double>(decodeWithFFmpeg(path).monoFrames.size()),
-                static_cast<double>(decodedLengthOfStream(10 * rate)), 2.0 * mpegFrame);
+                static_cast<double>(decodedLengthOfStream(10 * testSampleRate)), 2.0 * mpegFrame);
 }
 
 // No sound card, or a file that cannot be written: nothing counts, nothing is left, and the alert says why
@@ -321,7 +319,7 @@ TEST_F(RecordingScreenConcurrencyTest, AWriteThatFailsStopsTheRecordingAtOnceAnd
 }
 
 TEST_F(RecordingScreenConcurrencyTest, AnInputThatEndsPausesTheScreenWithTheReason) {
-    useInput(finiteToneFactory(rate / 2, std::make_shared<std::atomic<std::uint64_t>>(0)));
+    useInput(finiteToneFactory(testSampleRate / 2, std::make_shared<std::atomic<std::uint64_t>>(0)));
     open();
     ASSERT_TRUE(
         RunLoop::main().runUntil([this] { return recording->recordingState == RecordingState::paused; }, 10));

@@ -6,10 +6,6 @@
 #include "recording/RecordingScene.h"
 #include "recording/VQMp3RecordingClient.h"
 
-namespace {
-constexpr std::size_t mpegFrame = 576;
-} // namespace
-
 void RecordingScreenTest::SetUp() {
     DataFolderTest::SetUp();
     static const bool registered = [] {

@@ -51,6 +51,9 @@ class RecordingScreenTest : public DataFolderTest {
     std::shared_ptr<CountingReloads> reloads = std::make_shared<CountingReloads>();
 };
 
+// Frames in one MPEG-2 layer III frame.
+inline constexpr std::size_t mpegFrame = 576;
+
 // What LAME makes of a stream of n captured frames, in decoded frames: the frames, its 576-frame encoder
 // delay, padding to a whole 576-frame MPEG-2 frame, and one more frame from its flush (found with the
 // lame command line and FFmpeg).

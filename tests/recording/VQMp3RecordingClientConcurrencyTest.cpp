@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int rate = 16000;
 // LAME's encoder delay and the frame length of MPEG-2 layer III, in samples. Without the info frame a
 // decoder cannot trim them, so a stream decodes to the captured frames, then the delay, then padding.
 constexpr std::size_t encoderDelay = 576;
@@ -70,18 +69,18 @@ class VQMp3RecordingClientConcurrencyTest : public DataFolderTest {
 TEST_F(VQMp3RecordingClientConcurrencyTest, AToneRecordingDecodesToTheSameLengthAndPitchAt16kHz) {
     const std::string path = documents() + "/tone.mp3";
     client.setCurrentMp3File(path);
-    recordTone(3 * rate);
+    recordTone(3 * testSampleRate);
     EXPECT_FALSE(client.lastError());
 
     const auto decoded = decodeWithFFmpeg(path);
-    EXPECT_EQ(decoded.sampleRate, rate);
-    const std::size_t captured = 3 * rate;
+    EXPECT_EQ(decoded.sampleRate, testSampleRate);
+    const std::size_t captured = 3 * testSampleRate;
     ASSERT_GE(decoded.monoFrames.size(), captured + encoderDelay);
     EXPECT_LT(decoded.monoFrames.size() - captured - encoderDelay, 2 * frameLength);
     // The middle two seconds, away from the stream's ramp in and out.
-    const std::vector<std::int16_t> middle(decoded.monoFrames.begin() + rate / 2,
-                                           decoded.monoFrames.begin() + rate * 5 / 2);
-    EXPECT_NEAR(frequencyOf(middle, rate), 440, 1);
+    const std::vector<std::int16_t> middle(decoded.monoFrames.begin() + testSampleRate / 2,
+                                           decoded.monoFrames.begin() + testSampleRate * 5 / 2);
+    EXPECT_NEAR(frequencyOf(middle, testSampleRate), 440, 1);
 }
 
 // A file whose frames change their bit rate without an Info header is misread: ffprobe takes the first
@@ -90,21 +89,21 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, ContinuingAppendsASecondStreamAtTheF
     const std::string path = documents() + "/continued.mp3";
     client.setCurrentMp3File(path);
     NSUserDefaults::standardUserDefaults().setInteger(64, "AudioBitRate");
-    recordTone(rate);
+    recordTone(testSampleRate);
     const auto firstStream = fileBytes(path);
     ASSERT_FALSE(firstStream.empty());
 
     NSUserDefaults::standardUserDefaults().setInteger(128, "AudioBitRate");
-    recordTone(rate / 2);
+    recordTone(testSampleRate / 2);
     const auto both = fileBytes(path);
     ASSERT_GT(both.size(), firstStream.size());
     EXPECT_TRUE(std::equal(firstStream.begin(), firstStream.end(), both.begin()));
 
     const auto bitRates = frameBitRates(path);
-    EXPECT_TRUE(std::all_of(bitRates.begin(), bitRates.end(), [](int rate) { return rate == 64; }));
+    EXPECT_TRUE(std::all_of(bitRates.begin(), bitRates.end(), [](int testSampleRate) { return testSampleRate == 64; }));
     const auto decoded = decodeWithFFmpeg(path);
-    EXPECT_GE(decoded.monoFrames.size(), 3 * rate / 2 + 2 * encoderDelay);
-    EXPECT_NEAR(ffprobeDuration(path), static_cast<double>(decoded.monoFrames.size()) / rate, 0.05);
+    EXPECT_GE(decoded.monoFrames.size(), 3 * testSampleRate / 2 + 2 * encoderDelay);
+    EXPECT_NEAR(ffprobeDuration(path), static_cast<double>(decoded.monoFrames.size()) / testSampleRate, 0.05);
 }
 
 // A continued file keeps its own rate and channels, its ID3v1 tag stays at the end and its Info/Xing
@@ -127,7 +126,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
          [this](const std::string& path) {
              NSUserDefaults::standardUserDefaults().setInteger(1, "AudioInputChannel");
              client.setCurrentMp3File(path);
-             recordTone(3 * rate);
+             recordTone(3 * testSampleRate);
              NSUserDefaults::standardUserDefaults().setInteger(2, "AudioInputChannel");
              return path;
          },
@@ -143,7 +142,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
         ASSERT_EQ(mp3ValidatorComplaints(path), "");
 
         client.setCurrentMp3File(path);
-        recordTone(rate);
+        recordTone(testSampleRate);
         EXPECT_FALSE(client.lastError());
 
         EXPECT_EQ(mp3ValidatorComplaints(path), "");
@@ -242,7 +241,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AStartThatCannotOpenItsFileOrItsInpu
 
     useInput(endlessFastTone());
     client.setCurrentMp3File(documents() + "/good.mp3");
-    recordTone(rate / 2);
+    recordTone(testSampleRate / 2);
     EXPECT_FALSE(client.lastError());
 }
 
@@ -250,7 +249,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSe
     const auto before =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    recordTone(rate / 4);
+    recordTone(testSampleRate / 4);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(documents()))
         if (entry.is_regular_file()) names.push_back(entry.path().filename());
@@ -322,7 +321,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) 
     client.pause();
     client.stop();
     EXPECT_FALSE(std::filesystem::exists(path));
-    recordTone(rate / 4);
+    recordTone(testSampleRate / 4);
     const auto recorded = fileBytes(path);
     client.pause();
     client.stop();

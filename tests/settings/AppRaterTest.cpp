@@ -21,10 +21,6 @@ namespace {
 
 constexpr double day = 86400;
 
-NSUserDefaults& defaults() {
-    return NSUserDefaults::standardUserDefaults();
-}
-
 // The shared rater on a manual clock, a fake store lookup service on 127.0.0.1, the addresses the
 // application opens written down.
 class AppRaterTest : public DataFolderTest {

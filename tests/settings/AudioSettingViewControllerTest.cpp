@@ -28,10 +28,6 @@
 
 namespace {
 
-NSUserDefaults& defaults() {
-    return NSUserDefaults::standardUserDefaults();
-}
-
 // The settings screen from its scene, pushed above a plain screen, with a fresh passcode coordinator on
 // a manual clock (PasscodeTest).
 class SettingsScreenTest : public PasscodeTest {

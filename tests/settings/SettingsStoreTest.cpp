@@ -12,7 +12,6 @@ namespace {
 
 class SettingsStoreTest : public DataFolderTest {
   protected:
-    NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
 };
 
 TEST_F(SettingsStoreTest, AFirstLaunchWritesTheSettingsFileOnceAndALaterLaunchNever) {

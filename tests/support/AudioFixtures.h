@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 
+// The rate most audio tests record at: the recorder's first-launch rate.
+inline constexpr int testSampleRate = 16000;
+
 // Small audio fixtures made with the ffmpeg command line, so our readers are checked against files they
 // did not write. The signal is an expression of t (seconds), full scale 1, e.g. "0.1*sgn(sin(2*PI*440*t))".
 // The test fails when ffmpeg does.

@@ -33,3 +33,7 @@ const std::string& TestDataFolderEnvironment::home() { return folder_->path(); }
 void DataFolderTest::SetUp() { resetDataFolder(TestDataFolderEnvironment::home()); }
 
 std::string DataFolderTest::documents() const { return TestDataFolderEnvironment::home() + "/Documents"; }
+
+NSUserDefaults& defaults() {
+    return NSUserDefaults::standardUserDefaults();
+}

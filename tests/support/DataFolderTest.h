@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+class NSUserDefaults;
+
 // One data folder for the whole test program (the application's paths are fixed once read), laid out
 // as the device lays it out: Documents with ICloud and Deleted.
 class TestDataFolderEnvironment : public testing::Environment {
@@ -25,3 +27,6 @@ class DataFolderTest : public testing::Test {
     void SetUp() override;
     std::string documents() const;
 };
+
+// The application's preferences, kept in the test's data folder.
+NSUserDefaults& defaults();

@@ -1,14 +1,9 @@
 #include "cloud/drive/GoogleDriveListingNib.h"
 
 #include "cloud/drive/GoogleDriveListingViewController.h"
+#include "shared/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
-
-namespace {
-
-constexpr CGFloat toolbarHeight = 44;
-
-} // namespace
 
 void registerGoogleDriveListingNib() {
     UINib::registerNib(

@@ -33,7 +33,6 @@
 
 namespace {
 
-const std::string uploadMimeType = "application/octet-stream";
 const std::string listingFields = "files(id,name,mimeType,modifiedTime,size,createdTime)";
 
 void presentOKAlert(const std::shared_ptr<UIViewController>& presenter, const std::string& title,

@@ -17,12 +17,6 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 
-namespace {
-
-bool isTablet() { return UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::pad; }
-
-} // namespace
-
 void SugarsyncLoginVC::loadView() {
     setView(std::make_shared<UIView>(UIScreen::mainScreen().bounds()));
 }
@@ -64,7 +58,7 @@ void SugarsyncLoginVC::viewDidLoad() {
     header->addSubview(banner);
     tableView->tableHeaderView = header;
     tableView->tableFooterView =
-        std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(0, 0, 264, isTablet() ? 44 : 36));
+        std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(0, 0, 264, UIDevice::currentDevice().isPad() ? 44 : 36));
 }
 
 void SugarsyncLoginVC::viewWillAppear(bool animated) {
@@ -75,7 +69,7 @@ void SugarsyncLoginVC::viewWillAppear(bool animated) {
 
 void SugarsyncLoginVC::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    if (isTablet() && UIScreen::mainScreen().bounds().height() > UIScreen::mainScreen().bounds().width())
+    if (UIDevice::currentDevice().isPad() && UIScreen::mainScreen().bounds().height() > UIScreen::mainScreen().bounds().width())
         emailField->becomeFirstResponder();
 }
 
@@ -186,7 +180,7 @@ void SugarsyncLoginVC::didSelectRowAtIndexPath(UITableView&, const IndexPath& in
 }
 
 void SugarsyncLoginVC::textFieldDidBeginEditing(UITextField&) {
-    if (!isTablet()) tableView->setContentOffset(CGPoint{0, 150}, hasAppeared);
+    if (!UIDevice::currentDevice().isPad()) tableView->setContentOffset(CGPoint{0, 150}, hasAppeared);
 }
 
 bool SugarsyncLoginVC::textFieldShouldReturn(UITextField& field) {

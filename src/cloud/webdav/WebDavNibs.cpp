@@ -3,12 +3,11 @@
 #include "cloud/webdav/WebDavListController.h"
 #include "cloud/webdav/WebDavLogin.h"
 #include "shared/CloudUtility.h"
+#include "shared/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace {
-
-constexpr CGFloat toolbarHeight = 44;
 
 std::shared_ptr<UIButton> toolbarButton(UIView& toolbar, int position, const std::string& identifier,
                                         const std::string& label) {

@@ -28,7 +28,7 @@ Result<std::string> randomToken() {
     return base64URL(bytes);
 }
 
-OAuthTokenAnswer malformed(std::string why) {
+OAuthTokenAnswer malformedTokenAnswer(std::string why) {
     OAuthTokenAnswer answer;
     answer.kind = OAuthTokenAnswer::Kind::malformed;
     answer.errorDescription = std::move(why);
@@ -88,6 +88,17 @@ std::string OAuthHelper::authorizationAddress(const std::string& endpoint,
     return endpoint + separator + queryFromItems(parameters);
 }
 
+std::string OAuthHelper::scopeValue(const std::vector<std::string>& scopes) {
+    std::string text;
+    for (const auto& scope : scopes)
+        text += (text.empty() ? "" : " ") + scope;
+    return text;
+}
+
+std::string OAuthHelper::addressWithoutQuery(const std::string& address) {
+    return address.substr(0, address.find_first_of("?#"));
+}
+
 std::optional<OAuthCallback> OAuthHelper::parseCallback(const URL& callbackURL) {
     const std::string address = callbackURL.absoluteString();
     const auto mark = address.find('?');
@@ -111,9 +122,9 @@ std::string OAuthHelper::formBody(const std::vector<URLQueryItem>& fields) {
 
 OAuthTokenAnswer OAuthHelper::parseTokenAnswer(std::string_view body) {
     const auto read = readJSON(body);
-    if (!read) return malformed("The answer is not JSON");
+    if (!read) return malformedTokenAnswer("The answer is not JSON");
     const auto& json = *read;
-    if (!json.is_object()) return malformed("The answer is not a JSON object");
+    if (!json.is_object()) return malformedTokenAnswer("The answer is not a JSON object");
     if (const auto error = json.find("error"); error != json.end() && error->is_string()) {
         OAuthTokenAnswer refused;
         refused.kind = OAuthTokenAnswer::Kind::refused;
@@ -128,7 +139,7 @@ OAuthTokenAnswer OAuthHelper::parseTokenAnswer(std::string_view body) {
     OAuthTokens& tokens = granted.tokens;
     const auto access = json.find("access_token");
     if (access == json.end() || !access->is_string() || access->get_ref<const std::string&>().empty()) {
-        return malformed("access_token is missing or not a text");
+        return malformedTokenAnswer("access_token is missing or not a text");
     }
     tokens.accessToken = access->get<std::string>();
     const auto optionalText = [&](const char* name, std::optional<std::string>& field) {
@@ -142,12 +153,12 @@ OAuthTokenAnswer OAuthHelper::parseTokenAnswer(std::string_view body) {
     for (const auto& [name, field] :
          {std::pair{"token_type", &tokenType}, std::pair{"refresh_token", &tokens.refreshToken},
           std::pair{"scope", &tokens.scope}, std::pair{"id_token", &tokens.idToken}}) {
-        if (!optionalText(name, *field)) return malformed(std::string(name) + " is not a text");
+        if (!optionalText(name, *field)) return malformedTokenAnswer(std::string(name) + " is not a text");
     }
     tokens.tokenType = tokenType.value_or("");
     if (const auto expires = json.find("expires_in"); expires != json.end() && !expires->is_null()) {
         tokens.expiresIn = wholeSeconds(*expires);
-        if (!tokens.expiresIn) return malformed("expires_in is not a whole number of seconds");
+        if (!tokens.expiresIn) return malformedTokenAnswer("expires_in is not a whole number of seconds");
     }
     return granted;
 }

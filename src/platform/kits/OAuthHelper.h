@@ -56,6 +56,10 @@ class OAuthHelper {
     // The endpoint followed by "?" (or "&" when it has a query already) and the parameters, escaped.
     static std::string authorizationAddress(const std::string& endpoint,
                                             const std::vector<URLQueryItem>& parameters);
+    // The scopes as one "scope" value: separated by single spaces.
+    static std::string scopeValue(const std::vector<std::string>& scopes);
+    // A callback or redirect address without its query and fragment.
+    static std::string addressWithoutQuery(const std::string& address);
     // The items of the callback address's query; none when the address has no query.
     static std::optional<OAuthCallback> parseCallback(const URL& callbackURL);
     // An application/x-www-form-urlencoded body.

@@ -38,12 +38,12 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-struct AddressParts {
+struct SchemeAndHost {
     std::string scheme;
     std::string host;
 };
 
-Result<AddressParts> addressParts(const std::string& address) {
+Result<SchemeAndHost> schemeAndHost(const std::string& address) {
     const Error unusable = urlError(URLErrorCode::badURL, "Not a usable address");
     CurlURLHandle url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return unusable;
@@ -56,7 +56,7 @@ Result<AddressParts> addressParts(const std::string& address) {
     char* scheme = nullptr;
     char* host = nullptr;
     if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return unusable;
-    AddressParts parts{asciiLowercased(scheme), ""};
+    SchemeAndHost parts{asciiLowercased(scheme), ""};
     curl_free(scheme);
     // A file address has no host; the scheme refuses it.
     if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
@@ -66,7 +66,7 @@ Result<AddressParts> addressParts(const std::string& address) {
     return parts;
 }
 
-Result<void> checkTransportSecurity(const AddressParts& parts) {
+Result<void> checkTransportSecurity(const SchemeAndHost& parts) {
     if (parts.scheme != "http" && parts.scheme != "https") {
         return urlError(URLErrorCode::unsupportedURL,
                         "Only http and https addresses load, not " + parts.scheme);
@@ -165,7 +165,7 @@ HTTPTransfer::~HTTPTransfer() {
 }
 
 Result<void> HTTPTransfer::prepare(CURLSH* share) {
-    auto parts = addressParts(request_.url.absoluteString());
+    auto parts = schemeAndHost(request_.url.absoluteString());
     if (!parts) return parts.error();
     if (auto secure = checkTransportSecurity(*parts); !secure) return secure.error();
     if (!isHTTPToken(request_.httpMethod)) return urlError(URLErrorCode::badURL, "Not an HTTP method name");
@@ -461,7 +461,7 @@ int HTTPTransfer::checkConnection(void* context, char* primaryAddress, char* /*l
     auto& transfer = *static_cast<HTTPTransfer*>(context);
     char* address = nullptr;
     curl_easy_getinfo(transfer.handle_.get(), CURLINFO_EFFECTIVE_URL, &address);
-    auto parts = addressParts(address ? address : "");
+    auto parts = schemeAndHost(address ? address : "");
     if (!parts) {
         transfer.abort(parts.error());
         return CURL_PREREQFUNC_ABORT;

@@ -10,6 +10,7 @@ class UIDevice {
     static UIDevice& currentDevice();
     UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
     void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) { idiom_ = idiom; }
+    bool isPad() const { return idiom_ == UIUserInterfaceIdiom::pad; }
     // The operating system's version text (the kernel release here, such as "6.1.0").
     std::string systemVersion() const;
 

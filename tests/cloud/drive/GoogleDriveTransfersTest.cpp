@@ -1,6 +1,7 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
 #include "recording/FileSizeLimit.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,17 +11,12 @@ namespace {
 
 using GoogleDriveTransfersTest = GoogleDriveBrowserTest;
 
-std::string fileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Every file below the folder, relative path and content.
 std::map<std::string, std::string> tree(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).string()] = fileText(entry.path());
+            files[std::filesystem::relative(entry.path(), folder).string()] = readTextFile(entry.path());
     return files;
 }
 
@@ -102,8 +98,8 @@ TEST_F(GoogleDriveTransfersTest, ADownloadArrivesUnderAFreeNameAndSaysWhichInUpl
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(untilAlert("Google Drive"));
     EXPECT_EQ(alertMessage(), "take 1.mp3 downloaded successfully");
-    EXPECT_EQ(fileText(documents() + "/take.mp3"), "mine");
-    EXPECT_EQ(fileText(documents() + "/take 1.mp3"), "from the drive");
+    EXPECT_EQ(readTextFile(documents() + "/take.mp3"), "mine");
+    EXPECT_EQ(readTextFile(documents() + "/take 1.mp3"), "from the drive");
     for (const auto& entry : std::filesystem::directory_iterator(documents()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }

@@ -1,6 +1,7 @@
 #include "DropBoxBrowserTestSupport.h"
 
 #include "platform/foundation/ApplicationHome.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,16 +11,11 @@
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // Every file below the folder with its contents.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        files[entry.path().string()] = entry.is_regular_file() ? fileText(entry.path().string()) : "<folder>";
+        files[entry.path().string()] = entry.is_regular_file() ? readTextFile(entry.path().string()) : "<folder>";
     return files;
 }
 
@@ -85,7 +81,7 @@ TEST_F(DropBoxHostileAnswersTest, NoTokenReachesPreferencesTheConsoleOrTheScreen
     ASSERT_TRUE(driver.tapAlertButton("OK"));
     ASSERT_TRUE(untilAlert("Signed Out"));
     const std::string screen = driver.screenText();
-    const std::string preferences = fileText(ApplicationHome::preferencesPath());
+    const std::string preferences = readTextFile(ApplicationHome::preferencesPath());
     for (const auto& token : fake().tokensGiven()) {
         EXPECT_EQ(preferences.find(token), std::string::npos);
         EXPECT_EQ(screen.find(token), std::string::npos);

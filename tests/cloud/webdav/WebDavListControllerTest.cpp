@@ -4,6 +4,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "recording/FileSizeLimit.h"
 #include "support/WebDAVRecordingServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,13 +12,6 @@
 #include <sstream>
 
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -120,8 +114,8 @@ TEST_F(WebDavListControllerTest, UploadsTwoRecordingsIntoASubFolderThenCloses) {
     ASSERT_TRUE(sub);
     ASSERT_TRUE(driver.tap("webdav.uploadButton"));
     ASSERT_TRUE(until([&] { return closed(); }));
-    EXPECT_EQ(fileText(server->root() + "/sub/one.mp3"), fileText(first));
-    EXPECT_EQ(fileText(server->root() + "/sub/two words.mp3"), fileText(second));
+    EXPECT_EQ(readTextFile(server->root() + "/sub/one.mp3"), readTextFile(first));
+    EXPECT_EQ(readTextFile(server->root() + "/sub/two words.mp3"), readTextFile(second));
 }
 
 TEST_F(WebDavListControllerTest, DownloadsAnEscapedNameAndKeepsBothFilesWhenTheNameIsTaken) {
@@ -131,8 +125,8 @@ TEST_F(WebDavListControllerTest, DownloadsAnEscapedNameAndKeepsBothFilesWhenTheN
     ASSERT_TRUE(until([&] { return std::filesystem::exists(documents() + "/100% #1?.mp3"); }));
     download("100% #1?.mp3");
     ASSERT_TRUE(until([&] { return std::filesystem::exists(documents() + "/100% #1? 1.mp3"); }));
-    EXPECT_EQ(fileText(documents() + "/100% #1?.mp3"), pattern(4000, 'b'));
-    EXPECT_EQ(fileText(documents() + "/100% #1? 1.mp3"), pattern(4000, 'b'));
+    EXPECT_EQ(readTextFile(documents() + "/100% #1?.mp3"), pattern(4000, 'b'));
+    EXPECT_EQ(readTextFile(documents() + "/100% #1? 1.mp3"), pattern(4000, 'b'));
     EXPECT_EQ(namesIn(documents()), (std::set<std::string>{"100% #1?.mp3", "100% #1? 1.mp3", "ICloud", "Deleted"}));
 }
 
@@ -162,7 +156,7 @@ TEST_F(WebDavListControllerTest, TheDownloadPromptKeepsItsFileWhenTheListChanges
     ASSERT_TRUE(until([&] { return browser->arrFiles.size() == 5; }));
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
     ASSERT_TRUE(until([&] { return std::filesystem::exists(documents() + "/a.mp3"); }));
-    EXPECT_EQ(fileText(documents() + "/a.mp3"), pattern(1536, 'a'));
+    EXPECT_EQ(readTextFile(documents() + "/a.mp3"), pattern(1536, 'a'));
 }
 
 TEST_F(WebDavListControllerTest, BadFolderNamesSendNothingAndANewFolderIsListed) {

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 RcloneWebDAVServerOptions withLogin(const std::string& user, const std::string& password,
                                     RcloneWebDAVTransport transport = RcloneWebDAVTransport::http) {
     RcloneWebDAVServerOptions options;
@@ -84,7 +77,7 @@ TEST_F(WebDavLoginTest, RightCredentialsCloseTheFormAndKeepThePasswordOnlyInTheK
     EXPECT_EQ(stored.description, "home server");
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults().stringForKey("WDPassword"));
     EXPECT_EQ(Keychain::shared().stringForAccount("WDPassword"), "Pa55:wörd");
-    const std::string preferences = fileText(ApplicationHome::preferencesPath());
+    const std::string preferences = readTextFile(ApplicationHome::preferencesPath());
     EXPECT_NE(preferences.find("WDLogin"), std::string::npos);
     EXPECT_EQ(preferences.find("Pa55"), std::string::npos);
     EXPECT_FALSE(console.contains("Pa55"));

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int rate = 16000;
 
 // A tone at half of full scale, as fast as it is read, ending after the frames given (none: never).
 class CountedTone final : public AudioCaptureSource {
@@ -78,11 +77,11 @@ class AVAudioRecorderConcurrencyTest : public testing::Test {
 };
 
 TEST_F(AVAudioRecorderConcurrencyTest, RecordsTheInputIntoTheFileAndTellsTheDelegateWhenStopped) {
-    useTone(rate / 2);
+    useTone(testSampleRate / 2);
     auto recorder = recorderFor("take.wav");
     ASSERT_TRUE(recorder->record());
     EXPECT_TRUE(recorder->isRecording());
-    ASSERT_TRUE(waitForFrames(rate / 2));
+    ASSERT_TRUE(waitForFrames(testSampleRate / 2));
     // The input hands over its last buffer by the time the recorder pauses.
     recorder->pause();
     EXPECT_DOUBLE_EQ(recorder->currentTime(), 0.5);
@@ -93,20 +92,20 @@ TEST_F(AVAudioRecorderConcurrencyTest, RecordsTheInputIntoTheFileAndTellsTheDele
     RunLoop::main().runPending();
     EXPECT_EQ(listener->finished, std::vector<bool>{true});
     EXPECT_TRUE(listener->onMainThread);
-    EXPECT_EQ(decodedFrames("take.wav"), static_cast<std::size_t>(rate / 2));
+    EXPECT_EQ(decodedFrames("take.wav"), static_cast<std::size_t>(testSampleRate / 2));
 }
 
 TEST_F(AVAudioRecorderConcurrencyTest, RecordingAgainAfterAPauseContinuesTheFile) {
     useTone(std::nullopt);
     auto recorder = recorderFor("take.m4a");
     ASSERT_TRUE(recorder->record());
-    ASSERT_TRUE(waitForFrames(rate / 4));
+    ASSERT_TRUE(waitForFrames(testSampleRate / 4));
     recorder->pause();
     const double first = recorder->currentTime();
     const std::size_t readAtPause = framesRead->load();
     EXPECT_FALSE(recorder->isRecording());
     ASSERT_TRUE(recorder->record());
-    ASSERT_TRUE(waitForFrames(readAtPause + rate / 4));
+    ASSERT_TRUE(waitForFrames(readAtPause + testSampleRate / 4));
     recorder->pause();
     const double both = recorder->currentTime();
     EXPECT_GT(both, first);
@@ -114,15 +113,15 @@ TEST_F(AVAudioRecorderConcurrencyTest, RecordingAgainAfterAPauseContinuesTheFile
     RunLoop::main().runPending();
     EXPECT_EQ(listener->finished, std::vector<bool>{true});
     const auto decoded = static_cast<double>(decodedFrames("take.m4a"));
-    EXPECT_GE(decoded, both * rate);
-    EXPECT_LE(decoded, both * rate + 2048);
+    EXPECT_GE(decoded, both * testSampleRate);
+    EXPECT_LE(decoded, both * testSampleRate + 2048);
 }
 
 TEST_F(AVAudioRecorderConcurrencyTest, MetersReadTheLastBufferInDecibelsWhileEnabled) {
     useTone(std::nullopt);
     auto recorder = recorderFor("take.wav");
     ASSERT_TRUE(recorder->record());
-    ASSERT_TRUE(waitForFrames(rate / 4));
+    ASSERT_TRUE(waitForFrames(testSampleRate / 4));
     recorder->updateMeters();
     EXPECT_EQ(recorder->averagePowerForChannel(0), AVAudioRecorder::silentPower);
     recorder->meteringEnabled = true;
@@ -158,7 +157,7 @@ TEST_F(AVAudioRecorderConcurrencyTest, AFailedWriteIsToldOnceAndTheRecordingDoes
 }
 
 TEST_F(AVAudioRecorderConcurrencyTest, DeletingRemovesAStoppedRecordingsFile) {
-    useTone(rate / 10);
+    useTone(testSampleRate / 10);
     auto recorder = recorderFor("take.wav");
     ASSERT_TRUE(recorder->record());
     EXPECT_FALSE(recorder->deleteRecording());

@@ -9,10 +9,9 @@
 
 namespace {
 
-constexpr int rate = 16000;
 
 std::vector<std::int16_t> tone(std::size_t frames) {
-    ToneCaptureSource source(440, rate, CapturePace::asFastAsPossible);
+    ToneCaptureSource source(440, testSampleRate, CapturePace::asFastAsPossible);
     std::vector<std::int16_t> samples(frames);
     (void)source.read(samples.data(), frames); // a tone always reads
     return samples;
@@ -31,7 +30,7 @@ std::size_t decodedFrames(const std::string& path) {
 
 TEST(AudioFileWriterTest, TheNameChoosesFormatAndCodecAndEveryFrameIsWritten) {
     TemporaryFolder folder;
-    const auto samples = tone(rate);
+    const auto samples = tone(testSampleRate);
     struct Case {
         std::string name;
         std::string codec;
@@ -43,7 +42,7 @@ TEST(AudioFileWriterTest, TheNameChoosesFormatAndCodecAndEveryFrameIsWritten) {
                               Case{"take.mp4", "aac", 2048}, Case{"take.mp3", "mp3", 2 * 1152}}) {
         SCOPED_TRACE(entry.name);
         const std::string path = folder.file(entry.name);
-        auto writer = AudioFileWriter::create(path, rate);
+        auto writer = AudioFileWriter::create(path, testSampleRate);
         ASSERT_TRUE(writer) << writer.error().localizedDescription;
         // Odd block sizes, as capture buffers come.
         for (std::size_t at = 0, block = 333; at < samples.size(); at += block, block = block == 333 ? 1601 : 333) {
@@ -61,7 +60,7 @@ TEST(AudioFileWriterTest, TheNameChoosesFormatAndCodecAndEveryFrameIsWritten) {
 TEST(AudioFileWriterTest, PCMKeepsTheSamplesExactly) {
     TemporaryFolder folder;
     const auto samples = tone(1000);
-    auto writer = AudioFileWriter::create(folder.file("exact.wav"), rate);
+    auto writer = AudioFileWriter::create(folder.file("exact.wav"), testSampleRate);
     ASSERT_TRUE(writer);
     ASSERT_TRUE((*writer)->write(samples));
     ASSERT_TRUE((*writer)->finish());
@@ -79,7 +78,7 @@ TEST(AudioFileWriterTest, PCMKeepsTheSamplesExactly) {
 TEST(AudioFileWriterTest, ANameWithoutAKnownFormatOrAFolderThatIsMissingIsRefused) {
     TemporaryFolder folder;
     for (const std::string& path : {folder.file("take.xyz"), folder.file("take"), folder.file("missing/take.wav")}) {
-        auto writer = AudioFileWriter::create(path, rate);
+        auto writer = AudioFileWriter::create(path, testSampleRate);
         ASSERT_FALSE(writer) << path;
         EXPECT_NE(writer.error().localizedDescription.find(path), std::string::npos) << writer.error().localizedDescription;
     }

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
+#include "support/AudioFixtures.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -14,12 +15,11 @@
 
 namespace {
 
-constexpr int rate = 16000;
 constexpr std::uint32_t bufferBytes = 3200;
 
 AudioStreamBasicDescription monoFormat() {
     AudioStreamBasicDescription format;
-    format.sampleRate = rate;
+    format.sampleRate = testSampleRate;
     format.formatID = kAudioFormatLinearPCM;
     format.formatFlags = audioFormatFlagIsSignedInteger | audioFormatFlagIsPacked;
     format.bitsPerChannel = 16;
@@ -94,7 +94,7 @@ AudioCaptureSourceFactory fastToneThen(std::size_t frames, SourceEnd end) {
 }
 
 std::vector<std::int16_t> expectedTone(std::size_t frames) {
-    ToneCaptureSource tone(440, rate, CapturePace::asFastAsPossible);
+    ToneCaptureSource tone(440, testSampleRate, CapturePace::asFastAsPossible);
     std::vector<std::int16_t> expected(frames);
     if (frames > 0) (void)tone.read(expected.data(), frames); // a tone always reads
     return expected;

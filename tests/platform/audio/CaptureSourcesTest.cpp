@@ -3,6 +3,7 @@
 #include "platform/audio/SilenceCaptureSource.h"
 #include "platform/audio/ToneCaptureSource.h"
 #include "support/TemporaryFolder.h"
+#include "support/AudioFixtures.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int rate = 16000;
 
 // Everything a source hands out, read in blocks of 160 frames, up to a limit or its end.
 std::vector<std::int16_t> readAll(AudioCaptureSource& source, std::size_t limit) {
@@ -30,7 +30,7 @@ double frequencyOf(const std::vector<std::int16_t>& frames) {
     int crossings = 0;
     for (std::size_t index = 1; index < frames.size(); ++index)
         if (frames[index - 1] < 0 && frames[index] >= 0) ++crossings;
-    return crossings * static_cast<double>(rate) / static_cast<double>(frames.size());
+    return crossings * static_cast<double>(testSampleRate) / static_cast<double>(frames.size());
 }
 
 TEST(CaptureSourcesTest, ToneIsAHalfScaleSineAtItsFrequency) {
@@ -38,9 +38,9 @@ TEST(CaptureSourcesTest, ToneIsAHalfScaleSineAtItsFrequency) {
         double frequency;
     };
     for (Case testCase : {Case{440}, Case{1000}, Case{97.5}}) {
-        ToneCaptureSource tone(testCase.frequency, rate, CapturePace::asFastAsPossible);
-        const auto frames = readAll(tone, 4 * rate);
-        ASSERT_EQ(frames.size(), 4u * rate);
+        ToneCaptureSource tone(testCase.frequency, testSampleRate, CapturePace::asFastAsPossible);
+        const auto frames = readAll(tone, 4 * testSampleRate);
+        ASSERT_EQ(frames.size(), 4u * testSampleRate);
         EXPECT_NEAR(frequencyOf(frames), testCase.frequency, 0.5) << testCase.frequency;
         EXPECT_EQ(*std::max_element(frames.begin(), frames.end()), 16384);
         EXPECT_EQ(frames[0], 0);
@@ -48,16 +48,16 @@ TEST(CaptureSourcesTest, ToneIsAHalfScaleSineAtItsFrequency) {
 }
 
 TEST(CaptureSourcesTest, SilenceIsZeros) {
-    SilenceCaptureSource silence(rate, CapturePace::asFastAsPossible);
-    const auto frames = readAll(silence, rate);
-    ASSERT_EQ(frames.size(), std::size_t(rate));
+    SilenceCaptureSource silence(testSampleRate, CapturePace::asFastAsPossible);
+    const auto frames = readAll(silence, testSampleRate);
+    ASSERT_EQ(frames.size(), std::size_t(testSampleRate));
     EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](std::int16_t frame) { return frame == 0; }));
 }
 
 TEST(CaptureSourcesTest, RealTimePaceHandsFramesOutNoFasterThanAMicrophone) {
-    SilenceCaptureSource silence(rate, CapturePace::realTime);
+    SilenceCaptureSource silence(testSampleRate, CapturePace::realTime);
     const auto begin = std::chrono::steady_clock::now();
-    readAll(silence, rate / 20); // 50 ms
+    readAll(silence, testSampleRate / 20); // 50 ms
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(45));
 }
 
@@ -70,18 +70,18 @@ TEST(CaptureSourcesTest, FileIsResampledToOneChannelAtTheCaptureRateAndEnds) {
         path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    auto source = FileCaptureSource::open(path, rate, CapturePace::asFastAsPossible);
+    auto source = FileCaptureSource::open(path, testSampleRate, CapturePace::asFastAsPossible);
     ASSERT_TRUE(source) << source.error().localizedDescription;
-    const auto frames = readAll(**source, 10 * rate);
-    EXPECT_NEAR(static_cast<double>(frames.size()), rate / 2.0, 32);
+    const auto frames = readAll(**source, 10 * testSampleRate);
+    EXPECT_NEAR(static_cast<double>(frames.size()), testSampleRate / 2.0, 32);
     EXPECT_NEAR(frequencyOf(frames), 500, 5);
     std::int16_t frame;
     EXPECT_EQ(*(*source)->read(&frame, 1), 0u);
 }
 
 TEST(CaptureSourcesTest, OpenFailuresAreErrors) {
-    EXPECT_FALSE(FileCaptureSource::open("/nonexistent/sound.wav", rate, CapturePace::asFastAsPossible));
-    auto alsa = AlsaCaptureSource::open("no-such-capture-device", rate);
+    EXPECT_FALSE(FileCaptureSource::open("/nonexistent/sound.wav", testSampleRate, CapturePace::asFastAsPossible));
+    auto alsa = AlsaCaptureSource::open("no-such-capture-device", testSampleRate);
     ASSERT_FALSE(alsa);
     EXPECT_NE(alsa.error().localizedDescription.find("no-such-capture-device"), std::string::npos);
 }

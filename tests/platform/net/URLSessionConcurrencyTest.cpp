@@ -13,11 +13,6 @@
 
 namespace {
 
-Data readBytes(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return Data(std::istreambuf_iterator<char>(stream), {});
-}
-
 // What each task ended with, written from the session's callback queue and read by the test.
 class Outcomes {
   public:
@@ -91,7 +86,7 @@ TEST(URLSessionConcurrencyTest, ManyTasksFromManyThreadsEachEndOnceWithTheirOwnB
                         requestFor(server.baseURL() + "/echo/" + std::to_string(key), "POST"),
                         HTTPBody::fromFile(path),
                         [&outcomes, key, path](const auto& data, const auto&, const auto& error) {
-                            outcomes.record(key, data && *data == readBytes(path), error);
+                            outcomes.record(key, data && *data == dataFromString(readTextFile(path)), error);
                         });
                     break;
                 }
@@ -101,7 +96,7 @@ TEST(URLSessionConcurrencyTest, ManyTasksFromManyThreadsEachEndOnceWithTheirOwnB
                         requestFor(server.baseURL() + "/bytes/" + std::to_string(size)),
                         [&outcomes, key, size](const auto& location, const auto&, const auto& error) {
                             outcomes.record(
-                                key, location && readBytes(location->path()) == patternBytes(size), error);
+                                key, location && dataFromString(readTextFile(location->path())) == patternBytes(size), error);
                         });
                     std::thread([task] { task->cancel(); }).detach();
                     break;

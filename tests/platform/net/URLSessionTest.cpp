@@ -22,11 +22,6 @@ void writeBytes(const std::string& path, const Data& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-Data readBytes(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return Data(std::istreambuf_iterator<char>(stream), {});
-}
-
 // Collects what a session tells its delegate, on the main queue.
 class RecordingDelegate : public URLSessionDownloadDelegate {
   public:
@@ -44,7 +39,7 @@ class RecordingDelegate : public URLSessionDownloadDelegate {
     }
     void didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const URL& location) override {
         downloadedPath = location.path();
-        downloaded = readBytes(location.path());
+        downloaded = dataFromString(readTextFile(location.path()));
         descriptionAtFinish = task.taskDescription();
         events.push_back("finished");
     }
@@ -219,7 +214,7 @@ TEST_F(URLSessionTest, ADownloadWithACompletionHandlerGetsTheFileOnlyWhileTheHan
     auto task = mainQueueSession()->downloadTaskWithRequest(
         requestFor(address("/chunked/70000")), [&](const auto& file, const auto&, const auto& failure) {
             location = file;
-            if (file) contents = readBytes(file->path());
+            if (file) contents = dataFromString(readTextFile(file->path()));
             error = failure;
             ended = true;
         });

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Screen {
+struct ActionTarget {
     int recordings = 0;
     int edits = 0;
     void goToRecording(std::shared_ptr<UIControl> sender) { recordings += sender ? 1 : 100; }
@@ -15,20 +15,20 @@ struct Screen {
 
 TEST(UIControlTest, ActionsKeepTheirNamesAndSkipTargetsThatAreGone) {
     auto button = UIButton::buttonWithType(UIButtonType::system);
-    auto screen = std::make_shared<Screen>();
-    button->addTarget(screen, &Screen::goToRecording, "goToRecording:", UIControlEventTouchUpInside);
-    button->addTarget(screen, &Screen::editing, "editing:", UIControlEventValueChanged);
+    auto screen = std::make_shared<ActionTarget>();
+    button->addTarget(screen, &ActionTarget::goToRecording, "goToRecording:", UIControlEventTouchUpInside);
+    button->addTarget(screen, &ActionTarget::editing, "editing:", UIControlEventValueChanged);
 
     EXPECT_EQ(button->actionsForTarget(screen.get(), UIControlEventTouchUpInside),
               std::vector<std::string>{"goToRecording:"});
     EXPECT_TRUE(
-        button->actionsForTarget(static_cast<const Screen*>(nullptr), UIControlEventTouchUpInside).empty());
+        button->actionsForTarget(static_cast<const ActionTarget*>(nullptr), UIControlEventTouchUpInside).empty());
 
     button->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(screen->recordings, 1);
     EXPECT_EQ(screen->edits, 0);
 
-    std::weak_ptr<Screen> gone = screen;
+    std::weak_ptr<ActionTarget> gone = screen;
     screen.reset();
     button->sendActionsForControlEvents(UIControlEventTouchUpInside); // must not reach the freed screen
     EXPECT_TRUE(gone.expired());
@@ -66,8 +66,8 @@ TEST(UIControlTest, MenusFlattenInlineChildrenAndSkipHiddenAndDisabledActions) {
 }
 
 TEST(UIControlTest, BarButtonItemRunsItsActionOnlyWhileEnabledAndTargetLives) {
-    auto screen = std::make_shared<Screen>();
-    auto item = UIBarButtonItem::initWithTitle("Edit", UIBarButtonItemStyle::plain, screen, &Screen::editing,
+    auto screen = std::make_shared<ActionTarget>();
+    auto item = UIBarButtonItem::initWithTitle("Edit", UIBarButtonItemStyle::plain, screen, &ActionTarget::editing,
                                                "editing:");
     EXPECT_EQ(item->actionName(), "editing:");
     EXPECT_TRUE(item->sendAction());

@@ -17,15 +17,15 @@ using Json = nlohmann::json;
 const std::string filesPath = "/drive/v3/files";
 const std::string uploadPath = "/upload/drive/v3/files";
 const std::string createdTime = "2024-03-01T12:30:05.000Z";
-const std::string modifiedTime = "2024-03-02T08:15:00.000Z";
+const std::string driveModifiedTime = "2024-03-02T08:15:00.000Z";
 
-void answerJSON(httplib::Response& response, int status, const Json& body) {
+void answerDriveJSON(httplib::Response& response, int status, const Json& body) {
     response.status = status;
     response.set_content(body.dump(), "application/json; charset=UTF-8");
 }
 
 void answerDriveError(httplib::Response& response, int status, const std::string& reason, const std::string& message) {
-    answerJSON(response, status,
+    answerDriveJSON(response, status,
                {{"error",
                  {{"code", status},
                   {"message", message},
@@ -290,7 +290,7 @@ struct FakeGoogleDrive::State {
         if (wants("parents")) file["parents"] = {entry.parentID};
         if (wants("size") && entry.mimeType != folderMimeType) file["size"] = std::to_string(entry.content.size());
         if (wants("createdTime")) file["createdTime"] = createdTime;
-        if (wants("modifiedTime")) file["modifiedTime"] = modifiedTime;
+        if (wants("modifiedTime")) file["modifiedTime"] = driveModifiedTime;
         if (wants("trashed")) file["trashed"] = entry.trashed;
         return file;
     }
@@ -395,7 +395,7 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
                 for (std::size_t at = start; at < end; ++at)
                     answer["files"].push_back(state->fileJSON(*matching[at], mask.fileFields));
             }
-            return answerJSON(response, 200, answer);
+            return answerDriveJSON(response, 200, answer);
         }
 
         const auto fields = fileFieldsOf(request, fieldsValid);
@@ -487,7 +487,7 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
             const std::string mimeType = textMember("mimeType").value_or("application/octet-stream");
             const std::string newID =
                 state->add(parent, textMember("name").value_or("Untitled"), mimeType, media.value_or(""));
-            return answerJSON(response, 200, state->fileJSON(state->entries[newID], fields));
+            return answerDriveJSON(response, 200, state->fileJSON(state->entries[newID], fields));
         }
         if (id.empty()) return answerDriveError(response, 404, "notFound", "Not Found");
         const auto found = state->entries.find(id);
@@ -502,7 +502,7 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
             if (const auto name = textMember("name")) entry.name = *name;
             if (const auto mimeType = textMember("mimeType")) entry.mimeType = *mimeType;
             if (media) entry.content = *media;
-            return answerJSON(response, 200, state->fileJSON(entry, fields));
+            return answerDriveJSON(response, 200, state->fileJSON(entry, fields));
         }
         if (request.method == "DELETE" && !isUpload) {
             state->removeTree(id);
@@ -510,7 +510,7 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
             return;
         }
         if (request.method == "GET" && !isUpload) {
-            if (query("alt") != "media") return answerJSON(response, 200, state->fileJSON(entry, fields));
+            if (query("alt") != "media") return answerDriveJSON(response, 200, state->fileJSON(entry, fields));
             if (entry.mimeType == FakeGoogleDrive::folderMimeType)
                 return answerDriveError(response, 403, "fileNotDownloadable",
                                         "Only files with binary content can be downloaded. Use Export with Docs "
@@ -565,7 +565,7 @@ FakeGoogleDrive::FakeGoogleDrive(Client client)
     signIn_->route("POST", "/token", [state, registered](const RecordedRequest& request, httplib::Response& response) {
         const auto fields = fakeFormFields(request.body);
         const auto refuse = [&response](int status, const std::string& error, const std::string& description) {
-            answerJSON(response, status, {{"error", error}, {"error_description", description}});
+            answerDriveJSON(response, status, {{"error", error}, {"error_description", description}});
         };
         if (fakeField(fields, "client_id") != registered.id)
             return refuse(401, "invalid_client", "The OAuth client was not found.");
@@ -598,7 +598,7 @@ FakeGoogleDrive::FakeGoogleDrive(Client client)
                        {"token_type", "Bearer"},
                        {"id_token", identityToken(registered)}};
         if (withRefresh) answer["refresh_token"] = refresh;
-        answerJSON(response, 200, answer);
+        answerDriveJSON(response, 200, answer);
     });
 
     const auto driveRoute = driveRouteOf(state);

@@ -15,7 +15,7 @@ using Json = nlohmann::json;
 const std::string loginPath = "/common/oauth2/v2.0";
 const std::string graphPath = "/v1.0";
 const std::string itemsPrefix = graphPath + "/me/drive/items/";
-const std::string modifiedTime = "2024-03-01T12:30:05Z";
+const std::string graphModifiedTime = "2024-03-01T12:30:05Z";
 const std::string uploadSessionPath = "/upload-session/";
 // Fragments of an upload session other than the last are multiples of this.
 constexpr std::size_t fragmentUnit = 320 * 1024;
@@ -36,14 +36,14 @@ std::string percentEncodedSegment(const std::string& text) {
     return encoded;
 }
 
-void answerJSON(httplib::Response& response, int status, const Json& body) {
+void answerGraphJSON(httplib::Response& response, int status, const Json& body) {
     response.status = status;
     response.set_content(body.dump(), "application/json");
 }
 
 void answerGraphError(httplib::Response& response, int status, const std::string& code,
                       const std::string& message) {
-    answerJSON(response, status, {{"error", {{"code", code}, {"message", message}}}});
+    answerGraphJSON(response, status, {{"error", {{"code", code}, {"message", message}}}});
 }
 
 bool isValidName(const std::string& name) {
@@ -180,10 +180,10 @@ struct FakeMicrosoftGraph::State {
             {"eTag", entry.eTag},
             {"cTag", entry.cTag},
             {"size", entry.isFolder ? 0 : entry.content.size()},
-            {"createdDateTime", modifiedTime},
-            {"lastModifiedDateTime", modifiedTime},
+            {"createdDateTime", graphModifiedTime},
+            {"lastModifiedDateTime", graphModifiedTime},
             {"webUrl", graphBase + "/web/" + entry.id},
-            {"fileSystemInfo", {{"createdDateTime", modifiedTime}, {"lastModifiedDateTime", modifiedTime}}},
+            {"fileSystemInfo", {{"createdDateTime", graphModifiedTime}, {"lastModifiedDateTime", graphModifiedTime}}},
             {"parentReference",
              {{"driveId", "fakedrive"},
               {"driveType", "personal"},
@@ -270,7 +270,7 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
                                           percentEncodedSegment(address->id) + "/children?" +
                                           (expand ? "$expand=thumbnails&" : "") +
                                           "$skiptoken=" + std::to_string(skip + state->pageSize);
-            return answerJSON(response, 200, page);
+            return answerGraphJSON(response, 200, page);
         }
         if (method == "POST" && address->action == "children") {
             if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
@@ -290,7 +290,7 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
                 }
             }
             const std::string id = state->add(address->id, name, body.contains("folder"), "");
-            return answerJSON(response, 201, state->itemJSON(state->entries[id], false));
+            return answerGraphJSON(response, 201, state->itemJSON(state->entries[id], false));
         }
         if (address->action == "content" && method == "PUT") {
             if (request.bodyLength > state->simpleUploadLimit)
@@ -320,7 +320,7 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
             auto& entry = state->entries[id];
             entry.content = request.body;
             state->touch(entry);
-            return answerJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
+            return answerGraphJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
         }
         if (address->action == "createUploadSession" && method == "POST") {
             FakeMicrosoftGraph::State::UploadSession session;
@@ -355,9 +355,9 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
             }
             const std::string token = fakeRandomText(16);
             state->uploadSessions[token] = session;
-            return answerJSON(response, 200,
+            return answerGraphJSON(response, 200,
                               {{"uploadUrl", "http://" + request.header("Host") + uploadSessionPath + token},
-                               {"expirationDateTime", modifiedTime},
+                               {"expirationDateTime", graphModifiedTime},
                                {"nextExpectedRanges", {"0-"}}});
         }
         if (address->action == "content" && method == "GET") {
@@ -392,7 +392,7 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
                                         "An item with that name already exists.");
             state->touch(changed);
             state->entries[changed.id] = changed;
-            return answerJSON(response, 200, state->itemJSON(changed, false));
+            return answerGraphJSON(response, 200, state->itemJSON(changed, false));
         }
         if (method == "DELETE" && address->action.empty()) {
             if (isRoot) return answerGraphError(response, 403, "accessDenied", "The root cannot be deleted.");
@@ -427,7 +427,7 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
             const std::string type = body.is_object() ? body.value("type", "") : "";
             if (type != "view" && type != "edit" && type != "embed")
                 return answerGraphError(response, 400, "invalidRequest", "The link type is not valid.");
-            return answerJSON(response, 201,
+            return answerGraphJSON(response, 201,
                               {{"id", "perm" + fakeRandomText(4)},
                                {"roles", {type == "edit" ? "write" : "read"}},
                                {"link",
@@ -487,8 +487,8 @@ void addUploadSessionRoute(LocalHTTPServer& server, const std::shared_ptr<FakeMi
         session.content += request.body;
         session.received += request.bodyLength;
         if (!last)
-            return answerJSON(response, 202,
-                              {{"expirationDateTime", modifiedTime},
+            return answerGraphJSON(response, 202,
+                              {{"expirationDateTime", graphModifiedTime},
                                {"nextExpectedRanges",
                                 {std::to_string(session.received) + "-" +
                                  std::to_string(*session.total - 1)}}});
@@ -500,7 +500,7 @@ void addUploadSessionRoute(LocalHTTPServer& server, const std::shared_ptr<FakeMi
         auto& entry = state->entries[id];
         entry.content = finished.content;
         state->touch(entry);
-        answerJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
+        answerGraphJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
     });
 }
 
@@ -552,7 +552,7 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
         [state, registered](const RecordedRequest& request, httplib::Response& response) {
             const auto fields = fakeFormFields(request.body);
             const auto refuse = [&response](const std::string& error, const std::string& description) {
-                answerJSON(response, 400,
+                answerGraphJSON(response, 400,
                            {{"error", error}, {"error_description", description}, {"error_codes", {70000}}});
             };
             if (fakeField(fields, "client_id") != registered.id)
@@ -576,7 +576,7 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
                 return refuse("unsupported_grant_type", "The grant type is not supported.");
             }
             const auto [access, refresh] = state->issueTokens();
-            answerJSON(response, 200,
+            answerGraphJSON(response, 200,
                        {{"token_type", "Bearer"},
                         {"scope", "Files.ReadWrite offline_access"},
                         {"expires_in", 3600},

@@ -48,7 +48,7 @@ BOXError notAuthenticated() {
     return kitError(BOXErrorCode::notAuthenticated, "Not signed in to Box");
 }
 
-BOXError malformed(const std::string& what) {
+BOXError malformedBoxAnswer(const std::string& what) {
     return kitError(BOXErrorCode::malformedAnswer, "The Box answer cannot be read: " + what);
 }
 
@@ -483,7 +483,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::sendForItem(URLRequest urlRequest,
                          BOXError::fromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
                  auto item = value ? BOXItem::fromJSON(*value) : std::nullopt;
-                 if (!item) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, malformed("no item"));
+                 if (!item) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, malformedBoxAnswer("no item"));
                  deliver<std::optional<BOXItem>>(request, completion, std::move(item), std::nullopt);
              });
     return request;
@@ -513,7 +513,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::userInfo(UserCompletion completion
                          BOXError::fromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
                  auto user = value ? BOXUser::fromJSON(*value) : std::nullopt;
-                 if (!user) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, malformed("no user"));
+                 if (!user) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, malformedBoxAnswer("no user"));
                  deliver<std::optional<BOXUser>>(request, completion, std::move(user), std::nullopt);
              });
     return request;
@@ -572,10 +572,10 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
                                            BOXError::fromAnswer(answer->statusCode, answer->body));
                  const auto value = parseStoredObject(answer->body);
                  if (!value || !value->is_object() || !value->contains("entries") || !(*value)["entries"].is_array())
-                     return deliver<Items>(request, completion, std::nullopt, malformed("no list of entries"));
+                     return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("no list of entries"));
                  for (const auto& entry : (*value)["entries"]) {
                      auto item = BOXItem::fromJSON(entry);
-                     if (!item) return deliver<Items>(request, completion, std::nullopt, malformed("an entry"));
+                     if (!item) return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("an entry"));
                      items->push_back(std::move(*item));
                  }
                  std::int64_t pageOffset = offset;
@@ -583,17 +583,17 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
                  for (const auto& [member, target] : {std::pair{"offset", &pageOffset}}) {
                      if (!value->contains(member)) continue;
                      if (!(*value)[member].is_number_integer())
-                         return deliver<Items>(request, completion, std::nullopt, malformed("the offset"));
+                         return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
                      *target = (*value)[member].get<std::int64_t>();
                  }
                  if (value->contains("total_count")) {
                      if (!(*value)["total_count"].is_number_integer())
-                         return deliver<Items>(request, completion, std::nullopt, malformed("the total count"));
+                         return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the total count"));
                      total = (*value)["total_count"].get<std::int64_t>();
                  }
                  const auto pageSize = static_cast<std::int64_t>((*value)["entries"].size());
                  if (pageOffset < 0 || pageOffset > INT64_MAX - pageSize)
-                     return deliver<Items>(request, completion, std::nullopt, malformed("the offset"));
+                     return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
                  const std::int64_t next = pageOffset + pageSize;
                  const bool askedBefore = std::find(asked->begin(), asked->end(), next) != asked->end();
                  if (pageSize == 0 || (total && next >= *total) || askedBefore || asked->size() >= pageLimit)
@@ -745,7 +745,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
             const bool listed = value && value->is_object() && value->contains("entries") &&
                                 (*value)["entries"].is_array() && (*value)["entries"].size() == 1;
             auto item = listed ? BOXItem::fromJSON((*value)["entries"][0]) : std::nullopt;
-            if (!item) return deliver<Item>(request, completion, std::nullopt, malformed("no uploaded file"));
+            if (!item) return deliver<Item>(request, completion, std::nullopt, malformedBoxAnswer("no uploaded file"));
             deliver<Item>(request, completion, std::move(item), std::nullopt);
         });
     return request;
@@ -765,7 +765,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::thumbnail(const std::string& fileI
                      return deliver<Image>(request, completion, nullptr,
                                            BOXError::fromAnswer(answer->statusCode, answer->body));
                  auto image = imageWithPNGData(dataFromString(answer->body));
-                 if (!image) return deliver<Image>(request, completion, nullptr, malformed("the thumbnail is not a PNG image"));
+                 if (!image) return deliver<Image>(request, completion, nullptr, malformedBoxAnswer("the thumbnail is not a PNG image"));
                  deliver<Image>(request, completion, std::move(image), std::nullopt);
              });
     return request;

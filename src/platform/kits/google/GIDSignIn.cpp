@@ -68,16 +68,6 @@ std::optional<nlohmann::json> identityClaims(const std::string& idToken) {
     return claims;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
-std::string addressWithoutQuery(const std::string& address) {
-    return address.substr(0, address.find_first_of("?#"));
-}
-
 } // namespace
 
 GIDSignIn& GIDSignIn::sharedInstance() {
@@ -137,7 +127,7 @@ void GIDSignIn::signInWithPresentingViewController(const std::shared_ptr<UIViewC
     std::vector<URLQueryItem> parameters{{"client_id", configuration.clientID},
                                          {"redirect_uri", configuration.redirectURI},
                                          {"response_type", "code"},
-                                         {"scope", joined(requestedScopes(additionalScopes))},
+                                         {"scope", OAuthHelper::scopeValue(requestedScopes(additionalScopes))},
                                          {"state", *state},
                                          {"code_challenge", OAuthHelper::codeChallengeForVerifier(*verifier)},
                                          {"code_challenge_method", std::string(OAuthHelper::codeChallengeMethod)}};
@@ -169,7 +159,7 @@ void GIDSignIn::finishSheet(const std::optional<URL>& callbackURL, const std::op
         if (cancelled) return fail(GIDSignInErrorCode::canceled, "The user canceled the sign-in flow.");
         return fail(GIDSignInErrorCode::failed, error ? error->localizedDescription : "The sign-in ended");
     }
-    if (addressWithoutQuery(callbackURL->absoluteString()) != addressWithoutQuery(configuration.redirectURI))
+    if (OAuthHelper::addressWithoutQuery(callbackURL->absoluteString()) != OAuthHelper::addressWithoutQuery(configuration.redirectURI))
         return fail(GIDSignInErrorCode::failed, "The sign-in returned to an address that is not the registered one");
     const auto callback = OAuthHelper::parseCallback(*callbackURL);
     if (!callback || callback->state != sentState)

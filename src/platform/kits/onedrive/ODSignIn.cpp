@@ -2,6 +2,7 @@
 
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kits/OAuthHelper.h"
 #include "platform/net/URLSession.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIApplication.h"
@@ -16,14 +17,9 @@ ODError signInError(ODErrorKind kind, std::string description, std::string servi
     return ODError{kind, std::move(description), 0, std::move(serviceCode)};
 }
 
-// The callback address without its query and fragment.
-std::string addressWithoutQuery(const std::string& address) {
-    return address.substr(0, address.find_first_of("?#"));
-}
-
 // Whether the callback came to the registered redirect address (scheme and host compared without case).
 bool isRedirectAddress(const URL& callback, const std::string& redirectURI) {
-    const std::string arrived = addressWithoutQuery(callback.absoluteString());
+    const std::string arrived = OAuthHelper::addressWithoutQuery(callback.absoluteString());
     const auto schemeEnd = redirectURI.find("://");
     if (schemeEnd == std::string::npos) return arrived == redirectURI;
     const auto authorityEnd = redirectURI.find('/', schemeEnd + 3);
@@ -31,13 +27,6 @@ bool isRedirectAddress(const URL& callback, const std::string& redirectURI) {
     const std::string tail = authorityEnd == std::string::npos ? "" : redirectURI.substr(authorityEnd);
     return arrived.size() >= head.size() && asciiLowercased(arrived.substr(0, head.size())) == asciiLowercased(head) &&
            arrived.substr(head.size()) == tail;
-}
-
-std::string joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& word : words)
-        text += (text.empty() ? "" : " ") + word;
-    return text;
 }
 
 } // namespace
@@ -86,7 +75,7 @@ void ODSignIn::start(TokensCompletion completion) {
          {"response_type", "code"},
          {"redirect_uri", configuration_.redirectURI},
          {"response_mode", "query"},
-         {"scope", joined(serviceScopes(configuration_.scopes))},
+         {"scope", OAuthHelper::scopeValue(serviceScopes(configuration_.scopes))},
          {"state", *state},
          {"code_challenge", OAuthHelper::codeChallengeForVerifier(*verifier)},
          {"code_challenge_method", std::string(OAuthHelper::codeChallengeMethod)}});
@@ -145,7 +134,7 @@ void ODSignIn::exchangeCode(const std::string& code, const std::string& verifier
                             TokensCompletion completion) {
     postTokenGrant(configuration_,
                    {{"client_id", configuration_.applicationID},
-                    {"scope", joined(serviceScopes(configuration_.scopes))},
+                    {"scope", OAuthHelper::scopeValue(serviceScopes(configuration_.scopes))},
                     {"code", code},
                     {"redirect_uri", configuration_.redirectURI},
                     {"grant_type", "authorization_code"},
@@ -157,7 +146,7 @@ void ODSignIn::renew(const ODAppConfiguration& configuration, const std::string&
                      TokensCompletion completion) {
     postTokenGrant(configuration,
                    {{"client_id", configuration.applicationID},
-                    {"scope", joined(serviceScopes(configuration.scopes))},
+                    {"scope", OAuthHelper::scopeValue(serviceScopes(configuration.scopes))},
                     {"refresh_token", refreshToken},
                     {"grant_type", "refresh_token"}},
                    ODErrorKind::transferFailed, std::move(completion));

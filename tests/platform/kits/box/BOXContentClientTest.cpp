@@ -5,6 +5,7 @@
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScreenDriver.h"
+#include "support/TemporaryFolder.h"
 
 #include <functional>
 
@@ -13,13 +14,6 @@
 #include <sstream>
 
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct Listed {
     std::optional<std::vector<BOXItem>> items;
@@ -305,7 +299,7 @@ TEST_F(BOXContentClientTest, ADownloadNeverReplacesAndAFailedOneLeavesNothing) {
                          [&](const auto& error) { ended = error; });
     ASSERT_TRUE(until([&] { return ended.has_value(); }));
     EXPECT_FALSE(*ended);
-    EXPECT_EQ(fileText(target), "recorded bytes");
+    EXPECT_EQ(readTextFile(target), "recorded bytes");
 
     ended.reset();
     client->downloadFile(file, target, nullptr, [&](const auto& error) { ended = error; });

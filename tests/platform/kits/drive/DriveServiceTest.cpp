@@ -27,11 +27,6 @@ std::map<std::string, std::string> itemsOf(const std::string& query) {
     return items;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // The metadata and media parts of a multipart/related request the fake accepted.
 struct Multipart {
     nlohmann::json metadata;
@@ -81,7 +76,7 @@ class DriveServiceTest : public DataFolderTest {
             outcome.error = error;
             if (const auto* media = std::get_if<DriveMediaFile>(&result)) {
                 outcome.mediaPath = media->path;
-                outcome.mediaContent = fileText(media->path);
+                outcome.mediaContent = readTextFile(media->path);
             }
             ++completions;
         };
@@ -244,12 +239,12 @@ TEST_F(DriveServiceTest, UploadsAreMultipartAndUpdatesReplaceTheContentOfTheSame
     auto parts = multipartOf(request);
     EXPECT_EQ(parts.metadata, (nlohmann::json{{"name", "take1.mp3"}, {"parents", {folder}}}));
     EXPECT_EQ(parts.mediaType, "application/octet-stream");
-    EXPECT_EQ(parts.media, fileText(path));
+    EXPECT_EQ(parts.media, readTextFile(path));
     EXPECT_EQ(progress->lastSent, 300'003u);
     EXPECT_EQ(progress->total, 300'003u);
     EXPECT_FALSE(progress->beyondFile);
     const std::string id = *std::get<DriveFile>(outcome.result).identifier;
-    EXPECT_EQ(google->fake().entry(id)->content, fileText(path));
+    EXPECT_EQ(google->fake().entry(id)->content, readTextFile(path));
 
     std::ofstream(path, std::ios::binary) << "new take";
     DriveFile renamed;
@@ -403,7 +398,7 @@ TEST_F(DriveServiceTest, MediaStreamsIntoAHiddenFileOfTheFolderAsked) {
         outcome.error = error;
         if (const auto* media = std::get_if<DriveMediaFile>(&result)) {
             outcome.mediaPath = media->path;
-            outcome.mediaContent = fileText(media->path);
+            outcome.mediaContent = readTextFile(media->path);
         }
         ended = true;
     });
@@ -605,8 +600,8 @@ TEST_F(DriveServicePagesAndRetriesTest, UploadsAndDownloadsAreSentAgainWhole) {
     ASSERT_FALSE(run.outcome.error) << run.outcome.error->localizedDescription;
     const auto uploads = google->fake().driveServer().requests();
     ASSERT_EQ(uploads.size(), 2u);
-    EXPECT_EQ(multipartOf(uploads[0]).media, fileText(path));
-    EXPECT_EQ(multipartOf(uploads[1]).media, fileText(path));
+    EXPECT_EQ(multipartOf(uploads[0]).media, readTextFile(path));
+    EXPECT_EQ(multipartOf(uploads[1]).media, readTextFile(path));
     EXPECT_EQ(google->fake().childrenNamed("root", "take1.mp3").size(), 1u);
 
     const std::string id = *std::get<DriveFile>(run.outcome.result).identifier;
@@ -617,7 +612,7 @@ TEST_F(DriveServicePagesAndRetriesTest, UploadsAndDownloadsAreSentAgainWhole) {
     const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
     run = runThroughWaits(media);
     ASSERT_FALSE(run.outcome.error) << run.outcome.error->localizedDescription;
-    EXPECT_EQ(run.outcome.mediaContent, fileText(path));
+    EXPECT_EQ(run.outcome.mediaContent, readTextFile(path));
     EXPECT_EQ(driveRequestCount(), 3u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);
 }

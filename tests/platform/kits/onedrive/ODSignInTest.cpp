@@ -9,6 +9,7 @@
 #include "platform/kits/onedrive/ODSignIn.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
+#include "support/TemporaryFolder.h"
 
 #include <fstream>
 #include <map>
@@ -21,13 +22,6 @@ std::map<std::string, std::string> itemsOf(const std::string& query) {
     for (const auto& item : queryItemsFromQuery(query))
         items[item.name] = item.value.value_or("");
     return items;
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 class ODSignInTest : public ODClientTest {
@@ -97,7 +91,7 @@ TEST_F(ODSignInTest, TheSheetAsksWithPKCEAndStateAndTheCodeIsExchangedWithTheVer
         });
     ASSERT_TRUE(waitFor(listed));
     EXPECT_EQ(fake().graphServer().requests().back().header("Authorization"), "Bearer " + tokens[0]);
-    const std::string preferences = fileText(ApplicationHome::path() + "/Preferences.json");
+    const std::string preferences = readTextFile(ApplicationHome::path() + "/Preferences.json");
     for (const auto& token : tokens) {
         EXPECT_EQ(preferences.find(token), std::string::npos);
         for (const auto& line : console.lines())
