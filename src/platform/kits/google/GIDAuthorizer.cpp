@@ -9,7 +9,7 @@
 
 namespace {
 
-Error notSignedIn() {
+Error notSignedInToGoogle() {
     return Error{"Not signed in to Google", 0};
 }
 
@@ -30,7 +30,7 @@ GIDAuthorizer::GIDAuthorizer(GIDConfiguration configuration, std::string keychai
     : renewal_(std::make_shared<Renewal>(
           [configuration](const std::optional<std::string>& refreshToken,
                           std::function<void(Renewal::Outcome)> done) {
-              if (!refreshToken) return done(Renewal::Outcome::failed(notSignedIn()));
+              if (!refreshToken) return done(Renewal::Outcome::failed(notSignedInToGoogle()));
               std::vector<URLQueryItem> fields{{"client_id", configuration.clientID}};
               if (!configuration.clientSecret.empty())
                   fields.push_back({"client_secret", configuration.clientSecret});
@@ -43,7 +43,7 @@ GIDAuthorizer::GIDAuthorizer(GIDConfiguration configuration, std::string keychai
                                      return done(Renewal::Outcome::granted(
                                          {grant->accessToken, grant->refreshToken, grant->expiry}));
                                  if (refusalCode == "invalid_grant")
-                                     return done(Renewal::Outcome::refused(error.value_or(notSignedIn())));
+                                     return done(Renewal::Outcome::refused(error.value_or(notSignedInToGoogle())));
                                  done(Renewal::Outcome::failed(error));
                              });
           },
@@ -69,7 +69,7 @@ namespace {
 
 GIDAuthorizer::TokenCompletion withNotSignedIn(GIDAuthorizer::TokenCompletion completion) {
     return [completion](const std::optional<std::string>& token, const std::optional<Error>& error) {
-        completion(token, token ? error : error.value_or(notSignedIn()));
+        completion(token, token ? error : error.value_or(notSignedInToGoogle()));
     };
 }
 

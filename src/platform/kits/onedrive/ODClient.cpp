@@ -30,7 +30,7 @@ ODAppConfiguration& sharedConfiguration() {
     return *configuration;
 }
 
-ODError notSignedIn() {
+ODError notSignedInToOneDrive() {
     return ODError{ODErrorKind::authentication, "Not signed in to OneDrive", 0, ""};
 }
 
@@ -102,7 +102,7 @@ namespace {
 void renewTokens(const ODAppConfiguration& configuration, const std::optional<std::string>& refreshToken,
                  std::function<void(TokenRenewal<ODError>::Outcome)> done) {
     using Outcome = TokenRenewal<ODError>::Outcome;
-    if (!refreshToken) return deliver(done, Outcome::failed(notSignedIn()));
+    if (!refreshToken) return deliver(done, Outcome::failed(notSignedInToOneDrive()));
     ODSignIn::renew(
         configuration, *refreshToken,
         [done](std::optional<OAuthTokens> tokens, std::optional<ODError> error) {
@@ -149,7 +149,7 @@ ODClient::~ODClient() = default;
 
 void ODClient::sendAuthorized(Renewal::Attempt attempt, std::function<void(const ODError&)> fail) {
     renewal_->send(std::move(attempt), [fail](const std::optional<ODError>& error) {
-        deliver(fail, error.value_or(notSignedIn()));
+        deliver(fail, error.value_or(notSignedInToOneDrive()));
     });
 }
 
