@@ -56,6 +56,16 @@ std::optional<std::uint32_t> mp3FormatOf(const std::uint8_t* data, int size) {
            (mono ? 1u : 0u);
 }
 
+// Opens the file's demuxer. FFmpeg's MP3 demuxer starts a checksum over everything read when it looks for
+// an encoder's tag in the first frame and stops it only when it finds one; in a recording without that tag
+// it would go on over every byte of the file, for nothing.
+int openInput(AVFormatContext** context, const std::string& path) {
+    const int code = avformat_open_input(context, path.c_str(), nullptr, nullptr);
+    if (code >= 0 && (*context)->pb && std::strcmp((*context)->iformat->name, "mp3") == 0)
+        (*context)->pb->update_checksum = nullptr;
+    return code;
+}
+
 // What a pass over some of a file's packets found.
 struct PacketRun {
     struct Packet {
@@ -110,8 +120,7 @@ Result<PacketRun> readPacketRun(AVFormatContext* format, const std::string& path
 Result<PacketRun> readPacketRun(const std::string& path, int streamIndex, std::int64_t first,
                                 std::int64_t end) {
     FormatOwner owner;
-    if (int code = avformat_open_input(&owner.context, path.c_str(), nullptr, nullptr); code < 0)
-        return ffmpegError("Cannot open " + path, code);
+    if (int code = openInput(&owner.context, path); code < 0) return ffmpegError("Cannot open " + path, code);
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     if (streamIndex >= static_cast<int>(owner.context->nb_streams))
@@ -203,7 +212,7 @@ MediaDecoder::~MediaDecoder() {
 Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, PCMFormat output) {
     silenceLibraryLog();
     std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(path));
-    if (int code = avformat_open_input(&decoder->format_, path.c_str(), nullptr, nullptr); code < 0)
+    if (int code = openInput(&decoder->format_, path); code < 0)
         return ffmpegError("Cannot open " + path, code);
     if (int code = avformat_find_stream_info(decoder->format_, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
@@ -258,8 +267,7 @@ Result<double> MediaDecoder::measureDuration(const std::string& path) {
 Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     silenceLibraryLog();
     FormatOwner owner;
-    if (int code = avformat_open_input(&owner.context, path.c_str(), nullptr, nullptr); code < 0)
-        return ffmpegError("Cannot open " + path, code);
+    if (int code = openInput(&owner.context, path); code < 0) return ffmpegError("Cannot open " + path, code);
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     const int streamIndex = av_find_best_stream(owner.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
