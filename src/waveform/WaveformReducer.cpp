@@ -42,6 +42,7 @@ void WaveformReducer::addToWindow(const std::int16_t* samples, std::size_t count
     for (; index < count && (windowFill_ + index) % runningSums != 0; ++index)
         windowSums_[(windowFill_ + index) % runningSums] += levelOf(samples[index]);
     // The sums in locals for the bulk of the samples, so they stay in registers.
+    static_assert(runningSums == 4);
     double sum0 = windowSums_[0], sum1 = windowSums_[1], sum2 = windowSums_[2], sum3 = windowSums_[3];
     for (; index + runningSums <= count; index += runningSums) {
         sum0 += levelOf(samples[index]);
