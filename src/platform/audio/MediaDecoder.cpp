@@ -9,6 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/audio/Mp3FrameWalk.h"
 #include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
 
@@ -46,6 +47,8 @@ constexpr std::ptrdiff_t primingMapEntries = 1;
 constexpr std::int64_t smallestMappedRangeBytes = 4 << 20;
 // How far a range reads into the next, to meet the frames the next one finds after its first packet.
 constexpr std::int64_t mappedRangeOverlapBytes = 64 << 10;
+// The start of a file the demuxer reads to check what the frames' headers say of it.
+constexpr std::int64_t checkedStartBytes = 64 << 10;
 
 // What must stay the same from one MP3 frame header to the next for the stream to keep its format: the
 // version, layer, sample rate and whether it is one channel. None for a packet that is no MP3 frame.
@@ -174,23 +177,74 @@ std::optional<PacketRun> joinPacketRuns(std::vector<Result<PacketRun>>& runs) {
     return joined;
 }
 
+// Writes packets into a map in their order: an entry every few packets, the length of them all, and
+// whether they keep the first one's MP3 format throughout.
+class PacketMapWriter {
+  public:
+    PacketMapWriter(const AVStream& stream, bool decodableInParts) {
+        map_.timeBaseNumerator = stream.time_base.num;
+        map_.timeBaseDenominator = stream.time_base.den;
+        map_.decodableInParts = decodableInParts && stream.codecpar->codec_id == AV_CODEC_ID_MP3;
+    }
+
+    void add(const PacketRun::Packet& packet) {
+        if (written_ == 0) {
+            firstFormat_ = packet.mp3Format;
+            if (!firstFormat_) map_.decodableInParts = false;
+        }
+        if (written_ % mapEntryStride == 0) map_.entries.push_back({packet.bytePosition, map_.totalTicks});
+        if (packet.mp3Format != firstFormat_ || packet.bytePosition < 0) map_.decodableInParts = false;
+        map_.totalTicks += packet.duration;
+        ++written_;
+    }
+
+    MediaPacketMap finish() {
+        if (written_ == 0) map_.decodableInParts = false;
+        return std::move(map_);
+    }
+
+  private:
+    MediaPacketMap map_;
+    std::optional<std::uint32_t> firstFormat_;
+    std::size_t written_ = 0;
+};
+
 MediaPacketMap mapOfPackets(const AVStream& stream, const PacketRun& run) {
-    MediaPacketMap map;
-    map.timeBaseNumerator = stream.time_base.num;
-    map.timeBaseDenominator = stream.time_base.den;
+    PacketMapWriter writer(stream, !run.trimsInTheMiddle);
+    for (const PacketRun::Packet& packet : run.packets)
+        writer.add(packet);
+    MediaPacketMap map = writer.finish();
     map.leadingSkippedFrames = run.leadingSkippedFrames;
     map.trailingDiscardedFrames = run.trailingDiscardedFrames;
-    map.decodableInParts = stream.codecpar->codec_id == AV_CODEC_ID_MP3 && !run.trimsInTheMiddle &&
-                           !run.packets.empty() && run.packets.front().mp3Format;
-    map.entries.reserve(run.packets.size() / mapEntryStride + 1);
-    for (std::size_t index = 0; index < run.packets.size(); ++index) {
-        const PacketRun::Packet& packet = run.packets[index];
-        if (index % mapEntryStride == 0) map.entries.push_back({packet.bytePosition, map.totalTicks});
-        if (packet.mp3Format != run.packets.front().mp3Format || packet.bytePosition < 0)
-            map.decodableInParts = false;
-        map.totalTicks += packet.duration;
-    }
     return map;
+}
+
+// The map of a file whose MP3 frames lie end to end, in one format, from the first packet to the last
+// byte, read from the frames' headers alone: what the demuxer finds in such a file at a small part of its
+// cost. start is what the demuxer found at the start of the file; none when the frames there are not its
+// packets, when it trims samples (an encoder's tag), or when the file holds anything but such frames.
+std::optional<MediaPacketMap> mapFromFrameHeaders(const std::string& path, const AVStream& stream,
+                                                  const PacketRun& start) {
+    if (start.packets.empty() || start.leadingSkippedFrames != 0 || start.trailingDiscardedFrames != 0 ||
+        start.trimsInTheMiddle || !start.packets.front().mp3Format)
+        return std::nullopt;
+    PacketMapWriter writer(stream, true);
+    std::size_t index = 0;
+    const bool walked = walkMp3Frames(path, start.packets.front().bytePosition, [&](const Mp3Frame& frame) {
+        const PacketRun::Packet packet{
+            frame.position, av_rescale_q(frame.samples, AVRational{1, frame.sampleRate}, stream.time_base),
+            mp3FormatOf(frame.header, sizeof frame.header)};
+        if (packet.mp3Format != start.packets.front().mp3Format) return false;
+        if (index < start.packets.size()) {
+            const PacketRun::Packet& found = start.packets[index];
+            if (packet.bytePosition != found.bytePosition || packet.duration != found.duration) return false;
+        }
+        writer.add(packet);
+        ++index;
+        return true;
+    });
+    if (!walked || index < start.packets.size()) return std::nullopt;
+    return writer.finish();
 }
 
 // Our own errors say what failed; FFmpeg's chatter on stderr would only repeat it.
@@ -278,10 +332,17 @@ Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     const bool mappableInRanges = stream->codecpar->codec_id == AV_CODEC_ID_MP3 &&
                                   (stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0);
     const std::int64_t fileBytes = avio_size(owner.context->pb);
-
-    // An MP3 file of some size is read in byte ranges on every core, each a little into the next, and
-    // the ranges are joined where they find the same frames; where they do not, the file is read in one
-    // pass after all.
+    // An MP3 file of frames laid end to end (a recording) is mapped from their headers, checked against
+    // what the demuxer finds at its start.
+    if (mappableInRanges && fileBytes > 0) {
+        auto start = readPacketRun(path, streamIndex, 0, std::min(fileBytes, checkedStartBytes));
+        if (start) {
+            if (auto map = mapFromFrameHeaders(path, *stream, *start)) return std::move(*map);
+        }
+    }
+    // Any other MP3 file of some size is read in byte ranges on every core, each a little into the next,
+    // and the ranges are joined where they find the same frames; where they do not, the file is read in
+    // one pass after all.
     const std::size_t ranges =
         mappableInRanges && fileBytes > 0
             ? std::min(activeProcessorCount(), static_cast<std::size_t>(fileBytes / smallestMappedRangeBytes))
