@@ -43,7 +43,8 @@ struct FormatOwner {
 // 511 bytes back), the overlap of the transform and the synthesis filter reach.
 constexpr std::int64_t mapEntryStride = 8;
 constexpr std::ptrdiff_t primingMapEntries = 1;
-// Below this many bytes a range costs more in opening the file again than it saves.
+// Below this many bytes, opening the file again (for a range, or to check its frames' headers) costs more
+// than it saves: the demuxer reads the file in one pass.
 constexpr std::int64_t smallestMappedRangeBytes = 4 << 20;
 // How far a range reads into the next, to meet the frames the next one finds after its first packet.
 constexpr std::int64_t mappedRangeOverlapBytes = 64 << 10;
@@ -332,10 +333,10 @@ Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     const bool mappableInRanges = stream->codecpar->codec_id == AV_CODEC_ID_MP3 &&
                                   (stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0);
     const std::int64_t fileBytes = avio_size(owner.context->pb);
-    // An MP3 file of frames laid end to end (a recording) is mapped from their headers, checked against
-    // what the demuxer finds at its start.
-    if (mappableInRanges && fileBytes > 0) {
-        auto start = readPacketRun(path, streamIndex, 0, std::min(fileBytes, checkedStartBytes));
+    // An MP3 file of some size whose frames lie end to end (a recording) is mapped from their headers,
+    // checked against what the demuxer finds at its start.
+    if (mappableInRanges && fileBytes >= smallestMappedRangeBytes) {
+        auto start = readPacketRun(path, streamIndex, 0, checkedStartBytes);
         if (start) {
             if (auto map = mapFromFrameHeaders(path, *stream, *start)) return std::move(*map);
         }
