@@ -49,6 +49,22 @@ std::string squareWave(double amplitude, double frequency) {
     return expression.str();
 }
 
+std::vector<ProbedPacket> probedPackets(const std::string& path) {
+    std::istringstream lines(
+        commandOutput("ffprobe -v error -select_streams a:0 -show_entries packet=pos,duration -of "
+                      "csv=p=0 '" +
+                      path + "'"));
+    // "duration,position" a line; a packet with side data adds a field and a line of its own.
+    std::vector<ProbedPacket> packets;
+    for (std::string line; std::getline(lines, line);) {
+        ProbedPacket packet{};
+        char comma = 0;
+        if (std::istringstream(line) >> packet.duration >> comma >> packet.position)
+            packets.push_back(packet);
+    }
+    return packets;
+}
+
 std::string commandOutput(const std::string& command) {
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The rate most audio tests record at: the recorder's first-launch rate.
 inline constexpr int testSampleRate = 16000;
@@ -19,6 +21,14 @@ void flipMediaDataBytes(const std::string& path, std::size_t stride);
 
 // A square wave at the amplitude (full scale 1), as an ffmpeg expression.
 std::string squareWave(double amplitude, double frequency = 440);
+
+// Where each packet of a file's first audio stream starts and how long it lasts (in the stream's time base),
+// as ffprobe finds them.
+struct ProbedPacket {
+    std::int64_t position;
+    std::int64_t duration;
+};
+std::vector<ProbedPacket> probedPackets(const std::string& path);
 
 // Standard output of a shell command; the test fails when it does not exit with 0.
 std::string commandOutput(const std::string& command);

@@ -1,5 +1,7 @@
 #include "waveform/WaveformReducer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +37,27 @@ TEST(WaveformReducerTest, EachValueIsTheMeanLevelOfItsWindow) {
     // A window of full scale and silence averages 0 dB and -50 dB: 0.5.
     const auto values = reduce({32767, 0, 32767, 32767, 0, 0}, 2, 3);
     EXPECT_EQ(values, (std::vector<float>{0.5f, 0, 1}));
+}
+
+// Windows of lengths that are no multiple of the reducer's running sums, fed in blocks that cut them
+// anywhere: the very same values every time, each the plain mean of its window's levels.
+TEST(WaveformReducerTest, TheValuesDoNotDependOnTheBlockSizes) {
+    std::vector<std::int16_t> samples(10007);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>((i * 2654435761u) >> 16);
+    for (std::size_t perValue : {1u, 3u, 7u, 64u, 1001u}) {
+        const std::size_t count = samples.size() / perValue;
+        const auto inOneBlock = reduce(samples, perValue, count, -50, samples.size());
+        for (std::size_t blockSize : {1u, 2u, 5u, 4096u})
+            ASSERT_EQ(reduce(samples, perValue, count, -50, blockSize), inOneBlock)
+                << perValue << " " << blockSize;
+        for (std::size_t value = 0; value < count; ++value) {
+            double sum = 0;
+            for (std::size_t i = value * perValue; i < (value + 1) * perValue; ++i)
+                sum += std::clamp(20 * std::log10(std::abs(samples[i]) / 32767.0), -50.0, 0.0);
+            ASSERT_NEAR(inOneBlock[value], sum / static_cast<double>(perValue) / -50, 1e-6) << perValue;
+        }
+    }
 }
 
 TEST(WaveformReducerTest, MissingValuesAndAnOpenWindowAreCompletedWithSilence) {

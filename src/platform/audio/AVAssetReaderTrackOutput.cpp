@@ -1,8 +1,6 @@
 #include "platform/audio/AVAssetReaderTrackOutput.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -37,8 +35,13 @@ std::optional<CMSampleBuffer> AVAssetReaderTrackOutput::copyNextSampleBuffer() {
     const auto channels = static_cast<std::size_t>(decoder_->format().channels);
     const std::size_t wanted =
         framesLeft_ ? std::min(framesPerBuffer, static_cast<std::size_t>(*framesLeft_)) : framesPerBuffer;
-    std::vector<std::int16_t> samples(wanted * channels);
-    auto frames = wanted > 0 ? decoder_->read(samples.data(), wanted) : Result<std::size_t>(std::size_t{0});
+    // The samples are decoded straight into the block's bytes, in the machine's order, which is
+    // little-endian on every machine we build for.
+    CMSampleBuffer buffer;
+    buffer.dataBuffer.resize(wanted * channels * sizeof(std::int16_t));
+    auto frames = wanted > 0
+                      ? decoder_->read(reinterpret_cast<std::int16_t*>(buffer.dataBuffer.data()), wanted)
+                      : Result<std::size_t>(std::size_t{0});
     if (!frames) {
         failure_ = frames.error();
         return std::nullopt;
@@ -48,9 +51,6 @@ std::optional<CMSampleBuffer> AVAssetReaderTrackOutput::copyNextSampleBuffer() {
         return std::nullopt;
     }
     if (framesLeft_) *framesLeft_ -= static_cast<std::int64_t>(*frames);
-    CMSampleBuffer buffer;
-    // Our samples are in the machine's order, which is little-endian on every machine we build for.
     buffer.dataBuffer.resize(*frames * channels * sizeof(std::int16_t));
-    std::memcpy(buffer.dataBuffer.data(), samples.data(), buffer.dataBuffer.size());
     return buffer;
 }

@@ -1,6 +1,7 @@
 #include "platform/audio/AVAudioPlayer.h"
 
 #include "platform/audio/AudioSession.h"
+#include "platform/audio/MediaPacketMapCache.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,9 +18,10 @@ Result<std::shared_ptr<AVAudioPlayer>> AVAudioPlayer::initWithContentsOfURL(cons
     ASSERT_MAIN_THREAD();
     auto renderer = AudioFileRenderer::open(url.path());
     if (!renderer) return renderer.error();
-    auto duration = MediaDecoder::measureDuration(url.path());
-    if (!duration) return duration.error();
-    std::shared_ptr<AVAudioPlayer> player(new AVAudioPlayer(url, std::move(*renderer), *duration));
+    // Through the cache, so the waveform of the same recording finds its packets mapped already.
+    auto map = MediaPacketMapCache::shared().mapOf(url.path());
+    if (!map) return map.error();
+    std::shared_ptr<AVAudioPlayer> player(new AVAudioPlayer(url, std::move(*renderer), (*map)->seconds()));
     player->interruptionObserver_ = NSNotificationCenter::defaultCenter().addObserver(
         player->weak_from_this(), &AVAudioPlayer::handleInterruption, AVAudioSessionInterruptionNotification,
         &AudioSession::sharedInstance());

@@ -1,6 +1,7 @@
 #include "platform/audio/AVURLAsset.h"
 
 #include "platform/audio/MediaDecoder.h"
+#include "platform/audio/MediaPacketMapCache.h"
 #include "platform/foundation/DispatchQueue.h"
 
 #include <algorithm>
@@ -48,13 +49,13 @@ void AVURLAsset::loadValuesAsynchronouslyForKeys(const std::vector<std::string>&
     DispatchQueue::global().async([this, self = shared_from_this(), wantsDuration,
                                    handler = std::move(handler)] {
         if (wantsDuration) {
-            auto mapped = MediaDecoder::mapPackets(url_.path());
-            const double seconds = mapped ? mapped->seconds() : NAN;
+            auto mapped = MediaPacketMapCache::shared().mapOf(url_.path());
+            const double seconds = mapped ? (*mapped)->seconds() : NAN;
             std::lock_guard lock(mutex_);
             if (mapped && std::isfinite(seconds) && seconds >= 0) {
                 duration_ = CMTime{static_cast<std::int64_t>(std::llround(seconds * microsecondsPerSecond)),
                                    microsecondsPerSecond};
-                packetMap_ = std::make_shared<const MediaPacketMap>(std::move(*mapped));
+                packetMap_ = std::move(*mapped);
                 durationStatus_ = AVKeyValueStatus::loaded;
             } else {
                 durationError_ = mapped ? Error{"The file reports an invalid duration"} : mapped.error();

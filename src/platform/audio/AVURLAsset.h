@@ -22,7 +22,8 @@ struct AVURLAssetOptions {
 
 // A media file at a URL. Making one probes the file for its audio tracks; the duration is loaded on
 // request, in the background, by adding up the lengths of all the file's packets (so a recording made of
-// several MP3 streams one after the other counts every one).
+// several MP3 streams one after the other counts every one). The packets are mapped through
+// MediaPacketMapCache, so a file the player has just opened is not read for them again.
 //
 // Protocol: loadValuesAsynchronouslyForKeys() once; after its handler has run, statusOfValueForKey()
 // and duration() tell the result. Thread-safe.

@@ -9,6 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/audio/Mp3FrameWalk.h"
 #include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
 
@@ -42,10 +43,13 @@ struct FormatOwner {
 // 511 bytes back), the overlap of the transform and the synthesis filter reach.
 constexpr std::int64_t mapEntryStride = 8;
 constexpr std::ptrdiff_t primingMapEntries = 1;
-// Below this many bytes a range costs more in opening the file again than it saves.
+// Below this many bytes, opening the file again (for a range, or to check its frames' headers) costs more
+// than it saves: the demuxer reads the file in one pass.
 constexpr std::int64_t smallestMappedRangeBytes = 4 << 20;
 // How far a range reads into the next, to meet the frames the next one finds after its first packet.
 constexpr std::int64_t mappedRangeOverlapBytes = 64 << 10;
+// The start of a file the demuxer reads to check what the frames' headers say of it.
+constexpr std::int64_t checkedStartBytes = 64 << 10;
 
 // What must stay the same from one MP3 frame header to the next for the stream to keep its format: the
 // version, layer, sample rate and whether it is one channel. None for a packet that is no MP3 frame.
@@ -54,6 +58,16 @@ std::optional<std::uint32_t> mp3FormatOf(const std::uint8_t* data, int size) {
     const bool mono = (data[3] >> 6) == 3;
     return (static_cast<std::uint32_t>(data[1] & 0x1E) << 8) | static_cast<std::uint32_t>(data[2] & 0x0C) |
            (mono ? 1u : 0u);
+}
+
+// Opens the file's demuxer. FFmpeg's MP3 demuxer starts a checksum over everything read when it looks for
+// an encoder's tag in the first frame and stops it only when it finds one; in a recording without that tag
+// it would go on over every byte of the file, for nothing.
+int openInput(AVFormatContext** context, const std::string& path) {
+    const int code = avformat_open_input(context, path.c_str(), nullptr, nullptr);
+    if (code >= 0 && (*context)->pb && std::strcmp((*context)->iformat->name, "mp3") == 0)
+        (*context)->pb->update_checksum = nullptr;
+    return code;
 }
 
 // What a pass over some of a file's packets found.
@@ -110,8 +124,7 @@ Result<PacketRun> readPacketRun(AVFormatContext* format, const std::string& path
 Result<PacketRun> readPacketRun(const std::string& path, int streamIndex, std::int64_t first,
                                 std::int64_t end) {
     FormatOwner owner;
-    if (int code = avformat_open_input(&owner.context, path.c_str(), nullptr, nullptr); code < 0)
-        return ffmpegError("Cannot open " + path, code);
+    if (int code = openInput(&owner.context, path); code < 0) return ffmpegError("Cannot open " + path, code);
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     if (streamIndex >= static_cast<int>(owner.context->nb_streams))
@@ -165,23 +178,74 @@ std::optional<PacketRun> joinPacketRuns(std::vector<Result<PacketRun>>& runs) {
     return joined;
 }
 
+// Writes packets into a map in their order: an entry every few packets, the length of them all, and
+// whether they keep the first one's MP3 format throughout.
+class PacketMapWriter {
+  public:
+    PacketMapWriter(const AVStream& stream, bool decodableInParts) {
+        map_.timeBaseNumerator = stream.time_base.num;
+        map_.timeBaseDenominator = stream.time_base.den;
+        map_.decodableInParts = decodableInParts && stream.codecpar->codec_id == AV_CODEC_ID_MP3;
+    }
+
+    void add(const PacketRun::Packet& packet) {
+        if (written_ == 0) {
+            firstFormat_ = packet.mp3Format;
+            if (!firstFormat_) map_.decodableInParts = false;
+        }
+        if (written_ % mapEntryStride == 0) map_.entries.push_back({packet.bytePosition, map_.totalTicks});
+        if (packet.mp3Format != firstFormat_ || packet.bytePosition < 0) map_.decodableInParts = false;
+        map_.totalTicks += packet.duration;
+        ++written_;
+    }
+
+    MediaPacketMap finish() {
+        if (written_ == 0) map_.decodableInParts = false;
+        return std::move(map_);
+    }
+
+  private:
+    MediaPacketMap map_;
+    std::optional<std::uint32_t> firstFormat_;
+    std::size_t written_ = 0;
+};
+
 MediaPacketMap mapOfPackets(const AVStream& stream, const PacketRun& run) {
-    MediaPacketMap map;
-    map.timeBaseNumerator = stream.time_base.num;
-    map.timeBaseDenominator = stream.time_base.den;
+    PacketMapWriter writer(stream, !run.trimsInTheMiddle);
+    for (const PacketRun::Packet& packet : run.packets)
+        writer.add(packet);
+    MediaPacketMap map = writer.finish();
     map.leadingSkippedFrames = run.leadingSkippedFrames;
     map.trailingDiscardedFrames = run.trailingDiscardedFrames;
-    map.decodableInParts = stream.codecpar->codec_id == AV_CODEC_ID_MP3 && !run.trimsInTheMiddle &&
-                           !run.packets.empty() && run.packets.front().mp3Format;
-    map.entries.reserve(run.packets.size() / mapEntryStride + 1);
-    for (std::size_t index = 0; index < run.packets.size(); ++index) {
-        const PacketRun::Packet& packet = run.packets[index];
-        if (index % mapEntryStride == 0) map.entries.push_back({packet.bytePosition, map.totalTicks});
-        if (packet.mp3Format != run.packets.front().mp3Format || packet.bytePosition < 0)
-            map.decodableInParts = false;
-        map.totalTicks += packet.duration;
-    }
     return map;
+}
+
+// The map of a file whose MP3 frames lie end to end, in one format, from the first packet to the last
+// byte, read from the frames' headers alone: what the demuxer finds in such a file at a small part of its
+// cost. start is what the demuxer found at the start of the file; none when the frames there are not its
+// packets, when it trims samples (an encoder's tag), or when the file holds anything but such frames.
+std::optional<MediaPacketMap> mapFromFrameHeaders(const std::string& path, const AVStream& stream,
+                                                  const PacketRun& start) {
+    if (start.packets.empty() || start.leadingSkippedFrames != 0 || start.trailingDiscardedFrames != 0 ||
+        start.trimsInTheMiddle || !start.packets.front().mp3Format)
+        return std::nullopt;
+    PacketMapWriter writer(stream, true);
+    std::size_t index = 0;
+    const bool walked = walkMp3Frames(path, start.packets.front().bytePosition, [&](const Mp3Frame& frame) {
+        const PacketRun::Packet packet{
+            frame.position, av_rescale_q(frame.samples, AVRational{1, frame.sampleRate}, stream.time_base),
+            mp3FormatOf(frame.header, sizeof frame.header)};
+        if (packet.mp3Format != start.packets.front().mp3Format) return false;
+        if (index < start.packets.size()) {
+            const PacketRun::Packet& found = start.packets[index];
+            if (packet.bytePosition != found.bytePosition || packet.duration != found.duration) return false;
+        }
+        writer.add(packet);
+        ++index;
+        return true;
+    });
+    if (!walked || index < start.packets.size()) return std::nullopt;
+    return writer.finish();
 }
 
 // Our own errors say what failed; FFmpeg's chatter on stderr would only repeat it.
@@ -203,7 +267,7 @@ MediaDecoder::~MediaDecoder() {
 Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, PCMFormat output) {
     silenceLibraryLog();
     std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(path));
-    if (int code = avformat_open_input(&decoder->format_, path.c_str(), nullptr, nullptr); code < 0)
+    if (int code = openInput(&decoder->format_, path); code < 0)
         return ffmpegError("Cannot open " + path, code);
     if (int code = avformat_find_stream_info(decoder->format_, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
@@ -258,8 +322,7 @@ Result<double> MediaDecoder::measureDuration(const std::string& path) {
 Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     silenceLibraryLog();
     FormatOwner owner;
-    if (int code = avformat_open_input(&owner.context, path.c_str(), nullptr, nullptr); code < 0)
-        return ffmpegError("Cannot open " + path, code);
+    if (int code = openInput(&owner.context, path); code < 0) return ffmpegError("Cannot open " + path, code);
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     const int streamIndex = av_find_best_stream(owner.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -270,10 +333,17 @@ Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     const bool mappableInRanges = stream->codecpar->codec_id == AV_CODEC_ID_MP3 &&
                                   (stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0);
     const std::int64_t fileBytes = avio_size(owner.context->pb);
-
-    // An MP3 file of some size is read in byte ranges on every core, each a little into the next, and
-    // the ranges are joined where they find the same frames; where they do not, the file is read in one
-    // pass after all.
+    // An MP3 file of some size whose frames lie end to end (a recording) is mapped from their headers,
+    // checked against what the demuxer finds at its start.
+    if (mappableInRanges && fileBytes >= smallestMappedRangeBytes) {
+        auto start = readPacketRun(path, streamIndex, 0, checkedStartBytes);
+        if (start) {
+            if (auto map = mapFromFrameHeaders(path, *stream, *start)) return std::move(*map);
+        }
+    }
+    // Any other MP3 file of some size is read in byte ranges on every core, each a little into the next,
+    // and the ranges are joined where they find the same frames; where they do not, the file is read in
+    // one pass after all.
     const std::size_t ranges =
         mappableInRanges && fileBytes > 0
             ? std::min(activeProcessorCount(), static_cast<std::size_t>(fileBytes / smallestMappedRangeBytes))

@@ -49,7 +49,9 @@ class MediaDecoder {
     // The length of the first audio stream in seconds, from its packets (no decoding), so every stream
     // of a continued recording counts.
     static Result<double> measureDuration(const std::string& path);
-    // The same pass over the packets, keeping where they lie.
+    // The same pass over the packets, keeping where they lie. An MP3 file of some megabytes whose frames
+    // lie end to end (a recording) is read from the frames' headers alone, once the demuxer's packets at its
+    // start agree with them.
     static Result<MediaPacketMap> mapPackets(const std::string& path);
     // A decoder in the source's own format whose first read() gives the frame at that index of what
     // open() gives (0: the same as open()). Fails for a frame past 0 when the map is not decodableInParts

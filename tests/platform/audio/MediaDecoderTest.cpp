@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 namespace {
@@ -217,6 +218,53 @@ TEST(MediaDecoderTest, DamagedPacketsAreSkippedWithOneLineForTheFile) {
     EXPECT_EQ(decodeAll(**decoder), commandLineFrames);
     ASSERT_EQ(console.lines().size(), 1u);
     EXPECT_TRUE(console.contains(path));
+}
+
+// The map gives, every few packets, where a packet starts and when, and the length of them all, as ffprobe
+// finds the packets: for a recording's frames laid end to end (read from their headers past the start the
+// demuxer checks) as for files that hold anything else.
+TEST(MediaDecoderTest, PacketMapsFollowThePacketsFfprobeFinds) {
+    TemporaryFolder folder;
+    const std::string plain = "-write_xing 0 -id3v2_version 0";
+    // From 4 MB on, a recording's frame headers are read; smaller files are read by the demuxer alone.
+    makeTone(folder.file("stereo.mp3"), 210.0, 16000, 2, "-b:a 160k " + plain);
+    makeTone(folder.file("id3v2.mp3"), 210.0, 16000, 2, "-b:a 160k -write_xing 0");
+    makeTone(folder.file("128k.mp3"), 120.0, 16000, 2, "-b:a 128k " + plain);
+    makeTone(folder.file("22k.mp3"), 30.0, 22050, 2, "-b:a 160k " + plain);
+    makeTone(folder.file("tagged.mp3"), 2.0, 16000, 1, "-b:a 32k");
+    joinFiles(folder.file("bitrates.mp3"), folder.file("stereo.mp3"), folder.file("128k.mp3"));
+    joinFiles(folder.file("rates.mp3"), folder.file("stereo.mp3"), folder.file("22k.mp3"));
+    joinFiles(folder.file("tag-between.mp3"), folder.file("stereo.mp3"), folder.file("id3v2.mp3"));
+    const std::string whole = readTextFile(folder.file("stereo.mp3"));
+    writeTextFile(folder.file("cut.mp3"), whole.substr(0, whole.size() - 100));
+    writeTextFile(folder.file("id3v1.mp3"), whole + "TAG" + std::string(125, ' '));
+
+    for (const char* name : {"stereo.mp3", "bitrates.mp3", "id3v2.mp3", "rates.mp3", "tagged.mp3",
+                             "id3v1.mp3", "tag-between.mp3", "cut.mp3"}) {
+        const auto packets = probedPackets(folder.file(name));
+        auto map = MediaDecoder::mapPackets(folder.file(name));
+        if (!map || packets.empty()) {
+            ADD_FAILURE() << name;
+            continue;
+        }
+        // When each packet starts, by where it starts.
+        std::map<std::int64_t, std::int64_t> tickAt;
+        std::int64_t tick = 0;
+        for (const ProbedPacket& packet : packets) {
+            tickAt.emplace(packet.position, tick);
+            tick += packet.duration;
+        }
+        EXPECT_EQ(map->totalTicks, tick) << name;
+        EXPECT_GE(map->entries.size(), packets.size() / 16) << name;
+        EXPECT_TRUE(!map->entries.empty() && map->entries.front().bytePosition == packets.front().position)
+            << name;
+        std::size_t astray = 0;
+        for (const MediaPacketMap::Entry& entry : map->entries) {
+            const auto probed = tickAt.find(entry.bytePosition);
+            if (probed == tickAt.end() || probed->second != entry.tick) ++astray;
+        }
+        EXPECT_EQ(astray, 0u) << name << ": entries not at a packet's start and time";
+    }
 }
 
 TEST(MediaDecoderTest, MissingEmptyAndGarbageFilesAreErrors) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/audio/MediaPacketMap.h"
+#include "platform/foundation/Result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The packet maps of the files mapped last, so the player and the waveform of one recording read its
+// packets once between them. A map is handed out again only while the file is the one that was mapped:
+// the same file (device and inode) with the same size and modification time it had when mapping began.
+// A few maps are kept, the least recently asked for going first.
+//
+// Thread-safe; mapping runs on the caller's thread, outside the lock.
+class MediaPacketMapCache {
+  public:
+    static MediaPacketMapCache& shared();
+
+    // The map of the file as it is now: the one kept for it, or a new one from MediaDecoder::mapPackets,
+    // kept when it succeeded.
+    Result<std::shared_ptr<const MediaPacketMap>> mapOf(const std::string& path);
+
+  private:
+    struct Version {
+        std::uint64_t device;
+        std::uint64_t inode;
+        std::int64_t size;
+        std::int64_t modified; // nanoseconds since the epoch
+        bool operator==(const Version&) const = default;
+    };
+    struct Entry {
+        std::string path;
+        Version version;
+        std::shared_ptr<const MediaPacketMap> map;
+    };
+    static constexpr std::size_t keptMaps = 4;
+
+    std::mutex mutex_;
+    // The most recently asked for last.
+    std::vector<Entry> entries_;
+};
