@@ -10,6 +10,7 @@
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
 #include "support/UploadFixture.h"
+#include "support/QueryItemsByName.h"
 
 #include <atomic>
 #include <filesystem>
@@ -19,13 +20,6 @@
 #include <thread>
 
 namespace {
-
-std::map<std::string, std::string> itemsOf(const std::string& query) {
-    std::map<std::string, std::string> items;
-    for (const auto& item : queryItemsFromQuery(query))
-        items[item.name] = item.value.value_or("");
-    return items;
-}
 
 // The metadata and media parts of a multipart/related request the fake accepted.
 struct Multipart {
@@ -162,7 +156,7 @@ class DriveServicePagesAndRetriesTest : public DriveServiceTest {
     std::vector<std::string> pageTokensSent() {
         std::vector<std::string> tokens;
         for (const auto& request : google->fake().driveServer().requests())
-            tokens.push_back(itemsOf(request.query)["pageToken"]);
+            tokens.push_back(queryItemsByName(request.query)["pageToken"]);
         return tokens;
     }
     static std::vector<std::string> namesOf(const DriveQueryResult& result) {
@@ -185,7 +179,7 @@ TEST_F(DriveServiceTest, ListsAFolderWithTheSearchTextAndFieldMaskAsGiven) {
         const auto request = lastDriveRequest();
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.path, "/drive/v3/files");
-        EXPECT_EQ(itemsOf(request.query), (std::map<std::string, std::string>{
+        EXPECT_EQ(queryItemsByName(request.query), (std::map<std::string, std::string>{
                                                {"q", "'" + parent + "' in parents"}, {"fields", fields}}));
         EXPECT_TRUE(request.header("Authorization").starts_with("Bearer ya29."));
     }
@@ -215,8 +209,8 @@ TEST_F(DriveServiceTest, ANameEndsItsLiteralOnlyWhereItEnds) {
         const auto outcome = run(listing(q));
         ASSERT_FALSE(outcome.error) << item.name << ": " << outcome.error->localizedDescription;
         EXPECT_EQ(std::get<DriveFileList>(outcome.result).files->size(), item.matches) << item.name;
-        EXPECT_EQ(itemsOf(lastDriveRequest().query)["q"], q);
-        EXPECT_FALSE(itemsOf(lastDriveRequest().query).count("fields"));
+        EXPECT_EQ(queryItemsByName(lastDriveRequest().query)["q"], q);
+        EXPECT_FALSE(queryItemsByName(lastDriveRequest().query).count("fields"));
     }
     EXPECT_EQ(driveQueryLiteral("it's.mp3"), R"('it\'s.mp3')");
     EXPECT_EQ(driveQueryLiteral(R"(a\b)"), R"('a\\b')");
@@ -309,7 +303,7 @@ TEST_F(DriveServiceTest, AFileAboveTheThresholdGoesUpAsAResumableUploadThatArriv
         EXPECT_EQ(nlohmann::json::parse(requests[0].body), (nlohmann::json{{"name", "long take.mp3"}}));
         EXPECT_EQ(requests[1].method, "PUT");
         EXPECT_EQ(requests[1].path, requests[0].path);
-        EXPECT_EQ(itemsOf(requests[1].query).at("uploadType"), "resumable");
+        EXPECT_EQ(queryItemsByName(requests[1].query).at("uploadType"), "resumable");
         EXPECT_EQ(requests[1].bodyLength, item.size);
     }
     EXPECT_EQ(google->fake().childrenNamed(folder, "long take.mp3").size(), 1u);
@@ -490,7 +484,7 @@ TEST_F(DriveServiceTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgotten
     EXPECT_EQ(google->fake().driveServer().requestCount(), requestsBefore + 2); // refused, then sent again
 
     const auto grant = google->fake().signInServer().requests().back();
-    auto sent = itemsOf(grant.body);
+    auto sent = queryItemsByName(grant.body);
     EXPECT_EQ(sent["grant_type"], "refresh_token");
     EXPECT_EQ(sent["client_id"], google->fake().client().id);
 
@@ -529,7 +523,7 @@ TEST_F(DriveServicePagesAndRetriesTest, EveryPageIsGatheredInOrder) {
         EXPECT_FALSE(std::get<DriveFileList>(run.outcome.result).nextPageToken);
         EXPECT_EQ(pageTokensSent(), item.tokens);
         for (const auto& request : google->fake().driveServer().requests())
-            EXPECT_EQ(itemsOf(request.query)["q"], "'" + folder + "' in parents");
+            EXPECT_EQ(queryItemsByName(request.query)["q"], "'" + folder + "' in parents");
     }
 }
 

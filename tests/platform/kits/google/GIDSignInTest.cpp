@@ -11,6 +11,7 @@
 #include "support/GoogleDriveTestSupport.h"
 #include "support/OneDriveTestSupport.h"
 #include "support/ScreenDriver.h"
+#include "support/QueryItemsByName.h"
 
 #include <fstream>
 #include <functional>
@@ -73,13 +74,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::map<std::string, std::string> itemsOf(const std::string& query) {
-    std::map<std::string, std::string> items;
-    for (const auto& item : queryItemsFromQuery(query))
-        items[item.name] = item.value.value_or("");
-    return items;
-}
-
 const std::vector<std::string> driveScopes{"https://www.googleapis.com/auth/drive.file",
                                            "https://www.googleapis.com/auth/drive.appdata"};
 
@@ -125,7 +119,7 @@ class GIDInteractiveSignInTest : public DataFolderTest {
 TEST_F(GIDInteractiveSignInTest, AsksWithPKCEStateAndScopesInOrderAndKeepsTheAccountInTheKeychainOnly) {
     const std::string address = startSignIn();
     ASSERT_TRUE(address.starts_with(service->fake().signInBaseURL() + "/o/oauth2/v2/auth?")) << address;
-    auto asked = itemsOf(address.substr(address.find('?') + 1));
+    auto asked = queryItemsByName(address.substr(address.find('?') + 1));
     EXPECT_EQ(asked["client_id"], service->fake().client().id);
     EXPECT_EQ(asked["redirect_uri"], service->fake().client().redirectURI);
     EXPECT_EQ(asked["response_type"], "code");
@@ -146,7 +140,7 @@ TEST_F(GIDInteractiveSignInTest, AsksWithPKCEStateAndScopesInOrderAndKeepsTheAcc
     const auto grant = service->fake().signInServer().requests().back();
     EXPECT_EQ(grant.method, "POST");
     EXPECT_EQ(grant.path, "/token");
-    auto sent = itemsOf(grant.body);
+    auto sent = queryItemsByName(grant.body);
     EXPECT_EQ(sent["grant_type"], "authorization_code");
     EXPECT_EQ(sent["client_id"], service->fake().client().id);
     EXPECT_EQ(sent["redirect_uri"], service->fake().client().redirectURI);

@@ -10,19 +10,13 @@
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "support/TemporaryFolder.h"
+#include "support/QueryItemsByName.h"
 
 #include <fstream>
 #include <map>
 #include <sstream>
 
 namespace {
-
-std::map<std::string, std::string> itemsOf(const std::string& query) {
-    std::map<std::string, std::string> items;
-    for (const auto& item : queryItemsFromQuery(query))
-        items[item.name] = item.value.value_or("");
-    return items;
-}
 
 class ODSignInTest : public ODClientTest {
   protected:
@@ -51,7 +45,7 @@ TEST_F(ODSignInTest, TheSheetAsksWithPKCEAndStateAndTheCodeIsExchangedWithTheVer
     driver.show(std::make_shared<UIViewController>());
     const std::string address = startSignIn();
     ASSERT_TRUE(address.starts_with(fake().loginBaseURL() + "/authorize?")) << address;
-    auto asked = itemsOf(address.substr(address.find('?') + 1));
+    auto asked = queryItemsByName(address.substr(address.find('?') + 1));
     EXPECT_EQ(asked["client_id"], fake().application().id);
     EXPECT_EQ(asked["response_type"], "code");
     EXPECT_EQ(asked["redirect_uri"], fake().application().redirectURI);
@@ -70,7 +64,7 @@ TEST_F(ODSignInTest, TheSheetAsksWithPKCEAndStateAndTheCodeIsExchangedWithTheVer
     EXPECT_EQ(grant.method, "POST");
     EXPECT_EQ(grant.path, "/common/oauth2/v2.0/token");
     EXPECT_EQ(grant.header("Content-Type"), "application/x-www-form-urlencoded");
-    auto sent = itemsOf(grant.body);
+    auto sent = queryItemsByName(grant.body);
     EXPECT_EQ(sent["grant_type"], "authorization_code");
     EXPECT_EQ(sent["client_id"], fake().application().id);
     EXPECT_EQ(sent["redirect_uri"], fake().application().redirectURI);
@@ -158,7 +152,7 @@ TEST_F(ODSignInTest, ARefusedCodeIsAnAuthenticationErrorWithTheServicesText) {
     const auto callback = followSignInPage(address);
     ASSERT_TRUE(callback);
     // The code is used up by someone else first.
-    const auto code = itemsOf(callback->substr(callback->find('?') + 1))["code"];
+    const auto code = queryItemsByName(callback->substr(callback->find('?') + 1))["code"];
     httplib::Client thief(fake().signInServer().baseURL());
     ASSERT_TRUE(
         thief.Post("/common/oauth2/v2.0/token",
