@@ -311,7 +311,9 @@ TEST_F(SugarsyncBrowserTest, TwentyThousandEntriesAreListed) {
         entries += fileEntry("take " + std::to_string(index) + ".mp3", service->baseURL() + "/file/x", "");
     service->server().answerNextRequestsWith(1, 200, listing(entries));
     openFolder("many");
-    EXPECT_EQ(topBrowser()->tblView->numberOfRowsInSection(1), 20000);
+    // Reading so long an answer can outlast the quiet spell openFolder waits for: wait for the rows.
+    EXPECT_TRUE(until([&] { return topBrowser() && topBrowser()->tblView->numberOfRowsInSection(1) == 20000; }));
+    driver.settle();
     EXPECT_NE(driver.screenText().find("take 0.mp3"), std::string::npos);
 }
 
