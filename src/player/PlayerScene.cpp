@@ -9,7 +9,6 @@ namespace {
 
 constexpr CGFloat margin = 20;
 constexpr CGFloat waveformTop = 180;
-constexpr CGFloat waveformHeight = 180;
 
 std::shared_ptr<UILabel> label(CGRect frame, UIFont font, const std::string& textColor, NSTextAlignment alignment) {
     auto made = std::make_shared<UILabel>(frame);
@@ -50,11 +49,11 @@ void registerPlayerScene() {
                                           "5e5e5e", NSTextAlignment::center);
 
         // The red waveform lies exactly over the gray one; its mask shows the played part.
-        const CGRect waveformFrame = CGRectMake(margin, waveformTop, inner, waveformHeight);
+        const CGRect waveformFrame = CGRectMake(margin, waveformTop, inner, playerWaveformHeight);
         controller->waveformImageView = std::make_shared<UIImageView>(waveformFrame, nullptr);
         controller->playbackWaveformImageView = std::make_shared<UIImageView>(waveformFrame, nullptr);
-        controller->waveformImageViewHConstraint = std::make_shared<NSLayoutConstraint>(waveformHeight);
-        controller->playbackWaveformImageViewHConstraint = std::make_shared<NSLayoutConstraint>(waveformHeight);
+        controller->waveformImageViewHConstraint = std::make_shared<NSLayoutConstraint>(playerWaveformHeight);
+        controller->playbackWaveformImageViewHConstraint = std::make_shared<NSLayoutConstraint>(playerWaveformHeight);
 
         controller->timeSliderView = std::make_shared<UISlider>(CGRectMake(margin, 380, inner, 30));
         controller->timeSliderView->minimumTrackTintColor = initWithHex("c8252c");

@@ -1,5 +1,6 @@
 #include "player/PlayerViewController.h"
 
+#include "player/PlayerScene.h"
 #include "shared/SharedUtility.h"
 #include "shared/UIColorExtensions.h"
 #include "shared/UIImageResized.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr TimeInterval positionInterval = 0.1;
-constexpr CGFloat waveformHeight = 180;
 constexpr float slowSpeed = 0.5f;
 constexpr float normalSpeed = 1.0f;
 constexpr float fastSpeed = 1.5f;
@@ -188,8 +188,8 @@ void PlayerViewController::requestWaveform(const File& file) {
                                        image->withTintColor(UIColor::grayColor(), UIImageRenderingMode::alwaysTemplate);
                                    screen->playbackWaveformImageView->image =
                                        image->withTintColor(UIColor::redColor(), UIImageRenderingMode::alwaysTemplate);
-                                   screen->waveformImageViewHConstraint->constant = waveformHeight;
-                                   screen->playbackWaveformImageViewHConstraint->constant = waveformHeight;
+                                   screen->waveformImageViewHConstraint->constant = playerWaveformHeight;
+                                   screen->playbackWaveformImageViewHConstraint->constant = playerWaveformHeight;
                                    screen->waveformImageView->contentMode = UIViewContentMode::scaleToFill;
                                    screen->playbackWaveformImageView->contentMode = UIViewContentMode::scaleToFill;
                                });

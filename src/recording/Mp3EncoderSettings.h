@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/NSUserDefaults.h"
-#include "recording/Mp3FrameHeader.h"
+#include "platform/audio/Mp3FrameHeader.h"
 
 #include <lame/lame.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/Mp3FrameHeader.h"
+#include "platform/audio/Mp3FrameHeader.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "platform/audio/Mp3FrameWalk.h"
 
+#include "platform/audio/Mp3FrameHeader.h"
 #include "platform/foundation/FileDescriptor.h"
 
 #include <algorithm>
@@ -14,26 +15,13 @@ namespace {
 // Read at a time; a frame is at most 1,441 bytes.
 constexpr std::size_t blockBytes = 1 << 20;
 
-// Kilobits per second by bitrate index 1 ... 14, for MPEG-1 and for MPEG-2 and 2.5.
-constexpr int mpeg1Bitrates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-constexpr int mpeg2Bitrates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-// By sample-rate index, for MPEG-1; MPEG-2 halves them, MPEG-2.5 quarters them.
-constexpr int mpeg1SampleRates[] = {44100, 48000, 32000};
-
 std::optional<Mp3Frame> frameOf(const std::uint8_t* header) {
-    if (header[0] != 0xFF || (header[1] & 0xE0) != 0xE0) return std::nullopt;
-    const int version = (header[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-    const int layer = (header[1] >> 1) & 3;   // 1 layer III
-    const int bitrateIndex = header[2] >> 4;
-    const int sampleRateIndex = (header[2] >> 2) & 3;
-    if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || sampleRateIndex == 3)
-        return std::nullopt;
-    const bool mpeg1 = version == 3;
-    const int kilobits = (mpeg1 ? mpeg1Bitrates : mpeg2Bitrates)[bitrateIndex - 1];
+    const auto parsed = Mp3FrameHeader::parse(header);
+    if (!parsed) return std::nullopt;
     Mp3Frame frame;
-    frame.sampleRate = mpeg1SampleRates[sampleRateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    frame.samples = mpeg1 ? 1152 : 576;
-    frame.bytes = (mpeg1 ? 144000 : 72000) * kilobits / frame.sampleRate + ((header[2] >> 1) & 1);
+    frame.sampleRate = parsed->sampleRate;
+    frame.samples = parsed->version == Mp3FrameHeader::Version::mpeg1 ? 1152 : 576;
+    frame.bytes = static_cast<int>(parsed->frameLength);
     for (int index = 0; index < 4; ++index)
         frame.header[index] = header[index];
     return frame;

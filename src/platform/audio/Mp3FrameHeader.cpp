@@ -1,4 +1,4 @@
-#include "recording/Mp3FrameHeader.h"
+#include "platform/audio/Mp3FrameHeader.h"
 
 #include <array>
 
