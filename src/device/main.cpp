@@ -15,12 +15,14 @@
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 int main(int argc, char** argv) {
     RunLoop::main(); // the main run loop belongs to this thread
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (EFBIG), as a full disk does
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
         std::cerr << "quorvane: " << escapeControlCharacters(options.error().localizedDescription)

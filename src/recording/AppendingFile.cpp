@@ -1,5 +1,6 @@
 #include "recording/AppendingFile.h"
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
 
 #include <cerrno>
@@ -10,8 +11,9 @@
 
 Result<AppendingFile> AppendingFile::open(const std::string& path) {
     const std::string name = lastPathComponent(path);
-    FileDescriptor descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    if (!descriptor.isOpen()) return errorFromErrno("Cannot open " + name + " for writing", errno);
+    auto opened = openRegularFile(path, O_WRONLY | O_CREAT, 0644);
+    if (!opened) return opened.error();
+    FileDescriptor descriptor = std::move(*opened);
     struct stat status {};
     if (::fstat(descriptor.get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     return AppendingFile(std::move(descriptor), name, static_cast<std::uint64_t>(status.st_size));

@@ -1,6 +1,7 @@
 #include "recording/ContinuedFileBackup.h"
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
 #include "recording/AppendingFile.h"
 #include "recording/FileRange.h"
@@ -12,10 +13,11 @@
 
 Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path) {
     const std::string name = lastPathComponent(path);
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    auto opened = openRegularFile(path, O_RDONLY);
+    if (!opened) return opened.error();
+    const FileDescriptor file = std::move(*opened);
     struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0)
-        return errorFromErrno("Cannot read " + name, errno);
+    if (::fstat(file.get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     ContinuedFileBackup backup;
     backup.path_ = path;
     backup.length_ = static_cast<std::uint64_t>(status.st_size);

@@ -1,6 +1,7 @@
 #include "recording/Mp3FileLayout.h"
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
 #include "recording/FileRange.h"
 #include "recording/Mp3FrameWalker.h"
@@ -32,8 +33,9 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     auto refused = [&name](const std::string& reason) {
         return Error{"\"" + name + "\" cannot be continued: " + reason};
     };
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen()) return errorFromErrno("Cannot open " + name, errno);
+    auto opened = openRegularFile(path, O_RDONLY);
+    if (!opened) return opened.error();
+    const FileDescriptor file = std::move(*opened);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     Mp3FileLayout layout;

@@ -46,11 +46,15 @@ std::uint16_t mp3Checksum(std::span<const std::uint8_t> bytes, std::uint16_t che
 
 std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header,
                                            std::span<const std::uint8_t> frame) {
-    const std::size_t at =
-        Mp3FrameHeader::size + (header.hasChecksum ? 2 : 0) + header.sideInformationLength();
-    if (frame.size() < at + 8) return std::nullopt;
-    if (std::memcmp(&frame[at], "Xing", 4) != 0 && std::memcmp(&frame[at], "Info", 4) != 0)
-        return std::nullopt;
+    // LAME and FFmpeg put the tag right after the side information even when the frame carries a checksum
+    // (the checksum's two bytes are not reckoned); a writer that reckons them puts it two bytes further.
+    auto tagAt = [&](std::size_t at) {
+        return frame.size() >= at + 8 &&
+               (std::memcmp(&frame[at], "Xing", 4) == 0 || std::memcmp(&frame[at], "Info", 4) == 0);
+    };
+    std::size_t at = Mp3FrameHeader::size + header.sideInformationLength();
+    if (!tagAt(at) && !(header.hasChecksum && tagAt(at + 2))) return std::nullopt;
+    if (!tagAt(at)) at += 2;
     Mp3InfoTag tag;
     tag.frame_.assign(frame.begin(), frame.end());
     const std::uint32_t flags = readBigEndian32(&frame[at + 4]);

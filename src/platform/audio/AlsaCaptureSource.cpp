@@ -9,9 +9,13 @@ constexpr unsigned periodMicroseconds = 10000;
 
 Result<std::unique_ptr<AlsaCaptureSource>> AlsaCaptureSource::open(const std::string& device,
                                                                    int sampleRate) {
-    auto opened = openAlsaPcm(device, SND_PCM_STREAM_CAPTURE);
+    // Opened without waiting (this runs on the main thread): a device another program holds is refused at
+    // once rather than waited for; reads then block as the capture thread wants.
+    auto opened = openAlsaPcm(device, SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
     if (!opened) return opened.error();
     AlsaPcmHandle pcm = std::move(*opened);
+    if (int code = snd_pcm_nonblock(pcm.get(), 0); code < 0)
+        return alsaError("Cannot open the ALSA capture device", device, code);
 
     snd_pcm_hw_params_t* parameters = nullptr;
     snd_pcm_hw_params_alloca(&parameters);

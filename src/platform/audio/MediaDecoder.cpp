@@ -12,11 +12,13 @@ extern "C" {
 #include "platform/audio/Mp3FrameWalk.h"
 #include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <vector>
 
@@ -63,11 +65,18 @@ std::optional<std::uint32_t> mp3FormatOf(const std::uint8_t* data, int size) {
 // Opens the file's demuxer. FFmpeg's MP3 demuxer starts a checksum over everything read when it looks for
 // an encoder's tag in the first frame and stops it only when it finds one; in a recording without that tag
 // it would go on over every byte of the file, for nothing.
-int openInput(AVFormatContext** context, const std::string& path) {
+// Only a regular file is handed to FFmpeg, which would wait for a FIFO's writer for good.
+Result<void> openInput(AVFormatContext** context, const std::string& path) {
+    if (auto file = openRegularFile(path, O_RDONLY); !file) {
+        const int code = file.error().code;
+        return code == EINVAL ? Error{"Cannot open " + path + ": it is not a regular file", AVERROR(code)}
+                              : ffmpegError("Cannot open " + path, AVERROR(code));
+    }
     const int code = avformat_open_input(context, path.c_str(), nullptr, nullptr);
-    if (code >= 0 && (*context)->pb && std::strcmp((*context)->iformat->name, "mp3") == 0)
+    if (code < 0) return ffmpegError("Cannot open " + path, code);
+    if ((*context)->pb && std::strcmp((*context)->iformat->name, "mp3") == 0)
         (*context)->pb->update_checksum = nullptr;
-    return code;
+    return {};
 }
 
 // What a pass over some of a file's packets found.
@@ -124,7 +133,7 @@ Result<PacketRun> readPacketRun(AVFormatContext* format, const std::string& path
 Result<PacketRun> readPacketRun(const std::string& path, int streamIndex, std::int64_t first,
                                 std::int64_t end) {
     FormatOwner owner;
-    if (int code = openInput(&owner.context, path); code < 0) return ffmpegError("Cannot open " + path, code);
+    if (auto opened = openInput(&owner.context, path); !opened) return opened.error();
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     if (streamIndex >= static_cast<int>(owner.context->nb_streams))
@@ -267,8 +276,7 @@ MediaDecoder::~MediaDecoder() {
 Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, PCMFormat output) {
     silenceLibraryLog();
     std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(path));
-    if (int code = openInput(&decoder->format_, path); code < 0)
-        return ffmpegError("Cannot open " + path, code);
+    if (auto opened = openInput(&decoder->format_, path); !opened) return opened.error();
     if (int code = avformat_find_stream_info(decoder->format_, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     const AVCodec* codec = nullptr;
@@ -322,7 +330,7 @@ Result<double> MediaDecoder::measureDuration(const std::string& path) {
 Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     silenceLibraryLog();
     FormatOwner owner;
-    if (int code = openInput(&owner.context, path); code < 0) return ffmpegError("Cannot open " + path, code);
+    if (auto opened = openInput(&owner.context, path); !opened) return opened.error();
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     const int streamIndex = av_find_best_stream(owner.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/Mp3FrameHeader.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,9 +32,11 @@ std::optional<Mp3Frame> frameOf(const std::uint8_t* header) {
 
 bool walkMp3Frames(const std::string& path, std::int64_t first,
                    const std::function<bool(const Mp3Frame&)>& onFrame) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    auto opened = openRegularFile(path, O_RDONLY);
+    if (!opened) return false;
+    const FileDescriptor file = std::move(*opened);
     struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || first < 0) return false;
+    if (::fstat(file.get(), &status) != 0 || first < 0) return false;
     const auto end = static_cast<std::int64_t>(status.st_size);
     std::vector<std::uint8_t> block(blockBytes);
     std::int64_t blockStart = first;
