@@ -25,6 +25,7 @@ Result<std::unique_ptr<Mp3Encoder>> Mp3Encoder::make(const Mp3EncoderSettings& s
     lame_set_mode(lame.get(), settings.mode);
     lame_set_quality(lame.get(), settings.quality);
     lame_set_bWriteVbrTag(lame.get(), 0);
+    lame_set_error_protection(lame.get(), settings.errorProtection ? 1 : 0);
     if (int status = lame_init_params(lame.get()); status < 0)
         return Error{"The MP3 encoder refused its settings", status};
     return std::unique_ptr<Mp3Encoder>(new Mp3Encoder(std::move(lame)));

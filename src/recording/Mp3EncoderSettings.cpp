@@ -44,11 +44,14 @@ Mp3EncoderSettings Mp3EncoderSettings::fromUserDefaults(const NSUserDefaults& de
     return settings;
 }
 
-Mp3EncoderSettings Mp3EncoderSettings::continuing(const Mp3FrameHeader& stream) const {
+Mp3EncoderSettings Mp3EncoderSettings::continuing(const Mp3FrameHeader& stream,
+                                                  std::optional<double> averageBitRate) const {
     Mp3EncoderSettings settings = *this;
     settings.outputSampleRate = stream.sampleRate;
     settings.numChannels = stream.channelCount();
-    settings.bitRate = stream.bitRate;
+    settings.bitRate =
+        averageBitRate ? Mp3FrameHeader::bitRateAtLeast(stream.version, *averageBitRate) : stream.bitRate;
+    settings.errorProtection = stream.hasChecksum;
     switch (stream.channelMode) {
     case Mp3FrameHeader::ChannelMode::mono:
         settings.mode = MONO;

@@ -4,6 +4,7 @@
 #include "platform/audio/Mp3FrameHeader.h"
 
 #include <lame/lame.h>
+#include <optional>
 
 // What the encoder is set to for one recording segment, from the stored recording settings:
 // "AudioInputChannel" (1 or 2) the channel count, "InputChannelMode" (0 stereo, 1 joint stereo, 2 mono)
@@ -16,6 +17,8 @@ struct Mp3EncoderSettings {
     // LAME's scale: 0 is the best (slowest) and 9 the worst.
     int quality = 5;
     int bitRate = 0;
+    // A checksum in every frame (the stream continued has one).
+    bool errorProtection = false;
     // Of the captured PCM.
     int sampleRate = 16000;
     // Of the stream; a new recording keeps the captured rate.
@@ -23,6 +26,10 @@ struct Mp3EncoderSettings {
 
     static Mp3EncoderSettings fromUserDefaults(const NSUserDefaults& defaults);
     // These settings for a stream that follows one whose first frame of sound is this: its rate, channels,
-    // channel mode and bit rate, so players read the file as one (the captured rate is resampled).
-    Mp3EncoderSettings continuing(const Mp3FrameHeader& stream) const;
+    // channel mode, checksums and bit rate, so players read the file as one (the captured rate is
+    // resampled). A stream whose frames vary in bit rate (averageBitRate, kbit/s) is followed at the lowest
+    // standard rate at or above its average, so the new sound is never worse than the old on average, not
+    // at the rate of its first frame, which after a quiet start is the lowest there is.
+    Mp3EncoderSettings continuing(const Mp3FrameHeader& stream,
+                                  std::optional<double> averageBitRate = std::nullopt) const;
 };

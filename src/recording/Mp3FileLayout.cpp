@@ -15,16 +15,49 @@
 
 namespace {
 constexpr std::size_t id3v1Length = 128;
+// The extended block some taggers put before an ID3v1 tag.
+constexpr std::size_t id3v1ExtendedLength = 227;
 constexpr std::size_t id3v2HeaderLength = 10;
 constexpr std::size_t apeFooterLength = 32;
 constexpr std::size_t lyricsMarkLength = 9;
 // Larger than any layer III frame.
 constexpr std::size_t firstFrameRoom = 4096;
 constexpr std::size_t walkBlock = 64 * 1024;
+// Tags kept behind the recording are written again after every append; a larger one is refused.
+constexpr std::uint64_t largestTrailingTags = 256 * 1024;
 
-bool endsWith(const std::vector<std::uint8_t>& bytes, std::size_t end, const char* mark) {
-    const std::size_t length = std::strlen(mark);
-    return end >= length && std::memcmp(bytes.data() + end - length, mark, length) == 0;
+// An ID3v2 header or footer ("ID3" or "3DI"): version, revision and flags, then four bytes of seven bits
+// each. The whole tag's length, header and footer included; none when the bytes are no such header.
+std::optional<std::uint64_t> id3v2TagLength(const std::uint8_t* bytes, const char* mark) {
+    if (std::memcmp(bytes, mark, 3) != 0 || bytes[3] == 0xFF || bytes[4] == 0xFF) return std::nullopt;
+    std::uint64_t size = 0;
+    for (int index = 6; index < 10; ++index) {
+        if (bytes[index] & 0x80) return std::nullopt;
+        size = size << 7 | bytes[index];
+    }
+    const bool footer = (bytes[5] & 0x10) != 0;
+    return id3v2HeaderLength + size + (footer ? id3v2HeaderLength : 0);
+}
+
+// Whether MP3 audio starts again somewhere in [from, end): a frame header followed by another where that
+// frame ends (or by the end itself), which chance rarely makes of other data.
+Result<bool> framesFollow(int file, std::uint64_t from, std::uint64_t end, const std::string& name) {
+    constexpr std::size_t overlap = 2 * 1441 + Mp3FrameHeader::size;
+    std::vector<std::uint8_t> block(walkBlock + overlap);
+    for (std::uint64_t at = from; at < end; at += walkBlock) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - at));
+        auto got = readFileRange(file, at, block.data(), count, name);
+        if (!got) return got.error();
+        const std::size_t length = *got;
+        for (std::size_t index = 0; index + Mp3FrameHeader::size <= length && index < walkBlock; ++index) {
+            const auto header = Mp3FrameHeader::parse(&block[index]);
+            if (!header) continue;
+            const std::size_t next = index + header->frameLength;
+            if (at + next == end) return true;
+            if (next + Mp3FrameHeader::size <= length && Mp3FrameHeader::parse(&block[next])) return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -40,87 +73,154 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     if (::fstat(file.get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     Mp3FileLayout layout;
     layout.fileLength = static_cast<std::uint64_t>(status.st_size);
+    // Bytes [offset, offset + count) of the file, fewer where it ends.
+    auto bytesAt = [&](std::uint64_t offset, std::size_t count) -> Result<std::vector<std::uint8_t>> {
+        std::vector<std::uint8_t> bytes(count);
+        auto got = readFileRange(file.get(), offset, bytes.data(), bytes.size(), name);
+        if (!got) return got.error();
+        bytes.resize(*got);
+        return bytes;
+    };
+    // Whether the bytes before end are the mark.
+    auto endsWith = [&](std::uint64_t end, const char* mark) -> Result<bool> {
+        const std::size_t length = std::strlen(mark);
+        if (end < length) return false;
+        auto bytes = bytesAt(end - length, length);
+        if (!bytes) return bytes.error();
+        return bytes->size() == length && std::memcmp(bytes->data(), mark, length) == 0;
+    };
 
-    std::array<std::uint8_t, id3v2HeaderLength> head{};
-    auto got = readFileRange(file.get(), 0, head.data(), head.size(), name);
-    if (!got) return got.error();
-    if (*got == head.size() && std::memcmp(head.data(), "ID3", 3) == 0) {
-        // Four bytes of seven bits each, and a footer as long as the header when flagged.
-        const std::uint64_t size = std::uint64_t{head[6]} << 21 | std::uint64_t{head[7]} << 14 |
-                                   std::uint64_t{head[8]} << 7 | head[9];
-        layout.streamStart = id3v2HeaderLength + size + ((head[5] & 0x10) ? id3v2HeaderLength : 0);
+    auto head = bytesAt(0, id3v2HeaderLength);
+    if (!head) return head.error();
+    if (head->size() == id3v2HeaderLength) {
+        if (auto length = id3v2TagLength(head->data(), "ID3")) layout.streamStart = *length;
     }
 
-    // The tags at the end: ID3v1 stays behind the recording; others are not taken apart.
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(
-        std::min<std::uint64_t>(layout.fileLength, id3v1Length + apeFooterLength + lyricsMarkLength)));
-    const std::uint64_t tailAt = layout.fileLength - tail.size();
-    got = readFileRange(file.get(), tailAt, tail.data(), tail.size(), name);
-    if (!got) return got.error();
-    std::size_t tagsStart = tail.size();
-    if (tail.size() >= id3v1Length && std::memcmp(&tail[tail.size() - id3v1Length], "TAG", 3) == 0) {
-        tagsStart -= id3v1Length;
-        layout.id3v1Tag.assign(tail.begin() + static_cast<std::ptrdiff_t>(tagsStart), tail.end());
+    // The tags at the end, from the last one back: ID3v1, a "TAG+" block, an ID3v2 tag with its footer.
+    std::uint64_t tagsStart = layout.fileLength;
+    for (auto [length, mark] : {std::pair{id3v1Length, "TAG"}, std::pair{id3v1ExtendedLength, "TAG+"}}) {
+        if (tagsStart < length) break;
+        auto bytes = bytesAt(tagsStart - length, std::strlen(mark));
+        if (!bytes) return bytes.error();
+        if (bytes->size() != std::strlen(mark) || std::memcmp(bytes->data(), mark, bytes->size()) != 0) break;
+        // "TAG" also begins "TAG+": an extended block counts only before an ID3v1 tag.
+        if (length == id3v1Length && bytes->size() == 3 && tagsStart - length >= 4) {
+            auto plus = bytesAt(tagsStart - length, 4);
+            if (!plus) return plus.error();
+            if (plus->size() == 4 && std::memcmp(plus->data(), "TAG+", 4) == 0) break;
+        }
+        tagsStart -= length;
     }
-    if (endsWith(tail, tagsStart, "LYRICSEND") || endsWith(tail, tagsStart, "LYRICS200") ||
-        (tagsStart >= apeFooterLength && std::memcmp(&tail[tagsStart - apeFooterLength], "APETAGEX", 8) == 0))
-        return refused("it ends in a tag that would end up inside the recording");
-    const std::uint64_t streamEnd = tailAt + tagsStart;
+    if (tagsStart >= layout.streamStart + id3v2HeaderLength) {
+        auto footer = bytesAt(tagsStart - id3v2HeaderLength, id3v2HeaderLength);
+        if (!footer) return footer.error();
+        if (auto length = id3v2TagLength(footer->data(), "3DI");
+            length && *length <= tagsStart - layout.streamStart) {
+            auto header = bytesAt(tagsStart - *length, id3v2HeaderLength);
+            if (!header) return header.error();
+            if (header->size() == id3v2HeaderLength && id3v2TagLength(header->data(), "ID3") == length)
+                tagsStart -= *length;
+        }
+    }
+    for (const char* mark : {"LYRICSEND", "LYRICS200"}) {
+        auto lyrics = endsWith(tagsStart, mark);
+        if (!lyrics) return lyrics.error();
+        if (*lyrics) return refused("it ends in a tag that would end up inside the recording");
+    }
+    if (tagsStart >= apeFooterLength) {
+        auto ape = bytesAt(tagsStart - apeFooterLength, 8);
+        if (!ape) return ape.error();
+        if (ape->size() == 8 && std::memcmp(ape->data(), "APETAGEX", 8) == 0)
+            return refused("it ends in a tag that would end up inside the recording");
+    }
+    std::uint64_t streamEnd = tagsStart;
+    const std::uint64_t walkEnd = streamEnd;
     if (streamEnd <= layout.streamStart) return refused("it holds no MP3 audio");
 
-    std::vector<std::uint8_t> first(
-        static_cast<std::size_t>(std::min<std::uint64_t>(firstFrameRoom, streamEnd - layout.streamStart)));
-    got = readFileRange(file.get(), layout.streamStart, first.data(), first.size(), name);
-    if (!got) return got.error();
+    auto first = bytesAt(layout.streamStart,
+                         static_cast<std::size_t>(std::min<std::uint64_t>(firstFrameRoom, streamEnd - layout.streamStart)));
+    if (!first) return first.error();
     const auto firstFrame =
-        first.size() >= Mp3FrameHeader::size ? Mp3FrameHeader::parse(first.data()) : std::nullopt;
-    if (!firstFrame || firstFrame->frameLength > first.size())
+        first->size() >= Mp3FrameHeader::size ? Mp3FrameHeader::parse(first->data()) : std::nullopt;
+    if (!firstFrame || firstFrame->frameLength > first->size())
         return refused("it does not begin with MP3 audio");
     layout.firstFrame = *firstFrame;
     layout.firstAudioFrame = *firstFrame;
-    layout.infoTag = Mp3InfoTag::find(*firstFrame, std::span(first).first(firstFrame->frameLength));
-    if (layout.infoTag && firstFrame->frameLength + Mp3FrameHeader::size <= first.size()) {
-        if (auto next = Mp3FrameHeader::parse(&first[firstFrame->frameLength]))
+    layout.infoTag = Mp3InfoTag::find(*firstFrame, std::span(*first).first(firstFrame->frameLength));
+    if (layout.infoTag && firstFrame->frameLength + Mp3FrameHeader::size <= first->size()) {
+        if (auto next = Mp3FrameHeader::parse(&(*first)[firstFrame->frameLength]))
             layout.firstAudioFrame = *next;
     }
 
     Mp3FrameWalker walker;
+    walker.measureFrom(layout.infoTag ? 1 : 0);
     std::vector<std::uint8_t> block(walkBlock);
     std::uint64_t offset = layout.streamStart;
     std::uint16_t checksum = 0;
+    const std::uint64_t musicStart = layout.streamStart + firstFrame->frameLength;
     while (offset < streamEnd && !walker.lostStep()) {
         const auto count =
             static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), streamEnd - offset));
-        got = readFileRange(file.get(), offset, block.data(), count, name);
+        auto got = readFileRange(file.get(), offset, block.data(), count, name);
         if (!got) return got.error();
         if (*got == 0) break;
         const std::span<const std::uint8_t> bytes(block.data(), *got);
         walker.feed(bytes);
         // The music begins after the first frame.
-        const std::uint64_t musicStart = layout.streamStart + firstFrame->frameLength;
         if (offset + *got > musicStart) {
             const std::size_t skip = offset >= musicStart ? 0 : static_cast<std::size_t>(musicStart - offset);
             checksum = mp3Checksum(bytes.subspan(skip), checksum);
         }
         offset += *got;
     }
-    if (walker.lostStep()) {
-        if (layout.infoTag)
-            return refused("its audio breaks off inside, so its length could not be kept right");
+    const std::uint64_t wholeEnd = layout.streamStart + walker.wholeFramesEnd();
+    bool lost = walker.lostStep();
+    if (lost) {
+        // Where the frames stop, an ID3v2 tag without footer may reach to the end (or to the tags after it).
+        auto header = bytesAt(wholeEnd, id3v2HeaderLength);
+        if (!header) return header.error();
+        if (header->size() == id3v2HeaderLength) {
+            if (auto length = id3v2TagLength(header->data(), "ID3"); length && wholeEnd + *length == streamEnd) {
+                tagsStart = streamEnd = wholeEnd;
+                lost = false;
+            }
+        }
+    }
+    if (lost) {
+        if (layout.infoTag) {
+            auto resumes = framesFollow(file.get(), wholeEnd + 1, streamEnd, name);
+            if (!resumes) return resumes.error();
+            return refused(*resumes ? "its audio breaks off inside, so its length could not be kept right"
+                                    : "its audio is followed by data that is not MP3 audio, so its length "
+                                      "could not be kept right");
+        }
         // Broken before: the new stream follows the end, as players already resynchronise.
         layout.audioEnd = streamEnd;
     } else {
-        layout.audioEnd = layout.streamStart + walker.wholeFramesEnd();
+        layout.audioEnd = wholeEnd;
     }
     layout.wholeFrames = walker.wholeFrames();
+    if (walker.bitRateVaries() && walker.measuredFrames() > 0) {
+        const double samples = static_cast<double>(walker.measuredFrames()) *
+                               (layout.firstAudioFrame.version == Mp3FrameHeader::Version::mpeg1 ? 1152 : 576);
+        layout.averageBitRate = static_cast<double>(walker.measuredBytes()) * 8 /
+                                (samples / layout.firstAudioFrame.sampleRate) / 1000;
+    }
+
+    if (layout.fileLength - tagsStart > largestTrailingTags)
+        return refused("it ends in tags too large to keep after the recording");
+    auto tags = bytesAt(tagsStart, static_cast<std::size_t>(layout.fileLength - tagsStart));
+    if (!tags) return tags.error();
+    layout.trailingTags = std::move(*tags);
+
     // A cut-off last frame is left out of the checksum too.
-    if (layout.audioEnd < streamEnd && layout.infoTag) {
+    if (layout.audioEnd < walkEnd && layout.infoTag) {
         checksum = 0;
-        std::uint64_t at = layout.streamStart + firstFrame->frameLength;
+        std::uint64_t at = musicStart;
         while (at < layout.audioEnd) {
             const auto count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), layout.audioEnd - at));
-            got = readFileRange(file.get(), at, block.data(), count, name);
+            auto got = readFileRange(file.get(), at, block.data(), count, name);
             if (!got) return got.error();
             if (*got == 0) break;
             checksum = mp3Checksum(std::span<const std::uint8_t>(block.data(), *got), checksum);

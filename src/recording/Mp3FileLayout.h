@@ -10,11 +10,12 @@
 #include <vector>
 
 // Where things lie in an MP3 file that is to be continued: its first frame (the format a further stream
-// must keep), the Info/Xing header in it, the whole frames (a cut-off last frame is not counted), and the
-// ID3v1 tag at its end, which must stay at the end. A file a further stream cannot safely follow is refused
-// with the reason: no layer III frame where the audio begins, a tag at the end other than ID3v1 (it would
-// end up inside the recording), or an Info/Xing header over a stream that breaks off inside (its counts
-// could not be made right).
+// must keep), the Info/Xing header in it, the whole frames (a cut-off last frame is not counted), their
+// average bit rate, and the tags at its end, which must stay at the end: an ID3v1 tag (with an extended
+// "TAG+" block before it), and an ID3v2 tag before those, with its footer or without. A file a further
+// stream cannot safely follow is refused with the reason: no layer III frame where the audio begins, a tag
+// at the end that cannot be kept last (APE, Lyrics3, or one too large), or an Info/Xing header over a stream
+// that breaks off inside or ends in something that is not MP3 audio (its counts could not be made right).
 //
 // Reading walks every frame header of the file in blocks of a fixed size.
 struct Mp3FileLayout {
@@ -33,6 +34,8 @@ struct Mp3FileLayout {
     std::uint64_t wholeFrames = 0;
     // Of every byte after the first frame up to audioEnd.
     std::uint16_t musicChecksum = 0;
-    // The 128 bytes of an ID3v1 tag at the end; empty without one.
-    std::vector<std::uint8_t> id3v1Tag;
+    // kbit/s over the frames of sound, when their bit rates vary (a VBR stream); none at one bit rate.
+    std::optional<double> averageBitRate;
+    // The tags at the end, as they are (ID3v2, "TAG+", ID3v1); empty without any.
+    std::vector<std::uint8_t> trailingTags;
 };

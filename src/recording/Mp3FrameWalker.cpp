@@ -1,5 +1,7 @@
 #include "recording/Mp3FrameWalker.h"
 
+#include <algorithm>
+
 void Mp3FrameWalker::feed(std::span<const std::uint8_t> bytes) {
     const std::uint64_t start = bytesFed_;
     bytesFed_ += bytes.size();
@@ -7,6 +9,12 @@ void Mp3FrameWalker::feed(std::span<const std::uint8_t> bytes) {
         if (headerBytes_ == header_.size()) {
             // The header is read: the frame is whole once the stream reaches its end.
             if (bytesFed_ < frameEnd_) return;
+            if (wholeFrames_ >= firstMeasured_) {
+                lowestBitRate_ = measuredFrames_ == 0 ? frameBitRate_ : std::min(lowestBitRate_, frameBitRate_);
+                highestBitRate_ = std::max(highestBitRate_, frameBitRate_);
+                ++measuredFrames_;
+                measuredBytes_ += frameEnd_ - nextHeader_;
+            }
             ++wholeFrames_;
             wholeFramesEnd_ = frameEnd_;
             nextHeader_ = frameEnd_;
@@ -25,5 +33,6 @@ void Mp3FrameWalker::feed(std::span<const std::uint8_t> bytes) {
             return;
         }
         frameEnd_ = nextHeader_ + header->frameLength;
+        frameBitRate_ = header->bitRate;
     }
 }

@@ -21,6 +21,13 @@ class Mp3FrameWalker {
     std::uint64_t bytesFed() const { return bytesFed_; }
     bool lostStep() const { return lostStep_; }
 
+    // What the whole frames from the firstMeasured-th on (0: all) are made of, to tell a stream of one bit
+    // rate from one whose frames vary, and its average rate. Set before the first feed().
+    void measureFrom(std::uint64_t firstMeasured) { firstMeasured_ = firstMeasured; }
+    std::uint64_t measuredFrames() const { return measuredFrames_; }
+    std::uint64_t measuredBytes() const { return measuredBytes_; }
+    bool bitRateVaries() const { return lowestBitRate_ != highestBitRate_; }
+
   private:
     std::uint64_t bytesFed_ = 0;
     std::uint64_t nextHeader_ = 0;
@@ -30,4 +37,10 @@ class Mp3FrameWalker {
     std::uint64_t wholeFrames_ = 0;
     std::uint64_t wholeFramesEnd_ = 0;
     bool lostStep_ = false;
+    int frameBitRate_ = 0;
+    std::uint64_t firstMeasured_ = 0;
+    std::uint64_t measuredFrames_ = 0;
+    std::uint64_t measuredBytes_ = 0;
+    int lowestBitRate_ = 0;
+    int highestBitRate_ = 0;
 };

@@ -57,7 +57,26 @@ std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header,
     if (!tagAt(at)) at += 2;
     Mp3InfoTag tag;
     tag.frame_.assign(frame.begin(), frame.end());
-    const std::uint32_t flags = readBigEndian32(&frame[at + 4]);
+    tag.flagsAt_ = at + 4;
+    std::uint32_t flags = readBigEndian32(&frame[at + 4]);
+    // The extension names its encoder in printable letters ("LAME3.100", "Lavc60.31").
+    auto encoderNameAt = [&](std::size_t place) {
+        return place + lameLength <= frame.size() &&
+               std::all_of(&frame[place], &frame[place + 4], [](std::uint8_t letter) { return std::isalnum(letter); });
+    };
+    if (flags == 0) {
+        // Left silent: the fields are still where the extension after them shows.
+        for (const std::uint32_t written : {framesFlag | bytesFlag | seekTableFlag | qualityFlag,
+                                            framesFlag | bytesFlag | seekTableFlag}) {
+            const std::size_t fields = 8 + seekTableLength + ((written & qualityFlag) ? 4 : 0);
+            if (encoderNameAt(at + 8 + fields)) {
+                flags = written;
+                tag.silent_ = true;
+                break;
+            }
+        }
+    }
+    tag.flags_ = flags;
     std::size_t next = at + 8;
     auto field = [&](std::uint32_t flag, std::size_t length) -> std::optional<std::size_t> {
         if (!(flags & flag)) return std::nullopt;
@@ -70,10 +89,7 @@ std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header,
     tag.seekTableAt_ = field(seekTableFlag, seekTableLength);
     (void)field(qualityFlag, 4);
     if (next > frame.size()) return std::nullopt;
-    // The extension names its encoder in printable letters ("LAME3.100", "Lavc60.31").
-    if (next + lameLength <= frame.size() &&
-        std::all_of(&frame[next], &frame[next + 4],
-                    [](std::uint8_t letter) { return std::isalnum(letter); })) {
+    if (encoderNameAt(next)) {
         tag.lameAt_ = next;
         tag.lameChecksumValid_ =
             mp3Checksum(frame.first(next + lameChecksumAt)) == readBigEndian16(&frame[next + lameChecksumAt]);
@@ -82,7 +98,7 @@ std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header,
 }
 
 std::optional<std::uint32_t> Mp3InfoTag::statedFrames() const {
-    if (!framesAt_) return std::nullopt;
+    if (!framesAt_ || silent_) return std::nullopt;
     return readBigEndian32(&frame_[*framesAt_]);
 }
 
@@ -90,9 +106,19 @@ bool Mp3InfoTag::musicChecksumMatches(std::uint16_t musicChecksum) const {
     return lameAt_ && readBigEndian16(&frame_[*lameAt_ + lameMusicChecksumAt]) == musicChecksum;
 }
 
+std::vector<std::uint8_t> Mp3InfoTag::silent() const {
+    std::vector<std::uint8_t> frame = frame_;
+    writeBigEndian32(&frame[flagsAt_], 0);
+    if (lameAt_ && lameChecksumValid_)
+        writeBigEndian16(&frame[*lameAt_ + lameChecksumAt],
+                         mp3Checksum(std::span(frame).first(*lameAt_ + lameChecksumAt)));
+    return frame;
+}
+
 std::vector<std::uint8_t> Mp3InfoTag::withTotals(std::uint32_t audioFrames, std::uint32_t streamBytes,
                                                  std::optional<std::uint16_t> musicChecksum) const {
     std::vector<std::uint8_t> frame = frame_;
+    writeBigEndian32(&frame[flagsAt_], flags_);
     if (seekTableAt_ && framesAt_ && bytesAt_) {
         // The old table maps the old part; what follows it was written at one bit rate, so it is a line.
         const double oldFrames = readBigEndian32(&frame_[*framesAt_]);

@@ -13,13 +13,18 @@
 // encoder delay and end padding, and checksums of the music and of the header itself. A stream that goes on
 // after it makes those statements wrong; withTotals() rewrites them for the longer stream.
 //
-// Protocol: find() in the bytes of a stream's first frame; then withTotals() as often as the stream grows,
-// each time with the whole stream's frames and bytes and with the bytes added since find(). No I/O.
+// While a stream grows, the header is kept silent() (it states nothing, rather than the old counts), and
+// withTotals() restores what it states once the new frames are all there. find() recognises a header left
+// silent by a recording that was cut short, where the LAME extension shows which fields it had.
+//
+// Protocol: find() in the bytes of a stream's first frame; then silent() and withTotals() as often as the
+// stream grows, each time with the whole stream's frames and bytes and with the bytes added since find().
+// No I/O.
 class Mp3InfoTag {
   public:
     static std::optional<Mp3InfoTag> find(const Mp3FrameHeader& header, std::span<const std::uint8_t> frame);
 
-    // Frames after this one, as the header states them (none when it does not).
+    // Frames after this one, as the header states them (none when it does not, or is silent).
     std::optional<std::uint32_t> statedFrames() const;
     // Whether the stated checksum of the music matches these bytes (every frame after this one).
     bool musicChecksumMatches(std::uint16_t musicChecksum) const;
@@ -30,10 +35,17 @@ class Mp3InfoTag {
     std::vector<std::uint8_t> withTotals(std::uint32_t audioFrames, std::uint32_t streamBytes,
                                          std::optional<std::uint16_t> musicChecksum) const;
 
+    // The frame's bytes with a header that states no field: players count the frames themselves.
+    std::vector<std::uint8_t> silent() const;
+
     const std::vector<std::uint8_t>& original() const { return frame_; }
 
   private:
     std::vector<std::uint8_t> frame_;
+    std::size_t flagsAt_ = 0;
+    std::uint32_t flags_ = 0;
+    // Found silent: the fields are there, but state nothing.
+    bool silent_ = false;
     std::optional<std::size_t> framesAt_;
     std::optional<std::size_t> bytesAt_;
     std::optional<std::size_t> seekTableAt_;

@@ -8,7 +8,7 @@ Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::stri
         auto read = Mp3FileLayout::read(path);
         if (!read) return read.error();
         layout = std::move(*read);
-        file->setTrailer(layout->id3v1Tag);
+        file->setTrailer(layout->trailingTags);
         if (layout->audioEnd < file->end()) {
             if (auto cut = file->cutBackTo(layout->audioEnd); !cut) return cut.error();
         }
@@ -26,29 +26,50 @@ Mp3RecordingFile::Mp3RecordingFile(AppendingFile file, std::optional<Mp3FileLayo
 
 Result<void> Mp3RecordingFile::append(const Data& bytes) {
     if (failed_ || bytes.empty()) return {};
-    if (auto written = file_.append(bytes.data(), bytes.size()); !written) {
+    walker_.feed(bytes);
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    // Bytes that are no frames (never from LAME) cannot wait for a frame's end: they go as they come.
+    const std::uint64_t wholeEnd = walker_.lostStep() ? walker_.bytesFed() : walker_.wholeFramesEnd();
+    const auto ready = static_cast<std::size_t>(wholeEnd - writtenEnd_);
+    if (ready == 0) return {};
+    if (!headerSilent_ && layout_ && layout_->infoTag) {
+        // Silent before the first new frame lands, and on the disk before it: the old counts would be false.
+        headerSilent_ = true;
+        auto silenced = file_.writeAt(layout_->streamStart, layout_->infoTag->silent());
+        if (silenced) silenced = file_.synchronize();
+        if (!silenced) {
+            failed_ = true;
+            return silenced;
+        }
+    }
+    if (auto written = file_.append(pending_.data(), ready); !written) {
         failed_ = true;
-        // What the stream had whole stays; the part of a frame that made it to the disk goes. A file that
-        // cannot be shortened (a device) keeps it: the write's failure is the one reported.
-        (void)file_.cutBackTo(segmentStart_ + walker_.wholeFramesEnd());
+        // What the stream had whole stays; the part that made it to the disk goes. A file that cannot be
+        // shortened (a device) keeps it: the write's failure is the one reported.
+        (void)file_.cutBackTo(segmentStart_ + writtenEnd_);
         musicChecksum_.reset();
         return written;
     }
-    walker_.feed(bytes);
-    if (musicChecksum_) musicChecksum_ = mp3Checksum(bytes, *musicChecksum_);
+    if (musicChecksum_) musicChecksum_ = mp3Checksum(std::span(pending_).first(ready), *musicChecksum_);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ready));
+    writtenEnd_ = wholeEnd;
+    writtenFrames_ = walker_.wholeFrames();
     return {};
 }
 
 Result<void> Mp3RecordingFile::finish() {
-    if (layout_ && layout_->infoTag) {
-        const std::uint64_t frames = layout_->wholeFrames - 1 + walker_.wholeFrames();
-        const std::uint64_t bytes = file_.end() - layout_->streamStart;
-        // The header's fields hold 32 bits; a longer stream keeps what they said.
-        if (frames <= UINT32_MAX && bytes <= UINT32_MAX) {
-            const auto header = layout_->infoTag->withTotals(
-                static_cast<std::uint32_t>(frames), static_cast<std::uint32_t>(bytes), musicChecksum_);
-            if (auto written = file_.writeAt(layout_->streamStart, header); !written) return written;
-        }
+    // A part of a frame left over (never from a flushed LAME) is not written: the file keeps whole frames.
+    pending_.clear();
+    if (!headerSilent_) return file_.synchronize();
+    // The frames are on the disk before the header counts them.
+    if (auto synchronized = file_.synchronize(); !synchronized) return synchronized;
+    const std::uint64_t frames = layout_->wholeFrames - 1 + writtenFrames_;
+    const std::uint64_t bytes = file_.end() - layout_->streamStart;
+    // The header's fields hold 32 bits; a longer stream leaves it silent.
+    if (frames <= UINT32_MAX && bytes <= UINT32_MAX) {
+        const auto header = layout_->infoTag->withTotals(static_cast<std::uint32_t>(frames),
+                                                         static_cast<std::uint32_t>(bytes), musicChecksum_);
+        if (auto written = file_.writeAt(layout_->streamStart, header); !written) return written;
     }
     return file_.synchronize();
 }

@@ -11,13 +11,19 @@
 #include <string>
 
 // The file one recording segment writes its MP3 stream into: a new recording's (empty), or an existing MP3
-// that the stream continues. Continuing, the stream must keep the file's format (streamFormat), follows the
-// last whole frame (a cut-off one is cut away), and the ID3v1 tag stays at the end after every append;
-// finish() makes the Info/Xing header state the longer stream. A file that cannot safely be continued is
-// refused by open, with the reason (Mp3FileLayout).
+// that the stream continues. Continuing, the stream must keep the file's format (streamFormat, and its
+// average bit rate when that varies), follows the last whole frame (a cut-off one is cut away), and the tags
+// at the end stay at the end after every append. A file that cannot safely be continued is refused by open,
+// with the reason (Mp3FileLayout).
+//
+// The file is true whenever a write has returned, so a recording killed at any moment leaves a readable
+// file: only whole frames are written, each batch in one call (the part of a frame the encoder has handed
+// out waits for the rest), and an Info/Xing header is left silent (it states nothing) from the first new
+// frame until finish() makes it state the longer stream. A segment that writes no frame leaves the file as
+// open found it.
 //
 // Protocol: open; append the encoder's bytes as they come; finish once. After a failed append the file is
-// cut back to the end of its last whole frame (the tag after it) and further appends write nothing; finish
+// cut back to the end of its last whole frame (the tags after it) and further appends write nothing; finish
 // still puts right what can be put right. One thread at a time.
 class Mp3RecordingFile {
   public:
@@ -25,6 +31,10 @@ class Mp3RecordingFile {
 
     // The first frame of sound of the file being continued; none for an empty file.
     const std::optional<Mp3FrameHeader>& streamFormat() const { return streamFormat_; }
+    // kbit/s over the continued file's frames of sound, when their bit rates vary.
+    std::optional<double> averageBitRate() const { return layout_ ? layout_->averageBitRate : std::nullopt; }
+    // Whether this segment has written any frame.
+    bool wroteFrames() const { return writtenEnd_ > 0; }
 
     Result<void> append(const Data& bytes);
     Result<void> finish();
@@ -37,7 +47,13 @@ class Mp3RecordingFile {
     std::optional<Mp3FrameHeader> streamFormat_;
     std::uint64_t segmentStart_;
     Mp3FrameWalker walker_;
+    // What the encoder handed out past the last whole frame.
+    Data pending_;
+    // Of this segment's stream: bytes and frames on the disk.
+    std::uint64_t writtenEnd_ = 0;
+    std::uint64_t writtenFrames_ = 0;
     // Of the music so far, while the header's own checksum was right to begin with.
     std::optional<std::uint16_t> musicChecksum_;
+    bool headerSilent_ = false;
     bool failed_ = false;
 };

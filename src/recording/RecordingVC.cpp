@@ -240,6 +240,7 @@ void RecordingVC::beginRecording() {
 
 void RecordingVC::pauseRecording() {
     recordClient->pause();
+    framesRecorded_ = framesRecorded_ || recordClient->lastSegmentWroteFrames();
     stopMeterTimers();
     viewModel->stopTimer();
     stopRotation();
@@ -343,6 +344,7 @@ void RecordingVC::handleRecordingError(const Error& error) {
         return;
     recordingErrorShown_ = true;
     if (recordingState == RecordingState::recording) pauseRecording();
+    if (abandonWhenNothingWasRecorded(error.localizedDescription)) return;
     presentOkAlert(sharedAs<RecordingVC>(), NSLocalizedString("Error"),
                    "The recording stopped: " + error.localizedDescription +
                        ". What was recorded up to then is kept.",
@@ -353,8 +355,21 @@ void RecordingVC::handleInputEnded(const std::string& reason) {
     // Capture paused since (a tap, an interruption) had ended that input on purpose.
     if (recordingState != RecordingState::recording || !recordClient->recorder().isRecording()) return;
     pauseRecording();
+    if (abandonWhenNothingWasRecorded(reason)) return;
     lblStatus->text = "Recording paused: " + reason;
     lblStatus->hidden = false;
+}
+
+bool RecordingVC::abandonWhenNothingWasRecorded(const std::string& reason) {
+    if (framesRecorded_) return false;
+    recordClient->stop();
+    stopMeterTimers();
+    viewModel->discard();
+    recordingState = RecordingState::stopped;
+    stopButton->enabled = false;
+    presentOkAlert(sharedAs<RecordingVC>(), NSLocalizedString("Error"), "The recording could not start: " + reason,
+                   "OK");
+    return true;
 }
 
 // -- back, cancel, close --

@@ -128,6 +128,9 @@ class RecordingVC : public UIViewController, public RecordingDelegate {
     void bindRecordingClient();
     void handleRecordingError(const Error& error);
     void handleInputEnded(const std::string& reason);
+    // After a pause: when no frame has reached the file on this visit, the recording never started. A new
+    // file goes, a continued one stays as it was, and the alert says why; true then.
+    bool abandonWhenNothingWasRecorded(const std::string& reason);
     void meterTick(NSTimer& timer);
     void handleSaveCompleted();
     // Pause, then save with the recording engine's error, then close.
@@ -139,4 +142,6 @@ class RecordingVC : public UIViewController, public RecordingDelegate {
     NSNotificationCenter::ObserverToken interruptionObserver_;
     // The engine's failure of this segment has been shown (or handed to the save), so it is not shown again.
     bool recordingErrorShown_ = false;
+    // Some segment of this visit has put frames into the file.
+    bool framesRecorded_ = false;
 };

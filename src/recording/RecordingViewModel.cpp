@@ -87,6 +87,8 @@ void RecordingViewModel::startSession(const std::string& path) {
     recordedBeforeTimer_ = 0;
     timerStartedAt_.reset();
     if (onFileNameChanged) onFileNameChanged(lastPathComponent(path));
+    // A continued recording shows its length at once, not a zero clock until the first tick.
+    if (isContRecord && onElapsedTimeChanged) onElapsedTimeChanged(clockText(secondStart));
     startTimer();
 }
 

@@ -48,10 +48,13 @@ void VQMp3EncodeOperation::main() {
         }
     };
 
+    // A segment that got no sound writes nothing: LAME's flush alone would make a stream of silence.
+    bool encodedSamples = false;
     while (!isCancelled()) {
         if (auto chunk = recordQueue_->removeFirstObject()) {
             if (!encoding) continue;
             const auto* samples = reinterpret_cast<const std::int16_t*>(chunk->data());
+            encodedSamples = encodedSamples || chunk->size() >= 2;
             write(encoder_->encode(std::span(samples, chunk->size() / 2)));
         } else if (setToStopped_.load()) {
             break;
@@ -59,11 +62,12 @@ void VQMp3EncodeOperation::main() {
             std::this_thread::sleep_for(pollInterval);
         }
     }
-    if (encoding) write(encoder_->flush());
+    if (encoding && encodedSamples) write(encoder_->flush());
     encoder_.reset();
     // Pause and stop wait for this, so the file is on the disk, not only in the page cache, when they return.
     if (recordingFile_) {
         if (auto finished = recordingFile_->finish(); !finished) recordError(finished.error());
+        wroteFrames_.store(recordingFile_->wroteFrames());
         recordingFile_.reset();
     }
 }

@@ -42,6 +42,8 @@ class VQMp3EncodeOperation final : public NSOperation {
     void addAudioData(Data chunk);
 
     std::optional<Error> lastError() const;
+    // Whether the segment put any frame into the file; read after the operation has finished.
+    bool wroteFrames() const { return wroteFrames_.load(); }
     // Runs on the operation's thread with the first failure, as soon as it happens.
     std::function<void(const Error& error)> onFirstError;
 
@@ -53,6 +55,7 @@ class VQMp3EncodeOperation final : public NSOperation {
     void recordError(Error error);
 
     std::atomic<bool> setToStopped_{false};
+    std::atomic<bool> wroteFrames_{false};
     std::shared_ptr<ChunkArray> recordQueue_;
     std::optional<std::string> currentMp3File_;
     std::unique_ptr<Mp3RecordingFile> recordingFile_;

@@ -81,7 +81,8 @@ Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     auto file = Mp3RecordingFile::open(path);
     if (!file) return file.error();
     auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
-    if (const auto& format = (*file)->streamFormat()) settings = settings.continuing(*format);
+    if (const auto& format = (*file)->streamFormat())
+        settings = settings.continuing(*format, (*file)->averageBitRate());
     auto encoder = Mp3Encoder::make(settings);
     if (!encoder) return encoder.error();
 

@@ -47,6 +47,9 @@ class VQMp3RecordingClient {
     void setRecorder(std::unique_ptr<VQRecorder> recorder);
 
     std::optional<Error> lastError() const { return lastError_; }
+    // Whether the last segment, once paused or stopped, put any frame into the file (an input that ended
+    // before its first sample, or a disk full before the first frame, leaves it as it was).
+    bool lastSegmentWroteFrames() const { return encodeOperation_ && encodeOperation_->wroteFrames(); }
     // Called on the main thread with the first failure of a segment, when lastError becomes it.
     std::function<void(const Error& error)> onError;
     // Called on the main thread when the input of the segment being captured ends, with the reason.

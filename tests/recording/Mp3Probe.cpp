@@ -57,7 +57,7 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string mp3ValidatorComplaints(const std::string& path) {
+std::string mp3ValidatorComplaints(const std::string& path, BitRates bitRates) {
     std::string complaints;
     std::istringstream validated(commandOutput("mp3val '" + path + "' 2>&1"));
     for (std::string line; std::getline(validated, line);) {
@@ -66,7 +66,9 @@ std::string mp3ValidatorComplaints(const std::string& path) {
     }
     // Exits with 0 only when it found nothing; its report names what.
     complaints +=
-        commandOutput("mp3check --error-check --ign-tag128 '" + path + "' 2>&1 || echo mp3check failed");
+        commandOutput(std::string("mp3check --error-check --ign-tag128 ") +
+                      (bitRates == BitRates::vary ? "--ign-bitrate-sw " : "") + "'" + path +
+                      "' 2>&1 || echo mp3check failed");
     return complaints;
 }
 

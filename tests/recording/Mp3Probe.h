@@ -27,8 +27,10 @@ double frequencyOf(const std::vector<std::int16_t>& frames, int sampleRate);
 std::vector<std::uint8_t> fileBytes(const std::string& path);
 
 // What mp3val and mp3check find wrong with the file, one line each; empty when nothing. mp3val's note that
-// a file has no tags at all is no fault; a trailing ID3v1 tag is allowed.
-std::string mp3ValidatorComplaints(const std::string& path);
+// a file has no tags at all is no fault; a trailing ID3v1 tag is allowed. With BitRates::vary, frames of
+// different bit rates (a VBR file) are no fault either.
+enum class BitRates { constant, vary };
+std::string mp3ValidatorComplaints(const std::string& path, BitRates bitRates = BitRates::constant);
 // The duration ffprobe states for the file, in seconds.
 double ffprobeDuration(const std::string& path);
 // How many seconds of sound `lame --decode` makes of the file, at the rate and channels of its first frame.

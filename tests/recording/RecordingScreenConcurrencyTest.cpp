@@ -331,6 +331,54 @@ TEST_F(RecordingScreenConcurrencyTest, AnInputThatEndsPausesTheScreenWithTheReas
     EXPECT_EQ(text("recording.timeLabel"), "00:00:00") << "the clock stopped with the input";
 }
 
+// An input that ends before its first sample, or a disk full before the first frame: the recording never
+// started, the alert says why and nothing is left (a continued file stays byte for byte as it was).
+TEST_F(RecordingScreenConcurrencyTest, EndingOrFailingBeforeTheFirstFrameMeansTheRecordingCouldNotStart) {
+    const auto endlessTone = [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(
+            new ToneCaptureSource(440, sampleRate, CapturePace::asFastAsPossible));
+    };
+    const std::string continued = makeRecording(documents() + "/earlier.mp3", 2);
+    const auto earlier = fileBytes(continued);
+    struct Case {
+        std::string name;
+        AudioCaptureSourceFactory input;
+        rlim_t fileSizeLimit;
+        std::optional<std::string> continuing;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"an input that ends at its first read", finiteToneFactory(0, std::make_shared<std::atomic<std::uint64_t>>(0)),
+         RLIM_INFINITY, std::nullopt, "The recording could not start: The input has ended"},
+        {"a disk full before the first frame", endlessTone, 100, std::nullopt,
+         "The recording could not start: Cannot write "},
+        {"a continuation whose input ends at its first read",
+         finiteToneFactory(0, std::make_shared<std::atomic<std::uint64_t>>(0)), RLIM_INFINITY, continued,
+         "The recording could not start: The input has ended"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        useInput(item.input);
+        {
+            std::optional<FileSizeLimit> diskFull;
+            if (item.fileSizeLimit != RLIM_INFINITY) diskFull.emplace(item.fileSizeLimit);
+            open(item.continuing);
+            ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver.alert() != nullptr; }, 30));
+        }
+        EXPECT_EQ(recording->recordingState, RecordingState::stopped);
+        auto alert = driver.alert();
+        EXPECT_EQ(alert->alertTitle, "Error");
+        ASSERT_TRUE(alert->message);
+        EXPECT_EQ(alert->message->rfind(item.reason, 0), 0u) << *alert->message;
+        EXPECT_EQ(regularFilesIn(documents()), 1) << "only the earlier recording";
+        EXPECT_EQ(fileBytes(continued), earlier);
+        ASSERT_TRUE(driver.tapAlertButton("OK"));
+        EXPECT_EQ(recordingCount(), 0);
+        navigation->popViewControllerAnimated(false);
+        driver.settle();
+    }
+}
+
 // Ten short stretches of 0.35 s: the clock shows the 3.5 s recorded, not the whole seconds of each stretch.
 TEST_F(RecordingScreenConcurrencyTest, TheClockShowsTheTimeRecordedAcrossShortPauses) {
     open();

@@ -85,8 +85,9 @@ TEST_F(RecordingViewModelTest, AContinuedRecordingsClockStartsAtItsWholeSeconds)
     EXPECT_EQ(model->continuedFileSeconds(), 65);
     EXPECT_EQ(model->reserveRecordingFile(), path);
     model->startSession(path);
+    EXPECT_EQ(clockTexts, std::vector<std::string>{"00:01:05"}) << "the length shows from the start";
     time.advance(1);
-    EXPECT_EQ(clockTexts.front(), "00:01:06");
+    EXPECT_EQ(clockTexts.back(), "00:01:06");
 }
 
 TEST_F(RecordingViewModelTest, AFileWhoseLengthCannotBeReadCountsFromZero) {

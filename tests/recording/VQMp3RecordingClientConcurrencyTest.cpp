@@ -1,4 +1,5 @@
 #include "recording/FileSizeLimit.h"
+#include "recording/ImportedMp3.h"
 #include "recording/Mp3Probe.h"
 #include "recording/SyncedFiles.h"
 #include "recording/TestCaptureSources.h"
@@ -30,16 +31,6 @@ bool endsOnAWholeFrame(const std::string& path) {
     const double frameBytes = std::accumulate(bitRates.begin(), bitRates.end(), 0.0,
                                               [](double sum, int bitRate) { return sum + bitRate * 4.5; });
     return frameBytes == static_cast<double>(std::filesystem::file_size(path));
-}
-
-// An MP3 file made by the lame command line from a tone, as an import from elsewhere would be.
-std::string makeImportedMp3(const std::string& path, int sampleRate, int channels,
-                            const std::string& lameOptions) {
-    const std::string wav = path + ".wav";
-    makeAudioFile(wav, "0.3*sin(2*PI*330*t)", 3, sampleRate, channels);
-    commandOutput("lame --quiet " + lameOptions + " '" + wav + "' '" + path + "'");
-    std::filesystem::remove(wav);
-    return path;
 }
 
 AudioCaptureSourceFactory endlessFastTone() {
@@ -113,8 +104,17 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
         std::string name;
         std::function<std::string(const std::string& path)> make;
         bool hasTag;
+        BitRates bitRates = BitRates::constant;
     };
     const Case cases[] = {
+        {"an imported 44.1 kHz file whose frames carry checksums",
+         [](const std::string& path) { return makeImportedMp3(path, 44100, 1, "-p -b 64"); }, false},
+        {"an imported 22.05 kHz VBR file that begins quietly",
+         [](const std::string& path) {
+             return makeImportedMp3(path, 22050, 1, "-V 6", "if(lt(t,1),0,0.3*sin(2*PI*330*t))");
+         },
+         false, BitRates::vary},
+
         {"an imported 44.1 kHz one-channel file with an Info header and an ID3v1 tag",
          [](const std::string& path) {
              return makeImportedMp3(path, 44100, 1, "-b 128 --tt Talk --ta Me --id3v1-only");
@@ -139,13 +139,13 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
         const auto earlier = fileBytes(path);
         const StreamFormat format = ffprobeFormat(path);
         const double earlierSeconds = ffprobeDuration(path);
-        ASSERT_EQ(mp3ValidatorComplaints(path), "");
+        ASSERT_EQ(mp3ValidatorComplaints(path, item.bitRates), "");
 
         client.setCurrentMp3File(path);
         recordTone(testSampleRate);
         EXPECT_FALSE(client.lastError());
 
-        EXPECT_EQ(mp3ValidatorComplaints(path), "");
+        EXPECT_EQ(mp3ValidatorComplaints(path, item.bitRates), "");
         const StreamFormat continued = ffprobeFormat(path);
         EXPECT_EQ(continued.sampleRate, format.sampleRate);
         EXPECT_EQ(continued.channels, format.channels);

@@ -33,6 +33,13 @@ std::optional<Mp3FrameHeader> Mp3FrameHeader::parse(const std::uint8_t* bytes) {
     return header;
 }
 
+int Mp3FrameHeader::bitRateAtLeast(Version version, double kbitPerSecond) {
+    const auto& table = version == Version::mpeg1 ? mpeg1BitRates : mpeg2BitRates;
+    for (std::size_t index = 1; index < table.size(); ++index)
+        if (table[index] >= kbitPerSecond) return table[index];
+    return table.back();
+}
+
 std::size_t Mp3FrameHeader::sideInformationLength() const {
     const bool mono = channelMode == ChannelMode::mono;
     if (version == Version::mpeg1) return mono ? 17 : 32;

@@ -22,6 +22,8 @@ struct Mp3FrameHeader {
     static std::optional<Mp3FrameHeader> parse(const std::uint8_t* bytes);
 
     int channelCount() const { return channelMode == ChannelMode::mono ? 1 : 2; }
+    // The lowest bit rate of the version's table at or above kbit/s (its highest when none is).
+    static int bitRateAtLeast(Version version, double kbitPerSecond);
     // Bytes of the side information after the header (and its checksum).
     std::size_t sideInformationLength() const;
 };

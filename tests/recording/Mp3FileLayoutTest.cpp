@@ -1,0 +1,165 @@
+#include "recording/ImportedMp3.h"
+#include "recording/Mp3EncoderSettings.h"
+#include "recording/Mp3FileLayout.h"
+#include "recording/Mp3Probe.h"
+
+#include "support/DataFolderTest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+class Mp3FileLayoutTest : public DataFolderTest {
+  protected:
+    std::string imported(const std::string& name, const std::string& lameOptions, int sampleRate = 44100,
+                         int channels = 1) {
+        return makeImportedMp3(documents() + "/" + name, sampleRate, channels, lameOptions);
+    }
+    static void appendBytes(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::app | std::ios::binary) << bytes;
+    }
+};
+
+// Four bytes of seven bits each, as ID3v2 sizes are written.
+std::string syncsafe(std::size_t size) {
+    std::string bytes;
+    for (int shift = 21; shift >= 0; shift -= 7)
+        bytes += static_cast<char>((size >> shift) & 0x7F);
+    return bytes;
+}
+
+// An ID3v2 tag with one title frame: version 3 or 4, with or without the footer ("3DI") of version 4.
+std::string id3v2Tag(int version, bool footer) {
+    const std::string title = std::string("\x03", 1) + "Sketch";
+    std::string frame = "TIT2";
+    frame += version == 4 ? syncsafe(title.size()) : std::string("\0\0\0", 3) + static_cast<char>(title.size());
+    frame += std::string("\0\0", 2) + title;
+    const char flags = footer ? 0x10 : 0;
+    const std::string after = std::string(1, static_cast<char>(version)) + '\0' + flags + syncsafe(frame.size());
+    return "ID3" + after + frame + (footer ? "3DI" + after : "");
+}
+
+std::string id3v1Tag() {
+    std::string tag = "TAG" + std::string("Sketch") + std::string(30 - 6, '\0');
+    tag.resize(128, '\0');
+    return tag;
+}
+
+std::string id3v1ExtendedBlock() {
+    std::string block = "TAG+" + std::string("A longer title than ID3v1 holds");
+    block.resize(227, '\0');
+    return block;
+}
+
+// Tags at the end stay there: the layout keeps them whole, apart from the audio a new stream follows.
+TEST_F(Mp3FileLayoutTest, TagsAtTheEndAreKeptApartFromTheAudio) {
+    const struct {
+        std::string name;
+        std::string tags;
+    } cases[] = {
+        {"an ID3v1 tag", id3v1Tag()},
+        {"an ID3v2.4 tag with its footer", id3v2Tag(4, true)},
+        {"an ID3v2.3 tag, which has no footer", id3v2Tag(3, false)},
+        {"an ID3v2.4 tag without footer", id3v2Tag(4, false)},
+        {"a TAG+ block before an ID3v1 tag", id3v1ExtendedBlock() + id3v1Tag()},
+        {"an ID3v2.4 tag with its footer before an ID3v1 tag", id3v2Tag(4, true) + id3v1Tag()},
+        {"an ID3v2.3 tag before a TAG+ block and an ID3v1 tag", id3v2Tag(3, false) + id3v1ExtendedBlock() + id3v1Tag()},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = imported("tagged" + std::to_string(++number) + ".mp3", "-b 64");
+        const auto audioLength = std::filesystem::file_size(path);
+        appendBytes(path, item.tags);
+        auto layout = Mp3FileLayout::read(path);
+        ASSERT_TRUE(layout) << layout.error().localizedDescription;
+        EXPECT_EQ(layout->audioEnd, audioLength);
+        EXPECT_EQ(std::string(layout->trailingTags.begin(), layout->trailingTags.end()), item.tags);
+        ASSERT_TRUE(layout->infoTag);
+        EXPECT_EQ(layout->infoTag->statedFrames(), layout->wholeFrames - 1);
+    }
+}
+
+// What follows the frames of a file with an Info header is refused, and the reason tells junk at the end
+// from audio that breaks off and goes on.
+TEST_F(Mp3FileLayoutTest, SomethingElseAfterOrAmongTheFramesIsRefusedWithItsReason) {
+    const struct {
+        std::string name;
+        std::function<void(const std::string& path)> spoil;
+        std::string reason;
+    } cases[] = {
+        {"bytes that are no tag after the frames",
+         [](const std::string& path) { appendBytes(path, std::string(700, 'U')); },
+         "its audio is followed by data that is not MP3 audio"},
+        {"bytes that are no frame among the frames",
+         [](const std::string& path) {
+             auto bytes = fileBytes(path);
+             bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), 300, 'U');
+             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         static_cast<std::streamsize>(bytes.size()));
+         },
+         "its audio breaks off inside"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = imported("spoilt.mp3", "-b 64");
+        item.spoil(path);
+        auto layout = Mp3FileLayout::read(path);
+        ASSERT_FALSE(layout);
+        EXPECT_NE(layout.error().localizedDescription.find(item.reason), std::string::npos)
+            << layout.error().localizedDescription;
+    }
+}
+
+// LAME and FFmpeg put the Info header right after the side information of a frame that carries a
+// checksum, without reckoning the checksum's two bytes; the header is found there, and a continuation
+// keeps the checksums.
+TEST_F(Mp3FileLayoutTest, TheInfoHeaderOfAStreamWithChecksumsIsFoundWhereEncodersPutIt) {
+    const struct {
+        std::string name;
+        std::string lameOptions;
+        int sampleRate, channels;
+        bool checksums;
+    } cases[] = {
+        {"44.1 kHz, one channel, CRC", "-p -b 64", 44100, 1, true},
+        {"48 kHz, two channels, CRC", "-p -b 128 -m j", 48000, 2, true},
+        {"22.05 kHz, one channel, VBR with CRC", "-p -V 6", 22050, 1, true},
+        {"44.1 kHz, one channel, no CRC", "-b 64", 44100, 1, false},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path =
+            imported("crc" + std::to_string(++number) + ".mp3", item.lameOptions, item.sampleRate, item.channels);
+        auto layout = Mp3FileLayout::read(path);
+        ASSERT_TRUE(layout) << layout.error().localizedDescription;
+        EXPECT_EQ(layout->firstFrame.hasChecksum, item.checksums);
+        ASSERT_TRUE(layout->infoTag);
+        EXPECT_EQ(layout->infoTag->statedFrames(), layout->wholeFrames - 1);
+        EXPECT_EQ(Mp3EncoderSettings{}.continuing(layout->firstAudioFrame).errorProtection, item.checksums);
+    }
+}
+
+// A VBR file is measured over its frames of sound: their average, not the first one's rate.
+TEST_F(Mp3FileLayoutTest, AVbrFileIsMeasuredByItsAverageBitRate) {
+    // A quiet second first: LAME's first frames of sound are its lowest rate.
+    const std::string signal = "if(lt(t,1),0,0.3*sin(2*PI*330*t))";
+    const std::string vbr = makeImportedMp3(documents() + "/vbr.mp3", 22050, 1, "-V 6", signal, 4);
+    auto layout = Mp3FileLayout::read(vbr);
+    ASSERT_TRUE(layout) << layout.error().localizedDescription;
+    ASSERT_TRUE(layout->averageBitRate);
+    const double seconds = static_cast<double>(layout->wholeFrames - 1) * 576 / 22050;
+    const double audioBytes =
+        static_cast<double>(layout->audioEnd - layout->streamStart - layout->firstFrame.frameLength);
+    EXPECT_NEAR(*layout->averageBitRate, audioBytes * 8 / seconds / 1000, 0.01);
+    EXPECT_GT(*layout->averageBitRate, layout->firstAudioFrame.bitRate);
+
+    const std::string cbr = makeImportedMp3(documents() + "/cbr.mp3", 22050, 1, "-b 48", signal, 4);
+    layout = Mp3FileLayout::read(cbr);
+    ASSERT_TRUE(layout) << layout.error().localizedDescription;
+    EXPECT_FALSE(layout->averageBitRate);
+}
+
+} // namespace
