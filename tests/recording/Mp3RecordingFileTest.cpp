@@ -30,11 +30,12 @@ class Mp3RecordingFileTest : public DataFolderTest {
 
     // Appends the bytes in pieces that end inside frames, as LAME hands them out, and leaves the file as a
     // kill would: no finish.
-    static void appendAndDie(const std::string& path, std::size_t upTo) {
+    static void appendAndDie(const std::string& path) {
         auto file = Mp3RecordingFile::open(path);
         ASSERT_TRUE(file) << file.error().localizedDescription;
         const Data bytes = encodedSecond(**file);
-        ASSERT_GT(bytes.size(), upTo);
+        // Inside the last frames.
+        const std::size_t upTo = bytes.size() - 150;
         for (std::size_t at = 0; at < upTo; at += 333) {
             const auto end = std::min(upTo, at + 333);
             ASSERT_TRUE((*file)->append(Data(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -83,7 +84,7 @@ TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationC
         SCOPED_TRACE(item.name);
         const std::string path = documents() + "/cut" + std::to_string(++number) + ".mp3";
         item.make(path);
-        appendAndDie(path, 2000);
+        appendAndDie(path);
         EXPECT_EQ(mp3ValidatorComplaints(path, BitRates::vary), "") << "after the kill";
         expectTrueHeader(path);
 

@@ -1,3 +1,4 @@
+#include "recording/FileSizeLimit.h"
 #include "recording/Mp3Probe.h"
 #include "recording/TestCaptureSources.h"
 #include "recording/VQMp3EncodeOperation.h"
@@ -74,9 +75,13 @@ TEST_F(VQMp3EncodeOperationConcurrencyTest, TheOddLastByteOfAChunkIsNotEncoded) 
 TEST_F(VQMp3EncodeOperationConcurrencyTest, AFailedWriteIsReportedAndTheArrayStillDrains) {
     ConsoleCapture console;
     addChunks(*chunks, toneFrames(16000));
-    auto operation = encode("/dev/full");
+    std::shared_ptr<VQMp3EncodeOperation> operation;
+    {
+        FileSizeLimit diskFull(0);
+        operation = encode(documents() + "/full.mp3");
+    }
     ASSERT_TRUE(operation->lastError());
-    EXPECT_NE(operation->lastError()->localizedDescription.find("No space left on device"), std::string::npos)
+    EXPECT_NE(operation->lastError()->localizedDescription.find("File too large"), std::string::npos)
         << operation->lastError()->localizedDescription;
     EXPECT_EQ(chunks->count(), 0u);
     EXPECT_EQ(console.lines().size(), 1u);

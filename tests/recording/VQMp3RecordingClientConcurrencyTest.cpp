@@ -335,9 +335,11 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, HundredStartPauseCyclesMakeOneDecoda
     std::uintmax_t size = 0;
     for (int cycle = 0; cycle < 100; ++cycle) {
         ASSERT_TRUE(client.start());
+        // A segment without sound writes nothing; this one pauses once its first frames are written.
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::filesystem::file_size(path) > size; }, 30));
         client.pause();
         ASSERT_FALSE(client.lastError());
-        // Each segment adds one whole stream, at least LAME's flush.
+        // Each segment adds one whole stream.
         const auto grown = std::filesystem::file_size(path);
         EXPECT_GT(grown, size) << "cycle " << cycle;
         size = grown;
