@@ -1,5 +1,6 @@
 #include "platform/net/HTTPBodyReader.h"
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/net/URLError.h"
 
 #include <algorithm>
@@ -28,11 +29,13 @@ Result<std::unique_ptr<HTTPBodyReader>> HTTPBodyReader::open(const HTTPBody& bod
             reader->length_ += length;
             continue;
         }
-        FileDescriptor file(::open(segment.filePath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!file.isOpen()) return openError(segment.filePath, errno);
+        // Opening never waits on a FIFO; anything but a regular file is refused as a folder is.
+        auto opened = openRegularFile(segment.filePath, O_RDONLY);
+        if (!opened)
+            return openError(segment.filePath, opened.error().code == EINVAL ? EISDIR : opened.error().code);
+        FileDescriptor file = std::move(*opened);
         struct stat status {};
         if (::fstat(file.get(), &status) != 0) return openError(segment.filePath, errno);
-        if (!S_ISREG(status.st_mode)) return openError(segment.filePath, EISDIR);
         const std::int64_t available =
             status.st_size - std::min<std::int64_t>(segment.offset, status.st_size);
         const std::int64_t length = segment.length.value_or(available);

@@ -3,6 +3,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +46,19 @@ TEST(HTTPBodyReaderTest, ARangeBeyondTheFilesEndIsRefusedWhenOpened) {
     for (const auto& [offset, length] : {std::pair<std::int64_t, std::int64_t>{8, 3}, {11, 0}, {-1, 2}, {0, -1}}) {
         SCOPED_TRACE(offset);
         const auto reader = HTTPBodyReader::open(HTTPBody::fromFileRange(path, offset, length));
+        ASSERT_FALSE(reader);
+        EXPECT_NE(reader.error().localizedDescription.find(path), std::string::npos);
+    }
+}
+
+// An upload of what is not a regular file is refused when opened, never waited on (a FIFO nobody writes).
+TEST(HTTPBodyReaderTest, AnythingButARegularFileIsRefusedAtOnce) {
+    TemporaryFolder folder;
+    const std::string fifo = folder.file("x.mp3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, folder.path()}) {
+        SCOPED_TRACE(path);
+        const auto reader = HTTPBodyReader::open(HTTPBody::fromFileRange(path, 0, 0));
         ASSERT_FALSE(reader);
         EXPECT_NE(reader.error().localizedDescription.find(path), std::string::npos);
     }

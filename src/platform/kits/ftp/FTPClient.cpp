@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ftp/FTPRequest.h"
 
@@ -40,10 +41,12 @@ bool FTPClient::uploadFile(const std::string& localPath, const FTPServer& server
     fileSize_ = 0;
     finished_ = false;
 
-    FileDescriptor file(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening never waits on a FIFO.
+    auto opened = openRegularFile(localPath, O_RDONLY);
+    if (!opened) return fail(opened.error().code == EINVAL ? "not a file" : std::strerror(opened.error().code));
+    FileDescriptor file = std::move(*opened);
     struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(status.st_mode)) return fail("not a file");
+    if (::fstat(file.get(), &status) != 0) return fail(std::strerror(errno));
     fileSize_ = static_cast<std::uint64_t>(status.st_size);
 
     const auto url = server.urlForFileNamed(name);
