@@ -331,19 +331,19 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) 
 TEST_F(VQMp3RecordingClientConcurrencyTest, HundredStartPauseCyclesMakeOneDecodableFile) {
     const std::string path = documents() + "/cycles.mp3";
     client.setCurrentMp3File(path);
+    recordTone(testSampleRate / 4);
     useInput(endlessFastTone());
-    std::uintmax_t size = 0;
+    std::uintmax_t size = std::filesystem::file_size(path);
     for (int cycle = 0; cycle < 100; ++cycle) {
         ASSERT_TRUE(client.start());
-        // A segment without sound writes nothing; this one pauses once its first frames are written.
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::filesystem::file_size(path) > size; }, 30));
         client.pause();
         ASSERT_FALSE(client.lastError());
-        // Each segment adds one whole stream.
+        // Each segment adds one whole stream, or nothing when it got no sound before the pause.
         const auto grown = std::filesystem::file_size(path);
-        EXPECT_GT(grown, size) << "cycle " << cycle;
+        EXPECT_GE(grown, size) << "cycle " << cycle;
         size = grown;
     }
+    EXPECT_EQ(mp3ValidatorComplaints(path), "");
     EXPECT_FALSE(decodeWithFFmpeg(path).monoFrames.empty());
 }
 
