@@ -28,7 +28,7 @@ class Mp3RecordingFileTest : public DataFolderTest {
         return bytes;
     }
 
-    // Appends the bytes in pieces that end inside frames, as LAME hands them out, and leaves the file as a
+    // Appends the bytes in pieces that end inside frames, and leaves the file as a
     // kill would: no finish.
     static void appendAndDie(const std::string& path) {
         auto file = Mp3RecordingFile::open(path);

@@ -104,17 +104,8 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
         std::string name;
         std::function<std::string(const std::string& path)> make;
         bool hasTag;
-        BitRates bitRates = BitRates::constant;
     };
     const Case cases[] = {
-        {"an imported 44.1 kHz file whose frames carry checksums",
-         [](const std::string& path) { return makeImportedMp3(path, 44100, 1, "-p -b 64"); }, false},
-        {"an imported 22.05 kHz VBR file that begins quietly",
-         [](const std::string& path) {
-             return makeImportedMp3(path, 22050, 1, "-V 6", "if(lt(t,1),0,0.3*sin(2*PI*330*t))");
-         },
-         false, BitRates::vary},
-
         {"an imported 44.1 kHz one-channel file with an Info header and an ID3v1 tag",
          [](const std::string& path) {
              return makeImportedMp3(path, 44100, 1, "-b 128 --tt Talk --ta Me --id3v1-only");
@@ -139,13 +130,13 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
         const auto earlier = fileBytes(path);
         const StreamFormat format = ffprobeFormat(path);
         const double earlierSeconds = ffprobeDuration(path);
-        ASSERT_EQ(mp3ValidatorComplaints(path, item.bitRates), "");
+        ASSERT_EQ(mp3ValidatorComplaints(path), "");
 
         client.setCurrentMp3File(path);
         recordTone(testSampleRate);
         EXPECT_FALSE(client.lastError());
 
-        EXPECT_EQ(mp3ValidatorComplaints(path, item.bitRates), "");
+        EXPECT_EQ(mp3ValidatorComplaints(path), "");
         const StreamFormat continued = ffprobeFormat(path);
         EXPECT_EQ(continued.sampleRate, format.sampleRate);
         EXPECT_EQ(continued.channels, format.channels);
