@@ -15,22 +15,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 
-#include <array>
-
 namespace {
-
-struct ServiceRow {
-    const char* text;
-    const char* image;
-};
-
-constexpr std::array<ServiceRow, DriveListVC::rowCount> serviceRows{{{"Dropbox", "Dropbox"},
-                                                                     {"SugarSync", "SugarSync"},
-                                                                     {"OneDrive", "OneDrive"},
-                                                                     {"Box.Net", "Box"},
-                                                                     {"Google Drive", "GoogleDrive"},
-                                                                     {"FTP Server", "FTP"},
-                                                                     {"WebDav Server", "WebDav"}}};
 
 UploadList uploadListOf(const std::vector<std::string>& paths) {
     UploadList list;
@@ -87,9 +72,11 @@ std::shared_ptr<UITableViewCell> DriveListVC::cellForRowAtIndexPath(UITableView&
                                                                     const IndexPath& indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier("cellIder");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "cellIder");
-    const auto& row = serviceRows.at(static_cast<std::size_t>(indexPath.row));
-    cell->textLabel()->text = row.text;
-    cell->imageView()->image = UIImage::imageNamed(row.image);
+    const auto service = cloudServiceAtListRow(indexPath.row);
+    if (!service) return cell;
+    const auto& row = cloudServiceRow(*service);
+    cell->textLabel()->text = std::string(row.listTitle);
+    cell->imageView()->image = UIImage::imageNamed(std::string(row.icon));
     return cell;
 }
 
@@ -100,29 +87,29 @@ void DriveListVC::willDisplayCell(UITableView&, UITableViewCell& cell, const Ind
 
 void DriveListVC::didSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     if (showNetworkAlertIfOffline()) return;
-    switch (indexPath.row) {
-    case dropbox:
+    const auto service = cloudServiceAtListRow(indexPath.row);
+    if (!service) return;
+    switch (*service) {
+    case CloudService::dropbox:
         isUpload_ ? uploadFileToDropBox() : downoadFileFromDropBox();
         break;
-    case sugarSync:
+    case CloudService::sugarSync:
         isUpload_ ? uploadFileToSugarSync() : sugarSyncFiles();
         break;
-    case oneDrive:
+    case CloudService::oneDrive:
         openOneDrive();
         break;
-    case box:
+    case CloudService::box:
         openBox();
         break;
-    case googleDrive:
+    case CloudService::googleDrive:
         uploadFileToGoogleDrive();
         break;
-    case ftp:
+    case CloudService::ftp:
         goToFPTView();
         break;
-    case webDav:
+    case CloudService::webDAV:
         goToWebdavView();
-        break;
-    default:
         break;
     }
 }

@@ -4,6 +4,7 @@
 #include "cloud/box/LogOutDelegarte.h"
 #include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/box/BOXUser.h"
+#include "platform/kits/CloudServices.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -26,7 +27,17 @@ class DriveListVC : public UIViewController,
                     public UITableViewDelegate,
                     public LogOutDelegarte {
   public:
-    enum Row { dropbox = 0, sugarSync, oneDrive, box, googleDrive, ftp, webDav, rowCount };
+    // The rows, as the services table places them.
+    enum Row {
+        dropbox = cloudServiceRow(CloudService::dropbox).listRow,
+        sugarSync = cloudServiceRow(CloudService::sugarSync).listRow,
+        oneDrive = cloudServiceRow(CloudService::oneDrive).listRow,
+        box = cloudServiceRow(CloudService::box).listRow,
+        googleDrive = cloudServiceRow(CloudService::googleDrive).listRow,
+        ftp = cloudServiceRow(CloudService::ftp).listRow,
+        webDav = cloudServiceRow(CloudService::webDAV).listRow,
+        rowCount = static_cast<int>(cloudServices.size())
+    };
 
     DriveListVC() : UIViewController("DriveListVC") {}
 
