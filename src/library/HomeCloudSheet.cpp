@@ -44,7 +44,8 @@ void HomeCloudSheet::presentCloudSheet(bool isDownload, const std::shared_ptr<UI
     } else {
         sheet->modalPresentationStyle = UIModalPresentationStyle::pageSheet;
         if (auto placement = sheet->sheetPresentationController()) {
-            placement->detents = {UISheetPresentationControllerDetent::customDetentWithIdentifier("custom230", 230)};
+            placement->detents = {
+                UISheetPresentationControllerDetent::customDetentWithIdentifier("custom230", 230)};
             placement->prefersGrabberVisible = true;
             placement->preferredCornerRadius = 20;
             // Only the download sheet stays put when its content is scrolled to the edge.

@@ -4,11 +4,10 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
-#include "shared/AlertExtensions.h"
-#include "shared/ViewControllerExtensions.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/LandDownload.h"
 #include "shared/SharedUtility.h"
+#include "shared/ViewControllerExtensions.h"
 
 void HomeDocumentPicker::downloadToCloud() {
     ASSERT_MAIN_THREAD();
@@ -19,12 +18,15 @@ void HomeDocumentPicker::downloadToCloud() {
     screen_.presentViewController(importPicker, true);
 }
 
-void HomeDocumentPicker::didPickDocuments(UIDocumentPickerViewController& controller, const std::vector<URL>& urls) {
+void HomeDocumentPicker::didPickDocuments(UIDocumentPickerViewController& controller,
+                                          const std::vector<URL>& urls) {
     screen_.importPickedDocument(controller, urls);
     presentNextExportPicker();
 }
 
-void HomeDocumentPicker::wasCancelled() { presentNextExportPicker(); }
+void HomeDocumentPicker::wasCancelled() {
+    presentNextExportPicker();
+}
 
 void HomeDocumentPicker::importPickedDocument(UIDocumentPickerViewController& controller,
                                               const std::vector<URL>& urls) {
@@ -52,8 +54,8 @@ void HomeDocumentPicker::exportToFiles() {
     if (screen_.arrTemp.empty()) return;
     // One picker per recording, in list order; the screen shows one at a time, the next when one closes.
     for (const auto& file : screen_.arrTemp) {
-        auto exportPicker = UIDocumentPickerViewController::initWithURL(URL::fileURLWithPath(file->url.path()),
-                                                                        UIDocumentPickerMode::exportToService);
+        auto exportPicker = UIDocumentPickerViewController::initWithURL(
+            URL::fileURLWithPath(file->url.path()), UIDocumentPickerMode::exportToService);
         exportPicker->delegate = std::weak_ptr<UIDocumentPickerDelegate>(screen_.sharedAs<HomeVC>());
         exportPicker->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
         auto navigation = UINavigationController::initWithRootViewController(exportPicker);

@@ -15,8 +15,8 @@
 
 void HomeICloudMirror::setUp() {
     screen_.refreshControl = std::make_shared<UIRefreshControl>();
-    screen_.refreshControl->addTarget(screen_.sharedAs<HomeVC>(), &HomeVC::refreshCloudList, "refreshCloudList",
-                                      UIControlEventValueChanged);
+    screen_.refreshControl->addTarget(screen_.sharedAs<HomeVC>(), &HomeVC::refreshCloudList,
+                                      "refreshCloudList", UIControlEventValueChanged);
     screen_.tblViewMp3Files->refreshControl = screen_.refreshControl;
     auto& cloud = ICloud::sharedCloud();
     cloud.setDelegate(std::weak_ptr<ICloudDelegate>(screen_.sharedAs<HomeVC>()));
@@ -25,7 +25,8 @@ void HomeICloudMirror::setUp() {
     const auto files = cloud.getListOfCloudFiles();
     if (!files) return;
     std::string names;
-    for (const auto& file : *files) names += (names.empty() ? "" : ", ") + file.lastPathComponent();
+    for (const auto& file : *files)
+        names += (names.empty() ? "" : ", ") + file.lastPathComponent();
     consoleLog("iCloud files: " + names);
     std::weak_ptr<HomeVC> weakSelf = screen_.weakAs<HomeVC>();
     DispatchQueue::global(QualityOfService::background).async([weakSelf, files = *files] {
@@ -33,21 +34,24 @@ void HomeICloudMirror::setUp() {
     });
 }
 
-void HomeICloudMirror::refreshCloudList() { ICloud::sharedCloud().updateFiles(); }
+void HomeICloudMirror::refreshCloudList() {
+    ICloud::sharedCloud().updateFiles();
+}
 
 void HomeICloudMirror::fetchICloudDocuments(const std::vector<URL>& files) {
     std::weak_ptr<HomeVC> weakSelf = screen_.weakAs<HomeVC>();
     for (const auto& file : files) {
         ICloud::sharedCloud().retrieveCloudDocumentWithName(
-            file.lastPathComponent(),
-            [weakSelf](std::optional<ICloudDocument> document, std::optional<Data> data, std::optional<Error> error) {
+            file.lastPathComponent(), [weakSelf](std::optional<ICloudDocument> document,
+                                                 std::optional<Data> data, std::optional<Error> error) {
                 if (auto self = weakSelf.lock()) self->writeICloudMirrorFile(document, data, error);
             });
     }
 }
 
 void HomeICloudMirror::writeICloudMirrorFile(const std::optional<ICloudDocument>& document,
-                                             const std::optional<Data>& data, const std::optional<Error>& error) {
+                                             const std::optional<Data>& data,
+                                             const std::optional<Error>& error) {
     if (error || !document || !data) return;
     const auto path = safeJoin(iCloudFolderPath(), document->fileURL.lastPathComponent());
     if (!path) return;
@@ -74,7 +78,8 @@ void HomeICloudMirror::showICloudUnavailableAlert(bool available) {
                                                                  UIAlertControllerStyle::alert);
         std::weak_ptr<HomeVC> weakSelf = screen_.weakAs<HomeVC>();
         DispatchQueue::main().async([weakSelf, alert] {
-            alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
+            alert->addAction(
+                UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
             if (auto self = weakSelf.lock()) self->presentViewController(alert, true);
         });
     }

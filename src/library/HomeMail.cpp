@@ -5,10 +5,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
-#include "shared/AlertExtensions.h"
-#include "shared/ViewControllerExtensions.h"
 #include "shared/Globals.h"
 #include "shared/UIColorExtensions.h"
+#include "shared/ViewControllerExtensions.h"
 
 namespace {
 constexpr double attachmentLimitMegabytes = 25;
@@ -41,7 +40,8 @@ void HomeMail::mailSelectedFiles() {
     }
     auto composer = std::make_shared<MFMailComposeViewController>();
     screen_.picker = composer;
-    composer->mailComposeDelegate = std::weak_ptr<MFMailComposeViewControllerDelegate>(screen_.sharedAs<HomeVC>());
+    composer->mailComposeDelegate =
+        std::weak_ptr<MFMailComposeViewControllerDelegate>(screen_.sharedAs<HomeVC>());
     for (const auto& file : selection) {
         auto data = NSFileManager::defaultManager().contentsAtPath(file->url.path());
         // An attachment that cannot be read cancels the mail.

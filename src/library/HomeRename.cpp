@@ -8,11 +8,10 @@
 #include "platform/foundation/SafeJoin.h"
 #include "platform/kits/ICloud.h"
 #include "platform/uikit/UIAlertController.h"
-#include "shared/AlertExtensions.h"
-#include "shared/ViewControllerExtensions.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/StringExtensions.h"
 #include "shared/TextFieldExtensions.h"
+#include "shared/ViewControllerExtensions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +22,8 @@ namespace {
 // with control characters are no recording names.
 bool isValidRecordingName(const std::string& name) {
     if (name.find_first_of("/\\:?\"<>|") != std::string::npos) return false;
-    if (name == "." || name == ".." || name.front() == '.' || name == "ICloud" || name == "Deleted") return false;
+    if (name == "." || name == ".." || name.front() == '.' || name == "ICloud" || name == "Deleted")
+        return false;
     return std::none_of(name.begin(), name.end(), [](char character) {
         const auto byte = static_cast<unsigned char>(character);
         return byte < 0x20 || byte == 0x7f;
@@ -33,8 +33,8 @@ bool isValidRecordingName(const std::string& name) {
 } // namespace
 
 void HomeRename::presentRenameAlert(const HomeVC::RowFile& rowFile) {
-    auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Rename"), NSLocalizedString("DocName"),
-                                                             UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle(
+        NSLocalizedString("Rename"), NSLocalizedString("DocName"), UIAlertControllerStyle::alert);
     const std::string name = stringByDeletingPathExtension(rowFile.file->nameWithExtension());
     alert->addTextFieldWithConfigurationHandler(
         [&name](UITextField& field) { configure(field, "Name", UIKeyboardType::defaultType, name); });

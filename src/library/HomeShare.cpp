@@ -7,7 +7,8 @@
 #include "platform/system/UIActivityViewController.h"
 #include "shared/Globals.h"
 
-void HomeShare::openIn(const IndexPath& indexPath, const HomeVC::RowFile& rowFile, std::weak_ptr<UIView> sourceView) {
+void HomeShare::openIn(const IndexPath& indexPath, const HomeVC::RowFile& rowFile,
+                       std::weak_ptr<UIView> sourceView) {
     if (!screen_.tblViewMp3Files->cellForRowAtIndexPath(indexPath)) return;
     const std::string path = rowFile.file->path();
     if (!NSFileManager::defaultManager().fileExistsAtPath(path)) {
@@ -39,6 +40,6 @@ void HomeShare::shareFiles(const URL& url, const std::shared_ptr<UIView>& source
     // In the source view's superview, or this screen's view when the source is in no window any more.
     auto anchor = sourceView && sourceView->superview() ? sourceView->superview() : sourceView;
     if (!anchor || !anchor->window()) anchor = screen_.view();
-    screen_.documentController->presentOptionsMenuFromRect(sourceView ? sourceView->frame() : CGRectZero, anchor,
-                                                           true);
+    screen_.documentController->presentOptionsMenuFromRect(sourceView ? sourceView->frame() : CGRectZero,
+                                                           anchor, true);
 }

@@ -7,7 +7,8 @@
 
 void HomeTrackingPrompt::schedule() const {
     DispatchQueue::main().asyncAfter(0.5, [] {
-        if (ATTrackingManager::trackingAuthorizationStatus() != ATTrackingManagerAuthorizationStatus::notDetermined ||
+        if (ATTrackingManager::trackingAuthorizationStatus() !=
+                ATTrackingManagerAuthorizationStatus::notDetermined ||
             UIApplication::sharedApplication().applicationState() != UIApplicationState::active)
             return;
         ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(

@@ -6,12 +6,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ICloud.h"
 #include "platform/uikit/UIAlertController.h"
-#include "shared/AlertExtensions.h"
-#include "shared/ViewControllerExtensions.h"
 #include "shared/AppServices.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/Globals.h"
 #include "shared/SettingsKeys.h"
+#include "shared/ViewControllerExtensions.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,14 +20,16 @@ void HomeTrash::presentDeleteSheet(std::optional<IndexPath> indexPath, std::opti
     ASSERT_MAIN_THREAD();
     screen_.selectedIndexPath = indexPath;
     screen_.selectedFile = std::move(rowFile);
-    auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to deleted?",
-                                                             std::nullopt, UIAlertControllerStyle::actionSheet);
+    auto sheet =
+        UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to deleted?",
+                                                    std::nullopt, UIAlertControllerStyle::actionSheet);
     std::weak_ptr<HomeVC> weakSelf = screen_.weakAs<HomeVC>();
-    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::destructive));
-    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Delete"), UIAlertActionStyle::destructive,
-                                                    [weakSelf](UIAlertAction&) {
-                                                        if (auto self = weakSelf.lock()) self->deleteSelectedFiles();
-                                                    }));
+    sheet->addAction(
+        UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::destructive));
+    sheet->addAction(UIAlertAction::actionWithTitle(
+        NSLocalizedString("Delete"), UIAlertActionStyle::destructive, [weakSelf](UIAlertAction&) {
+            if (auto self = weakSelf.lock()) self->deleteSelectedFiles();
+        }));
     if (!isPhone()) {
         if (auto popover = sheet->popoverPresentationController()) popover->sourceView = sourceView;
     }
@@ -54,7 +55,8 @@ void HomeTrash::deleteSelectedFiles() {
 }
 
 HomeViewModel::TrashMoves HomeTrash::moveRecordingsToDeleted(const HomeVC::Files& files) {
-    for (const auto& file : files) consoleLog(file->path());
+    for (const auto& file : files)
+        consoleLog(file->path());
     auto moves = screen_.viewModel->moveToDeleted(files);
     auto& defaults = NSUserDefaults::standardUserDefaults();
     for (const auto& moved : moves.moved) {
@@ -62,8 +64,9 @@ HomeViewModel::TrashMoves HomeTrash::moveRecordingsToDeleted(const HomeVC::Files
         const bool mirrored = stringByDeletingLastPathComponent(moved->path()) == iCloudFolderPath();
         if (!mirrored) {
             if (auto delegate = appServices()) delegate->deletedItems().push_back(moved);
-            defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
-                                SettingsKey::recordingCount);
+            defaults.setInteger(
+                std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
+                SettingsKey::recordingCount);
         }
     }
     return moves;
@@ -82,15 +85,16 @@ void HomeTrash::deleteICloudDocument(const std::string& name) {
 
 void HomeTrash::deleteAllFile() {
     ASSERT_MAIN_THREAD();
-    auto alert = UIAlertController::alertControllerWithTitle("Are you sure you want to permanently delete all files?",
-                                                             "", UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle(
+        "Are you sure you want to permanently delete all files?", "", UIAlertControllerStyle::alert);
     std::weak_ptr<HomeVC> weakSelf = screen_.weakAs<HomeVC>();
-    alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (self->isDeletedFolder) self->deletedViewModel->emptyTrash();
-        if (self->deleteAllButton) self->deleteAllButton->enabled = false;
-    }));
+    alert->addAction(
+        UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (self->isDeletedFolder) self->deletedViewModel->emptyTrash();
+            if (self->deleteAllButton) self->deleteAllButton->enabled = false;
+        }));
     alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::defaultStyle));
     screen_.presentViewController(alert, true);
 }
@@ -102,8 +106,8 @@ void HomeTrash::confirmRestore(const IndexPath& indexPath) {
         "Are you sure you want to move this file to Local Recording's?", std::nullopt,
         UIAlertControllerStyle::actionSheet);
     std::weak_ptr<HomeVC> weakSelf = screen_.weakAs<HomeVC>();
-    sheet->addAction(
-        UIAlertAction::actionWithTitle("Move File", UIAlertActionStyle::destructive, [weakSelf, rowFile](UIAlertAction&) {
+    sheet->addAction(UIAlertAction::actionWithTitle(
+        "Move File", UIAlertActionStyle::destructive, [weakSelf, rowFile](UIAlertAction&) {
             auto self = weakSelf.lock();
             if (!self) return;
             // The file the sheet was opened for, wherever the trash list has put it since.

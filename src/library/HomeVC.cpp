@@ -9,7 +9,6 @@
 #include "library/HomeTrackingPrompt.h"
 #include "library/HomeTrash.h"
 #include "platform/foundation/CaseFolding.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
@@ -27,7 +26,6 @@
 #include "recording/RecordingViewModel.h"
 #include "settings/AudioSettingViewController.h"
 #include "shared/AlertExtensions.h"
-#include "shared/ViewControllerExtensions.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/FileIcons.h"
 #include "shared/Globals.h"
@@ -37,6 +35,7 @@
 #include "shared/SharedUtility.h"
 #include "shared/TableEmptyState.h"
 #include "shared/UIColorExtensions.h"
+#include "shared/ViewControllerExtensions.h"
 
 #include <algorithm>
 #include <utility>
