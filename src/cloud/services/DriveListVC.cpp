@@ -36,6 +36,7 @@ void DriveListVC::loadView() {
 void DriveListVC::viewDidLoad() {
     navigationItem().title = "Clouds";
     if (auto navigation = navigationController()) Utility::setNavigationBar(*navigation);
+    appDelegate = appServices();
     GetLoggedInUser();
     auto back =
         UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
@@ -78,6 +79,24 @@ std::shared_ptr<UITableViewCell> DriveListVC::cellForRowAtIndexPath(UITableView&
     cell->textLabel()->text = std::string(row.listTitle);
     cell->imageView()->image = UIImage::imageNamed(std::string(row.icon));
     return cell;
+}
+
+std::shared_ptr<UISwipeActionsConfiguration> DriveListVC::editActionsForRowAtIndexPath(UITableView&,
+                                                                                   const IndexPath& indexPath) {
+    if (indexPath.section != 3) return nullptr;
+    std::weak_ptr<DriveListVC> weak = sharedAs<DriveListVC>();
+    const auto index = static_cast<std::size_t>(indexPath.row);
+    auto logOut = UIContextualAction::contextualActionWithStyle(
+        UIContextualActionStyle::normal, "Log Out",
+        [weak, index](UIContextualAction&, const std::shared_ptr<UIView>&, UIContextualAction::Completion done) {
+            auto screen = weak.lock();
+            if (screen && index < screen->usersBox.size()) {
+                if (auto client = BOXContentClient::clientForUser(screen->usersBox[index])) client->logOut();
+                screen->usersBox.erase(screen->usersBox.begin() + static_cast<std::ptrdiff_t>(index));
+            }
+            done(true);
+        });
+    return UISwipeActionsConfiguration::configurationWithActions({logOut});
 }
 
 void DriveListVC::willDisplayCell(UITableView&, UITableViewCell& cell, const IndexPath&) {
