@@ -4,7 +4,7 @@
 // give the same entries. Every count used stays within the bytes given, and every text is UTF-8.
 
 #include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
-#include "platform/kits/ftp/TextEncoding.h"
+#include "platform/foundation/UTF8.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -39,7 +39,7 @@ void CloudLauncher::openBox() const {
         UIStoryboard::storyboardWithName("BoxNetSB")
             ->instantiateViewControllerWithIdentifier("BoxNetViewController"));
     if (!box) return;
-    box->setTitle("Box");
+    box->setTitle(std::string(cloudServiceRow(CloudService::box).name));
     box->isUploadFiles = handOver_.isUpload();
     box->arrUploadFiles = handOver_.uploadList;
     show(box, Showing::pushed);

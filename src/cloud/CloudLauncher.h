@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/kits/CloudServices.h"
 #include "platform/uikit/UIViewController.h"
 #include "shared/CloudHandOver.h"
 
@@ -12,7 +13,9 @@ class LogOutDelegarte;
 // Opens a cloud browser with its hand-over, for the screen that presents it: the home screen's cloud sheet
 // and the older list of cloud services. Each road makes the service's browser, gives it what the hand-over
 // holds and shows it on the presenting screen's navigation controller (nothing without one, or once the
-// presenting screen is gone). Main thread only.
+// presenting screen is gone). Which service a sheet tag or a list row stands for, and the service's name,
+// are the services table's (platform/kits/CloudServices.h); the roads differ by screen (the sheet pushes
+// the newer browsers, the list presents the older ones), so each is a member here. Main thread only.
 class CloudLauncher {
   public:
     // How a browser is shown: pushed on the presenter's navigation controller, or presented from it inside

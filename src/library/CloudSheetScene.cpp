@@ -3,6 +3,11 @@
 #include "library/CloudSheetVC.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "platform/kits/CloudServices.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 void registerCloudSheetScene() {
     UIStoryboard::registerScene("Files", "CloudSheetVC", [] {
@@ -14,17 +19,19 @@ void registerCloudSheetScene() {
         view->addSubview(controller->img_downloadfiles);
         view->addSubview(controller->lbl_downloadfiles);
 
+        // A button per service the sheet offers and one for the document picker, in the order of their tags.
         struct Service {
-            CloudSheetVC::Tag tag;
-            const char* title;
-            const char* identifier;
+            int tag;
+            std::string title;
+            std::string identifier;
         };
-        const Service services[] = {{CloudSheetVC::box, "Box", "cloud.box"},
-                                    {CloudSheetVC::dropbox, "Dropbox", "cloud.dropbox"},
-                                    {CloudSheetVC::googleDrive, "Google Drive", "cloud.googleDrive"},
-                                    {CloudSheetVC::files, "Files", "cloud.files"},
-                                    {CloudSheetVC::sugarSync, "SugarSync", "cloud.sugarSync"},
-                                    {CloudSheetVC::oneDrive, "OneDrive", "cloud.oneDrive"}};
+        std::vector<Service> services{{documentPickerSheetTag, std::string(documentPickerSheetTitle),
+                                       "cloud." + std::string(documentPickerIdentifier)}};
+        for (const auto& row : cloudServices)
+            if (row.sheetTag)
+                services.push_back({*row.sheetTag, std::string(row.name), "cloud." + std::string(row.identifier)});
+        std::sort(services.begin(), services.end(),
+                  [](const Service& one, const Service& other) { return one.tag < other.tag; });
         const CGFloat buttonWidth = (width - 40) / 3;
         int index = 0;
         for (const auto& service : services) {

@@ -4,6 +4,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/kits/CloudServices.h"
 
 #include <functional>
 #include <memory>
@@ -13,8 +14,15 @@
 // whose receiver picks the service by the button's tag. Main thread only.
 class CloudSheetVC : public UIViewController {
   public:
-    // Service tags of the buttons.
-    enum Tag { box = 0, dropbox = 1, googleDrive = 2, files = 4, sugarSync = 6, oneDrive = 7 };
+    // Tags of the buttons, as the services table gives them; tags 3 and 5 have no service.
+    enum Tag {
+        box = *cloudServiceRow(CloudService::box).sheetTag,
+        dropbox = *cloudServiceRow(CloudService::dropbox).sheetTag,
+        googleDrive = *cloudServiceRow(CloudService::googleDrive).sheetTag,
+        files = documentPickerSheetTag,
+        sugarSync = *cloudServiceRow(CloudService::sugarSync).sheetTag,
+        oneDrive = *cloudServiceRow(CloudService::oneDrive).sheetTag
+    };
 
     // Outlets, wired by the scene.
     std::shared_ptr<UILabel> lbl_downloadfiles;

@@ -1,47 +1,43 @@
 #include "library/HomeVC.h"
 
-#include "shared/AppServices.h"
-#include "shared/DocumentsLayout.h"
-#include "shared/AlertExtensions.h"
-#include "shared/FileIcons.h"
-#include "shared/LandDownload.h"
-#include "shared/Globals.h"
-#include "shared/PermissionExtensions.h"
-#include "shared/StringExtensions.h"
-#include "shared/SharedUtility.h"
-#include "shared/TableEmptyState.h"
-#include "shared/TextFieldExtensions.h"
-#include "shared/UIColorExtensions.h"
-#include "shared/ViewControllerExtensions.h"
+#include "library/HomeCloudSheet.h"
+#include "library/HomeDocumentPicker.h"
+#include "library/HomeICloudMirror.h"
+#include "library/HomeMail.h"
+#include "library/HomeRename.h"
+#include "library/HomeShare.h"
+#include "library/HomeTrackingPrompt.h"
+#include "library/HomeTrash.h"
 #include "platform/foundation/CaseFolding.h"
-#include "platform/foundation/Console.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
 #include "platform/system/MicrophonePermission.h"
 #include "platform/uikit/BindToScreen.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "library/CloudSheetVC.h"
-#include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/URL.h"
-#include "platform/foundation/SafeJoin.h"
-#include "platform/kits/ICloud.h"
-#include "platform/system/ATTrackingManager.h"
-#include "platform/system/UIActivityViewController.h"
-#include "platform/uikit/UIApplication.h"
 #include "player/PlayerViewController.h"
 #include "recording/RecordingVC.h"
 #include "recording/RecordingViewModel.h"
 #include "settings/AudioSettingViewController.h"
+#include "shared/AlertExtensions.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/FileIcons.h"
+#include "shared/Globals.h"
+#include "shared/LandDownload.h"
+#include "shared/PermissionExtensions.h"
 #include "shared/SettingsKeys.h"
+#include "shared/SharedUtility.h"
+#include "shared/TableEmptyState.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/ViewControllerExtensions.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 namespace {
@@ -67,17 +63,6 @@ std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* tar
     return nullptr;
 }
 
-// Names the lists would hide (hidden ones, the special folders), names that leave the folder, and names
-// with control characters are no recording names.
-bool isValidRecordingName(const std::string& name) {
-    if (name.find_first_of("/\\:?\"<>|") != std::string::npos) return false;
-    if (name == "." || name == ".." || name.front() == '.' || name == "ICloud" || name == "Deleted") return false;
-    return std::none_of(name.begin(), name.end(), [](char character) {
-        const auto byte = static_cast<unsigned char>(character);
-        return byte < 0x20 || byte == 0x7f;
-    });
-}
-
 template <class Predicate> void eraseFirst(std::vector<std::shared_ptr<File>>& files, Predicate predicate) {
     if (auto found = std::find_if(files.begin(), files.end(), predicate); found != files.end()) files.erase(found);
 }
@@ -90,7 +75,11 @@ bool listsPath(const std::vector<std::shared_ptr<File>>& files, const std::strin
 
 HomeVC::HomeVC()
     : currentPath(documentsPath()), refreshControl(std::make_shared<UIRefreshControl>()),
-      viewModel(std::make_shared<HomeViewModel>()), deletedViewModel(std::make_shared<DeletedFilesViewModel>()) {}
+      viewModel(std::make_shared<HomeViewModel>()), deletedViewModel(std::make_shared<DeletedFilesViewModel>()),
+      trash_(std::make_unique<HomeTrash>(*this)), rename_(std::make_unique<HomeRename>(*this)),
+      iCloudMirror_(std::make_unique<HomeICloudMirror>(*this)),
+      documentPicker_(std::make_unique<HomeDocumentPicker>(*this)), mail_(std::make_unique<HomeMail>(*this)),
+      share_(std::make_unique<HomeShare>(*this)), cloudSheet_(std::make_unique<HomeCloudSheet>(*this)) {}
 
 HomeVC::~HomeVC() {
     if (landedDownloadsObserver_)
@@ -154,7 +143,7 @@ void HomeVC::viewWillAppear(bool animated) {
         if (iCloudSyncOn()) {
             // The mirror folder as it stands, then as iCloud has it.
             viewModel->loadICloudFiles();
-            setUpICloudMirror();
+            iCloudMirror_->setUp();
         }
     }
     // A selection made before another screen came on top is no longer in view: an action must not take it.
@@ -548,7 +537,7 @@ void HomeVC::commitEditingStyle(UITableView&, UITableViewCellEditingStyle style,
 void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
     ASSERT_MAIN_THREAD();
     if (isDeletedFolder) {
-        confirmRestore(indexPath);
+        trash_->confirmRestore(indexPath);
         return;
     }
     if (iCloudSyncOn() && indexPath.section == 1 && tableView.isEditing()) {
@@ -619,38 +608,6 @@ void HomeVC::setFileOperationButtonsEnabled(bool enabled) {
     }
 }
 
-void HomeVC::confirmRestore(const IndexPath& indexPath) {
-    const auto rowFile = rowFileAtIndexPath(indexPath);
-    if (!rowFile) return;
-    auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to Local Recording's?",
-                                                             std::nullopt, UIAlertControllerStyle::actionSheet);
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    sheet->addAction(UIAlertAction::actionWithTitle("Move File", UIAlertActionStyle::destructive, [weakSelf, rowFile](UIAlertAction&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        // The file the sheet was opened for, wherever the trash list has put it since.
-        const auto& trash = self->arrDeletedItem();
-        const auto found = std::find_if(trash.begin(), trash.end(),
-                                        [&rowFile](const auto& file) { return file->path() == rowFile->file->path(); });
-        if (found == trash.end()) return;
-        // The trash list's File is never the one appended on deletion, which names the recording's old place.
-        if (auto delegate = appServices()) {
-            const auto name = rowFile->file->nameWithExtension();
-            eraseFirst(delegate->deletedItems(), [&name](const auto& deleted) { return deleted->nameWithExtension() == name; });
-        }
-        self->deletedViewModel->restoreFile(static_cast<std::size_t>(found - trash.begin()));
-    }));
-    sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
-    if (!isPhone()) {
-        if (auto popover = sheet->popoverPresentationController()) {
-            popover->sourceView = view();
-            popover->sourceRect = tblViewMp3Files->bounds();
-            popover->permittedArrowDirections = 0;
-        }
-    }
-    presentViewController(sheet, true);
-}
-
 // -- the row's options --
 
 std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, std::shared_ptr<UIView> sourceView) {
@@ -675,206 +632,31 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, 
         });
     auto openIn = UIAction::actionWithTitle(
         "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
-            auto self = weakSelf.lock();
-            if (!self || !rowFile || !self->tblViewMp3Files->cellForRowAtIndexPath(indexPath)) return;
-            const std::string path = rowFile->file->path();
-            if (!NSFileManager::defaultManager().fileExistsAtPath(path)) {
-                consoleLog("File does not exist");
-                return;
-            }
-            const URL url = URL::fileURLWithPath(path);
-            self->documentController = UIDocumentInteractionController::interactionControllerWithURL(url);
-            DispatchQueue::main().async([weakSelf, url, weakSource] {
-                if (auto home = weakSelf.lock()) home->shareFiles(url, weakSource.lock());
-            });
+            if (auto self = weakSelf.lock(); self && rowFile) self->share_->openIn(indexPath, *rowFile, weakSource);
         });
     auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, rowFile](UIAction&) {
-        if (auto self = weakSelf.lock(); self && rowFile) self->presentRenameAlert(*rowFile);
+        if (auto self = weakSelf.lock(); self && rowFile) self->rename_->presentRenameAlert(*rowFile);
     });
     auto remove = UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "",
                                             [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
                                                 auto self = weakSelf.lock();
                                                 if (!self || !rowFile) return;
-                                                self->presentDeleteSheet(indexPath, rowFile, weakSource.lock());
+                                                self->trash_->presentDeleteSheet(indexPath, rowFile, weakSource.lock());
                                             });
     remove->attributes = UIMenuElementAttributesDestructive;
     return UIMenu::menuWithTitle("More Options", nullptr, "", 0, {continueRecording, openIn, rename, remove});
 }
 
-void HomeVC::presentRenameAlert(const RowFile& rowFile) {
-    auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Rename"), NSLocalizedString("DocName"),
-                                                             UIAlertControllerStyle::alert);
-    const std::string name = stringByDeletingPathExtension(rowFile.file->nameWithExtension());
-    alert->addTextFieldWithConfigurationHandler(
-        [&name](UITextField& field) { configure(field, "Name", UIKeyboardType::defaultType, name); });
-    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::cancel));
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    std::weak_ptr<UIAlertController> weakAlert = alert;
-    alert->addAction(UIAlertAction::actionWithTitle(
-        "Submit", UIAlertActionStyle::defaultStyle, [weakSelf, weakAlert, rowFile](UIAlertAction&) {
-            auto self = weakSelf.lock();
-            auto shown = weakAlert.lock();
-            if (!self || !shown) return;
-            firstTextFieldText(*shown, [self, rowFile](std::optional<std::string> text) {
-                if (text) self->renameFile(*text, rowFile);
-            });
-        }));
-    presentViewController(alert, true);
-}
-
 void HomeVC::confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::shared_ptr<UIView> sourceView) {
-    presentDeleteSheet(indexPath, indexPath ? rowFileAtIndexPath(*indexPath) : std::nullopt, std::move(sourceView));
+    trash_->presentDeleteSheet(indexPath, indexPath ? rowFileAtIndexPath(*indexPath) : std::nullopt,
+                               std::move(sourceView));
 }
 
-void HomeVC::presentDeleteSheet(std::optional<IndexPath> indexPath, std::optional<RowFile> rowFile,
-                                std::shared_ptr<UIView> sourceView) {
-    ASSERT_MAIN_THREAD();
-    selectedIndexPath = indexPath;
-    selectedFile = std::move(rowFile);
-    auto sheet = UIAlertController::alertControllerWithTitle("Are you sure you want to move this file to deleted?",
-                                                             std::nullopt, UIAlertControllerStyle::actionSheet);
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::destructive));
-    sheet->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Delete"), UIAlertActionStyle::destructive,
-                                                    [weakSelf](UIAlertAction&) {
-                                                        if (auto self = weakSelf.lock()) self->deleteSelectedFiles();
-                                                    }));
-    if (!isPhone()) {
-        if (auto popover = sheet->popoverPresentationController()) popover->sourceView = sourceView;
-    }
-    presentViewController(sheet, true);
-}
+void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) { rename_->renameFile(newName, rowFile); }
 
-void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) {
-    ASSERT_MAIN_THREAD();
-    const std::string name = trimmingWhitespaceAndNewlines(newName);
-    if (name.empty()) {
-        showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("EnterDocument"));
-        return;
-    }
-    if (!isValidRecordingName(name)) {
-        showTopMostAlert(NSLocalizedString("Rename"), NSLocalizedString("Please enter a valid name"));
-        return;
-    }
-    if (isDeletedFolder || rowFile.list == RowList::trash) return;
-    if (rowFile.list == RowList::iCloud) {
-        renameICloudRecording(rowFile, name);
-        return;
-    }
-    showRenameOutcome(viewModel->renameLocalFile(rowFile.file->path(), name));
-}
+void HomeVC::deleteSelectedFiles() { trash_->deleteSelectedFiles(); }
 
-void HomeVC::renameICloudRecording(const RowFile& rowFile, const std::string& name) {
-    if (!isStillListed(rowFile)) return;
-    const std::string formerName = rowFile.file->nameWithExtension();
-    const std::string newFileName = name + "." + lowercased(rowFile.file->url.pathExtension());
-    const auto target = safeJoin(iCloudFolderPath(), newFileName);
-    if (!target) return;
-    if (NSFileManager::defaultManager().attributesOfItemAtPath(*target)) {
-        showTopMostAlert(NSLocalizedString("File Exists"), NSLocalizedString("Eneter Diff Name"));
-        return;
-    }
-    // The cloud document is renamed first; the mirror follows only when iCloud took the new name, so the
-    // two never part.
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    ICloud::sharedCloud().renameOriginalDocument(
-        formerName, newFileName, [weakSelf, rowFile, name](std::optional<Error> error) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (error) {
-                if (error->code == EEXIST) {
-                    showTopMostAlert(NSLocalizedString("File Exists"), NSLocalizedString("Eneter Diff Name"));
-                } else {
-                    showTopMostAlert("Error", error->localizedDescription);
-                }
-                return;
-            }
-            self->showRenameOutcome(self->viewModel->renameICloudFile(rowFile.file->path(), name));
-            if (auto files = ICloud::sharedCloud().getListOfCloudFiles()) {
-                DispatchQueue::global(QualityOfService::background).async([weakSelf, files = *files] {
-                    if (auto home = weakSelf.lock()) home->fetchICloudDocuments(files);
-                });
-            }
-        });
-}
-
-void HomeVC::showRenameOutcome(const RenameOutcome& outcome) {
-    switch (outcome.status) {
-    case RenameStatus::renamed:
-        break;
-    case RenameStatus::nameTaken:
-        showTopMostAlert(NSLocalizedString("File Exists"), NSLocalizedString("Eneter Diff Name"));
-        return;
-    case RenameStatus::moveFailed:
-        showTopMostAlert("Error", outcome.errorDescription);
-        return;
-    case RenameStatus::notListed:
-    case RenameStatus::invalidName:
-        return;
-    }
-    // The model listed the folder again and reported; the table shows the new name.
-    updateEmptyState();
-}
-
-void HomeVC::deleteSelectedFiles() {
-    ASSERT_MAIN_THREAD();
-    if (arrTemp.empty() && arrTempDeleted.empty()) {
-        if (!selectedFile) return;
-        const auto rowFile = *std::exchange(selectedFile, std::nullopt);
-        if (!isStillListed(rowFile)) return;
-        // Local and iCloud rows alike go to the trash; the iCloud document follows a successful move.
-        const auto moves = moveRecordingsToDeleted({rowFile.file});
-        if (!moves.failures.empty()) showTopMostAlert("Error", moves.failures.front());
-        updateEmptyState();
-        return;
-    }
-    // The selection's own files; the copies in arrTemp name the same paths of the documents folder.
-    moveRecordingsToDeleted(arrTempDeleted.empty() ? arrTemp : arrTempDeleted);
-    tblViewMp3Files->reloadData();
-    editing();
-}
-
-HomeViewModel::TrashMoves HomeVC::moveRecordingsToDeleted(const Files& files) {
-    for (const auto& file : files) consoleLog(file->path());
-    auto moves = viewModel->moveToDeleted(files);
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const auto& moved : moves.moved) {
-        deleteICloudDocument(moved->nameWithExtension());
-        const bool mirrored = stringByDeletingLastPathComponent(moved->path()) == iCloudFolderPath();
-        if (!mirrored) {
-            if (auto delegate = appServices()) delegate->deletedItems().push_back(moved);
-            defaults.setInteger(std::max<std::int64_t>(0, defaults.integerForKey(SettingsKey::recordingCount) - 1),
-                                SettingsKey::recordingCount);
-        }
-    }
-    return moves;
-}
-
-void HomeVC::deleteICloudDocument(const std::string& name) {
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    ICloud::sharedCloud().deleteDocumentWithName(name, [weakSelf](std::optional<Error> error) {
-        if (auto self = weakSelf.lock()) {
-            self->iCloudDeleteCompleted(error);
-        } else if (error) {
-            consoleLog("Error deleting document: " + error->localizedDescription);
-        }
-    });
-}
-
-void HomeVC::deleteAllFile() {
-    ASSERT_MAIN_THREAD();
-    auto alert = UIAlertController::alertControllerWithTitle("Are you sure you want to permanently delete all files?", "",
-                                                             UIAlertControllerStyle::alert);
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    alert->addAction(UIAlertAction::actionWithTitle("Yes", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (self->isDeletedFolder) self->deletedViewModel->emptyTrash();
-        if (self->deleteAllButton) self->deleteAllButton->enabled = false;
-    }));
-    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyle::defaultStyle));
-    presentViewController(alert, true);
-}
+void HomeVC::deleteAllFile() { trash_->deleteAllFile(); }
 
 // -- edit mode and file operations --
 
@@ -938,186 +720,32 @@ void HomeVC::sideDeleteRecording(std::shared_ptr<UIControl> sender) {
     confirmMoveToDeleted(std::nullopt, std::move(sender));
 }
 
-void HomeVC::mailSelectedFiles() {
-    ASSERT_MAIN_THREAD();
-    if (arrTemp.empty()) {
-        showTopMostAlert(NSLocalizedString("Email"), NSLocalizedString("Select a file to mail"));
-        return;
-    }
-    double megabytes = 0;
-    for (const auto& file : arrTemp) {
-        megabytes += static_cast<double>(file->fileSize()) / 1048576.0;
-        if (megabytes > 25) {
-            auto alert = UIAlertController::alertControllerWithTitle(
-                "Attachment Error", "File size exceeds 25MB cannot supported", UIAlertControllerStyle::alert);
-            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
-            presentViewController(alert, true);
-            return;
-        }
-    }
-    if (!MFMailComposeViewController::canSendMail()) {
-        auto alert = UIAlertController::alertControllerWithTitle(
-            "Quorvane", "Email not setup Please set up email account on your iPhone/iPad", UIAlertControllerStyle::alert);
-        alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
-        presentViewController(alert, true);
-        return;
-    }
-    auto composer = std::make_shared<MFMailComposeViewController>();
-    picker = composer;
-    composer->mailComposeDelegate = std::weak_ptr<MFMailComposeViewControllerDelegate>(sharedAs<HomeVC>());
-    for (const auto& file : arrTemp) {
-        auto data = NSFileManager::defaultManager().contentsAtPath(file->url.path());
-        // An attachment that cannot be read cancels the mail.
-        if (!data) return;
-        composer->addAttachmentData(std::move(*data), "application/" + file->url.pathExtension(),
-                                    file->url.lastPathComponent());
-    }
-    composer->setMessageBody("", false);
-    composer->setSubject("High Quality Mp3 Recordings From Quorvane");
-    arrTemp.clear();
-    // The composer's bar holds its Send and Cancel items.
-    auto navigation = UINavigationController::initWithRootViewController(composer);
-    navigation->navigationBar()->barTintColor = initWithHex("171717");
-    if (isPhone()) {
-        navigation->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
-    } else {
-        navigation->modalTransitionStyle = UIModalTransitionStyle::coverVertical;
-        navigation->modalPresentationStyle = UIModalPresentationStyle::formSheet;
-    }
-    presentViewController(navigation, true);
-}
+void HomeVC::mailSelectedFiles() { mail_->mailSelectedFiles(); }
 
 void HomeVC::mailComposeControllerDidFinishWithResult(MFMailComposeViewController& controller,
                                                       MFMailComposeResult result, const std::optional<Error>&) {
-    ASSERT_MAIN_THREAD();
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    controller.dismissViewControllerAnimated(true, [weakSelf, result] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (result == MFMailComposeResult::sent) {
-            auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, "Your Mail has been sent successfully",
-                                                                     UIAlertControllerStyle::alert);
-            alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
-            self->presentViewController(alert, true);
-        }
-        // Coming back on screen may have left edit mode already.
-        if (self->tblViewMp3Files->isEditing()) self->editing();
-    });
+    mail_->didFinish(controller, result);
 }
 
 void HomeVC::shareFiles(const URL& url, const std::shared_ptr<UIView>& sourceView) {
-    ASSERT_MAIN_THREAD();
-    if (isPad()) {
-        auto sheet = UIActivityViewController::initWithActivityItems({url});
-        if (auto popover = sheet->popoverPresentationController()) {
-            popover->sourceView = sourceView;
-            if (sourceView) popover->sourceRect = sourceView->bounds();
-        }
-        presentViewController(sheet, true);
-        return;
-    }
-    if (!documentController) return;
-    // In the source view's superview, or this screen's view when the source is in no window any more.
-    auto anchor = sourceView && sourceView->superview() ? sourceView->superview() : sourceView;
-    if (!anchor || !anchor->window()) anchor = view();
-    documentController->presentOptionsMenuFromRect(sourceView ? sourceView->frame() : CGRectZero, anchor, true);
+    share_->shareFiles(url, sourceView);
 }
 
-void HomeVC::scheduleTrackingRequest() {
-    DispatchQueue::main().asyncAfter(0.5, [] {
-        if (ATTrackingManager::trackingAuthorizationStatus() != ATTrackingManagerAuthorizationStatus::notDetermined ||
-            UIApplication::sharedApplication().applicationState() != UIApplicationState::active)
-            return;
-        ATTrackingManager::requestTrackingAuthorizationWithCompletionHandler(
-            [](ATTrackingManagerAuthorizationStatus status) {
-                applyTrackingAuthorization(static_cast<unsigned>(status));
-            });
-    });
-}
+void HomeVC::scheduleTrackingRequest() { HomeTrackingPrompt().schedule(); }
 
 // -- the cloud sheet and the hand-over --
 
 void HomeVC::cloudUploadButtonClicked(std::shared_ptr<UIControl> sender) {
-    ASSERT_MAIN_THREAD();
-    isDownloadCloud = false;
-    isUploadCloud = true;
-    presentCloudSheet(false, sender);
+    cloudSheet_->cloudUploadButtonClicked(sender);
 }
 
-void HomeVC::downloadFromCloud(std::shared_ptr<UIControl> sender) {
-    ASSERT_MAIN_THREAD();
-    currentPath = iCloudSyncOn() ? iCloudFolderPath() : documentsPath();
-    isUploadCloud = false;
-    isDownloadCloud = true;
-    presentCloudSheet(true, sender);
-}
-
-void HomeVC::presentCloudSheet(bool isDownload, const std::shared_ptr<UIControl>& sender) {
-    auto sheet = std::dynamic_pointer_cast<CloudSheetVC>(
-        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("CloudSheetVC"));
-    if (!sheet) return;
-    sheet->isDownload = isDownload;
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    sheet->onCallback = [weakSelf](std::shared_ptr<UIButton> button) {
-        if (auto self = weakSelf.lock()) self->cloudButtonClicked(button);
-    };
-    if (isPad()) {
-        sheet->modalPresentationStyle = UIModalPresentationStyle::popover;
-        sheet->preferredContentSize = CGSize{320, 250};
-        if (auto popover = sheet->popoverPresentationController()) {
-            popover->sourceView = sender;
-            if (sender) popover->sourceRect = sender->bounds();
-            popover->permittedArrowDirections = UIPopoverArrowDirectionDown;
-            popover->backgroundColor = UIColor::clearColor();
-        }
-    } else {
-        sheet->modalPresentationStyle = UIModalPresentationStyle::pageSheet;
-        if (auto placement = sheet->sheetPresentationController()) {
-            placement->detents = {UISheetPresentationControllerDetent::customDetentWithIdentifier("custom230", 230)};
-            placement->prefersGrabberVisible = true;
-            placement->preferredCornerRadius = 20;
-            // Only the download sheet stays put when its content is scrolled to the edge.
-            if (isDownload) placement->prefersScrollingExpandsWhenScrolledToEdge = false;
-        }
-    }
-    presentViewController(sheet, true);
-}
+void HomeVC::downloadFromCloud(std::shared_ptr<UIControl> sender) { cloudSheet_->downloadFromCloud(sender); }
 
 void HomeVC::cloudButtonClicked(const std::shared_ptr<UIButton>& sender) {
-    ASSERT_MAIN_THREAD();
-    hideEditView();
-    if (!sender) return;
-    switch (sender->tag) {
-    case CloudSheetVC::box:
-        openBox();
-        break;
-    case CloudSheetVC::dropbox:
-        isUploadCloud ? uploadToDropbox() : downloadFromDropbox();
-        break;
-    case CloudSheetVC::googleDrive:
-        openGoogleDrive();
-        break;
-    case CloudSheetVC::files:
-        isUploadCloud ? exportToFiles() : downloadToCloud();
-        break;
-    case CloudSheetVC::sugarSync:
-        isUploadCloud ? uploadToSugarSync() : browseSugarSync();
-        break;
-    case CloudSheetVC::oneDrive:
-        openOneDrive();
-        break;
-    default:
-        break;
-    }
+    cloudSheet_->cloudButtonClicked(sender);
 }
 
-CloudLauncher HomeVC::cloudLauncher() {
-    CloudHandOver handOver;
-    handOver.direction = isUploadCloud ? TransferDirection::upload : TransferDirection::download;
-    handOver.uploadList = arrTemp;
-    handOver.localFolder = currentPath;
-    return CloudLauncher(std::move(handOver), weakAs<UIViewController>());
-}
+CloudLauncher HomeVC::cloudLauncher() { return cloudSheet_->cloudLauncher(); }
 
 void HomeVC::openBox() { cloudLauncher().openBox(); }
 
@@ -1135,120 +763,37 @@ void HomeVC::browseSugarSync() { uploadToSugarSync(); }
 
 // -- the document picker --
 
-void HomeVC::downloadToCloud() {
-    ASSERT_MAIN_THREAD();
-    auto importPicker = UIDocumentPickerViewController::initWithDocumentTypes({"public.data"}, UIDocumentPickerMode::import);
-    importPicker->delegate = std::weak_ptr<UIDocumentPickerDelegate>(sharedAs<HomeVC>());
-    importPicker->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
-    presentViewController(importPicker, true);
-}
+void HomeVC::downloadToCloud() { documentPicker_->downloadToCloud(); }
 
 void HomeVC::documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController& controller,
                                                   const std::vector<URL>& urls) {
-    importPickedDocument(controller, urls);
-    presentNextExportPicker();
+    documentPicker_->didPickDocuments(controller, urls);
 }
 
-void HomeVC::documentPickerWasCancelled(UIDocumentPickerViewController&) { presentNextExportPicker(); }
+void HomeVC::documentPickerWasCancelled(UIDocumentPickerViewController&) { documentPicker_->wasCancelled(); }
 
 void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, const std::vector<URL>& urls) {
-    ASSERT_MAIN_THREAD();
-    if (urls.empty() || controller.documentPickerMode() != UIDocumentPickerMode::import) return;
-    const URL& url = urls.front();
-    auto data = NSFileManager::defaultManager().contentsAtPath(url.path());
-    if (!data) return;
-    saveImportedData(*data, url.lastPathComponent());
+    documentPicker_->importPickedDocument(controller, urls);
 }
 
 void HomeVC::saveImportedData(const Data& data, const std::string& name) {
-    ASSERT_MAIN_THREAD();
-    // An import never replaces a recording: a taken name gets a numbered one.
-    if (auto saved = landDownloadedData(data, currentPath, name); !saved) {
-        consoleLog("Import failed: " + saved.error().localizedDescription);
-        showTopMostAlert("Error", "Could not import " + name + ": " + saved.error().localizedDescription);
-    }
-    viewModel->loadLocalFiles();
-    if (currentPath == iCloudFolderPath()) viewModel->loadICloudFiles();
+    documentPicker_->saveImportedData(data, name);
 }
 
-void HomeVC::exportToFiles() {
-    ASSERT_MAIN_THREAD();
-    if (arrTemp.empty()) return;
-    // One picker per recording, in list order; the screen shows one at a time, the next when one closes.
-    for (const auto& file : arrTemp) {
-        auto exportPicker =
-            UIDocumentPickerViewController::initWithURL(URL::fileURLWithPath(file->url.path()), UIDocumentPickerMode::exportToService);
-        exportPicker->delegate = std::weak_ptr<UIDocumentPickerDelegate>(sharedAs<HomeVC>());
-        exportPicker->modalPresentationStyle = UIModalPresentationStyle::fullScreen;
-        auto navigation = UINavigationController::initWithRootViewController(exportPicker);
-        SharedUtility::setNavigationBar(*navigation);
-        pendingExportPickers_.push_back(navigation);
-    }
-    if (!presentedViewController()) presentNextExportPicker();
-}
-
-void HomeVC::presentNextExportPicker() {
-    if (pendingExportPickers_.empty()) return;
-    auto next = pendingExportPickers_.front();
-    pendingExportPickers_.erase(pendingExportPickers_.begin());
-    presentViewController(next, true);
-}
+void HomeVC::exportToFiles() { documentPicker_->exportToFiles(); }
 
 // -- the iCloud mirror --
 
-void HomeVC::setUpICloudMirror() {
-    refreshControl = std::make_shared<UIRefreshControl>();
-    refreshControl->addTarget(sharedAs<HomeVC>(), &HomeVC::refreshCloudList, "refreshCloudList",
-                              UIControlEventValueChanged);
-    tblViewMp3Files->refreshControl = refreshControl;
-    auto& cloud = ICloud::sharedCloud();
-    cloud.setDelegate(std::weak_ptr<ICloudDelegate>(sharedAs<HomeVC>()));
-    cloud.setVerboseLogging(true);
-    cloud.setupiCloudDocumentSync();
-    const auto files = cloud.getListOfCloudFiles();
-    if (!files) return;
-    std::string names;
-    for (const auto& file : *files) names += (names.empty() ? "" : ", ") + file.lastPathComponent();
-    consoleLog("iCloud files: " + names);
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    DispatchQueue::global(QualityOfService::background).async([weakSelf, files = *files] {
-        if (auto self = weakSelf.lock()) self->fetchICloudDocuments(files);
-    });
-}
+void HomeVC::refreshCloudList() { iCloudMirror_->refreshCloudList(); }
 
-void HomeVC::refreshCloudList() { ICloud::sharedCloud().updateFiles(); }
-
-void HomeVC::fetchICloudDocuments(const std::vector<URL>& files) {
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    for (const auto& file : files) {
-        ICloud::sharedCloud().retrieveCloudDocumentWithName(
-            file.lastPathComponent(),
-            [weakSelf](std::optional<ICloudDocument> document, std::optional<Data> data, std::optional<Error> error) {
-                if (auto self = weakSelf.lock()) self->writeICloudMirrorFile(document, data, error);
-            });
-    }
-}
+void HomeVC::fetchICloudDocuments(const std::vector<URL>& files) { iCloudMirror_->fetchICloudDocuments(files); }
 
 void HomeVC::writeICloudMirrorFile(const std::optional<ICloudDocument>& document, const std::optional<Data>& data,
                                    const std::optional<Error>& error) {
-    if (error || !document || !data) return;
-    const auto path = safeJoin(iCloudFolderPath(), document->fileURL.lastPathComponent());
-    if (!path) return;
-    // A copy changed here since iCloud last saved the document is newer than what the fetch brought.
-    const auto local = NSFileManager::defaultManager().attributesOfItemAtPath(*path);
-    const bool localIsNewer = local && document->fileModificationDate &&
-                              local->modificationDate > *document->fileModificationDate;
-    if (!localIsNewer) {
-        const std::string_view contents(reinterpret_cast<const char*>(data->data()), data->size());
-        if (auto written = writeFileAtomically(*path, contents); !written)
-            consoleLog("Mirror write failed: " + written.error().localizedDescription);
-    }
-    viewModel->loadICloudFiles();
+    iCloudMirror_->writeICloudMirrorFile(document, data, error);
 }
 
-void HomeVC::iCloudDidFinishInitializing(const std::string&, const URL&) {
-    if (refreshControl) refreshControl->endRefreshing();
-}
+void HomeVC::iCloudDidFinishInitializing(const std::string&, const URL&) { iCloudMirror_->didFinishInitializing(); }
 
 void HomeVC::iCloudAvailabilityDidChange(bool available, const std::string&, const URL&) {
     showICloudUnavailableAlert(available);
@@ -1256,39 +801,13 @@ void HomeVC::iCloudAvailabilityDidChange(bool available, const std::string&, con
 
 void HomeVC::iCloudFilesDidChange(const std::vector<URL>&, const std::vector<std::string>&) { scheduleICloudReload(); }
 
-void HomeVC::showICloudUnavailableAlert(bool available) {
-    if (!available) {
-        auto alert = UIAlertController::alertControllerWithTitle(
-            NSLocalizedString("iCloud not available"), NSLocalizedString("Please sign in iCloud"), UIAlertControllerStyle::alert);
-        std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-        DispatchQueue::main().async([weakSelf, alert] {
-            alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
-            if (auto self = weakSelf.lock()) self->presentViewController(alert, true);
-        });
-    }
-    if (refreshControl) refreshControl->endRefreshing();
-}
+void HomeVC::showICloudUnavailableAlert(bool available) { iCloudMirror_->showICloudUnavailableAlert(available); }
 
-void HomeVC::scheduleICloudReload() {
-    ASSERT_MAIN_THREAD();
-    if (refreshControl) refreshControl->endRefreshing();
-    if (reloadWorkItem) reloadWorkItem->cancel();
-    std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
-    reloadWorkItem = std::make_shared<DispatchWorkItem>([weakSelf] {
-        if (auto self = weakSelf.lock()) self->reloadICloudSection();
-    });
-    DispatchQueue::main().asyncAfter(0.4, [item = reloadWorkItem] { item->perform(); });
-}
+void HomeVC::scheduleICloudReload() { iCloudMirror_->scheduleICloudReload(); }
 
 void HomeVC::reloadICloudSection() {
     if (isDeletedFolder || !iCloudSyncOn()) return;
     tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
 }
 
-void HomeVC::iCloudDeleteCompleted(const std::optional<Error>& error) {
-    if (error) {
-        consoleLog("Error deleting document: " + error->localizedDescription);
-        return;
-    }
-    ICloud::sharedCloud().updateFiles();
-}
+void HomeVC::iCloudDeleteCompleted(const std::optional<Error>& error) { iCloudMirror_->iCloudDeleteCompleted(error); }

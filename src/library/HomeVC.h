@@ -12,6 +12,7 @@
 #include "platform/kits/ICloudDocument.h"
 #include "platform/system/MFMailComposeViewController.h"
 #include "platform/system/UIDocumentInteractionController.h"
+#include "platform/system/UIDocumentInteractionControllerDelegate.h"
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -23,12 +24,21 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
 #include "settings/ReloadMainData.h"
+#include "shared/SettingsKeys.h"
 #include "shared/TrashScreen.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class HomeCloudSheet;
+class HomeDocumentPicker;
+class HomeICloudMirror;
+class HomeMail;
+class HomeRename;
+class HomeShare;
+class HomeTrash;
 
 // The root screen and hub: one table of the local recordings (and, while "iCloudSync" is on, of the
 // iCloud mirror), sorted and searched, with an options menu on every row. Made with isDeletedFolder
@@ -43,6 +53,11 @@
 // list of its section; on the trash screen in the trash list; else in the local list (section 0) or the
 // iCloud list (section 1). A row's menu, and every alert or sheet opened from it, keeps the file the row
 // stood for and acts on that file; when it is no longer listed by then, the action does nothing.
+//
+// The screen's own jobs are written here: the table, search, sort, edit mode, the recording and settings
+// roads. The others are classes of their own that act on the screen (HomeTrash, HomeRename,
+// HomeICloudMirror, HomeDocumentPicker, HomeMail, HomeShare, HomeCloudSheet, HomeTrackingPrompt); the
+// screen's members for those jobs call them.
 class HomeVC : public UIViewController,
                public UITableViewDataSource,
                public UITableViewDelegate,
@@ -50,6 +65,7 @@ class HomeVC : public UIViewController,
                public ReloadData,
                public ReloadMainData,
                public TrashScreen,
+               public UIDocumentInteractionControllerDelegate,
                public UIDocumentPickerDelegate,
                public MFMailComposeViewControllerDelegate,
                public ICloudDelegate {
@@ -84,6 +100,9 @@ class HomeVC : public UIViewController,
     std::string currentPath;
     Files arrTemp;
     Files arrTempDeleted;
+    // The user-defaults keys of the order and its direction (the model reads and writes them).
+    const std::string sortCriteriaKey = SettingsKey::selectedSortCriteria;
+    const std::string sortOrderKey = SettingsKey::isAscending;
     bool isContRec = false;
     std::string contRecfileName;
     std::shared_ptr<UIRefreshControl> refreshControl;
@@ -243,29 +262,22 @@ class HomeVC : public UIViewController,
     void updateSearchResultsForSearchController(UISearchController& controller) override;
 
   private:
+    friend class HomeCloudSheet;
+    friend class HomeDocumentPicker;
+    friend class HomeICloudMirror;
+    friend class HomeMail;
+    friend class HomeRename;
+    friend class HomeShare;
+    friend class HomeTrash;
+
     void bindViewModels();
-    void confirmRestore(const IndexPath& indexPath);
-    void presentRenameAlert(const RowFile& rowFile);
-    void presentDeleteSheet(std::optional<IndexPath> indexPath, std::optional<RowFile> rowFile,
-                            std::shared_ptr<UIView> sourceView);
     void reloadRowsShowing(const std::string& path);
     // Whether the file is still in the list it was shown in.
     bool isStillListed(const RowFile& rowFile) const;
     void setFileOperationButtonsEnabled(bool enabled);
-    void renameICloudRecording(const RowFile& rowFile, const std::string& name);
-    void showRenameOutcome(const RenameOutcome& outcome);
     void slideEditViewIn();
-    void presentCloudSheet(bool isDownload, const std::shared_ptr<UIControl>& sender);
     // The roads of the cloud sheet, with this screen's hand-over: direction, selection and local folder.
     CloudLauncher cloudLauncher();
-    // Moves the files to the trash; for each one moved, its iCloud document is deleted and the count of
-    // recordings lowered.
-    HomeViewModel::TrashMoves moveRecordingsToDeleted(const Files& files);
-    void deleteICloudDocument(const std::string& name);
-    void setUpICloudMirror();
-    void presentNextExportPicker();
-    // Export pickers waiting for the one on screen to close.
-    std::vector<std::shared_ptr<UIViewController>> pendingExportPickers_;
     // The folder was listed as the screen loaded and not since: its first appearance lists it again only
     // if it changed.
     bool listedAsItLoaded_ = false;
@@ -274,4 +286,13 @@ class HomeVC : public UIViewController,
     void observeLandedDownloads();
     void showLandedDownload(const std::string& path);
     NSNotificationCenter::ObserverToken landedDownloadsObserver_;
+
+    // The jobs that are not the screen's own; each acts on this screen, which owns it.
+    const std::unique_ptr<HomeTrash> trash_;
+    const std::unique_ptr<HomeRename> rename_;
+    const std::unique_ptr<HomeICloudMirror> iCloudMirror_;
+    const std::unique_ptr<HomeDocumentPicker> documentPicker_;
+    const std::unique_ptr<HomeMail> mail_;
+    const std::unique_ptr<HomeShare> share_;
+    const std::unique_ptr<HomeCloudSheet> cloudSheet_;
 };

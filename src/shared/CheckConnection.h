@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+class UIAlertController;
+
 // The network check behind every connectedToNetwork: make one, start() it, then ask
 // checkIntenetRechable(). Each check has its own monitor; checks share nothing.
 class CheckConnection {
@@ -17,6 +19,10 @@ class CheckConnection {
     bool checkIntenetRechable();
     void reachabilityChanged() { checkIntenetRechable(); }
 
+    // Never set: only the default route is watched, and nothing shows an alert from here.
+    std::optional<Reachability> hostReach;
     std::optional<Reachability> internetReach;
+    std::optional<Reachability> wifiReach;
     bool isInternetAvailable = false;
+    std::shared_ptr<UIAlertController> internetAlert;
 };

@@ -7,7 +7,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
-#include "platform/kits/ftp/TextEncoding.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDevice.h"
 

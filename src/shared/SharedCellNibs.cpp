@@ -2,6 +2,7 @@
 
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
+#include "shared/ExpandCell.h"
 #include "shared/cloudCell.h"
 #include "platform/uikit/UINib.h"
 
@@ -53,6 +54,11 @@ void registerSharedCellNibs() {
         cell->iconImageView = iconImage(*cell);
         cell->titleLabel = label(*cell, 10, 17);
         cell->subtitleLabel = label(*cell, 34, 12);
+        return {cell};
+    });
+    UINib::registerNib("ExpandCell", [](UIViewController*) -> std::vector<std::shared_ptr<UIView>> {
+        auto cell = std::make_shared<ExpandCell>();
+        cell->setFrame(CGRectMake(0, 0, 320, rowHeight));
         return {cell};
     });
 }

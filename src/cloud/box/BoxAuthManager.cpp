@@ -8,7 +8,7 @@
 #include "platform/net/URLSession.h"
 #include "platform/net/WebAddress.h"
 #include "platform/kits/OAuthHelper.h"
-#include "platform/kits/ftp/TextEncoding.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIApplication.h"

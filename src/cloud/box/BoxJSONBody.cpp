@@ -1,6 +1,6 @@
 #include "cloud/box/BoxJSONBody.h"
 
-#include "platform/kits/ftp/TextEncoding.h"
+#include "platform/foundation/UTF8.h"
 
 namespace {
 

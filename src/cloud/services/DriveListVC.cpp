@@ -15,22 +15,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 
-#include <array>
-
 namespace {
-
-struct ServiceRow {
-    const char* text;
-    const char* image;
-};
-
-constexpr std::array<ServiceRow, DriveListVC::rowCount> serviceRows{{{"Dropbox", "Dropbox"},
-                                                                     {"SugarSync", "SugarSync"},
-                                                                     {"OneDrive", "OneDrive"},
-                                                                     {"Box.Net", "Box"},
-                                                                     {"Google Drive", "GoogleDrive"},
-                                                                     {"FTP Server", "FTP"},
-                                                                     {"WebDav Server", "WebDav"}}};
 
 UploadList uploadListOf(const std::vector<std::string>& paths) {
     UploadList list;
@@ -51,6 +36,7 @@ void DriveListVC::loadView() {
 void DriveListVC::viewDidLoad() {
     navigationItem().title = "Clouds";
     if (auto navigation = navigationController()) Utility::setNavigationBar(*navigation);
+    appDelegate = appServices();
     GetLoggedInUser();
     auto back =
         UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
@@ -87,10 +73,30 @@ std::shared_ptr<UITableViewCell> DriveListVC::cellForRowAtIndexPath(UITableView&
                                                                     const IndexPath& indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier("cellIder");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "cellIder");
-    const auto& row = serviceRows.at(static_cast<std::size_t>(indexPath.row));
-    cell->textLabel()->text = row.text;
-    cell->imageView()->image = UIImage::imageNamed(row.image);
+    const auto service = cloudServiceAtListRow(indexPath.row);
+    if (!service) return cell;
+    const auto& row = cloudServiceRow(*service);
+    cell->textLabel()->text = std::string(row.listTitle);
+    cell->imageView()->image = UIImage::imageNamed(std::string(row.icon));
     return cell;
+}
+
+std::shared_ptr<UISwipeActionsConfiguration> DriveListVC::editActionsForRowAtIndexPath(UITableView&,
+                                                                                   const IndexPath& indexPath) {
+    if (indexPath.section != 3) return nullptr;
+    std::weak_ptr<DriveListVC> weak = sharedAs<DriveListVC>();
+    const auto index = static_cast<std::size_t>(indexPath.row);
+    auto logOut = UIContextualAction::contextualActionWithStyle(
+        UIContextualActionStyle::normal, "Log Out",
+        [weak, index](UIContextualAction&, const std::shared_ptr<UIView>&, UIContextualAction::Completion done) {
+            auto screen = weak.lock();
+            if (screen && index < screen->usersBox.size()) {
+                if (auto client = BOXContentClient::clientForUser(screen->usersBox[index])) client->logOut();
+                screen->usersBox.erase(screen->usersBox.begin() + static_cast<std::ptrdiff_t>(index));
+            }
+            done(true);
+        });
+    return UISwipeActionsConfiguration::configurationWithActions({logOut});
 }
 
 void DriveListVC::willDisplayCell(UITableView&, UITableViewCell& cell, const IndexPath&) {
@@ -100,29 +106,29 @@ void DriveListVC::willDisplayCell(UITableView&, UITableViewCell& cell, const Ind
 
 void DriveListVC::didSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     if (showNetworkAlertIfOffline()) return;
-    switch (indexPath.row) {
-    case dropbox:
+    const auto service = cloudServiceAtListRow(indexPath.row);
+    if (!service) return;
+    switch (*service) {
+    case CloudService::dropbox:
         isUpload_ ? uploadFileToDropBox() : downoadFileFromDropBox();
         break;
-    case sugarSync:
+    case CloudService::sugarSync:
         isUpload_ ? uploadFileToSugarSync() : sugarSyncFiles();
         break;
-    case oneDrive:
+    case CloudService::oneDrive:
         openOneDrive();
         break;
-    case box:
+    case CloudService::box:
         openBox();
         break;
-    case googleDrive:
+    case CloudService::googleDrive:
         uploadFileToGoogleDrive();
         break;
-    case ftp:
+    case CloudService::ftp:
         goToFPTView();
         break;
-    case webDav:
+    case CloudService::webDAV:
         goToWebdavView();
-        break;
-    default:
         break;
     }
 }

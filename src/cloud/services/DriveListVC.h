@@ -4,6 +4,8 @@
 #include "cloud/box/LogOutDelegarte.h"
 #include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/box/BOXUser.h"
+#include "platform/kits/CloudServices.h"
+#include "shared/AppServices.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
@@ -26,7 +28,17 @@ class DriveListVC : public UIViewController,
                     public UITableViewDelegate,
                     public LogOutDelegarte {
   public:
-    enum Row { dropbox = 0, sugarSync, oneDrive, box, googleDrive, ftp, webDav, rowCount };
+    // The rows, as the services table places them.
+    enum Row {
+        dropbox = cloudServiceRow(CloudService::dropbox).listRow,
+        sugarSync = cloudServiceRow(CloudService::sugarSync).listRow,
+        oneDrive = cloudServiceRow(CloudService::oneDrive).listRow,
+        box = cloudServiceRow(CloudService::box).listRow,
+        googleDrive = cloudServiceRow(CloudService::googleDrive).listRow,
+        ftp = cloudServiceRow(CloudService::ftp).listRow,
+        webDav = cloudServiceRow(CloudService::webDAV).listRow,
+        rowCount = static_cast<int>(cloudServices.size())
+    };
 
     DriveListVC() : UIViewController("DriveListVC") {}
 
@@ -38,6 +50,8 @@ class DriveListVC : public UIViewController,
     bool isAppUsers = false;
 
     std::shared_ptr<UITableView> tblCloud;
+    // The delegate's services, taken when the view loads.
+    std::shared_ptr<AppServices> appDelegate;
     bool isUpload() const { return isUpload_; }
 
     void dismissView();
@@ -64,6 +78,15 @@ class DriveListVC : public UIViewController,
     std::optional<std::string> titleForHeaderInSection(UITableView&, int) override { return "Cloud List"; }
     CGFloat heightForRowAtIndexPath(UITableView&, const IndexPath&) override { return 50; }
     CGFloat heightForHeaderInSection(UITableView&, int) override { return 35; }
+    CGFloat heightForFooterInSection(UITableView&, int) override { return 1; }
+    // "Log Out" (the Box account at the row's index of usersBox) for the rows of section 3 only, which the
+    // one-section list does not have: no row offers a swipe action.
+    std::shared_ptr<UISwipeActionsConfiguration> editActionsForRowAtIndexPath(UITableView& table,
+                                                                              const IndexPath& indexPath);
+    std::shared_ptr<UISwipeActionsConfiguration>
+    trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override {
+        return editActionsForRowAtIndexPath(table, indexPath);
+    }
     void willDisplayCell(UITableView&, UITableViewCell& cell, const IndexPath&) override;
     void didSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
 

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
-#include "platform/kits/ftp/TextEncoding.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/net/URLError.h"
 

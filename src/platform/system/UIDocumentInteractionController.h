@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/URL.h"
+#include "platform/system/UIDocumentInteractionControllerDelegate.h"
 #include "platform/uikit/CGGeometry.h"
 
 #include <memory>
@@ -18,6 +19,8 @@ class UIDocumentInteractionController {
     }
 
     const URL& url() const { return URL_; }
+    // The screen the controller was made for; held weakly.
+    std::weak_ptr<UIDocumentInteractionControllerDelegate> delegate;
 
     // Presents the menu over the screen that shows the view (the top-most presented screen of the view's
     // window). False, with nothing shown, when the view is in no window.

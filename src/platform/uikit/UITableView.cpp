@@ -82,6 +82,7 @@ void UITableView::layOutIfNeeded() {
             top += std::max<CGFloat>(0, heightForRowAtIndexPath(IndexPath{row, sectionIndex}));
         }
         section.rowTops.back() = top;
+        top += std::max<CGFloat>(0, heightForFooterInSection(sectionIndex));
     }
     if (tableFooterView) top += tableFooterView->frame().height();
     contentSize = CGSize{frame().width(), top};
@@ -361,6 +362,14 @@ CGFloat UITableView::heightForHeaderInSection(int section) {
         if (height != UITableViewAutomaticDimension) return height;
     }
     return headerViewForSection(section) || headerTitleForSection(section) ? sectionHeaderHeight : 0;
+}
+
+CGFloat UITableView::heightForFooterInSection(int section) {
+    if (auto watcher = delegate.lock()) {
+        const CGFloat height = watcher->heightForFooterInSection(*this, section);
+        if (height != UITableViewAutomaticDimension) return height;
+    }
+    return 0;
 }
 
 CGFloat UITableView::heightForRowAtIndexPath(const IndexPath& indexPath) {

@@ -102,6 +102,7 @@ class UITableView : public UIScrollView {
     std::shared_ptr<UIView> headerViewForSection(int section);
     std::optional<std::string> headerTitleForSection(int section);
     CGFloat heightForHeaderInSection(int section);
+    CGFloat heightForFooterInSection(int section);
     CGFloat heightForRowAtIndexPath(const IndexPath& indexPath);
 
     // -- selection --

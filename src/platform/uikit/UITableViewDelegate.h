@@ -27,6 +27,10 @@ class UITableViewDelegate : public UIScrollViewDelegate {
         return UITableViewAutomaticDimension;
     }
     virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView&, int /*section*/) { return nullptr; }
+    // The space after a section's rows; automatic is none (sections have no footer views here).
+    virtual CGFloat heightForFooterInSection(UITableView&, int /*section*/) {
+        return UITableViewAutomaticDimension;
+    }
     virtual void willDisplayCell(UITableView&, UITableViewCell&, const IndexPath&) {}
     // The row to select for a tap on indexPath; none selects nothing.
     virtual std::optional<IndexPath> willSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {

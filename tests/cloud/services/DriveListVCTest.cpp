@@ -96,6 +96,8 @@ TEST_F(DriveListVCTest, ShowsTheSevenServicesWithTheirImagesAndNoSwipeAction) {
     auto& table = *list->tblCloud;
     EXPECT_EQ(list->titleForHeaderInSection(table, 0), "Cloud List");
     EXPECT_EQ(list->heightForHeaderInSection(table, 0), 35);
+    EXPECT_EQ(list->heightForFooterInSection(table, 0), 1);
+    EXPECT_EQ(list->appDelegate, appServices());
     const std::vector<std::pair<std::string, std::string>> rows{
         {"Dropbox", "Dropbox"},     {"SugarSync", "SugarSync"},      {"OneDrive", "OneDrive"},
         {"Box.Net", "Box"},         {"Google Drive", "GoogleDrive"}, {"FTP Server", "FTP"},
@@ -110,6 +112,22 @@ TEST_F(DriveListVCTest, ShowsTheSevenServicesWithTheirImagesAndNoSwipeAction) {
         EXPECT_FALSE(list->trailingSwipeActionsConfigurationForRowAtIndexPath(table, IndexPath{row, 0}));
     }
     EXPECT_FALSE(list->isUpload());
+}
+
+// Only a row of section 3, which the list does not have, would offer "Log Out": it signs that Box account out.
+TEST_F(DriveListVCTest, LogOutIsOfferedOnlyForRowsOfSectionThree) {
+    signedInClient();
+    showList({});
+    auto& table = *list->tblCloud;
+    ASSERT_EQ(list->usersBox.size(), 1u);
+    EXPECT_FALSE(list->editActionsForRowAtIndexPath(table, IndexPath{0, 0}));
+    const auto actions = list->editActionsForRowAtIndexPath(table, IndexPath{0, 3});
+    ASSERT_TRUE(actions);
+    ASSERT_EQ(actions->actions.size(), 1u);
+    EXPECT_EQ(actions->actions.front()->title, "Log Out");
+    actions->actions.front()->perform(nullptr);
+    EXPECT_TRUE(list->usersBox.empty());
+    EXPECT_TRUE(BOXContentClient::users().empty());
 }
 
 TEST_F(DriveListVCTest, SignedInServicesGetTheFolderOrExactlyOneFullPath) {

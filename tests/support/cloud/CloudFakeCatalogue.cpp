@@ -6,18 +6,31 @@
 #include "support/cloud/OneDriveCloudFake.h"
 #include "support/cloud/SugarSyncCloudFake.h"
 
+namespace {
+
+using FakeStart = std::function<std::unique_ptr<CloudFake>()>;
+
+CloudFakeEntry entryFor(CloudService service, std::string description, FakeStart start) {
+    return {service, std::string(cloudServiceRow(service).fakeName), std::move(description),
+            std::move(start)};
+}
+
+} // namespace
+
 const std::vector<CloudFakeEntry>& cloudFakeCatalogue() {
     static const std::vector<CloudFakeEntry> catalogue{
-        {"box", "Box: sign-in page, OAuth tokens, API, uploads and downloads",
-         [] { return std::make_unique<BoxCloudFake>(); }},
-        {"dropbox", "Dropbox: authorization page, OAuth tokens, API and content hosts",
-         [] { return std::make_unique<DropboxCloudFake>(); }},
-        {"google", "Google: sign-in page, OAuth tokens, Drive API, uploads and downloads",
-         [] { return std::make_unique<GoogleCloudFake>(); }},
-        {"onedrive", "OneDrive: Microsoft sign-in, Graph and its download host",
-         [] { return std::make_unique<OneDriveCloudFake>(); }},
-        {"sugarsync", "SugarSync: application and access tokens, folders, files and their data",
-         [] { return std::make_unique<SugarSyncCloudFake>(); }},
+        entryFor(CloudService::box, "Box: sign-in page, OAuth tokens, API, uploads and downloads",
+                 [] { return std::make_unique<BoxCloudFake>(); }),
+        entryFor(CloudService::dropbox, "Dropbox: authorization page, OAuth tokens, API and content hosts",
+                 [] { return std::make_unique<DropboxCloudFake>(); }),
+        entryFor(CloudService::googleDrive,
+                 "Google: sign-in page, OAuth tokens, Drive API, uploads and downloads",
+                 [] { return std::make_unique<GoogleCloudFake>(); }),
+        entryFor(CloudService::oneDrive, "OneDrive: Microsoft sign-in, Graph and its download host",
+                 [] { return std::make_unique<OneDriveCloudFake>(); }),
+        entryFor(CloudService::sugarSync,
+                 "SugarSync: application and access tokens, folders, files and their data",
+                 [] { return std::make_unique<SugarSyncCloudFake>(); }),
     };
     return catalogue;
 }

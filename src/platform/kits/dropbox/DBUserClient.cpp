@@ -8,7 +8,7 @@
 #include "platform/net/URLSessionTransferProgress.h"
 #include "platform/kits/dropbox/DBHeaderArgument.h"
 #include "platform/kits/dropbox/DBTokenEndpoint.h"
-#include "platform/kits/ftp/TextEncoding.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/security/Keychain.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "platform/kits/ftp/TextEncoding.h"
 
+#include "platform/foundation/UTF8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -32,46 +34,7 @@ void appendUTF8(std::string& out, char32_t codePoint) {
     }
 }
 
-// Decodes the UTF-8 sequence at bytes[index], moving index past it; nothing when it is malformed.
-std::optional<char32_t> nextCodePoint(std::string_view bytes, std::size_t& index) {
-    const auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); };
-    const std::uint8_t lead = byteAt(index);
-    if (lead < 0x80) {
-        ++index;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, codePoint = lead & 0x1F, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, codePoint = lead & 0x0F, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, codePoint = lead & 0x07, smallest = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (index + length > bytes.size()) return std::nullopt;
-    for (std::size_t offset = 1; offset < length; ++offset) {
-        const std::uint8_t continuation = byteAt(index + offset);
-        if ((continuation & 0xC0) != 0x80) return std::nullopt;
-        codePoint = (codePoint << 6) | (continuation & 0x3F);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return std::nullopt;
-    index += length;
-    return codePoint;
-}
-
 } // namespace
-
-bool isValidUTF8(std::string_view bytes) {
-    std::size_t index = 0;
-    while (index < bytes.size())
-        if (!nextCodePoint(bytes, index)) return false;
-    return true;
-}
 
 std::string macOSRomanToUTF8(std::string_view bytes) {
     std::string text;
@@ -88,7 +51,7 @@ std::optional<std::string> utf8ToMacOSRoman(std::string_view text) {
     bytes.reserve(text.size());
     std::size_t index = 0;
     while (index < text.size()) {
-        const auto codePoint = nextCodePoint(text, index);
+        const auto codePoint = nextUTF8CodePoint(text, index);
         if (!codePoint) return std::nullopt;
         if (*codePoint < 0x80) {
             bytes.push_back(static_cast<char>(*codePoint));

@@ -5,10 +5,8 @@
 #include <string_view>
 
 // The two text encodings FTP servers send names in: UTF-8, and Mac OS Roman for older servers (a byte
-// per character, all 256 values defined, so any bytes read as some text).
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool isValidUTF8(std::string_view bytes);
+// per character, all 256 values defined, so any bytes read as some text). Telling UTF-8 is isValidUTF8
+// (platform/foundation/UTF8.h).
 
 // The UTF-8 text of Mac OS Roman bytes.
 std::string macOSRomanToUTF8(std::string_view bytes);

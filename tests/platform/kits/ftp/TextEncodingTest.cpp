@@ -1,22 +1,9 @@
 #include "platform/kits/ftp/TextEncoding.h"
+#include "platform/foundation/UTF8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(TextEncodingTest, TellsWellFormedUTF8) {
-    struct Case {
-        std::string bytes;
-        bool valid;
-    };
-    for (const Case& example :
-         {Case{"plain", true}, Case{"caf\xc3\xa9", true}, Case{"\xe6\x97\xa5", true},
-          Case{"\xf0\x9f\x8e\xa4", true}, Case{"caf\xe9", false}, Case{"\xc3", false},
-          Case{"\xc0\x80", false}, Case{"\xe0\x80\xaf", false}, Case{"\xed\xa0\x80", false},
-          Case{"\xf4\x90\x80\x80", false}, Case{"\xff", false}}) {
-        EXPECT_EQ(isValidUTF8(example.bytes), example.valid) << example.bytes;
-    }
-}
 
 TEST(TextEncodingTest, MacOSRomanReadsEveryByteAndWritesItBack) {
     std::string everyByte;
