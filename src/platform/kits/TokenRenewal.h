@@ -107,6 +107,11 @@ template <class Failure> class TokenRenewal : public std::enable_shared_from_thi
         std::lock_guard lock(mutex_);
         return refreshToken_;
     }
+    // Whether a renewal is out.
+    bool isRenewing() const {
+        std::lock_guard lock(mutex_);
+        return !waiters_.empty();
+    }
 
     // The token held, while it has more than the margin left; else a renewal's.
     void currentToken(TokenCompletion completion) {
@@ -152,12 +157,17 @@ template <class Failure> class TokenRenewal : public std::enable_shared_from_thi
         currentToken([self, attempt, fail](const std::optional<std::string>& token,
                                            const std::optional<Failure>& failure) {
             if (!token) return fail(failure);
-            attempt(*token, [self, attempt, fail, refused = *token] {
-                self->renew(refused, [attempt, fail](const std::optional<std::string>& renewed,
-                                                     const std::optional<Failure>& renewalFailure) {
-                    if (!renewed) return fail(renewalFailure);
-                    attempt(*renewed, {});
-                });
+            self->sendWithToken(*token, attempt, fail);
+        });
+    }
+
+    // The same with a token the caller holds (it may have been handed out earlier, or by another party).
+    void sendWithToken(const std::string& token, Attempt attempt, Fail fail) {
+        attempt(token, [self = this->shared_from_this(), attempt, fail, refused = token] {
+            self->renew(refused, [attempt, fail](const std::optional<std::string>& renewed,
+                                                 const std::optional<Failure>& renewalFailure) {
+                if (!renewed) return fail(renewalFailure);
+                attempt(*renewed, {});
             });
         });
     }
