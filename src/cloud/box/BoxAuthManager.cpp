@@ -144,8 +144,6 @@ void BoxAuthManager::handleTokenResponse(const std::optional<Data>& data, const 
         completion(std::nullopt);
         return;
     }
-    // The renewal starts from the new sign-in: a refusal of its token is never answered with an older one.
-    renewal_->signIn(answer.tokens.accessToken, answer.tokens.refreshToken);
     consoleLog("✅ Logged in — Access Token: " + std::string(OAuthHelper::hiddenSecret));
     completion(answer.tokens.accessToken);
 }
@@ -238,16 +236,14 @@ bool BoxAuthManager::storeTokens(const std::string& accessToken, const std::stri
 }
 
 void BoxAuthManager::clearTokens() {
-    {
-        std::lock_guard lock(tokenStoreMutex_);
-        Keychain::shared().removeAccount(std::string(accessTokenAccount));
-        Keychain::shared().removeAccount(std::string(refreshTokenAccount));
-    }
-    renewal_->signIn(std::nullopt, std::nullopt);
+    std::lock_guard lock(tokenStoreMutex_);
+    Keychain::shared().removeAccount(std::string(accessTokenAccount));
+    Keychain::shared().removeAccount(std::string(refreshTokenAccount));
 }
 
 AuthorizedExchange<Error> BoxAuthManager::apiExchange() const {
-    return AuthorizedExchange<Error>(renewal_, {boxAPIAddress("")});
+    // The keychain holds the tokens: every refusal renews (joining a refresh on its way).
+    return AuthorizedExchange<Error>(renewal_, {boxAPIAddress("")}, "Bearer ", RefusedTokenRenewal::always);
 }
 
 std::vector<std::string> BoxAuthManager::formEncode(const std::vector<URLQueryItem>& pairs) {

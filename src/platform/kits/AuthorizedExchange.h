@@ -24,8 +24,9 @@ enum class AuthorizedRefusal { renewOnce, isTheAnswer };
 //
 // The token goes only to the service's own origins (scheme, host and port), and only an answer from one of
 // them can refuse it: a request to another origin goes without the token, and a 401 from another origin
-// (the target of a redirect) renews nothing. How the token is written into "Authorization" is the kit's:
-// "Bearer " and the token by default.
+// (the target of a redirect) renews nothing. How the token is written into "Authorization" is the kit's
+// ("Bearer " and the token by default), and so is whether a token refused after the renewal came to hold
+// another one is answered with that one (RefusedTokenRenewal).
 //
 // Protocol: send (the current token: renewed first when it is about to expire, or the renewal out awaited)
 // or sendWithToken (a token the caller holds, none allowed). The exchange calls the transfer once per
@@ -48,8 +49,9 @@ template <class Failure> class AuthorizedExchange {
 
     // origins: the addresses (or their origins) the token may go to.
     AuthorizedExchange(std::shared_ptr<Renewal> renewal, const std::vector<std::string>& origins,
-                       std::string scheme = "Bearer ")
-        : renewal_(std::move(renewal)), scheme_(std::move(scheme)) {
+                       std::string scheme = "Bearer ",
+                       RefusedTokenRenewal refusedToken = RefusedTokenRenewal::unlessReplaced)
+        : renewal_(std::move(renewal)), scheme_(std::move(scheme)), refusedToken_(refusedToken) {
         for (const auto& origin : origins)
             if (auto accepted = webOrigin(origin); !accepted.empty()) origins_.push_back(std::move(accepted));
     }
@@ -66,10 +68,10 @@ template <class Failure> class AuthorizedExchange {
               AuthorizedRefusal refusal = AuthorizedRefusal::renewOnce) const {
         if (!carriesToken(address.absoluteString())) return transfer(std::nullopt, answerIsTheCallers());
         auto attempt = this->attempt(std::move(transfer), refusal);
-        renewal_->currentToken([renewal = renewal_, attempt, fail](const std::optional<std::string>& token,
-                                                                  const std::optional<Failure>& failure) {
+        renewal_->currentToken([renewal = renewal_, attempt, fail, refusedToken = refusedToken_](
+                                   const std::optional<std::string>& token, const std::optional<Failure>& failure) {
             if (!token) return fail(failure);
-            renewal->sendWithToken(*token, attempt, fail);
+            renewal->sendWithToken(*token, attempt, fail, refusedToken);
         });
     }
 
@@ -80,7 +82,8 @@ template <class Failure> class AuthorizedExchange {
                        std::function<void()> renewing = {}) const {
         if (!token || !carriesToken(address.absoluteString()))
             return transfer(std::nullopt, answerIsTheCallers());
-        renewal_->sendWithToken(*token, attempt(std::move(transfer), refusal, std::move(renewing)), std::move(fail));
+        renewal_->sendWithToken(*token, attempt(std::move(transfer), refusal, std::move(renewing)), std::move(fail),
+                                refusedToken_);
     }
 
     // The request forms: the request is handed over with its "Authorization" set (or left without).
@@ -129,4 +132,5 @@ template <class Failure> class AuthorizedExchange {
     std::shared_ptr<Renewal> renewal_;
     std::vector<std::string> origins_;
     std::string scheme_;
+    RefusedTokenRenewal refusedToken_;
 };

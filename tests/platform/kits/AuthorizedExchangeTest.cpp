@@ -52,6 +52,21 @@ class ExchangeHarness {
             refusal);
     }
 
+    // The same with a token the caller holds.
+    void sendHolding(const std::string& token) {
+        const std::size_t request = heard.size();
+        heard.emplace_back("(nothing yet)");
+        exchange.sendWithToken(
+            token, URL::URLWithString(api + "/2/files"),
+            [this, request](const std::optional<std::string>& authorization, Exchange::Refused refused) {
+                authorizations.push_back(authorization.value_or("(none)"));
+                sendings.push_back({request, api, authorization, std::move(refused)});
+            },
+            [this, request](const std::optional<std::string>& failure) {
+                heard[request] = "failed: " + failure.value_or("not signed in");
+            });
+    }
+
     // Answers every sending out: the token the service takes gets 200, any other 401 from `from` (the
     // address asked, unless the case redirects it).
     void answerSendings(const std::optional<std::string>& redirectedTo = std::nullopt) {
@@ -174,6 +189,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {"401"},
                      0,
                      {"Bearer old"}},
+        ExchangeCase{"ATokenRefusedAfterItWasReplacedGoesAgainWithTheNewOneUnrenewed",
+                     [](ExchangeHarness& h) {
+                         h.renewal->signIn("new", "refresh");
+                         h.sendHolding("old");
+                         h.answerSendings();
+                     },
+                     {"200"},
+                     0,
+                     {"Bearer old", "Bearer new"}},
+        ExchangeCase{"AKitThatKeepsItsTokensElsewhereRenewsEveryRefusal",
+                     [](ExchangeHarness& h) {
+                         h.exchange = Exchange(h.renewal, {api}, "Bearer ", RefusedTokenRenewal::always);
+                         h.renewal->signIn("newer", "refresh");
+                         h.sendHolding("old");
+                         h.answerSendings();
+                         h.renew(granted);
+                         h.answerSendings();
+                     },
+                     {"200"},
+                     1,
+                     {"Bearer old", "Bearer new"}},
         ExchangeCase{"NoSignInFailsWithoutASending",
                      [](ExchangeHarness& h) {
                          h.renewal->signOut();

@@ -8,7 +8,7 @@
 
 namespace {
 
-const FTPCredentials writerLogin{FTPTestServer::writer.name, FTPTestServer::writer.password};
+const FTPCredentials destroyingLogin{FTPTestServer::writer.name, FTPTestServer::writer.password};
 
 TEST(CFURLDestroyResourceTest, DeletesFilesAndEmptyFoldersOnTheServersWord) {
     FTPTestServer server;
@@ -20,9 +20,9 @@ TEST(CFURLDestroyResourceTest, DeletesFilesAndEmptyFoldersOnTheServersWord) {
     ConsoleCapture console;
 
     EXPECT_TRUE(
-        CFURLDestroyResource(URL::URLWithString(server.url("/full%20folder/a%20b.mp3")), writerLogin));
+        CFURLDestroyResource(URL::URLWithString(server.url("/full%20folder/a%20b.mp3")), destroyingLogin));
     EXPECT_FALSE(std::filesystem::exists(root + "/full folder/a b.mp3"));
-    EXPECT_TRUE(CFURLDestroyResource(URL::URLWithString(server.url("/empty%20folder/")), writerLogin));
+    EXPECT_TRUE(CFURLDestroyResource(URL::URLWithString(server.url("/empty%20folder/")), destroyingLogin));
     EXPECT_FALSE(std::filesystem::exists(root + "/empty folder"));
 
     struct Case {
@@ -31,14 +31,14 @@ TEST(CFURLDestroyResourceTest, DeletesFilesAndEmptyFoldersOnTheServersWord) {
         FTPCredentials login;
     };
     const Case refused[] = {
-        {"a folder that holds entries", server.url("/full%20folder/"), writerLogin},
-        {"a missing file", server.url("/missing.mp3"), writerLogin},
+        {"a folder that holds entries", server.url("/full%20folder/"), destroyingLogin},
+        {"a missing file", server.url("/missing.mp3"), destroyingLogin},
         {"a read-only user",
          server.url("/kept.mp3"),
          {FTPTestServer::reader.name, FTPTestServer::reader.password}},
         {"a wrong password", server.url("/kept.mp3"), {"writer", "wrong"}},
-        {"the login folder", server.url("/"), writerLogin},
-        {"a line break in the name", server.url("/kept.mp3%0D%0ARMD%20full%20folder"), writerLogin},
+        {"the login folder", server.url("/"), destroyingLogin},
+        {"a line break in the name", server.url("/kept.mp3%0D%0ARMD%20full%20folder"), destroyingLogin},
         {"user information in the URL", "ftp://writer:writer-secret@" + server.location() + "/kept.mp3", {}},
     };
     for (const Case& example : refused)
@@ -60,7 +60,7 @@ TEST(CFURLDestroyResourceTest, DeletesFilesAndEmptyFoldersOnTheServersWord) {
     EXPECT_FALSE(console.contains("writer-secret"));
 
     server.stop();
-    EXPECT_FALSE(CFURLDestroyResource(URL::URLWithString(server.url("/kept.mp3")), writerLogin));
+    EXPECT_FALSE(CFURLDestroyResource(URL::URLWithString(server.url("/kept.mp3")), destroyingLogin));
 }
 
 } // namespace
