@@ -34,7 +34,7 @@ struct OAuthTokens;
 // the accounts, clientForUser gives the one client of an account. logOut() revokes an OAuth 2 token and
 // forgets the account.
 //
-// Requests carry the account's access token to the API and upload hosts only, through TokenRenewal: an
+// Requests carry the account's access token to the API and upload hosts only, through AuthorizedExchange: an
 // answer 401 renews the token once (the refresh grant for OAuth 2; the delegate for an app user) and sends
 // the request once more. A refresh token the service refuses ("invalid_grant") ends the sign-in: the
 // account and its tokens are forgotten as by logOut (nothing to revoke), so the accounts screen asks for a

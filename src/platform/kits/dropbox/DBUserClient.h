@@ -27,7 +27,7 @@ enum class DBWriteMode { add, overwrite };
 // The Dropbox API client of a signed-in user. RPC routes go to the API host with a JSON body; upload and
 // download go to the content host with their argument as JSON in the Dropbox-API-Arg header (every
 // character outside ASCII, and DEL, written as \uXXXX, as the service asks of a header). Every request
-// carries the access token as a bearer token, to those two hosts only, and goes through TokenRenewal: a
+// carries the access token as a bearer token, to those two hosts only, through AuthorizedExchange: a
 // refused access token (401) is renewed once with the refresh token and the request sent once more. A
 // refresh token the service no longer takes ends the sign-in: both tokens are forgotten (memory and
 // keychain) and the request fails with an authorization error. Tokens live in the keychain store

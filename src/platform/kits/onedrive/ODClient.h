@@ -31,7 +31,7 @@ enum class ODThumbnailExpansion { none, thumbnails };
 // The OneDrive kit's signed-in client over Microsoft Graph ("<graph>/me/drive/..."). It holds the access
 // token in memory and the refresh token in the keychain store (account refreshTokenAccount): a stored
 // refresh token is a stored client. Every request carries the access token as a bearer token, to the Graph
-// address only, through TokenRenewal: when the service answers 401 the client renews the token once and
+// address only, through AuthorizedExchange: when Graph answers 401 the client renews the token once and
 // sends the request once more. A refresh token the service refuses ("invalid_grant") ends the sign-in: the
 // stored one is removed, so the next browser asks for a new sign-in. Names and ids put into an address are
 // escaped as path segments. Tokens never reach a console line or an error text.
