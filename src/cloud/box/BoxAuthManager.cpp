@@ -116,26 +116,15 @@ void BoxAuthManager::handleAuthCallback(const std::optional<URL>& callbackURL, c
     exchangeCodeForToken(*callback->code, std::move(completion));
 }
 
-URLRequest BoxAuthManager::tokenRequest(const std::vector<URLQueryItem>& pairs) const {
-    URLRequest request(URL::URLWithString(boxAPIAddress("/oauth2/token")));
-    request.httpMethod = "POST";
-    request.addValue("application/x-www-form-urlencoded", "Content-Type");
-    request.httpBody = dataFromString(OAuthHelper::formBody(pairs));
-    return request;
-}
-
 void BoxAuthManager::exchangeCodeForToken(const std::string& code, TokenCompletion completion) {
-    const URLRequest request = tokenRequest({{"grant_type", "authorization_code"},
-                                             {"code", code},
-                                             {"client_id", clientID},
-                                             {"client_secret", clientSecret}});
-    URLSession::sharedSession()
-        ->dataTaskWithRequest(request,
-                              [self = shared_from_this(), completion = std::move(completion)](
-                                  const auto& data, const auto& response, const auto& error) {
-                                  self->handleTokenResponse(data, response, error, completion);
-                              })
-        ->resume();
+    OAuthHelper::requestTokens(URLSession::sharedSession(), boxAPIAddress("/oauth2/token"),
+                               {{"grant_type", "authorization_code"},
+                                {"code", code},
+                                {"client_id", clientID},
+                                {"client_secret", clientSecret}},
+                               [self = shared_from_this(), completion = std::move(completion)](const OAuthTokenReply& reply) {
+                                   self->handleTokenResponse(reply.data, reply.response, reply.error, completion);
+                               });
 }
 
 void BoxAuthManager::handleTokenResponse(const std::optional<Data>& data, const std::optional<HTTPURLResponse>&,
@@ -174,22 +163,19 @@ void BoxAuthManager::postRefreshGrant(std::function<void(TokenRenewal<Error>::Ou
         consoleLog("⚠️ No refresh token stored. Need login again.");
         return done(Outcome::failed(std::nullopt));
     }
-    const URLRequest request = tokenRequest({{"grant_type", "refresh_token"},
-                                             {"refresh_token", *refreshToken},
-                                             {"client_id", clientID},
-                                             {"client_secret", clientSecret}});
-    URLSession::sharedSession()
-        ->dataTaskWithRequest(request,
-                              [self = shared_from_this(), sent = *refreshToken,
-                               done](const auto& data, const auto& response, const auto& error) {
-                                  self->handleRefreshResponse(
-                                      data, response, error, sent,
-                                      [done](const std::optional<std::string>& accessToken) {
-                                          if (!accessToken) return done(Outcome::failed(std::nullopt));
-                                          done(Outcome::granted({*accessToken, std::nullopt, std::nullopt}));
-                                      });
-                              })
-        ->resume();
+    OAuthHelper::requestTokens(URLSession::sharedSession(), boxAPIAddress("/oauth2/token"),
+                               {{"grant_type", "refresh_token"},
+                                {"refresh_token", *refreshToken},
+                                {"client_id", clientID},
+                                {"client_secret", clientSecret}},
+                               [self = shared_from_this(), sent = *refreshToken, done](const OAuthTokenReply& reply) {
+                                   self->handleRefreshResponse(
+                                       reply.data, reply.response, reply.error, sent,
+                                       [done](const std::optional<std::string>& accessToken) {
+                                           if (!accessToken) return done(Outcome::failed(std::nullopt));
+                                           done(Outcome::granted({*accessToken, std::nullopt, std::nullopt}));
+                                       });
+                               });
 }
 
 void BoxAuthManager::handleRefreshResponse(const std::optional<Data>& data, const std::optional<HTTPURLResponse>&,
@@ -253,6 +239,11 @@ void BoxAuthManager::clearTokens() {
     std::lock_guard lock(tokenStoreMutex_);
     Keychain::shared().removeAccount(std::string(accessTokenAccount));
     Keychain::shared().removeAccount(std::string(refreshTokenAccount));
+}
+
+AuthorizedExchange<Error> BoxAuthManager::apiExchange() const {
+    // The keychain holds the tokens: every refusal renews (joining a refresh on its way).
+    return AuthorizedExchange<Error>(renewal_, {boxAPIAddress("")}, "Bearer ", RefusedTokenRenewal::always);
 }
 
 std::vector<std::string> BoxAuthManager::formEncode(const std::vector<URLQueryItem>& pairs) {

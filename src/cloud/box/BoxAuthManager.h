@@ -6,7 +6,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
-#include "platform/kits/TokenRenewal.h"
+#include "platform/kits/AuthorizedExchange.h"
 #include "platform/system/ASWebAuthenticationPresentationContextProviding.h"
 
 #include <functional>
@@ -77,6 +77,10 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
     // Removes both tokens.
     void clearTokens();
 
+    // The authorised exchange with the API host (read now) of a token the caller holds: a refused token is
+    // renewed through this manager's refresh, shared with every caller waiting for it.
+    AuthorizedExchange<Error> apiExchange() const;
+
     // One "name=value" text per pair, both escaped, in the pairs' order; callers join them with "&".
     static std::vector<std::string> formEncode(const std::vector<URLQueryItem>& pairs);
 
@@ -85,7 +89,6 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
     std::shared_ptr<UIWindow> keyWindowAnchor();
 
   private:
-    URLRequest tokenRequest(const std::vector<URLQueryItem>& pairs) const;
     bool storeTokens(const std::string& accessToken, const std::string& refreshToken);
     // The refresh grant with the refresh token stored when it starts (one that ended a moment ago has
     // stored a new one and spent the one it sent).

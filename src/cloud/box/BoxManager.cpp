@@ -82,41 +82,38 @@ void BoxManager::listFolderItems(const std::string& accessToken, const std::stri
         onCallbackQueue([completion] { completion(std::nullopt); });
         return;
     }
-    const URLRequest request =
-        apiRequest("GET", "/2.0/folders/" + folderID + "/items?fields=name,size,created_at,modified_at,type",
-                   accessToken, URLRequestCachePolicy::reloadIgnoringLocalCacheData);
-    send(request, [self = shared_from_this(), folderID, retry, completion](
-                      const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                      const std::optional<Error>&) {
-        if (!response) {
-            completion(std::nullopt);
-            return;
-        }
-        consoleLog("🔎 Status Code: " + std::to_string(response->statusCode()));
-        if (response->statusCode() == 401 && retry == BoxListingRetry::refreshTokenOnce) {
-            consoleLog("🔄 Token expired. Refreshing...");
-            BoxAuthManager::shared()->refreshAccessToken(
-                [self, folderID, completion](const std::optional<std::string>& accessToken) {
-                    if (!accessToken) {
-                        completion(std::nullopt);
-                        return;
-                    }
-                    self->listFolderItems(*accessToken, folderID, BoxListingRetry::none, completion);
-                });
-            return;
-        }
-        if (!isSuccess(response) || !data) {
-            completion(std::nullopt);
-            return;
-        }
-        auto page = BoxFolderItems::decode(*data);
-        if (!page) {
-            consoleLog("❌ Decode error: " + page.error().localizedDescription);
-            completion(std::nullopt);
-            return;
-        }
-        completion(std::move(page->entries()));
-    });
+    URLRequest request(
+        URL::URLWithString(boxAPIAddress("/2.0/folders/" + folderID + "/items?fields=name,size,created_at,modified_at,type")),
+        URLRequestCachePolicy::reloadIgnoringLocalCacheData, 60);
+    // A refused token is renewed once and the folder listed once more.
+    BoxAuthManager::shared()->apiExchange().sendWithToken(
+        accessToken, request,
+        [completion](const URLRequest& authorized, const AuthorizedExchange<Error>::Refused& refused) {
+            send(authorized, [refused, completion](const std::optional<Data>& data,
+                                                   const std::optional<HTTPURLResponse>& response,
+                                                   const std::optional<Error>&) {
+                if (!response) {
+                    completion(std::nullopt);
+                    return;
+                }
+                consoleLog("🔎 Status Code: " + std::to_string(response->statusCode()));
+                if (refused(*response)) return;
+                if (!isSuccess(response) || !data) {
+                    completion(std::nullopt);
+                    return;
+                }
+                auto page = BoxFolderItems::decode(*data);
+                if (!page) {
+                    consoleLog("❌ Decode error: " + page.error().localizedDescription);
+                    completion(std::nullopt);
+                    return;
+                }
+                completion(std::move(page->entries()));
+            });
+        },
+        [completion](const std::optional<Error>&) { completion(std::nullopt); },
+        retry == BoxListingRetry::refreshTokenOnce ? AuthorizedRefusal::renewOnce : AuthorizedRefusal::isTheAnswer,
+        [] { consoleLog("🔄 Token expired. Refreshing..."); });
 }
 
 void BoxManager::createFolder(const std::string& folderName, const std::string& parentFolderID,
@@ -300,6 +297,8 @@ void BoxManager::uploadFile(const URL& fileURL, const std::string& folderID, con
 
 void BoxManager::finishUpload(const std::optional<Data>& body, const std::optional<HTTPURLResponse>& response,
                               const std::optional<Error>& error) {
+    // The task's end, as every task of this manager writes it.
+    consoleLog("🔥 didCompleteWithError called");
     if (error) consoleLog("Upload error: " + error->localizedDescription);
     if (error || !response) {
         if (uploadCompletionHandler) uploadCompletionHandler(false);

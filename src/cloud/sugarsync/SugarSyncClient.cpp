@@ -8,7 +8,6 @@
 #include "cloud/sugarsync/SugarSyncServerURL.h"
 #include "cloud/sugarsync/SugarSyncTimestamp.h"
 #include "cloud/sugarsync/SugarSyncXMLTemplate.h"
-#include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
 #include "platform/net/URLError.h"
@@ -80,21 +79,6 @@ URL endingIn(const URL& url, const std::string& component) {
     return url.lastPathComponent() == component ? url : url.URLByAppendingPathComponent(component);
 }
 
-// "scheme://host:port" of a web address, in lower case.
-std::string originOf(const URL& url) {
-    const std::string text = url.absoluteString();
-    const auto authority = text.find("://");
-    if (authority == std::string::npos) return "";
-    const auto end = text.find_first_of("/?#", authority + 3);
-    return asciiLowercased(text.substr(0, end));
-}
-
-// The access token goes only where the configuration sends the client.
-bool sameOrigin(const URL& left, const URL& right) {
-    const std::string origin = originOf(left);
-    return !origin.empty() && origin == originOf(right);
-}
-
 std::optional<URL> locationOf(const SSHttpFetcher& fetcher) {
     if (!fetcher.response()) return std::nullopt;
     const auto location = fetcher.response()->valueForHTTPHeaderField("Location");
@@ -128,7 +112,11 @@ SugarSyncClient::SugarSyncClient(std::string applicationId, std::string accessKe
           [this](const std::optional<std::string>&, std::function<void(AccessRenewal::Outcome)> done) {
               startTokenRequest(std::move(done));
           },
-          AccessRenewal::Store(), [this](const std::optional<std::string>&) { forgetSignIn(); })) {}
+          AccessRenewal::Store(), [this](const std::optional<std::string>&) { forgetSignIn(); })),
+      exchange_(renewal_, {serviceAddress_.absoluteString()}, "") {
+    // Fresh: no one is signed in, so nothing is refreshed before a sign-in.
+    renewal_->signOut();
+}
 
 std::shared_ptr<SugarSyncClient> SugarSyncClient::initWithApplicationId(const std::string& applicationId,
                                                                         const std::string& accessKey,
@@ -177,7 +165,6 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
                }
                self->refreshToken_ = location;
                self->persistRefreshToken();
-               self->refreshingToken_ = false;
                self->renewal_->signIn(self->accessToken_ ? std::optional(self->accessToken_->absoluteString())
                                                          : std::nullopt,
                                       location->absoluteString());
@@ -197,7 +184,6 @@ void SugarSyncClient::forgetSignIn() {
     userResource_.reset();
     accessTokenExpiry_ = 0;
     ignoreTokenExpiry_ = false;
-    refreshingToken_ = true;
     sugarSyncUser_.reset();
     (void)Keychain::shared().removeAccount(refreshTokenAccount);
 }
@@ -212,18 +198,21 @@ void SugarSyncClient::displayLoginDialogWithCompletionHandler(LoginHandler compl
 
 bool SugarSyncClient::isLoggedIn() {
     if (refreshToken_) return true;
+    // Loading the stored refresh token signs the renewal in, which clears refreshingToken.
     getPersistentRefreshToken();
-    if (!refreshToken_) return false;
-    refreshingToken_ = false;
-    return true;
+    return refreshToken_.has_value();
 }
 
 void SugarSyncClient::getUserWithCompletionHandler(ModelHandler<SugarSyncUser> completionHandler) {
     ASSERT_MAIN_THREAD();
     if (sugarSyncUser_) return completionHandler(sugarSyncUser_, std::nullopt);
-    refreshingToken_ = false;
+    // Clears refreshingToken: a fresh client leaves its fresh state, and the user waits for a token request
+    // that is out instead of going without its answer.
+    if (!renewal_->isSignedIn())
+        renewal_->signIn(accessToken_ ? std::optional(accessToken_->absoluteString()) : std::nullopt,
+                         refreshToken_ ? std::optional(refreshToken_->absoluteString()) : std::nullopt);
     auto self = shared_from_this();
-    refreshAccessToken([self, completionHandler](std::optional<SugarSyncError> error) {
+    const auto refreshed = [self, completionHandler](std::optional<SugarSyncError> error) {
         if (error) return completionHandler(nullptr, error);
         if (!self->userResource_) return completionHandler(nullptr, missingElement("get", "user"));
         self->getResourceRequiredXMLResponse(
@@ -232,14 +221,20 @@ void SugarSyncClient::getUserWithCompletionHandler(ModelHandler<SugarSyncUser> c
                 if (!error) self->sugarSyncUser_ = SugarSyncUser::initFromXMLContent(nodes->front());
                 completionHandler(error ? nullptr : self->sugarSyncUser_, error);
             });
-    });
+    };
+    if (renewal_->isRenewing()) return renewAccessToken(std::nullopt, refreshed);
+    refreshAccessToken(refreshed);
 }
 
 // -- tokens --
 
 bool SugarSyncClient::isAccessTokenExpired() const {
-    if (refreshingToken_) return false;
+    if (refreshingToken()) return false;
     if (ignoreTokenExpiry_) return true;
+    return isExpiredByTheClock();
+}
+
+bool SugarSyncClient::isExpiredByTheClock() const {
     return accessTokenExpiry_ < timeIntervalSince1970(dateSource_()) - 60;
 }
 
@@ -264,7 +259,11 @@ void SugarSyncClient::renewAccessToken(const std::optional<URL>& refusedToken, E
 }
 
 void SugarSyncClient::startTokenRequest(std::function<void(AccessRenewal::Outcome)> done) {
-    refreshingToken_ = true;
+    if (!refreshToken_) {
+        auto error = operationFailed(401, accessTokenKey);
+        logError(error);
+        return done(AccessRenewal::Outcome::failed(error));
+    }
     const std::string body = SugarSyncXMLTemplate::accessToken()->fill(
         {accessKey_, privateAccessKey_, refreshToken_->absoluteString()});
     auto self = shared_from_this();
@@ -279,7 +278,6 @@ void SugarSyncClient::startTokenRequest(std::function<void(AccessRenewal::Outcom
 void SugarSyncClient::tokenRequestEnded(const std::optional<URL>& location, const std::optional<Nodes>& nodes,
                                         const std::optional<SugarSyncError>& error,
                                         const std::function<void(AccessRenewal::Outcome)>& done) {
-    refreshingToken_ = false;
     if (error) {
         // The service no longer takes the refresh token: the sign-in is over.
         if (error->domain == clientDomain && error->code == 401)
@@ -297,7 +295,8 @@ void SugarSyncClient::setTokenExpirationWithDateTimeString(const std::optional<s
     const auto expiry = text ? dateFromSugarSyncTimestamp(*text) : std::nullopt;
     if (expiry) {
         accessTokenExpiry_ = timeIntervalSince1970(*expiry);
-        if (!isAccessTokenExpired()) return;
+        // The token request has ended here, so the rule is the clock's (or the untrusted expiry's).
+        if (!ignoreTokenExpiry_ && !isExpiredByTheClock()) return;
         SSC9Log::format(
             "Cannot trust the token expiry %@ was not valid in the future.  Ignoring token expiry "
             "for this session",
@@ -329,35 +328,45 @@ void SugarSyncClient::persistRefreshToken() {
 void SugarSyncClient::run(std::shared_ptr<const Exchange> exchange, RefreshStep refreshStep,
                           ExchangeEnded ended) {
     ASSERT_MAIN_THREAD();
-    if (refreshStep == RefreshStep::skipped) return send(std::move(exchange), false, std::move(ended));
+    if (refreshStep == RefreshStep::skipped) return send(std::move(exchange), std::move(ended));
     auto self = shared_from_this();
     refreshAccessToken([self, exchange, ended](std::optional<SugarSyncError> error) {
         if (error) return ended(nullptr, error);
-        self->send(exchange, false, ended);
+        self->send(exchange, ended);
     });
 }
 
-void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, bool isRepeat, ExchangeEnded ended) {
+void SugarSyncClient::send(std::shared_ptr<const Exchange> exchange, ExchangeEnded ended) {
+    auto self = shared_from_this();
+    auto sendings = std::make_shared<int>(0);
+    exchange_.sendWithToken(
+        accessToken_ ? std::optional(accessToken_->absoluteString()) : std::nullopt, exchange->url,
+        [self, exchange, ended, sendings](const std::optional<std::string>& authorization,
+                                          const AuthorizedExchange<SugarSyncError>::Refused& refused) {
+            self->transfer(exchange, authorization, ++*sendings > 1, refused, ended);
+        },
+        [ended](const std::optional<SugarSyncError>& error) {
+            ended(nullptr, error.value_or(operationFailed(401, accessTokenKey)));
+        },
+        // Requests for the tokens themselves are never repeated.
+        exchange->renewal == Renewal::afterRejectedToken ? AuthorizedRefusal::renewOnce
+                                                         : AuthorizedRefusal::isTheAnswer);
+}
+
+void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
+                               const std::optional<std::string>& authorization, bool isRepeat,
+                               const AuthorizedExchange<SugarSyncError>::Refused& refused,
+                               const ExchangeEnded& ended) {
     if (exchange->transfer && exchange->transfer->isCancelled())
         return ended(nullptr, SSErrorUtil::errorWithTransportError(
                                   urlError(URLErrorCode::cancelled, "The transfer was cancelled")));
     auto request = exchange->method == Method::get ? fetcher(exchange->url) : fetcherForPost(exchange->url);
+    if (authorization) request->setHeaderValue(*authorization, "Authorization");
     if (exchange->transfer) exchange->transfer->setFetcher(request);
     for (const auto& [name, value] : exchange->userHeaders)
         request->setHeaderValue(value, name);
-    const std::optional<URL> carriedToken =
-        sameOrigin(exchange->url, serviceAddress_) ? accessToken_ : std::nullopt;
-    auto self = shared_from_this();
-    auto exchangeEnded = [self, request, exchange, isRepeat, carriedToken, ended] {
-        const bool tokenRejected =
-            !request->error() && request->response() && request->response()->statusCode() == 401;
-        if (tokenRejected && carriedToken && !isRepeat && exchange->renewal == Renewal::afterRejectedToken) {
-            const auto repeat = [self, exchange, ended](std::optional<SugarSyncError> error) {
-                if (error) return ended(nullptr, error);
-                self->send(exchange, true, ended);
-            };
-            return self->renewAccessToken(carriedToken, repeat);
-        }
+    auto exchangeEnded = [request, exchange, refused, ended] {
+        if (!request->error() && request->response() && refused(*request->response())) return;
         ended(request, exchange->method == Method::post
                            ? parseErrorForCreateResource(*request, exchange->resourceKey)
                            : parseError(*request, exchange->resourceKey));
@@ -534,7 +543,7 @@ void SugarSyncClient::deleteResource(const URL& url, const std::string& resource
 std::shared_ptr<SSHttpFetcher> SugarSyncClient::fetcher(const URL& url) const {
     auto fetcher = SSHttpFetcher::initWithURL(url);
     fetcher->setHeaderValue(applicationUserAgent_, "User-Agent");
-    if (accessToken_ && sameOrigin(url, serviceAddress_))
+    if (accessToken_ && exchange_.carriesToken(url.absoluteString()))
         fetcher->setHeaderValue(accessToken_->absoluteString(), "Authorization");
     return fetcher;
 }

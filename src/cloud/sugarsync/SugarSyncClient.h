@@ -17,7 +17,7 @@
 #include "cloud/sugarsync/SugarSyncWorkspace.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/URL.h"
-#include "platform/kits/TokenRenewal.h"
+#include "platform/kits/AuthorizedExchange.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,8 +42,8 @@ enum class SugarSyncImageShape { asIs, square };
 //   that needs a new access token while no refresh token is held sends nothing and ends with error 401.
 //   While a token request is out, other requests go out at once with the token held at that moment.
 //   A request that carried an access token and was answered 401 is sent once more with a renewed token
-//   (renewed by it, by a renewal already out, or by another request meanwhile: TokenRenewal); a second 401
-//   is its error. Sign-in and token requests are never repeated. An expiry that cannot be trusted makes
+//   (renewed by it, by a renewal already out, or by another request meanwhile: AuthorizedExchange); a
+//   second 401 is its error. Sign-in and token requests are never repeated. An expiry that cannot be trusted makes
 //   every later request refresh first, for the client's whole life. A token request answered 401 means the
 //   service no longer takes the refresh token: the client forgets the sign-in as signOut does (the keychain's
 //   refresh token too), and a sign-in that met it goes on with the user name and password.
@@ -128,7 +128,9 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // Seconds since 1970; 0 until an expiry is known.
     double accessTokenExpiry() const { return accessTokenExpiry_; }
     bool ignoreTokenExpiry() const { return ignoreTokenExpiry_; }
-    bool refreshingToken() const { return refreshingToken_; }
+    // Set while a token request is out, and while no one is signed in (from creation until the first
+    // sign-in, and after signOut): the renewal's state.
+    bool refreshingToken() const { return !renewal_->isSignedIn() || renewal_->isRenewing(); }
     const std::shared_ptr<SugarSyncUser>& sugarSyncUser() const { return sugarSyncUser_; }
     const std::string& applicationId() const { return applicationId_; }
     const std::string& accessKey() const { return accessKey_; }
@@ -254,7 +256,12 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
                     std::string userAgent);
 
     void run(std::shared_ptr<const Exchange> exchange, RefreshStep refreshStep, ExchangeEnded ended);
-    void send(std::shared_ptr<const Exchange> exchange, bool isRepeat, ExchangeEnded ended);
+    // Through the authorised exchange, with the access token held now.
+    void send(std::shared_ptr<const Exchange> exchange, ExchangeEnded ended);
+    // One sending of the exchange; a repeat follows a refused token.
+    void transfer(const std::shared_ptr<const Exchange>& exchange, const std::optional<std::string>& authorization,
+                  bool isRepeat, const AuthorizedExchange<SugarSyncError>::Refused& refused,
+                  const ExchangeEnded& ended);
     // One exchange of the pipeline: refresh first, repeated once after a rejected token.
     void request(Method method, const URL& url, std::optional<Data> body, const std::string& resourceKey,
                  ExchangeEnded ended);
@@ -273,6 +280,8 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // meanwhile) and tells the handler how it went.
     void renewAccessToken(const std::optional<URL>& refusedToken, ErrorHandler handler);
     void startTokenRequest(std::function<void(AccessRenewal::Outcome)> done);
+    // The expiry rule's clock: expired from 60 seconds after the expiry.
+    bool isExpiredByTheClock() const;
     void tokenRequestEnded(const std::optional<URL>& location, const std::optional<Nodes>& nodes,
                            const std::optional<SugarSyncError>& error,
                            const std::function<void(AccessRenewal::Outcome)>& done);
@@ -296,12 +305,12 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     const std::string applicationUserAgent_;
     double accessTokenExpiry_ = 0;
     bool ignoreTokenExpiry_ = false;
-    // Set while a token request is out, and from creation until the first sign-in.
-    bool refreshingToken_ = true;
     std::shared_ptr<SugarSyncUser> sugarSyncUser_;
     std::weak_ptr<SugarSyncLoginWindow> loginWindow_;
 
     const URL serviceAddress_;
     DateSource dateSource_;
     const std::shared_ptr<AccessRenewal> renewal_;
+    // The access token goes, as it is (no scheme word), to the configured API host only.
+    const AuthorizedExchange<SugarSyncError> exchange_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/JSONReader.h"
+#include "platform/net/URLSession.h"
 
 #include <algorithm>
 #include <charconv>
@@ -168,4 +169,28 @@ std::optional<std::string> OAuthHelper::tokenAnswerForConsole(std::string_view b
     if (!json || !json->is_object()) return std::nullopt;
     hideTokens(*json);
     return json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void OAuthHelper::requestTokens(const std::shared_ptr<URLSession>& session, const std::string& tokenEndpoint,
+                                const std::vector<URLQueryItem>& form, TokenReplyCompletion completion) {
+    URLRequest request(URL::URLWithString(tokenEndpoint));
+    request.httpMethod = "POST";
+    request.setValue("application/x-www-form-urlencoded", "Content-Type");
+    request.httpBody = dataFromString(formBody(form));
+    session
+        ->dataTaskWithRequest(request,
+                              [completion](const std::optional<Data>& data,
+                                           const std::optional<HTTPURLResponse>& response,
+                                           const std::optional<Error>& error) {
+                                  OAuthTokenReply reply{data, response, error, {}};
+                                  if (reply.answered()) {
+                                      reply.answer = parseTokenAnswer(data ? stringFromData(*data) : "");
+                                      if (reply.answer.kind == OAuthTokenAnswer::Kind::granted &&
+                                          reply.statusCode() != 200)
+                                          reply.answer = malformedTokenAnswer(
+                                              "a grant with HTTP " + std::to_string(reply.statusCode()));
+                                  }
+                                  completion(reply);
+                              })
+        ->resume();
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/HTTPURLResponse.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +42,20 @@ struct OAuthTokenAnswer {
     std::string errorDescription; // refused: the service's text, or ""; malformed: what was wrong
 };
 
+class URLSession;
+
+// How a token request ended: the transfer's own values, and the answer read when one came (granted only
+// with status 200; a readable grant with any other status is malformed).
+struct OAuthTokenReply {
+    std::optional<Data> data;
+    std::optional<HTTPURLResponse> response;
+    std::optional<Error> error;
+    OAuthTokenAnswer answer;
+
+    bool answered() const { return response && !error; }
+    int statusCode() const { return response ? response->statusCode() : 0; }
+};
+
 // The parts of an OAuth 2 sign-in with the authorization-code grant and PKCE that every kit shares. A kit
 // makes a state and a code verifier, opens authorizationAddress(...) in the sign-in sheet with the state and
 // codeChallengeForVerifier(verifier), reads the callback with parseCallback and refuses it unless its state
@@ -68,6 +86,12 @@ class OAuthHelper {
     // be a non-empty string and "token_type", "refresh_token", "scope", "id_token" strings and "expires_in" a whole
     // number of seconds (or such a number as text) when present.
     static OAuthTokenAnswer parseTokenAnswer(std::string_view body);
+
+    // The one token request: POSTs the form, escaped, to the token endpoint through the session and reads
+    // the answer. The completion runs once, on the session's callback queue.
+    using TokenReplyCompletion = std::function<void(const OAuthTokenReply& reply)>;
+    static void requestTokens(const std::shared_ptr<URLSession>& session, const std::string& tokenEndpoint,
+                              const std::vector<URLQueryItem>& form, TokenReplyCompletion completion);
 
     // What a console line shows in place of a secret (a code, a token).
     static constexpr std::string_view hiddenSecret = "[hidden]";

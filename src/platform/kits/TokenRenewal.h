@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+// Whether a token refused after the renewal came to hold another one is answered with that one (the
+// renewal holds the sign-in's tokens), or renewed in any case (the kit keeps its tokens elsewhere and the
+// renewal only lets one run at a time).
+enum class RefusedTokenRenewal { unlessReplaced, always };
+
 // The one "send with the access token, renew it once when the service refuses it, send again" of every
 // client that renews a token. A kit makes it from three functions of its own:
 // - renew: asks the service for new tokens with the refresh token it is handed (none for a sign-in that
@@ -107,6 +112,11 @@ template <class Failure> class TokenRenewal : public std::enable_shared_from_thi
         std::lock_guard lock(mutex_);
         return refreshToken_;
     }
+    // Whether a renewal is out.
+    bool isRenewing() const {
+        std::lock_guard lock(mutex_);
+        return !waiters_.empty();
+    }
 
     // The token held, while it has more than the margin left; else a renewal's.
     void currentToken(TokenCompletion completion) {
@@ -152,12 +162,20 @@ template <class Failure> class TokenRenewal : public std::enable_shared_from_thi
         currentToken([self, attempt, fail](const std::optional<std::string>& token,
                                            const std::optional<Failure>& failure) {
             if (!token) return fail(failure);
-            attempt(*token, [self, attempt, fail, refused = *token] {
-                self->renew(refused, [attempt, fail](const std::optional<std::string>& renewed,
-                                                     const std::optional<Failure>& renewalFailure) {
-                    if (!renewed) return fail(renewalFailure);
-                    attempt(*renewed, {});
-                });
+            self->sendWithToken(*token, attempt, fail);
+        });
+    }
+
+    // The same with a token the caller holds (it may have been handed out earlier, or by another party).
+    void sendWithToken(const std::string& token, Attempt attempt, Fail fail,
+                       RefusedTokenRenewal renewal = RefusedTokenRenewal::unlessReplaced) {
+        std::optional<std::string> refused;
+        if (renewal == RefusedTokenRenewal::unlessReplaced) refused = token;
+        attempt(token, [self = this->shared_from_this(), attempt, fail, refused] {
+            self->renew(refused, [attempt, fail](const std::optional<std::string>& renewed,
+                                                 const std::optional<Failure>& renewalFailure) {
+                if (!renewed) return fail(renewalFailure);
+                attempt(*renewed, {});
             });
         });
     }

@@ -8,6 +8,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/http/TextPattern.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -170,13 +171,25 @@ TEST_F(BoxTransfersTest, AnUploadSucceedsOnlyWhenTheServiceTakesTheFile) {
         {"a folder id that is not one", [&] { return path; }, "../0", false, 0, "❌ Not a Box item id: \"../0\""},
         {"no upload host", [&] { fake.uploadServer().stop(); return path; }, "0", false, 0, "Upload error: "},
     };
+    const std::string taskEnded = "🔥 didCompleteWithError called";
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         fake.uploadServer().clearRequests();
+        const std::size_t linesBefore = console.lines().size();
         const std::string chosen = testCase.arrange();
         EXPECT_EQ(upload(chosen, testCase.folder), testCase.succeeds);
         EXPECT_EQ(fake.uploadServer().requestCount(), testCase.requests);
         EXPECT_TRUE(console.contains(testCase.line));
+        // A task that ended writes the line of every ended task, once, before what it says of its end.
+        const auto lines = console.lines();
+        const std::vector<std::string> written(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
+        const bool taskStarted = testCase.requests > 0 || std::string(testCase.name) == "no upload host";
+        EXPECT_EQ(std::count(written.begin(), written.end(), taskEnded), taskStarted ? 1 : 0);
+        if (taskStarted) {
+            ASSERT_GE(written.size(), 2u);
+            EXPECT_EQ(written.front(), taskEnded);
+            EXPECT_TRUE(written[1].starts_with(testCase.line)) << written[1];
+        }
     }
     EXPECT_EQ(fake.store().children("0").size(), 1u);
 }

@@ -1,5 +1,10 @@
 #include "platform/kits/OAuthHelper.h"
+#include "platform/net/URLSession.h"
+#include "support/http/LocalHTTPServer.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -123,6 +128,86 @@ TEST(OAuthHelperTest, ATokenAnswerNestedThirtyThousandLevelsIsMalformedAndNeverS
     EXPECT_EQ(OAuthHelper::tokenAnswerForConsole(body), std::nullopt);
     EXPECT_EQ(OAuthHelper::tokenAnswerForConsole(R"({"refresh_token":"R","inner":[{"id_token":"I"}],"n":1})"),
               R"({"inner":[{"id_token":"[hidden]"}],"n":1,"refresh_token":"[hidden]"})");
+}
+
+} // namespace
+
+namespace {
+
+// The one token request against a token endpoint on 127.0.0.1 that answers as its grant type asks.
+class OAuthTokenRequestTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        server.route("POST", "/oauth2/token", [](const RecordedRequest& request, httplib::Response& response) {
+            const auto answer = [&](int status, const std::string& body) {
+                response.status = status;
+                response.set_content(body, "application/json");
+            };
+            if (request.body.find("grant_type=granted") != std::string::npos)
+                return answer(200, R"({"access_token":"a-1","token_type":"bearer","refresh_token":"r-2"})");
+            if (request.body.find("grant_type=refused") != std::string::npos)
+                return answer(400, R"({"error":"invalid_grant","error_description":"spent"})");
+            if (request.body.find("grant_type=failing") != std::string::npos)
+                return answer(500, R"({"access_token":"a-1"})");
+            answer(200, "not JSON");
+        });
+        server.start();
+    }
+
+    OAuthTokenReply request(const std::string& grantType, const std::string& endpoint) {
+        auto ended = std::make_shared<std::promise<OAuthTokenReply>>();
+        auto future = ended->get_future();
+        OAuthHelper::requestTokens(URLSession::sharedSession(), endpoint,
+                                   {{"grant_type", grantType}, {"code", "a b&c=d"}},
+                                   [ended](const OAuthTokenReply& reply) { ended->set_value(reply); });
+        if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the token request did not end";
+            return {};
+        }
+        return future.get();
+    }
+
+    LocalHTTPServer server;
+};
+
+TEST_F(OAuthTokenRequestTest, PostsTheEscapedFormAndReadsTheAnswerAsItsStatusAllows) {
+    using Kind = OAuthTokenAnswer::Kind;
+    const struct {
+        const char* grantType;
+        bool answered;
+        Kind kind;
+        int status;
+    } cases[] = {
+        {"granted", true, Kind::granted, 200},
+        {"refused", true, Kind::refused, 400},
+        {"failing", true, Kind::malformed, 500},
+        {"unreadable", true, Kind::malformed, 200},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.grantType);
+        server.clearRequests();
+        const auto reply = request(testCase.grantType, server.baseURL() + "/oauth2/token");
+        EXPECT_EQ(reply.answered(), testCase.answered);
+        EXPECT_EQ(reply.statusCode(), testCase.status);
+        EXPECT_EQ(reply.answer.kind, testCase.kind);
+        const auto sent = server.requests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(sent[0].body, OAuthHelper::formBody({{"grant_type", testCase.grantType}, {"code", "a b&c=d"}}));
+        EXPECT_EQ(sent[0].body.find("a b&c=d"), std::string::npos);
+    }
+    const auto granted = request("granted", server.baseURL() + "/oauth2/token");
+    EXPECT_EQ(granted.answer.tokens.accessToken, "a-1");
+    EXPECT_EQ(granted.answer.tokens.refreshToken, "r-2");
+    EXPECT_EQ(request("refused", server.baseURL() + "/oauth2/token").answer.error, "invalid_grant");
+}
+
+TEST_F(OAuthTokenRequestTest, NoAnswerIsAFailureOfTheTransfer) {
+    const std::string endpoint = server.baseURL() + "/oauth2/token";
+    server.stop();
+    const auto reply = request("granted", endpoint);
+    EXPECT_FALSE(reply.answered());
+    EXPECT_TRUE(reply.error);
 }
 
 } // namespace

@@ -175,7 +175,8 @@ BOXContentClient::BOXContentClient(BOXKitConfiguration configuration)
               renewTokens(refreshToken, std::move(done));
           },
           [this](const Renewal::Grant& grant) { keepTokens(grant); },
-          [this](const std::optional<std::string>&) { forgetAccount(); })) {}
+          [this](const std::optional<std::string>&) { forgetAccount(); })),
+      exchange_(renewal_, {configuration_.apiBaseURL, configuration_.uploadBaseURL}) {}
 
 BOXContentClient::~BOXContentClient() = default;
 
@@ -330,28 +331,16 @@ void BOXContentClient::grantTokens(std::vector<std::pair<std::string, std::strin
     for (auto& [name, value] : fields) form.push_back({name, value});
     form.push_back({"client_id", configuration_.clientID});
     form.push_back({"client_secret", configuration_.clientSecret});
-    URLRequest request(URL::URLWithString(apiAddress("/oauth2/token")));
-    request.httpMethod = "POST";
-    request.setValue("application/x-www-form-urlencoded", "Content-Type");
-    request.httpBody = dataFromString(OAuthHelper::formBody(form));
-    session_
-        ->dataTaskWithRequest(request,
-                              [completion](const std::optional<Data>& data,
-                                           const std::optional<HTTPURLResponse>& response,
-                                           const std::optional<Error>& error) {
-                                  if (error || !response)
-                                      return completion(std::nullopt, errorFromTransfer(error), "");
-                                  const auto answer = OAuthHelper::parseTokenAnswer(data ? stringFromData(*data) : "");
-                                  if (answer.kind == OAuthTokenAnswer::Kind::granted && response->statusCode() == 200)
-                                      return completion(answer.tokens, std::nullopt, "");
-                                  const bool refused = answer.kind == OAuthTokenAnswer::Kind::refused;
-                                  completion(std::nullopt,
-                                             kitError(BOXErrorCode::notAuthenticated,
-                                                      refused ? "Box refused the sign-in: " + answer.error
-                                                              : "The Box token answer cannot be read"),
-                                             refused ? answer.error : "");
-                              })
-        ->resume();
+    OAuthHelper::requestTokens(session_, apiAddress("/oauth2/token"), form, [completion](const OAuthTokenReply& reply) {
+        if (!reply.answered()) return completion(std::nullopt, errorFromTransfer(reply.error), "");
+        const auto& answer = reply.answer;
+        if (answer.kind == OAuthTokenAnswer::Kind::granted) return completion(answer.tokens, std::nullopt, "");
+        const bool refused = answer.kind == OAuthTokenAnswer::Kind::refused;
+        completion(std::nullopt,
+                   kitError(BOXErrorCode::notAuthenticated, refused ? "Box refused the sign-in: " + answer.error
+                                                                    : "The Box token answer cannot be read"),
+                   refused ? answer.error : "");
+    });
 }
 
 void BOXContentClient::askDelegateForToken(TokenCompletion completion) {
@@ -436,14 +425,16 @@ std::string BOXContentClient::apiAddress(const std::string& path) const {
     return configuration_.apiBaseURL + path;
 }
 
-void BOXContentClient::authorized(const std::shared_ptr<BOXRequest>& request, Exchange exchange,
-                                  AnswerCompletion completion) {
-    renewal_->send(
-        [request, exchange, completion](const std::string& token, std::function<void()> refused) {
+void BOXContentClient::authorized(const std::shared_ptr<BOXRequest>& request, const URL& address,
+                                  Exchange exchange, AnswerCompletion completion) {
+    exchange_.send(
+        address,
+        [request, exchange, completion](const std::optional<std::string>& authorization,
+                                        AuthorizedExchange<BOXError>::Refused refused) {
             if (request->isCancelled()) return completion(std::nullopt, std::nullopt);
-            exchange(token, [completion, refused](const std::optional<Answer>& answer,
-                                                  const std::optional<BOXError>& failure) {
-                if (answer && answer->statusCode == 401 && refused) return refused();
+            exchange(authorization, [completion, refused](const std::optional<Answer>& answer,
+                                                          const std::optional<BOXError>& failure) {
+                if (answer && answer->response && refused(*answer->response)) return;
                 completion(answer, failure);
             });
         },
@@ -456,10 +447,10 @@ void BOXContentClient::sendData(const std::shared_ptr<BOXRequest>& request, URLR
                                 AnswerCompletion completion) {
     auto self = shared_from_this();
     authorized(
-        request,
-        [self, request, urlRequest](const std::string& token, AnswerCompletion done) {
+        request, urlRequest.url,
+        [self, request, urlRequest](const std::optional<std::string>& authorization, AnswerCompletion done) {
             URLRequest signedRequest = urlRequest;
-            signedRequest.setValue("Bearer " + token, "Authorization");
+            if (authorization) signedRequest.setValue(*authorization, "Authorization");
             auto task = self->session_->dataTaskWithRequest(
                 signedRequest, [done](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
                                       const std::optional<Error>& error) {
@@ -652,12 +643,14 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
     const auto slash = localPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : localPath.substr(0, slash);
     auto self = shared_from_this();
+    const URL address = URL::URLWithString(apiAddress("/2.0/files/" + fileID + "/content"));
     authorized(
-        request,
-        [self, request, fileID, localPath, folder, progress](const std::string& token, AnswerCompletion done) {
-            URLRequest urlRequest(URL::URLWithString(self->apiAddress("/2.0/files/" + fileID + "/content")));
+        request, address,
+        [self, request, address, localPath, folder, progress](const std::optional<std::string>& authorization,
+                                                              AnswerCompletion done) {
+            URLRequest urlRequest(address);
             // The content is answered with a redirect to the download host; the token stays behind.
-            urlRequest.setValue("Bearer " + token, "Authorization");
+            if (authorization) urlRequest.setValue(*authorization, "Authorization");
             auto identifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
                 urlRequest, [self, identifier, localPath, folder, done](const std::optional<URL>& location,
@@ -716,10 +709,11 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
     auto self = shared_from_this();
     const HTTPBody body = writer.body();
     authorized(
-        request,
-        [self, request, urlRequest, body, progress](const std::string& token, AnswerCompletion done) {
+        request, urlRequest.url,
+        [self, request, urlRequest, body, progress](const std::optional<std::string>& authorization,
+                                                    AnswerCompletion done) {
             URLRequest signedRequest = urlRequest;
-            signedRequest.setValue("Bearer " + token, "Authorization");
+            if (authorization) signedRequest.setValue(*authorization, "Authorization");
             auto identifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->uploadTaskWithRequest(
                 signedRequest, body,

@@ -3,7 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLRequest.h"
-#include "platform/kits/TokenRenewal.h"
+#include "platform/kits/AuthorizedExchange.h"
 #include "platform/kits/box/BOXAPIAccessTokenDelegate.h"
 #include "platform/kits/box/BOXAccountStore.h"
 #include "platform/kits/box/BOXError.h"
@@ -34,7 +34,7 @@ struct OAuthTokens;
 // the accounts, clientForUser gives the one client of an account. logOut() revokes an OAuth 2 token and
 // forgets the account.
 //
-// Requests carry the account's access token to the API and upload hosts only, through TokenRenewal: an
+// Requests carry the account's access token to the API and upload hosts only, through AuthorizedExchange: an
 // answer 401 renews the token once (the refresh grant for OAuth 2; the delegate for an app user) and sends
 // the request once more. A refresh token the service refuses ("invalid_grant") ends the sign-in: the
 // account and its tokens are forgotten as by logOut (nothing to revoke), so the accounts screen asks for a
@@ -127,13 +127,16 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
     };
     using AnswerCompletion = std::function<void(const std::optional<Answer>& answer, const std::optional<BOXError>& error)>;
     using TokenCompletion = std::function<void(const std::optional<std::string>& token, const std::optional<BOXError>& error)>;
-    // Starts one exchange with the token; it ends through `done`.
-    using Exchange = std::function<void(const std::string& token, AnswerCompletion done)>;
+    // Starts one exchange with the "Authorization" value to send (none: send without); it ends through
+    // `done`.
+    using Exchange = std::function<void(const std::optional<std::string>& authorization, AnswerCompletion done)>;
     using Renewal = TokenRenewal<BOXError>;
 
     std::string apiAddress(const std::string& path) const;
-    // Runs the exchange with the current token; a 401 renews the token and runs it once more.
-    void authorized(const std::shared_ptr<BOXRequest>& request, Exchange exchange, AnswerCompletion completion);
+    // Runs the exchange to the address through the authorised exchange: a 401 renews the token and runs it
+    // once more.
+    void authorized(const std::shared_ptr<BOXRequest>& request, const URL& address, Exchange exchange,
+                    AnswerCompletion completion);
     void renewTokens(const std::optional<std::string>& refreshToken,
                      std::function<void(Renewal::Outcome)> done);
     // Keeps the account's new tokens, when this client is the account's client.
@@ -168,4 +171,5 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
     bool kept_ = false;
     std::weak_ptr<BOXAPIAccessTokenDelegate> tokenDelegate_;
     const std::shared_ptr<Renewal> renewal_;
+    const AuthorizedExchange<BOXError> exchange_;
 };

@@ -175,7 +175,7 @@ std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery&
         exchange->session = URLSession::sessionWithConfiguration(configuration, progress_);
     }
     exchange->request = std::move(request);
-    send(exchange, true);
+    send(exchange);
     return exchange->ticket;
 }
 
@@ -192,11 +192,10 @@ void DriveService::startResumableUpload(const std::shared_ptr<Exchange>& exchang
     exchange->resumable = true;
     exchange->ticket->setUploadProgressBlock(uploadProgressBlock, 0, length);
     exchange->request = std::move(request);
-    send(exchange, true);
+    send(exchange);
 }
 
-bool DriveService::sendToSession(const std::shared_ptr<Exchange>& exchange, const HTTPURLResponse& response,
-                                 const std::string& accessToken, bool mayRenew) {
+bool DriveService::sendToSession(const std::shared_ptr<Exchange>& exchange, const HTTPURLResponse& response) {
     // The bearer token goes with the file, so the session must be below the service's own upload address.
     const auto location = response.valueForHTTPHeaderField("Location");
     if (!location || !location->starts_with(baseURL_ + "/upload/drive/v3/files")) return false;
@@ -207,49 +206,43 @@ bool DriveService::sendToSession(const std::shared_ptr<Exchange>& exchange, cons
     exchange->request = std::move(request);
     exchange->body = HTTPBody::fromFile(exchange->query.uploadParameters->filePath);
     exchange->attempt = 1;
-    start(exchange, accessToken, mayRenew);
+    send(exchange);
     return true;
 }
 
-void DriveService::send(const std::shared_ptr<Exchange>& exchange, bool mayRenew) {
+void DriveService::send(const std::shared_ptr<Exchange>& exchange) {
     if (!exchange->authorizer) {
         finish(exchange, std::monostate{}, Error{"Not signed in to Google", 401});
         return;
     }
-    exchange->authorizer->authorize(
-        [self = shared_from_this(), exchange, mayRenew](const std::optional<std::string>& token,
-                                                        const std::optional<Error>& error) {
-            if (!token) return self->finish(exchange, std::monostate{}, error.value_or(Error{"Not signed in", 401}));
-            self->start(exchange, *token, mayRenew);
-        });
+    auto self = shared_from_this();
+    exchange->authorizer->exchangeWith({baseURL_})
+        .send(
+            exchange->request,
+            [self, exchange](const URLRequest& request, const AuthorizedExchange<Error>::Refused& refused) {
+                self->start(exchange, request, refused);
+            },
+            [self, exchange](const std::optional<Error>& error) {
+                self->finish(exchange, std::monostate{}, error.value_or(GIDAuthorizer::notSignedIn()));
+            });
 }
 
-void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::string& accessToken, bool mayRenew) {
+void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLRequest& request,
+                         const AuthorizedExchange<Error>::Refused& refused) {
     auto self = shared_from_this();
-    URLRequest request = exchange->request;
-    request.setValue("Bearer " + accessToken, "Authorization");
-    // A refused token is renewed once and the request sent once more.
-    const auto retryAfterRefusal = [self, exchange, accessToken] {
-        exchange->authorizer->renewAfterRefusal(
-            accessToken, [self, exchange](const std::optional<std::string>& token, const std::optional<Error>& error) {
-                if (!token)
-                    return self->finish(exchange, std::monostate{}, error.value_or(Error{"Not signed in", 401}));
-                self->start(exchange, *token, false);
-            });
-    };
     auto taskIdentifier = std::make_shared<std::uint64_t>(0);
     std::shared_ptr<URLSessionTask> task;
     if (exchange->query.kind == DriveQuery::Kind::filesGetMedia) {
         auto download = exchange->session->downloadTaskWithRequest(
-            request, [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier](
+            request, [self, exchange, refused, taskIdentifier](
                          const std::optional<URL>& location, const std::optional<HTTPURLResponse>& response,
                          const std::optional<Error>& error) {
                 self->progress_->forget(*taskIdentifier);
                 if (error || !response || !location)
                     return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
+                if (refused(*response)) return;
                 const int status = response->statusCode();
-                if (status == 401 && mayRenew) return retryAfterRefusal();
-                if (self->retryLater(exchange, status, mayRenew)) return;
+                if (self->retryLater(exchange, status)) return;
                 if (!isSuccessStatus(status))
                     return self->finish(exchange, std::monostate{},
                                         errorFromDriveAnswer(status, takeErrorBodyOfFile(location->path())));
@@ -266,21 +259,20 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
             });
         task = download;
     } else {
-        const auto handle = [self, exchange, mayRenew, retryAfterRefusal, taskIdentifier,
-                             accessToken](const std::optional<Data>& data,
-                                          const std::optional<HTTPURLResponse>& response,
-                                          const std::optional<Error>& error) {
+        const auto handle = [self, exchange, refused, taskIdentifier](const std::optional<Data>& data,
+                                                                     const std::optional<HTTPURLResponse>& response,
+                                                                     const std::optional<Error>& error) {
             self->progress_->forget(*taskIdentifier);
             if (error || !response)
                 return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
+            if (refused(*response)) return;
             const int status = response->statusCode();
-            if (status == 401 && mayRenew) return retryAfterRefusal();
-            if (self->retryLater(exchange, status, mayRenew)) return;
+            if (self->retryLater(exchange, status)) return;
             const std::string body = data ? stringFromData(*data) : "";
             if (!isSuccessStatus(status))
                 return self->finish(exchange, std::monostate{}, errorFromDriveAnswer(status, body));
             if (exchange->resumable && !exchange->sessionAddress) {
-                if (!self->sendToSession(exchange, *response, accessToken, mayRenew))
+                if (!self->sendToSession(exchange, *response))
                     self->finish(exchange, std::monostate{}, malformedAnswer(status));
                 return;
             }
@@ -309,7 +301,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const std::s
     task->resume();
 }
 
-bool DriveService::retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode, bool mayRenew) {
+bool DriveService::retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode) {
     if (!exchange->retryEnabled || !isPassingFailure(statusCode) || exchange->attempt >= maximumAttempts)
         return false;
     const TimeInterval wait = exchange->attempt == 1 ? 1 : 2;
@@ -320,10 +312,10 @@ bool DriveService::retryLater(const std::shared_ptr<Exchange>& exchange, int sta
         if (waiting->exchange(false))
             self->finish(exchange, std::monostate{}, urlError(URLErrorCode::cancelled, "The transfer was cancelled"));
     });
-    DispatchQueue::main().asyncAfter(wait, [self = shared_from_this(), exchange, waiting, mayRenew] {
+    DispatchQueue::main().asyncAfter(wait, [self = shared_from_this(), exchange, waiting] {
         if (!waiting->exchange(false)) return;
         exchange->ticket->setWaitCancellation(nullptr);
-        self->send(exchange, mayRenew);
+        self->send(exchange);
     });
     return true;
 }
@@ -344,7 +336,7 @@ void DriveService::gather(const std::shared_ptr<Exchange>& exchange, DriveFileLi
     exchange->query.pageToken = *page.nextPageToken;
     exchange->request = URLRequest(URL::URLWithString(targetOf(baseURL_, exchange->query).address));
     exchange->attempt = 1;
-    send(exchange, true);
+    send(exchange);
 }
 
 void DriveService::finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result,

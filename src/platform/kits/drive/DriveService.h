@@ -64,15 +64,16 @@ class DriveService : public std::enable_shared_from_this<DriveService> {
 
   private:
     struct Exchange;
-    void send(const std::shared_ptr<Exchange>& exchange, bool mayRenew);
-    void start(const std::shared_ptr<Exchange>& exchange, const std::string& accessToken, bool mayRenew);
+    // The exchange's request through the authorizer's authorised exchange.
+    void send(const std::shared_ptr<Exchange>& exchange);
+    void start(const std::shared_ptr<Exchange>& exchange, const URLRequest& request,
+               const AuthorizedExchange<Error>::Refused& refused);
     // Asks the service for a resumable upload session; the file follows once it is made.
     void startResumableUpload(const std::shared_ptr<Exchange>& exchange, std::uintmax_t length);
     // Sends the file to the session the answer names; false when it names none below the upload address.
-    bool sendToSession(const std::shared_ptr<Exchange>& exchange, const HTTPURLResponse& response,
-                       const std::string& accessToken, bool mayRenew);
+    bool sendToSession(const std::shared_ptr<Exchange>& exchange, const HTTPURLResponse& response);
     // Sends the request once more after a wait when the answer allows it and attempts are left.
-    bool retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode, bool mayRenew);
+    bool retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode);
     // Gathers a page of a listing; sends the request of the next one, else ends the listing.
     void gather(const std::shared_ptr<Exchange>& exchange, DriveFileList page);
     void finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result, std::optional<Error> error);

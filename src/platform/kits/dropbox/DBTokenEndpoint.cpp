@@ -7,36 +7,24 @@ namespace {
 
 void postGrant(const DBAppConfiguration& configuration, const std::vector<URLQueryItem>& fields,
                DBTokenEndpoint::Completion completion) {
-    URLRequest request(URL::URLWithString(configuration.apiBaseURL + "/oauth2/token"));
-    request.httpMethod = "POST";
-    request.setValue("application/x-www-form-urlencoded", "Content-Type");
-    request.httpBody = dataFromString(OAuthHelper::formBody(fields));
     static const auto session = URLSession::sessionWithConfiguration(
         URLSessionConfiguration::defaultSessionConfiguration(), {}, &NSOperationQueue::mainQueue());
-    session
-        ->dataTaskWithRequest(
-            request,
-            [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                         const std::optional<Error>& error) {
-                if (error || !response)
-                    return completion(std::nullopt,
-                                      DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
-                const std::string body = data ? stringFromData(*data) : "";
-                const auto answer = OAuthHelper::parseTokenAnswer(body);
-                if (answer.kind == OAuthTokenAnswer::Kind::granted && response->statusCode() == 200)
-                    return completion(answer.tokens, std::nullopt);
-                if (answer.kind == OAuthTokenAnswer::Kind::refused)
-                    return completion(std::nullopt, DBRequestError{DBRequestError::Kind::authorization,
-                                                                   response->statusCode(),
-                                                                   answer.errorDescription.empty()
-                                                                       ? answer.error
-                                                                       : answer.errorDescription,
-                                                                   std::nullopt});
-                completion(std::nullopt,
-                           DBRequestError::malformedAnswer("token answer (HTTP " +
-                                                           std::to_string(response->statusCode()) + ")"));
-            })
-        ->resume();
+    OAuthHelper::requestTokens(
+        session, configuration.apiBaseURL + "/oauth2/token", fields, [completion](const OAuthTokenReply& reply) {
+            if (!reply.answered())
+                return completion(std::nullopt,
+                                  DBRequestError::fromTransfer(reply.error.value_or(Error{"No answer"})));
+            const auto& answer = reply.answer;
+            if (answer.kind == OAuthTokenAnswer::Kind::granted) return completion(answer.tokens, std::nullopt);
+            if (answer.kind == OAuthTokenAnswer::Kind::refused)
+                return completion(std::nullopt,
+                                  DBRequestError{DBRequestError::Kind::authorization, reply.statusCode(),
+                                                 answer.errorDescription.empty() ? answer.error
+                                                                                 : answer.errorDescription,
+                                                 std::nullopt});
+            completion(std::nullopt, DBRequestError::malformedAnswer(
+                                         "token answer (HTTP " + std::to_string(reply.statusCode()) + ")"));
+        });
 }
 
 } // namespace

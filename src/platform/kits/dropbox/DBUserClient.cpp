@@ -100,7 +100,9 @@ DBUserClient::DBUserClient(DBAppConfiguration configuration, std::optional<std::
           [](const std::optional<std::string>& refusedRefreshToken) {
               if (Keychain::shared().stringForAccount(refreshTokenAccount) == refusedRefreshToken)
                   forgetStoredTokens();
-          })) {
+          })),
+      // The token goes to the API and content hosts only.
+      exchange_(renewal_, {configuration_.apiBaseURL, configuration_.contentBaseURL}) {
     renewal_->signIn(std::move(accessToken), std::move(refreshToken));
 }
 
@@ -108,10 +110,11 @@ DBUserClient::~DBUserClient() = default;
 
 // -- tokens --
 
-void DBUserClient::sendAuthorized(Renewal::Attempt attempt, std::function<void(const DBRequestError&)> fail) {
+void DBUserClient::sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
+                                  std::function<void(const DBRequestError&)> fail) {
     ASSERT_MAIN_THREAD();
     // A sign-in that has ended fails before the call returns; its completion still comes later.
-    renewal_->send(std::move(attempt), [fail](const std::optional<DBRequestError>& error) {
+    exchange_.send(request, std::move(transfer), [fail](const std::optional<DBRequestError>& error) {
         deliver(fail, error.value_or(notSignedIn()));
     });
 }
@@ -152,20 +155,19 @@ void DBUserClient::sendRPC(const std::string& route, const nlohmann::ordered_jso
     request.httpBody = dataFromString(argument.dump());
     auto self = shared_from_this();
     sendAuthorized(
-        [self, request, completion](const std::string& token, std::function<void()> unauthorized) {
-            URLRequest authorized = request;
-            authorized.setValue("Bearer " + token, "Authorization");
+        request,
+        [self, completion](const URLRequest& authorized, Exchange::Refused refused) {
             self->session_
                 ->dataTaskWithRequest(
                     authorized,
-                    [completion, unauthorized](const std::optional<Data>& data,
-                                               const std::optional<HTTPURLResponse>& response,
-                                               const std::optional<Error>& error) {
+                    [completion, refused](const std::optional<Data>& data,
+                                          const std::optional<HTTPURLResponse>& response,
+                                          const std::optional<Error>& error) {
                         if (error || !response)
                             return completion(
                                 std::nullopt, "",
                                 DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
-                        if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                        if (refused(*response)) return;
                         completion(response, data ? stringFromData(*data) : "", std::nullopt);
                     })
                 ->resume();
@@ -199,21 +201,20 @@ void DBUserClient::sendContent(const std::string& route, const nlohmann::ordered
     request->setValue("application/octet-stream", "Content-Type");
     auto self = shared_from_this();
     sendAuthorized(
-        [self, request = *request, body = std::move(body), progress, bytesBefore,
-         completion](const std::string& token, std::function<void()> unauthorized) {
-            URLRequest authorized = request;
-            authorized.setValue("Bearer " + token, "Authorization");
+        *request,
+        [self, body = std::move(body), progress, bytesBefore,
+         completion](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->uploadTaskWithRequest(
                 authorized, body,
-                [self, taskIdentifier, completion, unauthorized](
+                [self, taskIdentifier, completion, refused](
                     const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
                     const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response)
                         return completion(std::nullopt, "",
                                           DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
-                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    if (refused(*response)) return;
                     completion(response, data ? stringFromData(*data) : "", std::nullopt);
                 });
             *taskIdentifier = task->taskIdentifier();
@@ -343,21 +344,19 @@ std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, Down
     }
     auto self = shared_from_this();
     sendAuthorized(
-        [self, request = *request, progress, completion](const std::string& token,
-                                                         std::function<void()> unauthorized) {
-            URLRequest authorized = request;
-            authorized.setValue("Bearer " + token, "Authorization");
+        *request,
+        [self, progress, completion](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
                 authorized, [self, taskIdentifier, completion,
-                             unauthorized](const std::optional<URL>& location,
-                                           const std::optional<HTTPURLResponse>& response,
-                                           const std::optional<Error>& error) {
+                             refused](const std::optional<URL>& location,
+                                      const std::optional<HTTPURLResponse>& response,
+                                      const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response || !location)
                         return completion(std::nullopt, std::nullopt,
                                           DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
-                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    if (refused(*response)) return;
                     if (!isSuccessStatus(response->statusCode()))
                         return completion(std::nullopt, std::nullopt,
                                           DBRequestError::fromAnswer(response->statusCode(),

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
-#include "platform/kits/TokenRenewal.h"
+#include "platform/kits/AuthorizedExchange.h"
 #include "platform/kits/dropbox/DBAppConfiguration.h"
 #include "platform/kits/dropbox/DBMetadata.h"
 #include "platform/kits/dropbox/DBRequestError.h"
@@ -27,7 +27,7 @@ enum class DBWriteMode { add, overwrite };
 // The Dropbox API client of a signed-in user. RPC routes go to the API host with a JSON body; upload and
 // download go to the content host with their argument as JSON in the Dropbox-API-Arg header (every
 // character outside ASCII, and DEL, written as \uXXXX, as the service asks of a header). Every request
-// carries the access token as a bearer token, to those two hosts only, and goes through TokenRenewal: a
+// carries the access token as a bearer token, to those two hosts only, through AuthorizedExchange: a
 // refused access token (401) is renewed once with the refresh token and the request sent once more. A
 // refresh token the service no longer takes ends the sign-in: both tokens are forgotten (memory and
 // keychain) and the request fails with an authorization error. Tokens live in the keychain store
@@ -92,8 +92,11 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
         std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
                            const std::optional<DBRequestError>& error)>;
     using Renewal = TokenRenewal<DBRequestError>;
+    using Exchange = AuthorizedExchange<DBRequestError>;
 
-    void sendAuthorized(Renewal::Attempt attempt, std::function<void(const DBRequestError&)> fail);
+    // The request through the authorised exchange; a sign-in that has ended fails it later, on the main queue.
+    void sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
+                        std::function<void(const DBRequestError&)> fail);
     // An RPC route: POST to the API host with the JSON argument as the body.
     void sendRPC(const std::string& route, const nlohmann::ordered_json& argument,
                  AnswerCompletion completion);
@@ -113,4 +116,5 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     const std::shared_ptr<URLSessionTransferProgress> progress_;
     const std::shared_ptr<URLSession> session_;
     const std::shared_ptr<Renewal> renewal_;
+    const Exchange exchange_;
 };

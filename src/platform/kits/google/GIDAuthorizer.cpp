@@ -65,22 +65,12 @@ std::string GIDAuthorizer::accountRecord(const std::string& userID, const std::s
     return nlohmann::json{{"userID", userID}, {"email", email}, {"refreshToken", refreshToken}}.dump();
 }
 
-namespace {
-
-GIDAuthorizer::TokenCompletion withNotSignedIn(GIDAuthorizer::TokenCompletion completion) {
-    return [completion](const std::optional<std::string>& token, const std::optional<Error>& error) {
-        completion(token, token ? error : error.value_or(notSignedInToGoogle()));
-    };
+AuthorizedExchange<Error> GIDAuthorizer::exchangeWith(const std::vector<std::string>& origins) const {
+    return AuthorizedExchange<Error>(renewal_, origins);
 }
 
-} // namespace
-
-void GIDAuthorizer::authorize(TokenCompletion completion) {
-    renewal_->currentToken(withNotSignedIn(std::move(completion)));
-}
-
-void GIDAuthorizer::renewAfterRefusal(const std::string& refusedToken, TokenCompletion completion) {
-    renewal_->renew(refusedToken, withNotSignedIn(std::move(completion)));
+Error GIDAuthorizer::notSignedIn() {
+    return notSignedInToGoogle();
 }
 
 void GIDAuthorizer::invalidate() {
@@ -93,40 +83,31 @@ bool GIDAuthorizer::isValid() const {
 
 void GIDAuthorizer::postTokenGrant(const GIDConfiguration& configuration, const std::vector<URLQueryItem>& fields,
                                    GrantCompletion completion) {
-    URLRequest request(URL::URLWithString(configuration.tokenBaseURL + "/token"));
-    request.httpMethod = "POST";
-    request.setValue("application/x-www-form-urlencoded", "Content-Type");
-    request.httpBody = dataFromString(OAuthHelper::formBody(fields));
-    URLSession::sharedSession()
-        ->dataTaskWithRequest(
-            request,
-            [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                         const std::optional<Error>& error) {
-                if (error || !response)
-                    return completion(std::nullopt,
-                                      Error{error ? error->localizedDescription
-                                                  : "The Google sign-in service did not answer",
-                                            0},
-                                      "");
-                const auto answer = OAuthHelper::parseTokenAnswer(data ? stringFromData(*data) : "");
-                const int status = response->statusCode();
-                if (answer.kind == OAuthTokenAnswer::Kind::refused)
-                    return completion(std::nullopt,
-                                      Error{answer.errorDescription.empty() ? answer.error
-                                                                            : answer.errorDescription,
-                                            status},
-                                      answer.error);
-                if (answer.kind != OAuthTokenAnswer::Kind::granted || status != 200)
-                    return completion(std::nullopt,
-                                      Error{"The Google sign-in service's answer cannot be read (HTTP " +
-                                                std::to_string(status) + ")",
-                                            status},
-                                      "");
-                Grant grant{answer.tokens.accessToken, answer.tokens.refreshToken, std::nullopt,
-                            answer.tokens.idToken};
-                if (answer.tokens.expiresIn)
-                    grant.expiry = std::chrono::steady_clock::now() + std::chrono::seconds(*answer.tokens.expiresIn);
-                completion(std::move(grant), std::nullopt, "");
-            })
-        ->resume();
+    OAuthHelper::requestTokens(
+        URLSession::sharedSession(), configuration.tokenBaseURL + "/token", fields,
+        [completion](const OAuthTokenReply& reply) {
+            if (!reply.answered())
+                return completion(std::nullopt,
+                                  Error{reply.error ? reply.error->localizedDescription
+                                                    : "The Google sign-in service did not answer",
+                                        0},
+                                  "");
+            const auto& answer = reply.answer;
+            const int status = reply.statusCode();
+            if (answer.kind == OAuthTokenAnswer::Kind::refused)
+                return completion(
+                    std::nullopt,
+                    Error{answer.errorDescription.empty() ? answer.error : answer.errorDescription, status},
+                    answer.error);
+            if (answer.kind != OAuthTokenAnswer::Kind::granted)
+                return completion(std::nullopt,
+                                  Error{"The Google sign-in service's answer cannot be read (HTTP " +
+                                            std::to_string(status) + ")",
+                                        status},
+                                  "");
+            Grant grant{answer.tokens.accessToken, answer.tokens.refreshToken, std::nullopt, answer.tokens.idToken};
+            if (answer.tokens.expiresIn)
+                grant.expiry = std::chrono::steady_clock::now() + std::chrono::seconds(*answer.tokens.expiresIn);
+            completion(std::move(grant), std::nullopt, "");
+        });
 }

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Result.h"
-#include "platform/kits/TokenRenewal.h"
+#include "platform/kits/AuthorizedExchange.h"
 #include "platform/kits/google/GIDConfiguration.h"
 
 #include <chrono>
@@ -18,12 +18,10 @@
 // stored one in the keychain record; a refresh token the service no longer accepts ("invalid_grant") ends
 // the sign-in and its record is removed. Tokens never reach a console line or an error text.
 //
-// Make it with std::make_shared. Every member may be called from any thread; completions run at once
-// (with a token still good, or no sign-in) or on the shared URLSession's callback queue.
+// Make it with std::make_shared. Every member may be called from any thread; an exchange's steps run at
+// once (with a token still good, or no sign-in) or on the shared URLSession's callback queue.
 class GIDAuthorizer : public std::enable_shared_from_this<GIDAuthorizer> {
   public:
-    using TokenCompletion =
-        std::function<void(const std::optional<std::string>& accessToken, const std::optional<Error>& error)>;
     using Expiry = std::chrono::steady_clock::time_point;
 
     // keychainAccount: where the account's record ({"userID", "email", "refreshToken"}) is kept.
@@ -31,10 +29,10 @@ class GIDAuthorizer : public std::enable_shared_from_this<GIDAuthorizer> {
                   std::string email, std::optional<std::string> accessToken, std::optional<Expiry> expiry,
                   std::string refreshToken);
 
-    // The token to send now.
-    void authorize(TokenCompletion completion);
-    // The token to send again after the service refused refusedToken.
-    void renewAfterRefusal(const std::string& refusedToken, TokenCompletion completion);
+    // The authorised exchange of this account's token with a service at these origins. A request that
+    // finds no sign-in fails with the renewal's failure, or none: notSignedIn() is the kit's error for it.
+    AuthorizedExchange<Error> exchangeWith(const std::vector<std::string>& origins) const;
+    static Error notSignedIn();
     // Forgets the tokens; every later call fails.
     void invalidate();
     bool isValid() const;

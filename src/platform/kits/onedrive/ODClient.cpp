@@ -139,7 +139,9 @@ ODClient::ODClient(ODAppConfiguration configuration, std::optional<std::string> 
                                            std::function<void(Renewal::Outcome)> done) {
               renewTokens(configuration, refreshToken, std::move(done));
           },
-          storeRefreshToken, forgetRefusedSignIn)) {
+          storeRefreshToken, forgetRefusedSignIn)),
+      // The bearer token goes to the Graph address only.
+      exchange_(renewal_, {configuration_.graphBaseURL}) {
     renewal_->signIn(std::move(accessToken), std::move(refreshToken));
 }
 
@@ -147,8 +149,9 @@ ODClient::~ODClient() = default;
 
 // -- tokens --
 
-void ODClient::sendAuthorized(Renewal::Attempt attempt, std::function<void(const ODError&)> fail) {
-    renewal_->send(std::move(attempt), [fail](const std::optional<ODError>& error) {
+void ODClient::sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
+                              std::function<void(const ODError&)> fail) {
+    exchange_.send(request, std::move(transfer), [fail](const std::optional<ODError>& error) {
         deliver(fail, error.value_or(notSignedInToOneDrive()));
     });
 }
@@ -173,24 +176,20 @@ std::string ODClient::itemAddress(const std::string& itemID) const {
 void ODClient::sendRequest(URLRequest request, AnswerCompletion completion) {
     auto self = shared_from_this();
     sendAuthorized(
-        [self, request, completion](const std::string& token, std::function<void()> unauthorized) {
-            URLRequest authorized = request;
-            authorized.setValue("Bearer " + token, "Authorization");
+        request,
+        [self, completion](const URLRequest& authorized, Exchange::Refused refused) {
             self->session_
                 ->dataTaskWithRequest(
                     authorized,
-                    [completion, unauthorized](const std::optional<Data>& data,
-                                               const std::optional<HTTPURLResponse>& response,
-                                               const std::optional<Error>& error) {
+                    [completion, refused](const std::optional<Data>& data,
+                                          const std::optional<HTTPURLResponse>& response,
+                                          const std::optional<Error>& error) {
                         if (error || !response) {
                             completion(std::nullopt, "",
                                        odErrorFromTransfer(error.value_or(Error{"No answer"})));
                             return;
                         }
-                        if (response->statusCode() == 401 && unauthorized) {
-                            unauthorized();
-                            return;
-                        }
+                        if (refused(*response)) return;
                         completion(response, data ? stringFromData(*data) : "", std::nullopt);
                     })
                 ->resume();
@@ -270,22 +269,21 @@ std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
                                                DownloadCompletion completion) {
     auto progress = NSProgress::progressWithTotalUnitCount(0);
     auto self = shared_from_this();
+    // The content is answered with a redirect to another host; the bearer token stays behind.
     sendAuthorized(
-        [self, request, progress, completion](const std::string& token, std::function<void()> unauthorized) {
-            URLRequest authorized(URL::URLWithString(request.address));
-            // The content is answered with a redirect to another host; the bearer token stays behind.
-            authorized.setValue("Bearer " + token, "Authorization");
+        URLRequest(URL::URLWithString(request.address)),
+        [self, progress, completion](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
                 authorized, [self, taskIdentifier, completion,
-                             unauthorized](const std::optional<URL>& location,
-                                           const std::optional<HTTPURLResponse>& response,
-                                           const std::optional<Error>& error) {
+                             refused](const std::optional<URL>& location,
+                                      const std::optional<HTTPURLResponse>& response,
+                                      const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response || !location)
                         return completion(std::nullopt,
                                           odErrorFromTransfer(error.value_or(Error{"No answer"})));
-                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    if (refused(*response)) return;
                     if (!isSuccessStatus(response->statusCode()))
                         return completion(
                             std::nullopt,
@@ -323,25 +321,24 @@ std::shared_ptr<NSProgress> ODClient::upload(const ODContentRequest& request, co
                                                                    progress, std::move(completion), "", 0}));
         return progress;
     }
+    URLRequest put(URL::URLWithString(request.address));
+    put.httpMethod = "PUT";
+    put.setValue("application/octet-stream", "Content-Type");
+    if (request.ifMatch) put.setValue(*request.ifMatch, "If-Match");
     sendAuthorized(
-        [self, request, path, progress, completion](const std::string& token,
-                                                    std::function<void()> unauthorized) {
-            URLRequest authorized(URL::URLWithString(request.address));
-            authorized.httpMethod = "PUT";
-            authorized.setValue("Bearer " + token, "Authorization");
-            authorized.setValue("application/octet-stream", "Content-Type");
-            if (request.ifMatch) authorized.setValue(*request.ifMatch, "If-Match");
+        put,
+        [self, path, progress, completion](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->uploadTaskWithRequest(
                 authorized, HTTPBody::fromFile(path),
-                [self, taskIdentifier, completion, unauthorized](
+                [self, taskIdentifier, completion, refused](
                     const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
                     const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response)
                         return completion(std::nullopt,
                                           odErrorFromTransfer(error.value_or(Error{"No answer"})));
-                    if (response->statusCode() == 401 && unauthorized) return unauthorized();
+                    if (refused(*response)) return;
                     finishWithItem(completion, response->statusCode(), data ? stringFromData(*data) : "");
                 });
             *taskIdentifier = task->taskIdentifier();

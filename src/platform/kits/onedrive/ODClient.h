@@ -4,7 +4,7 @@
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLRequest.h"
-#include "platform/kits/TokenRenewal.h"
+#include "platform/kits/AuthorizedExchange.h"
 #include "platform/kits/onedrive/ODAppConfiguration.h"
 #include "platform/kits/onedrive/ODChildrenRequest.h"
 #include "platform/kits/onedrive/ODContentRequest.h"
@@ -31,7 +31,7 @@ enum class ODThumbnailExpansion { none, thumbnails };
 // The OneDrive kit's signed-in client over Microsoft Graph ("<graph>/me/drive/..."). It holds the access
 // token in memory and the refresh token in the keychain store (account refreshTokenAccount): a stored
 // refresh token is a stored client. Every request carries the access token as a bearer token, to the Graph
-// address only, through TokenRenewal: when the service answers 401 the client renews the token once and
+// address only, through AuthorizedExchange: when Graph answers 401 the client renews the token once and
 // sends the request once more. A refresh token the service refuses ("invalid_grant") ends the sign-in: the
 // stored one is removed, so the next browser asks for a new sign-in. Names and ids put into an address are
 // escaped as path segments. Tokens never reach a console line or an error text.
@@ -119,9 +119,12 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
         std::function<void(const std::optional<HTTPURLResponse>& response, const std::string& body,
                            const std::optional<ODError>& error)>;
     using Renewal = TokenRenewal<ODError>;
+    using Exchange = AuthorizedExchange<ODError>;
 
     std::string itemAddress(const std::string& itemID) const;
-    void sendAuthorized(Renewal::Attempt attempt, std::function<void(const ODError&)> fail);
+    // The request through the authorised exchange; a failure to get a token comes on the callback queue.
+    void sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
+                        std::function<void(const ODError&)> fail);
     // A JSON request (body: none, or the JSON text) with the bearer token.
     void sendRequest(URLRequest request, AnswerCompletion completion);
     static URLRequest jsonRequest(const std::string& method, const std::string& address,
@@ -135,4 +138,5 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     const std::shared_ptr<URLSessionTransferProgress> progress_;
     const std::shared_ptr<URLSession> session_;
     const std::shared_ptr<Renewal> renewal_;
+    const Exchange exchange_;
 };

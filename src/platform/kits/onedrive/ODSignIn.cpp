@@ -155,45 +155,23 @@ void ODSignIn::renew(const ODAppConfiguration& configuration, const std::string&
 void ODSignIn::postTokenGrant(const ODAppConfiguration& configuration,
                               const std::vector<URLQueryItem>& fields, ODErrorKind noAnswerKind,
                               TokensCompletion completion) {
-    URLRequest request(URL::URLWithString(configuration.loginBaseURL + "/token"));
-    request.httpMethod = "POST";
-    request.setValue("application/x-www-form-urlencoded", "Content-Type");
-    request.httpBody = dataFromString(OAuthHelper::formBody(fields));
-    URLSession::sharedSession()
-        ->dataTaskWithRequest(
-            request,
-            [noAnswerKind, completion](const std::optional<Data>& data,
-                                       const std::optional<HTTPURLResponse>& response,
-                                       const std::optional<Error>& error) {
-                if (error || !response) {
-                    completion(std::nullopt,
-                               signInError(noAnswerKind, error ? error->localizedDescription
-                                                               : "The sign-in service did not answer"));
-                    return;
-                }
-                const std::string body = data ? stringFromData(*data) : "";
-                const auto answer = OAuthHelper::parseTokenAnswer(body);
-                switch (answer.kind) {
-                case OAuthTokenAnswer::Kind::granted:
-                    if (response->statusCode() == 200) {
-                        completion(answer.tokens, std::nullopt);
-                        return;
-                    }
-                    break;
-                case OAuthTokenAnswer::Kind::refused:
-                    completion(
-                        std::nullopt,
-                        ODError{ODErrorKind::authentication,
-                                answer.errorDescription.empty() ? answer.error : answer.errorDescription,
-                                response->statusCode(), answer.error});
-                    return;
-                case OAuthTokenAnswer::Kind::malformed:
-                    break;
-                }
-                completion(std::nullopt, ODError{ODErrorKind::authentication,
-                                                 "The sign-in service's answer cannot be read (HTTP " +
-                                                     std::to_string(response->statusCode()) + ")",
-                                                 response->statusCode(), ""});
-            })
-        ->resume();
+    OAuthHelper::requestTokens(
+        URLSession::sharedSession(), configuration.loginBaseURL + "/token", fields,
+        [noAnswerKind, completion](const OAuthTokenReply& reply) {
+            if (!reply.answered())
+                return completion(std::nullopt,
+                                  signInError(noAnswerKind, reply.error ? reply.error->localizedDescription
+                                                                        : "The sign-in service did not answer"));
+            const auto& answer = reply.answer;
+            if (answer.kind == OAuthTokenAnswer::Kind::granted) return completion(answer.tokens, std::nullopt);
+            if (answer.kind == OAuthTokenAnswer::Kind::refused)
+                return completion(std::nullopt,
+                                  ODError{ODErrorKind::authentication,
+                                          answer.errorDescription.empty() ? answer.error : answer.errorDescription,
+                                          reply.statusCode(), answer.error});
+            completion(std::nullopt, ODError{ODErrorKind::authentication,
+                                             "The sign-in service's answer cannot be read (HTTP " +
+                                                 std::to_string(reply.statusCode()) + ")",
+                                             reply.statusCode(), ""});
+        });
 }

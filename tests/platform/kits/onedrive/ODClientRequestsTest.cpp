@@ -113,6 +113,25 @@ TEST_F(ODClientTest, ContentIsRedirectedToTheDownloadHostWhichGetsNoAuthorizatio
     EXPECT_FALSE(fetched.hasHeader("Authorization"));
 }
 
+TEST_F(ODClientTest, ARefusalFromTheDownloadHostRenewsNoGraphToken) {
+    const std::string id = fake().addFile("root", "take.mp3", "bytes");
+    auto client = signedInClient();
+    fake().signInServer().clearRequests();
+    fake().graphServer().clearRequests();
+    fake().downloadServer().answerNextRequestsWith(1, 401);
+    std::atomic<bool> done = false;
+    std::optional<ODError> failure;
+    client->download(client->contentRequestForItem(id), [&](std::optional<URL>, std::optional<ODError> error) {
+        failure = error;
+        done = true;
+    });
+    ASSERT_TRUE(waitFor(done));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->statusCode, 401);
+    EXPECT_EQ(fake().signInServer().requestCount(), 0u);
+    EXPECT_EQ(fake().graphServer().requestCount(), 1u);
+}
+
 TEST_F(ODClientTest, AnUploadPutsTheFileUnderItsEscapedNameBelowTheParent) {
     const std::string folder = fake().addFolder("root", "Music");
     TemporaryFolder local;
