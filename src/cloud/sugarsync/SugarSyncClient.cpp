@@ -176,7 +176,7 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
                    return completionHandler(loginFailed, error);
                }
                self->refreshToken_ = location;
-               self->persistRefreshToken();
+               self->signInSaved_ = self->persistRefreshToken();
                self->refreshingToken_ = false;
                self->renewal_->signIn(self->accessToken_ ? std::optional(self->accessToken_->absoluteString())
                                                          : std::nullopt,
@@ -320,8 +320,8 @@ void SugarSyncClient::getPersistentRefreshToken() {
     }
 }
 
-void SugarSyncClient::persistRefreshToken() {
-    if (refreshToken_) Keychain::shared().setString(refreshToken_->absoluteString(), refreshTokenAccount);
+bool SugarSyncClient::persistRefreshToken() {
+    return !refreshToken_ || Keychain::shared().setString(refreshToken_->absoluteString(), refreshTokenAccount);
 }
 
 // -- the request pipeline --
