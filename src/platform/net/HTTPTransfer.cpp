@@ -334,6 +334,7 @@ void HTTPTransfer::headerLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
+        headStartedAt_ = Clock::now();
         const auto space = line.find(' ');
         statusCode_ =
             space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
@@ -499,16 +500,18 @@ std::optional<Error> HTTPTransfer::stall(Clock::time_point now) {
                                                     secondsText(stallLimits_.answerSeconds) + " seconds");
     }
     const std::int64_t moved = bytesSent_ + static_cast<std::int64_t>(lastDownloaded_);
-    // The body is out and the server is working on it: its answer's head is bounded as an answer is, from
-    // the moment the body was out, so header lines that trickle in cannot keep the exchange alive.
+    // An answer's head is bounded as an answer is, from its first line: header lines that trickle in
+    // reset the idle time-out but cannot keep the exchange alive.
+    if (!response_ && headStartedAt_ && now - *headStartedAt_ > Seconds(stallLimits_.answerSeconds)) {
+        return urlError(URLErrorCode::timedOut, "The answer's header fields did not end within " +
+                                                    secondsText(stallLimits_.answerSeconds) + " seconds");
+    }
+    // The body is out and the server is working on it: only the idle time-out waits for its answer to begin.
     const bool awaitingAnswer = sendsBody_ && bytesSent_ >= bodyLength_ && !response_;
     if (awaitingAnswer) {
-        if (!bodyOutAt_) bodyOutAt_ = now;
         windowStart_ = now;
         bytesMovedAtWindowStart_ = moved;
-        if (now - *bodyOutAt_ <= Seconds(stallLimits_.answerSeconds)) return std::nullopt;
-        return urlError(URLErrorCode::timedOut, "No answer came within " + secondsText(stallLimits_.answerSeconds) +
-                                                    " seconds of the body being sent");
+        return std::nullopt;
     }
     if (now - windowStart_ < Seconds(stallLimits_.transferWindowSeconds)) return std::nullopt;
     if (moved - bytesMovedAtWindowStart_ < stallLimits_.transferMinimumBytes) {

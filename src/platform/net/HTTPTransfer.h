@@ -89,8 +89,8 @@ class HTTPTransfer {
     // The file transfer's current window: when it began and how many bytes had moved by then.
     Clock::time_point windowStart_;
     std::int64_t bytesMovedAtWindowStart_ = 0;
-    // When the whole request body was out and the answer's head began to be awaited.
-    std::optional<Clock::time_point> bodyOutAt_;
+    // When the status line of the answer being read arrived.
+    std::optional<Clock::time_point> headStartedAt_;
     // Why a callback stopped the exchange; it wins over libcurl's own code.
     std::optional<Error> abortReason_;
 

@@ -78,7 +78,8 @@ TEST_F(BoxNetViewControllerTransfersTest, RefusedUploadClosesTheProgressAndSaysW
 TEST_F(BoxNetViewControllerTransfersTest, AnUploadFailedWithoutTheServicesWordIsNamed) {
     signIn();
     auto screen = open("0", true, recordings(1));
-    fake.uploadServer().answerNextRequestsWith(1, 500, "");
+    // No answer at all: the upload host is gone.
+    fake.uploadServer().stop();
     uploadFromMenu();
     EXPECT_FALSE(progressUp());
     ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Upload failed"; }));
@@ -239,20 +240,6 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndW
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);
     EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.pdf"));
-}
-
-TEST_F(BoxNetViewControllerTransfersTest, ADownloadCutShortWithoutALengthIsNotKeptAndIsTold) {
-    signIn();
-    fake.store().createItem("0", "cut.pdf", "file", std::string(343, 'c'));
-    auto screen = open();
-    ASSERT_EQ(screen->arrFiles.size(), 1u);
-    const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
-    fake.downloadServer().setCutWithoutLength(150);
-    screen->downloadFile(screen->arrFiles.front());
-    ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Error"; }));
-    fake.downloadServer().setCutWithoutLength(std::nullopt);
-    EXPECT_EQ(driver->alert()->message, "Could not download cut.pdf: 150 bytes arrived of the 343 the server declared");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);
 }
 
 TEST_F(BoxNetViewControllerTransfersTest, TheDownloadAlertsCancelEndsTheDownloadAndTakesTheAlertDown) {

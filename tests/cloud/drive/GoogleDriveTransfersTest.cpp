@@ -222,7 +222,7 @@ TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
     driver.settle();
     EXPECT_EQ(popup.progressLabel->text, "13%");
 
-    // A download larger than listed never shows more than the whole.
+    // A download larger than listed never shows more than the whole, and is not kept.
     fake().addFile("root", "big.mp3", std::string(4000, 'b'));
     browser->loadFiles();
     ASSERT_TRUE(untilListed(0, 2));
@@ -232,7 +232,8 @@ TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
     fake().driveServer().holdAnswers();
     browser->downloadFile(listed);
     fake().driveServer().releaseAnswers();
-    ASSERT_TRUE(untilAlert("Google Drive"));
+    ASSERT_TRUE(untilAlert("Error"));
+    EXPECT_EQ(alertMessage(), "Could not download big.mp3: 4000 bytes arrived of the 1000 the server declared");
     EXPECT_EQ(popup.progressAlert->alertTitle, "Downloading big.mp3");
     EXPECT_EQ(popup.progressLabel->text, "100%");
     EXPECT_LE(popup.progressView->progress(), 1.0f);

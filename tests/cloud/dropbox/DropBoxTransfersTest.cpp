@@ -41,7 +41,7 @@ TEST_F(DropBoxTransfersTest, RecordingsAreSentOneAfterAnotherAndAFailureDoesNotS
     ASSERT_TRUE(untilAlert("Failed To Upload item")) << "the refused upload is told at the run's end";
     EXPECT_EQ(alertMessage(), "b.mp3: path/conflict/..");
     EXPECT_EQ(root->counter, 3);
-    ASSERT_TRUE(driver.tapAlertButton("OK"));
+    ASSERT_TRUE(driver.tapAlertButton("Ok"));
     EXPECT_EQ(fake().mostUploadsAtOnce(), 1) << "strictly one after another";
     EXPECT_EQ(fake().entry("/a.mp3")->content, std::string(300000, 'a')) << "the same bytes";
     EXPECT_FALSE(fake().entry("/b.mp3"));
@@ -126,11 +126,11 @@ TEST_F(DropBoxTransfersTest, UploadsRefusedOrTimedOutAreToldAndNothingElseIs) {
         auto root = showRoot({writeRecording("t.mp3", "bytes")});
         ASSERT_TRUE(untilListed(0, 0));
         const std::size_t sent = fake().contentServer().requestCount();
-        // The answer waits past the lowered limit for an answer once the body is out; the upload reads the
-        // limits as it starts, the listings after it have the usual ones.
-        const auto previous = HTTPStallLimits::setCurrent({0.3, 60, 1});
+        // The answer trickles a byte at a time, below the lowered least a window must move; the upload reads
+        // the limits as it starts, the listings after it have the usual ones.
+        const auto previous = HTTPStallLimits::setCurrent({0.3, 0.3, 1024});
         if (testCase.timesOut) {
-            fake().contentServer().setResponseDelay(5);
+            fake().contentServer().setResponsePace(1, 0.2);
         } else {
             fake().contentServer().answerNextRequestsWith(1, 500, "Internal Server Error");
         }
@@ -139,11 +139,11 @@ TEST_F(DropBoxTransfersTest, UploadsRefusedOrTimedOutAreToldAndNothingElseIs) {
         HTTPStallLimits::setCurrent(previous);
         ASSERT_TRUE(arrived);
         const bool told = untilAlert("Failed To Upload item");
-        fake().contentServer().setResponseDelay(0);
+        fake().contentServer().setResponsePace(0, 0);
         ASSERT_TRUE(told);
         EXPECT_TRUE(alertMessage().starts_with(testCase.reasonStart)) << alertMessage();
         EXPECT_EQ(root->counter, 1);
-        ASSERT_TRUE(driver.tapAlertButton("OK"));
+        ASSERT_TRUE(driver.tapAlertButton("Ok"));
     }
 }
 

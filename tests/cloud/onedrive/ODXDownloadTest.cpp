@@ -116,11 +116,12 @@ TEST_F(ODXDownloadTest, AFailedDownloadAlertsAfterTheProgressCloses) {
     EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));
 }
 
-TEST_F(ODXDownloadTest, ADownloadCutShortWithoutALengthIsNotKeptAndIsTold) {
+TEST_F(ODXDownloadTest, AFileOfAnotherSizeThanListedIsNotKeptAndIsTold) {
     fake().addFile("root", "take.mp3", std::string(343, 'o'));
     showRoot();
     ASSERT_TRUE(untilRows(1));
-    fake().downloadServer().setCutWithoutLength(150);
+    // The download host answers as if whole, with fewer bytes than the listing declared.
+    fake().downloadServer().answerNextRequestsWith(1, 200, std::string(150, 'o'));
     download("take.mp3");
     ASSERT_TRUE(untilAlert("Uh oh, an error occurred!"));
     EXPECT_EQ(alertMessage(), "150 bytes arrived of the 343 the server declared");

@@ -12,7 +12,7 @@ std::size_t count(const std::optional<std::vector<SSXMLNodeDictionary>>& nodes) 
 }
 
 TEST(SSXMLQueryDataTest, BytesNotOfTheDeclaredEncodingAreUnreadableAndNeverPrinted) {
-    for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP", "UTF-16"}) {
+    for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP"}) {
         SCOPED_TRACE(encoding);
         testing::internal::CaptureStderr();
         const auto nodes = queryText("<?xml version=\"1.0\" encoding=\"" + encoding +

@@ -163,7 +163,7 @@ TEST_F(HTTPStallLimitsTest, AnUploadFromAFileIsAFileTransferNotAnAnswer) {
 
 TEST_F(HTTPStallLimitsTest, HeaderLinesTricklingAfterTheBodyCannotKeepAnUploadAlive) {
     // A header line every 50 ms keeps the idle time-out (60 s) from running out; the answer's head must
-    // still end within the answer limit (0.5 s here) of the body being out.
+    // still end within the answer limit (0.5 s here) of its status line.
     TricklingHeaderServer trickler(0.05);
     const std::string path = folder.path() + "/upload.bin";
     const Data bytes = patternBytes(20000);
@@ -172,7 +172,7 @@ TEST_F(HTTPStallLimitsTest, HeaderLinesTricklingAfterTheBodyCannotKeepAnUploadAl
     const auto outcome = runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut)) << outcome.error->localizedDescription;
-    EXPECT_NE(outcome.error->localizedDescription.find("No answer came within 0.5 seconds"), std::string::npos)
+    EXPECT_NE(outcome.error->localizedDescription.find("header fields did not end within 0.5 seconds"), std::string::npos)
         << outcome.error->localizedDescription;
     EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
 }

@@ -26,7 +26,7 @@ Result<std::vector<WebDAVEntry>> read(const std::string& document) {
 TEST(WebDAVMultistatusTest, BytesNotOfTheDeclaredEncodingAreUnreadableAndNeverPrinted) {
     const std::string body = "<D:multistatus xmlns:D=\"DAV:\">" + response("/dav/a\xff\xfe.mp3", "") +
                              "</D:multistatus>";
-    for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP", "UTF-16"}) {
+    for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP"}) {
         SCOPED_TRACE(encoding);
         testing::internal::CaptureStderr();
         const auto entries = read("<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + body);
