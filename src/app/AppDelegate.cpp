@@ -153,7 +153,7 @@ bool AppDelegate::openURL(UIApplication&, const URL& url, const nlohmann::json& 
                 break;
             case DBOAuthResult::Kind::error:
                 consoleLog("Dropbox: " + result.errorDescription);
-                alertIfSignInNotSaved("Dropbox");
+                alertIfSignInNotSaved("Dropbox", result.signInSaved);
                 break;
             }
         }))

@@ -92,13 +92,28 @@ std::string visibleFileName(std::string_view serverName) {
     return extension.empty() ? fallbackStem : fallbackStem + "." + extension;
 }
 
+std::optional<std::string> landingPath(const std::string& folder, std::string_view serverName) {
+    return safeJoin(folder, visibleFileName(serverName));
+}
+
 Result<std::string> landDownload(const std::string& temporaryPath, const std::string& folder,
-                                 const std::string& name, LandingRules rules) {
+                                 const std::string& name, DeclaredSize declared, LandingRules rules) {
     const auto& files = NSFileManager::defaultManager();
     const std::string visible = visibleFileName(name);
-    if (!safeJoin(folder, visible)) {
+    if (!landingPath(folder, name)) {
         (void)files.removeItemAtPath(temporaryPath);
         return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
+    }
+    if (declared.bytes) {
+        std::int64_t size = -1;
+        if (const auto attributes = files.attributesOfItemAtPath(temporaryPath); attributes && attributes->size)
+            size = *attributes->size;
+        if (size < 0 || static_cast<std::uint64_t>(size) != *declared.bytes) {
+            (void)files.removeItemAtPath(temporaryPath);
+            const std::string got = size < 0 ? "no" : std::to_string(size);
+            return Error{got + " bytes arrived of the " + std::to_string(*declared.bytes) + " the server declared",
+                         EIO};
+        }
     }
     const std::string staged = stagingPath(folder);
     if (auto moved = files.moveItemAtPath(temporaryPath, staged); !moved) {
@@ -123,5 +138,5 @@ Result<std::string> landDownloadedData(const Data& bytes, const std::string& fol
     // Said of the file being saved: the staging name and the folders it lies in mean nothing to a user.
     if (auto written = writeFileAtomically(staged, contents); !written)
         return errorFromErrno("Cannot save " + name, written.error().code);
-    return landDownload(staged, folder, name, rules);
+    return landDownload(staged, folder, name, DeclaredSize::of(bytes.size()), rules);
 }

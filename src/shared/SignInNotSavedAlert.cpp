@@ -2,12 +2,11 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/security/Keychain.h"
 #include "shared/ViewControllerExtensions.h"
 
-void alertIfSignInNotSaved(const std::string& service) {
+void alertIfSignInNotSaved(const std::string& service, bool saved) {
     ASSERT_MAIN_THREAD();
-    if (Keychain::shared().lastChangeSaved()) return;
+    if (saved) return;
     consoleLog("The " + service + " sign-in could not be saved in the keychain");
     showTopMostAlert("Sign-in Not Saved", "Your " + service +
                                               " sign-in could not be saved in the keychain, so you will be "

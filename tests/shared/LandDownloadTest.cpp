@@ -65,6 +65,7 @@ TEST_F(LandDownloadTest, LandsUnderAVisibleFreeNameInsideTheFolderOnly) {
         Source source = Source::file;
         bool iCloudSync = false;
         Folder folder = Folder::present;
+        DeclaredSize declared = DeclaredSize::none();
     };
     const LandingRules keepLocal{TakenName::keepLocalFile, ICloudCopy::none};
     const LandingRules withICloud{TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn};
@@ -95,6 +96,19 @@ TEST_F(LandDownloadTest, LandsUnderAVisibleFreeNameInsideTheFolderOnly) {
         {"new.mp3", withICloud, "new.mp3", 0, Source::file, false},
         {"new.mp3", {}, "new.mp3", 0, Source::file, true},
         {"new.mp3", {}, std::nullopt, ENOENT, Source::file, false, Folder::missing},
+        // "downloaded" is 10 bytes: only a file of the size the service declared lands.
+        {"whole.mp3", {}, "whole.mp3", 0, Source::file, false, Folder::present, DeclaredSize::of(10)},
+        {"cut.mp3", {}, std::nullopt, EIO, Source::file, false, Folder::present, DeclaredSize::of(343)},
+        {"long.mp3", {}, std::nullopt, EIO, Source::file, false, Folder::present, DeclaredSize::of(9)},
+        {"empty.mp3", {}, std::nullopt, EIO, Source::file, false, Folder::present, DeclaredSize::of(0)},
+        {"cut.mp3", withICloud, std::nullopt, EIO, Source::file, true, Folder::present, DeclaredSize::of(11)},
+        {"zero.mp3", {}, "zero.mp3", 0, Source::file, false, Folder::present, DeclaredSize::ofPositive(0)},
+        {"neg.mp3", {}, "neg.mp3", 0, Source::file, false, Folder::present,
+         DeclaredSize::ofOptional(std::optional<std::int64_t>(-1))},
+        {"listed.mp3", {}, "listed.mp3", 0, Source::file, false, Folder::present,
+         DeclaredSize::ofOptional(std::optional<std::int64_t>(10))},
+        {"listed.mp3", {}, std::nullopt, EIO, Source::file, false, Folder::present,
+         DeclaredSize::ofOptional(std::optional<std::uint64_t>(150))},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(testing::PrintToString(entry.name));
@@ -109,7 +123,7 @@ TEST_F(LandDownloadTest, LandsUnderAVisibleFreeNameInsideTheFolderOnly) {
 
         const auto landed =
             entry.source == Source::file
-                ? landDownload(temporary, folder, entry.name, entry.rules)
+                ? landDownload(temporary, folder, entry.name, entry.declared, entry.rules)
                 : landDownloadedData(dataFromString("downloaded"), folder, entry.name, entry.rules);
 
         std::set<std::string> expectedNames{"take.mp3"};

@@ -288,10 +288,11 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
         [appDelegate](std::int64_t received, std::int64_t expected) {
             if (expected > 0) appDelegate->setProgressOfFileOperation(static_cast<float>(received) / static_cast<float>(expected));
         },
-        [weak, appDelegate, temporaryPath, folder = strCurrentpath, name = entry.name](const std::optional<BOXError>& error) {
+        [weak, appDelegate, temporaryPath, folder = strCurrentpath, name = entry.name,
+         declared = DeclaredSize::ofPositive(entry.size)](const std::optional<BOXError>& error) {
             appDelegate->removeProgressview();
             if (error) return showDownloadFailure(name, error->localizedDescription);
-            if (auto landed = landDownload(temporaryPath, folder, name,
+            if (auto landed = landDownload(temporaryPath, folder, name, declared,
                                            {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
                 !landed) {
                 consoleLog("Download failed: " + landed.error().localizedDescription);

@@ -15,6 +15,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,11 @@ std::optional<std::string> BoxAuthManager::storedAccessToken() {
 
 std::optional<std::string> BoxAuthManager::storedRefreshToken() {
     return Keychain::shared().stringForAccount(std::string(refreshTokenAccount));
+}
+
+void BoxAuthManager::setSignInNotSavedHandler(std::function<void()> handler) {
+    std::lock_guard lock(tokenStoreMutex_);
+    signInNotSavedHandler_ = std::move(handler);
 }
 
 void BoxAuthManager::login(TokenCompletion completion) {
@@ -140,7 +146,14 @@ void BoxAuthManager::handleTokenResponse(const std::optional<Data>& data, const 
         completion(std::nullopt);
         return;
     }
-    if (!storeTokens(answer.tokens.accessToken, *answer.tokens.refreshToken)) {
+    const bool stored = storeTokens(answer.tokens.accessToken, *answer.tokens.refreshToken);
+    std::function<void()> notSaved;
+    {
+        std::lock_guard lock(tokenStoreMutex_);
+        notSaved = std::exchange(signInNotSavedHandler_, {});
+    }
+    if (!stored) {
+        if (notSaved) notSaved();
         completion(std::nullopt);
         return;
     }

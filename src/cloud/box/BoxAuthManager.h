@@ -56,6 +56,10 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
     // when the address cannot be formed; on the main thread when the sheet ends without a usable callback;
     // on the shared URLSession's callback queue after the code exchange.
     void login(TokenCompletion completion);
+    // Heard (on the thread of the token answer) when the next sign-in's tokens were granted but the keychain
+    // store could not keep them, just before its completion hears none; used once, by that sign-in's answer.
+    // Any thread.
+    void setSignInNotSavedHandler(std::function<void()> handler);
     // The sheet's end: refuses a callback whose state is not sentState, then exchanges the first code.
     void handleAuthCallback(const std::optional<URL>& callbackURL, const std::optional<Error>& error,
                             const std::string& sentState, TokenCompletion completion);
@@ -96,6 +100,7 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
 
     // Token writes and the check before an "invalid_grant" removal happen under this lock.
     std::mutex tokenStoreMutex_;
+    std::function<void()> signInNotSavedHandler_; // guarded by tokenStoreMutex_
     // The store is the keychain, and the answer reader stores and forgets the tokens itself: the renewal
     // only lets one refresh run at a time.
     const std::shared_ptr<TokenRenewal<Error>> renewal_;

@@ -418,7 +418,7 @@ void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& 
         return failDownload(response ? "Box answered with status " + std::to_string(response->statusCode())
                                      : "Box did not answer");
     }
-    const auto kept = landDownload(location.path(), documentsPath(), name);
+    const auto kept = landDownload(location.path(), documentsPath(), name, downloadDeclaredSize);
     if (!kept) {
         consoleLog("❌ File move error: " + kept.error().localizedDescription);
         return failDownload(kept.error().localizedDescription);

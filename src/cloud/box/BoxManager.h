@@ -5,6 +5,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLSessionDownloadDelegate.h"
+#include "shared/LandDownload.h"
 
 #include <functional>
 #include <memory>
@@ -87,6 +88,8 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     DownloadCompletion completionHandler;
     // Hears why a download ended without a file, just before the completion slot hears none.
     std::function<void(const std::string& reason)> downloadFailureHandler;
+    // The size the listing declared for the file being downloaded; a file of another size is not kept.
+    DeclaredSize downloadDeclaredSize;
 
     // -- URLSessionDownloadDelegate, on the main queue --
     void didSendBodyData(URLSession& session, URLSessionTask& task, std::int64_t bytesSent,

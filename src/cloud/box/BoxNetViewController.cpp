@@ -30,7 +30,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -171,10 +173,13 @@ void BoxNetViewController::updateEmptyState() {
 }
 
 void BoxNetViewController::login() {
-    BoxAuthManager::shared()->login([weak = weakSelf()](const std::optional<std::string>& accessToken) {
+    // The answer of this sign-in's own save, heard before its completion.
+    auto notSaved = std::make_shared<std::atomic<bool>>(false);
+    BoxAuthManager::shared()->setSignInNotSavedHandler([notSaved] { *notSaved = true; });
+    BoxAuthManager::shared()->login([weak = weakSelf(), notSaved](const std::optional<std::string>& accessToken) {
         if (!accessToken) {
             consoleLog("⚠️ Login failed");
-            return DispatchQueue::main().async([] { alertIfSignInNotSaved("Box"); });
+            return DispatchQueue::main().async([notSaved] { alertIfSignInNotSaved("Box", !*notSaved); });
         }
         showHud();
         DispatchQueue::main().async([weak] {
@@ -382,6 +387,11 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
     // The reason is told once the popup is down, so the alert is not presented over it.
     auto failure = std::make_shared<std::string>("no file arrived");
     boxManager->downloadFailureHandler = [failure](const std::string& reason) { *failure = reason; };
+    // The listing's size is exact only below 2^24, where its 32-bit reading keeps every digit.
+    const auto listed = file.size();
+    boxManager->downloadDeclaredSize = listed && *listed > 0 && *listed < 16777216.0f
+                                           ? DeclaredSize::of(static_cast<std::uint64_t>(*listed))
+                                           : DeclaredSize::none();
     boxManager->completionHandler = [weak = weakSelf(), failure,
                                      name = file.name](const std::optional<URL>& localURL) {
         DispatchQueue::main().async([weak, localURL, failure, name] {
@@ -624,14 +634,18 @@ void BoxNetViewController::startUploads(const std::optional<std::string>& access
     struct Batch {
         std::size_t finished = 0;
         std::size_t total = 0;
-        // What the service said of each upload it refused, in the order of the answers.
+        // What the service said of each upload it refused, in the order of the answers; an upload that
+        // failed without the service's word (an error answer, a transfer that broke off or timed out) is
+        // named instead.
         std::string refusals;
+        bool refusalHeard = false;
     };
     auto batch = std::make_shared<Batch>();
     batch->total = arrUploadFiles.size();
     boxManager->uploadRefusalHandler = [batch](const std::string& message) {
         if (!batch->refusals.empty()) batch->refusals += "\n";
         batch->refusals += message;
+        batch->refusalHeard = true;
     };
     for (const auto& file : arrUploadFiles) {
         boxManager->uploadFile(
@@ -641,7 +655,12 @@ void BoxNetViewController::startUploads(const std::optional<std::string>& access
                     if (auto screen = weak.lock()) screen->updateProgress(fraction);
                 });
             },
-            [weak = weakSelf(), batch](bool) {
+            [weak = weakSelf(), batch, name = file->nameWithExtension()](bool succeeded) {
+                if (!succeeded && !std::exchange(batch->refusalHeard, false)) {
+                    consoleLog("❌ Upload failed: " + name);
+                    if (!batch->refusals.empty()) batch->refusals += "\n";
+                    batch->refusals += name + " was not uploaded";
+                }
                 if (++batch->finished != batch->total) return;
                 DispatchQueue::main().async([weak, refusals = batch->refusals] {
                     auto screen = weak.lock();

@@ -298,7 +298,7 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
 void FileListingViewController::keepDownload(const DriveFile& file, const std::string& temporaryPath) {
     // Never over a file that is there: a taken name gets a free one ("name 1.ext").
     const auto written = landDownload(temporaryPath, downloadPath, file.name.value_or(""),
-                                      {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+                                      DeclaredSize::ofOptional(file.size), {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (!written) {
         consoleLog("Download failed: " + written.error().localizedDescription);
         appDelegate->removeProgressview();

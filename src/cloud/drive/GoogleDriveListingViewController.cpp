@@ -128,7 +128,7 @@ void GoogleDriveListingViewController::checkSignIn() {
                 if (!result || !result->user) return;
                 consoleLog("Signed in: " + result->user->email);
                 screen->runSignedInSteps(result->user);
-                alertIfSignInNotSaved("Google Drive");
+                alertIfSignInNotSaved("Google Drive", result->signInSaved);
             });
     });
 }

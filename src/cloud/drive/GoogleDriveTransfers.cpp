@@ -4,6 +4,7 @@
 
 #include "shared/DownloadFailureAlert.h"
 #include "shared/LandDownload.h"
+#include "shared/UploadFailureAlert.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SafeJoin.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,8 @@ const std::string uploadMimeType = "application/octet-stream";
 struct UploadRun {
     std::size_t total = 0;
     std::size_t finished = 0;
+    // The files not uploaded: (name, reason), told once the popup is down.
+    std::vector<std::pair<std::string, std::string>> failures;
 };
 
 std::uint64_t localSize(const std::string& path) {
@@ -41,12 +46,18 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
     auto run = std::make_shared<UploadRun>();
     run->total = arrFilesToUpload.size();
     const std::string parent = folderId.value_or("root");
-    const auto finishUpload = [screen, run](const Error* error) {
-        if (error) consoleLog("Upload error: " + error->localizedDescription);
+    const auto finishUpload = [screen, run](const std::string& name, const Error* error) {
+        if (error) run->failures.emplace_back(name, error->localizedDescription);
         if (++run->finished != run->total) return;
-        DispatchQueue::main().async([screen] {
+        DispatchQueue::main().async([screen, run] {
             screen->transferProgress.dismiss();
             screen->loadFiles();
+            if (run->failures.empty()) return;
+            const auto& [failedName, reason] = run->failures.front();
+            const std::size_t others = run->failures.size() - 1;
+            showUploadFailure(failedName, others == 0 ? reason
+                                                      : reason + " (and " + std::to_string(others) +
+                                                            " more not uploaded)");
         });
     };
     for (const auto& file : arrFilesToUpload) {
@@ -61,7 +72,7 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
                                                    const DriveQueryResult& result, const std::optional<Error>& error) {
             if (error) {
                 consoleLog("Check duplicate error: " + error->localizedDescription);
-                return finishUpload(nullptr);
+                return finishUpload(name, &*error);
             }
             const auto parameters = DriveUploadParameters::uploadParametersWithFileURL(path, uploadMimeType);
             DriveFile metadata;
@@ -85,10 +96,11 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
                     if (auto screen = weakScreen.lock()) screen->transferProgress.updateProgress(fraction);
                 });
             };
-            screen->driveService->executeQuery(upload, [finishUpload](const std::shared_ptr<DriveServiceTicket>&,
-                                                                      const DriveQueryResult&,
-                                                                      const std::optional<Error>& uploadError) {
-                finishUpload(uploadError ? &*uploadError : nullptr);
+            screen->driveService->executeQuery(upload, [finishUpload, name](const std::shared_ptr<DriveServiceTicket>&,
+                                                                            const DriveQueryResult&,
+                                                                            const std::optional<Error>& uploadError) {
+                if (uploadError) consoleLog("Upload error: " + uploadError->localizedDescription);
+                finishUpload(name, uploadError ? &*uploadError : nullptr);
             });
         });
     }
@@ -113,7 +125,8 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
     }
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
     media.downloadFolder = folder;
-    auto ticket = driveService->executeQuery(media, [screen, name, folder](const std::shared_ptr<DriveServiceTicket>&,
+    const auto declared = DeclaredSize::ofOptional(file.size);
+    auto ticket = driveService->executeQuery(media, [screen, name, folder, declared](const std::shared_ptr<DriveServiceTicket>&,
                                                                            const DriveQueryResult& result,
                                                                            const std::optional<Error>& error) {
         const auto* downloaded = std::get_if<DriveMediaFile>(&result);
@@ -123,7 +136,7 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
             consoleLog("Download error: " + error->localizedDescription);
             return showDownloadFailure(name, error->localizedDescription);
         }
-        const auto written = landDownload(downloaded->path, folder, name);
+        const auto written = landDownload(downloaded->path, folder, name, declared);
         if (!written) {
             consoleLog("Write error: " + written.error().localizedDescription);
             screen->transferProgress.dismiss();

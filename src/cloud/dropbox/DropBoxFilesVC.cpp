@@ -6,6 +6,7 @@
 #include "shared/FileIconHelper.h"
 #include "shared/TableEmptyState.h"
 #include "shared/UIColorExtensions.h"
+#include "shared/UploadFailureAlert.h"
 #include "shared/cloudCell.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
@@ -25,6 +26,7 @@
 #include "platform/uikit/UITextField.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -363,6 +365,7 @@ void DropBoxFilesVC::uploadFile() {
     ASSERT_MAIN_THREAD();
     if (counter >= static_cast<std::int32_t>(arrFilesToUpload.size())) {
         transferProgress.dismiss();
+        tellUploadFailures();
         return;
     }
     auto client = DBClientsManager::authorizedClient();
@@ -379,9 +382,19 @@ void DropBoxFilesVC::uploadFile() {
     // The recording is streamed from its file; one that cannot be read fails like any other upload.
     runningTransfer_ = client->upload(folder + fileName, DBWriteMode::overwrite, true, false,
                                       URL::fileURLWithPath(localPath),
-                                      [weakSelf](std::optional<DBMetadata>, std::optional<DBRequestError>) {
+                                      [weakSelf, fileName](std::optional<DBMetadata>,
+                                                           std::optional<DBRequestError> error) {
                                           auto self = weakSelf.lock();
                                           if (!self) return;
+                                          if (error) {
+                                              const std::string reason =
+                                                  error->text.empty() ? "Dropbox did not take it" : error->text;
+                                              consoleLog("Upload error: " + fileName + ": " + reason);
+                                              DispatchQueue::main().async([weakSelf, fileName, reason] {
+                                                  if (auto self = weakSelf.lock())
+                                                      self->failedUploads_.emplace_back(fileName, reason);
+                                              });
+                                          }
                                           ++self->counter;
                                           DispatchQueue::main().async([weakSelf] {
                                               auto self = weakSelf.lock();
@@ -432,12 +445,14 @@ void DropBoxFilesVC::downloadFile(const DBMetadata& entry) {
     const std::string folder = currentpath.value_or("");
     runningTransfer_ =
         client->download(entry.pathLower.value_or(""),
-                         [weakSelf, entry, folder](std::optional<DBMetadata>, std::optional<URL> location,
+                         [weakSelf, entry, folder](std::optional<DBMetadata> metadata, std::optional<URL> location,
                                                    std::optional<DBRequestError> error) {
                              // The temporary file goes when this returns: it is kept (or not) now.
                              std::optional<std::string> written;
                              if (location && !error && !folder.empty()) {
+                                 // The size is the one Dropbox-API-Result declared for these bytes.
                                  auto kept = landDownload(location->path(), folder, entry.name,
+                                                          DeclaredSize::ofOptional(metadata ? metadata->size : std::nullopt),
                                                           {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
                                  if (kept) {
                                      written = *kept;
@@ -450,6 +465,16 @@ void DropBoxFilesVC::downloadFile(const DBMetadata& entry) {
                              });
                          });
     observeTransferProgress();
+}
+
+void DropBoxFilesVC::tellUploadFailures() {
+    ASSERT_MAIN_THREAD();
+    if (failedUploads_.empty()) return;
+    const auto failures = std::exchange(failedUploads_, {});
+    const auto& [name, reason] = failures.front();
+    const std::size_t others = failures.size() - 1;
+    showUploadFailure(name, others == 0 ? reason
+                                        : reason + " (and " + std::to_string(others) + " more not uploaded)");
 }
 
 void DropBoxFilesVC::finishDownload(const std::optional<std::string>& writtenPath) {

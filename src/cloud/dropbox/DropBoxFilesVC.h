@@ -102,10 +102,14 @@ class DropBoxFilesVC : public UIViewController, public UITableViewDataSource, pu
     // total are ignored.
     void observeTransferProgress();
     void finishDownload(const std::optional<std::string>& writtenPath);
+    // Told once the run's popup is down: the first upload that failed, and how many more did.
+    void tellUploadFailures();
 
     int operationType_ = 0;
     // Each listing's number; an older listing's answer is dropped.
     int listingGeneration_ = 0;
     std::shared_ptr<NSProgress> runningTransfer_;
     NSProgress::ObservationToken runningTransferObservation_;
+    // The upload run's failures: (name, reason), in the order they ended.
+    std::vector<std::pair<std::string, std::string>> failedUploads_;
 };

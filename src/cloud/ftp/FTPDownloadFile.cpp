@@ -50,5 +50,6 @@ Result<std::string> FTPDownloadFile::keep() {
     if (temporaryPath_.empty()) return Error{"nothing to keep"};
     if (::fsync(descriptor_.get()) != 0) return Error{"Cannot write " + temporaryPath_};
     // The temporary file is used up whether it lands or not.
-    return landDownload(std::exchange(temporaryPath_, std::string()), folder_, name_);
+    // libcurl asks the server for the size (SIZE) before RETR and fails a transfer that ends short.
+    return landDownload(std::exchange(temporaryPath_, std::string()), folder_, name_, DeclaredSize::none());
 }

@@ -132,7 +132,7 @@ void FTPSettingViewController::checkFTPSetting() {
     defaults.setString(strTitle, FTPSettingKey::title);
     defaults.setString(strHost, FTPSettingKey::host);
     defaults.setString(strUser, FTPSettingKey::userName);
-    (void)Keychain::shared().setString(strPass, FTPSettingKey::password);
+    passwordSaved_ = Keychain::shared().setString(strPass, FTPSettingKey::password);
     (void)defaults.synchronize();
 }
 
@@ -236,7 +236,7 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
     } else {
         postFTPTrace("Logged in to " + strHost);
         if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
-        alertIfSignInNotSaved("FTP");
+        alertIfSignInNotSaved("FTP", passwordSaved_);
     }
     status = statusText;
     NetworkManager::sharedInstance().didStopNetworkOperation();

@@ -69,4 +69,6 @@ class FTPSettingViewController : public UIViewController,
 
     // Why the connection failed, for the alert.
     std::optional<Error> streamFailure_;
+    // Whether the keychain saved the password of the login being tried.
+    bool passwordSaved_ = true;
 };

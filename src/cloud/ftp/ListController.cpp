@@ -10,10 +10,10 @@
 #include "shared/CloudUtility.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/DownloadFailureAlert.h"
+#include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/SafeJoin.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -587,7 +587,7 @@ void ListController::startDownload(std::int64_t index) {
         downloadwithFileName(entry.name, strUrl + "/", entry.size, documentsPath());
         return;
     }
-    const auto localFolder = safeJoin(documentsPath(), entry.name);
+    const auto localFolder = landingPath(documentsPath(), entry.name);
     if (entry.type == FTPResourceType::link || !isPlainName(entry.name) || !localFolder) {
         // Links are not followed; a name that is no plain name has no place in the documents folder.
         if (!isPlainName(entry.name)) consoleLog("Not downloaded: a folder without a usable name");
@@ -729,7 +729,7 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
             arrScannigFolder.push_back(QueuedFile{entry.size, location, entry.name, scanned.localFolder});
             continue;
         }
-        const auto localFolder = safeJoin(scanned.localFolder, entry.name);
+        const auto localFolder = landingPath(scanned.localFolder, entry.name);
         if (!localFolder) continue;
         if (scanned.level >= deepestTreeLevel) {
             stopTooDeepDownload();

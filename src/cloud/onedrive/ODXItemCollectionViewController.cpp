@@ -124,7 +124,7 @@ void ODXItemCollectionViewController::signInAction() {
             screen.client = signedIn;
             screen.loadChildren();
             screen.navigationItem().setRightBarButtonItem(screen.actions);
-            alertIfSignInNotSaved("OneDrive");
+            alertIfSignInNotSaved("OneDrive", signedIn->signInSaved());
         });
     });
 }
@@ -315,8 +315,9 @@ void ODXItemCollectionViewController::Download(const ODItem& item) {
     const std::string name = item.name.value_or("");
     auto progress = client->download(client->contentRequestForItem(*item.id),
                                      [weakSelf = weakAs<ODXItemCollectionViewController>(),
-                                      progressController = progressController, folder = currentPath,
-                                      name](std::optional<URL> location, std::optional<ODError> error) {
+                                      progressController = progressController, folder = currentPath, name,
+                                      declared = DeclaredSize::ofOptional(item.size)](std::optional<URL> location,
+                                                                                      std::optional<ODError> error) {
                                          progressController->hideProgress();
                                          if (error) {
                                              if (auto self = weakSelf.lock()) self->showErrorAlert(*error);
@@ -324,7 +325,7 @@ void ODXItemCollectionViewController::Download(const ODItem& item) {
                                          }
                                          // Runs before the kit removes the temporary file.
                                          const auto landed = landDownload(
-                                             location->path(), folder, name,
+                                             location->path(), folder, name, declared,
                                              {TakenName::keepLocalFile, ICloudCopy::whileICloudSyncIsOn});
                                          if (landed) return;
                                          consoleLog("Download not kept: " + landed.error().localizedDescription);

@@ -235,7 +235,7 @@ void DriveListVC::initGoogleDrive() {
                     if (!screen) return;
                     if (result && result->user) {
                         screen->openGoogleDrive(result->user->authorizer);
-                        return alertIfSignInNotSaved("Google Drive");
+                        return alertIfSignInNotSaved("Google Drive", result->signInSaved);
                     }
                     if (error) consoleLog("Google Drive sign-in failed: " + error->localizedDescription);
                     if (!error || error->code == static_cast<int>(GIDSignInErrorCode::canceled)) return;

@@ -1,5 +1,7 @@
 #include "cloud/sugarsync/SSXMLQueryData.h"
 
+#include "platform/foundation/XMLQuietParse.h"
+
 #include <climits>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -129,9 +131,13 @@ std::optional<std::vector<SSXMLNodeDictionary>> SSXMLQueryData(const Data& respo
     if (responseBytes.empty() || responseBytes.size() > static_cast<std::size_t>(INT_MAX))
         return std::nullopt;
     initialiseLibraryOnce();
+    // Bytes that are not text of their declared encoding make the answer unreadable: what recovery would
+    // build of them is not what the server meant.
+    XMLQuietParse quiet;
     std::unique_ptr<xmlDoc, DocumentFree> document(
         xmlReadMemory(reinterpret_cast<const char*>(responseBytes.data()),
                       static_cast<int>(responseBytes.size()), "", nullptr, parseOptions));
-    if (!document || document->intSubset || document->extSubset) return std::nullopt;
+    if (!document || document->intSubset || document->extSubset || quiet.sawUnreadableBytes())
+        return std::nullopt;
     return SSXMLEvaluateXPath(document.get(), xpath);
 }

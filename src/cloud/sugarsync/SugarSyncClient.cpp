@@ -164,7 +164,7 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
                    return completionHandler(loginFailed, error);
                }
                self->refreshToken_ = location;
-               self->persistRefreshToken();
+                self->signInSaved_ = self->persistRefreshToken();
                self->renewal_->signIn(self->accessToken_ ? std::optional(self->accessToken_->absoluteString())
                                                          : std::nullopt,
                                       location->absoluteString());
@@ -319,8 +319,8 @@ void SugarSyncClient::getPersistentRefreshToken() {
     }
 }
 
-void SugarSyncClient::persistRefreshToken() {
-    if (refreshToken_) Keychain::shared().setString(refreshToken_->absoluteString(), refreshTokenAccount);
+bool SugarSyncClient::persistRefreshToken() {
+    return !refreshToken_ || Keychain::shared().setString(refreshToken_->absoluteString(), refreshTokenAccount);
 }
 
 // -- the request pipeline --

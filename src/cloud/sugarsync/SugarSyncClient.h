@@ -120,7 +120,10 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // as a date, or one already expired by the rule, makes the expiry untrusted for good.
     void setTokenExpirationWithDateTimeString(const std::optional<std::string>& text);
     void getPersistentRefreshToken();
-    void persistRefreshToken();
+    // True when the keychain saved it (or there is none to save).
+    bool persistRefreshToken();
+    // Whether the last sign-in with a user name and password was saved in the keychain.
+    bool signInSaved() const { return signInSaved_; }
 
     const std::optional<URL>& refreshToken() const { return refreshToken_; }
     const std::optional<URL>& accessToken() const { return accessToken_; }
@@ -305,6 +308,7 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     const std::string applicationUserAgent_;
     double accessTokenExpiry_ = 0;
     bool ignoreTokenExpiry_ = false;
+    bool signInSaved_ = true;
     std::shared_ptr<SugarSyncUser> sugarSyncUser_;
     std::weak_ptr<SugarSyncLoginWindow> loginWindow_;
 

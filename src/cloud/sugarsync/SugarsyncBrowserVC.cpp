@@ -237,8 +237,9 @@ void SugarsyncBrowserVC::Download() {
 void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file,
                                       const std::string& temporaryPath, const std::string& folder) {
     // Never over a file that is there: a taken name gets a free one.
+    // The listing's size: an absent one reads as 0 and declares nothing.
     const auto saved = landDownload(temporaryPath, folder, file->displayName.value_or(""),
-                                    {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+                                    DeclaredSize::ofPositive(file->size), {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (saved) return;
     consoleLog("Download failed: " + saved.error().localizedDescription);
     showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);

@@ -120,7 +120,7 @@ void SugarsyncLoginVC::didPressLogin() {
     signInRunning_ = running;
     client->loginWithUserName(
         emailField->text, passwordField->text,
-        [weakSelf = weakAs<SugarsyncLoginVC>(), appDelegate = appDelegate,
+        [weakSelf = weakAs<SugarsyncLoginVC>(), appDelegate = appDelegate, weakClient = std::weak_ptr(client),
          running](int, std::optional<SugarSyncError> error) {
             if (!*running) return; // cancelled
             *running = false;
@@ -131,9 +131,12 @@ void SugarsyncLoginVC::didPressLogin() {
             } else if (self) {
                 NSUserDefaults::standardUserDefaults().setString(self->emailField->text, userNameKey);
                 // The password is a secret: the keychain store keeps it, never the user defaults.
-                (void)Keychain::shared().setString(self->passwordField->text, passwordAccount);
+                // Saved means both the password and the sign-in the client was just given.
+                const auto signedIn = weakClient.lock();
+                const bool saved = Keychain::shared().setString(self->passwordField->text, passwordAccount) &&
+                                   (!signedIn || signedIn->signInSaved());
                 self->dismissViewControllerAnimated(true);
-                alertIfSignInNotSaved("SugarSync");
+                alertIfSignInNotSaved("SugarSync", saved);
             }
             appDelegate->hidehud();
         });

@@ -43,13 +43,14 @@ WebDavAccount WebDavAccount::stored() {
     return account;
 }
 
-void WebDavAccount::store() const {
+bool WebDavAccount::store() const {
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setString(login, loginKey);
     defaults.setString(description, descriptionKey);
     defaults.setString(userName, userNameKey);
-    (void)Keychain::shared().setString(password, passwordKey);
+    const bool saved = Keychain::shared().setString(password, passwordKey);
     defaults.synchronize();
+    return saved;
 }
 
 void WebDavAccount::forget() {

@@ -17,7 +17,8 @@ struct WebDavAccount {
     // What is stored now ("" for what is not).
     static WebDavAccount stored();
     // Stores all four as they are (an empty text too) and writes the user defaults at once.
-    void store() const;
+    // True when the keychain saved the password.
+    bool store() const;
     // Removes the four entries and writes the user defaults at once.
     static void forget();
 

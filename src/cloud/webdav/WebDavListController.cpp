@@ -162,8 +162,9 @@ void WebDavListController::startDownload(const WebDAVEntry& entry) {
     client_->enqueueRequest(WebDAVRequest::getRequest(entry.path, downloadPath, weakAs<WebDAVRequestDelegate>()));
 }
 
-void WebDavListController::keepDownload(const std::string& downloadedFile, const std::string& name) {
-    if (auto landed = landDownload(downloadedFile, downloadPath, name); !landed) {
+void WebDavListController::keepDownload(const std::string& downloadedFile, const std::string& name,
+                                        DeclaredSize declared) {
+    if (auto landed = landDownload(downloadedFile, downloadPath, name, declared); !landed) {
         consoleLog("Download not kept: " + landed.error().localizedDescription);
         showDownloadFailure(name, landed.error().localizedDescription);
     }
@@ -233,7 +234,10 @@ void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& requ
         return;
     case WebDAVRequestKind::get:
         // The file goes now: the client removes whatever is left once this call returns.
-        keepDownload(result.downloadedFilePath, lastPathComponent(request.path()));
+        keepDownload(result.downloadedFilePath, lastPathComponent(request.path()),
+                     downloadEntry_ && downloadEntry_->path == request.path()
+                         ? DeclaredSize::ofPositive(downloadEntry_->contentLength)
+                         : DeclaredSize::none());
         hideHud();
         return;
     case WebDAVRequestKind::put:

@@ -2,6 +2,7 @@
 
 #include "platform/kits/webdav/WebDAVEntry.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
+#include "shared/LandDownload.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIAlertViewDelegate.h"
 #include "platform/uikit/UIButton.h"
@@ -91,7 +92,8 @@ class WebDavListController : public UIViewController,
     void answerAddFolder(int buttonIndex);
     void startDownload(const WebDAVEntry& entry);
     // Moves a finished download into downloadPath under its name, or a free "name 1.ext" when taken.
-    void keepDownload(const std::string& downloadedFile, const std::string& name);
+    // declared: the content length the listing gave for the file (none when it gave none).
+    void keepDownload(const std::string& downloadedFile, const std::string& name, DeclaredSize declared);
     void popBrowser();
 
     std::shared_ptr<WebDAVClient> client_;

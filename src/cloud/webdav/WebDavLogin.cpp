@@ -105,7 +105,7 @@ void WebDavLogin::checkFTPSetting() {
         presentViewController(alert, true);
         return;
     }
-    WebDavAccount{userName->text, passWord->text, hostName->text, port->text}.store();
+    passwordSaved_ = WebDavAccount{userName->text, passWord->text, hostName->text, port->text}.store();
     if (auto application = appServices()) application->showHud();
     sendLoadRequest();
 }
@@ -131,7 +131,7 @@ void WebDavLogin::requestDidSucceedWithResult(const WebDAVRequest& request, cons
     defaults.setBool(true, "webDavSuccess");
     defaults.synchronize();
     dismissView();
-    alertIfSignInNotSaved("WebDAV");
+    alertIfSignInNotSaved("WebDAV", passwordSaved_);
 }
 
 void WebDavLogin::requestDidFailWithError(const WebDAVRequest& request, const Error& error) {

@@ -70,5 +70,7 @@ class WebDavLogin : public UIViewController,
     std::shared_ptr<UITextField> fieldForRow(int row) const;
 
     std::shared_ptr<WebDAVClient> client_;
+    // Whether the keychain saved the password of the account being checked.
+    bool passwordSaved_ = true;
     std::shared_ptr<WebDAVRequest> checkRequest_;
 };

@@ -219,7 +219,10 @@ Result<void> HTTPTransfer::setUpHandle(CURLSH* share) {
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
+    // Only a GET without a body follows a redirect: any other method's body, and whatever credentials it
+    // carries, would go to an address the caller never chose. libcurl drops the Authorization and Cookie
+    // fields when a followed GET leaves its origin (scheme, host, port).
+    set(CURLOPT_FOLLOWLOCATION, followsRedirects() ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, maximumRedirects);
     set(CURLOPT_UNRESTRICTED_AUTH, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -331,6 +334,7 @@ void HTTPTransfer::headerLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
+        headStartedAt_ = Clock::now();
         const auto space = line.find(' ');
         statusCode_ =
             space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
@@ -361,7 +365,8 @@ void HTTPTransfer::responseHeadersEnded() {
     const bool followed =
         (statusCode_ >= 301 && statusCode_ <= 303) || statusCode_ == 307 || statusCode_ == 308;
     HTTPHeaderFields fields(receivedFields_);
-    if (followed && fields.valueForName("Location")) return; // libcurl goes on to the new address
+    if (followed && followsRedirects() && fields.valueForName("Location"))
+        return; // libcurl goes on to the new address
     char* address = nullptr;
     curl_easy_getinfo(handle_.get(), CURLINFO_EFFECTIVE_URL, &address);
     response_.emplace(URL::URLWithString(address ? address : request_.url.absoluteString()), statusCode_,
@@ -479,6 +484,10 @@ int HTTPTransfer::checkConnection(void* context, char* primaryAddress, char* /*l
     return CURL_PREREQFUNC_OK;
 }
 
+bool HTTPTransfer::followsRedirects() const {
+    return request_.httpMethod == "GET" && !sendsBody_;
+}
+
 std::optional<Error> HTTPTransfer::stall(Clock::time_point now) {
     using Seconds = std::chrono::duration<double>;
     if (now - lastActivity_ > idleTimeout_) {
@@ -491,7 +500,13 @@ std::optional<Error> HTTPTransfer::stall(Clock::time_point now) {
                                                     secondsText(stallLimits_.answerSeconds) + " seconds");
     }
     const std::int64_t moved = bytesSent_ + static_cast<std::int64_t>(lastDownloaded_);
-    // The body is out and the server is working on it: only the idle time-out waits for its answer.
+    // An answer's head is bounded as an answer is, from its first line: header lines that trickle in
+    // reset the idle time-out but cannot keep the exchange alive.
+    if (!response_ && headStartedAt_ && now - *headStartedAt_ > Seconds(stallLimits_.answerSeconds)) {
+        return urlError(URLErrorCode::timedOut, "The answer's header fields did not end within " +
+                                                    secondsText(stallLimits_.answerSeconds) + " seconds");
+    }
+    // The body is out and the server is working on it: only the idle time-out waits for its answer to begin.
     const bool awaitingAnswer = sendsBody_ && bytesSent_ >= bodyLength_ && !response_;
     if (awaitingAnswer) {
         windowStart_ = now;

@@ -56,6 +56,7 @@ class HTTPTransfer {
                                int localPort);
 
     Result<void> setUpHandle(CURLSH* share);
+    bool followsRedirects() const;
     Result<void> setUpMethodAndBody();
     Result<void> setUpHeaderFields();
     void headerLine(std::string_view line);
@@ -88,6 +89,8 @@ class HTTPTransfer {
     // The file transfer's current window: when it began and how many bytes had moved by then.
     Clock::time_point windowStart_;
     std::int64_t bytesMovedAtWindowStart_ = 0;
+    // When the status line of the answer being read arrived.
+    std::optional<Clock::time_point> headStartedAt_;
     // Why a callback stopped the exchange; it wins over libcurl's own code.
     std::optional<Error> abortReason_;
 

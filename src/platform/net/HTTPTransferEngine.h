@@ -47,8 +47,9 @@ struct HTTPTransferOptions {
 // exchanges at once. Every network stand-in (URLSession, NSURLConnection) and kit goes through it.
 //
 // What every exchange gets: the request's method, header fields and body byte for byte; redirects followed
-// (up to 16), where Authorization and Cookie fields set by the caller go only to the origin they were set
-// for (same scheme, host name and port) and a POST answered 301-303 continues as GET; TLS peers verified
+// (up to 16) by a GET without a body only, where Authorization and Cookie fields set by the caller go only
+// to the origin they were set for (same scheme, host name and port); any other method's redirect is its
+// answer, so no body or credential goes where the caller did not send it; TLS peers verified
 // (certificate chain and host name, TLS 1.2 or later); plain http only to 127.0.0.1, ::1 and localhost (the
 // address is checked before anything is sent, every redirect again, and the connected address must be a
 // loopback one), anything else ends with URLErrorCode::appTransportSecurityRequiresSecureConnection and no

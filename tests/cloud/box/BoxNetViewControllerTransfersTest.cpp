@@ -75,6 +75,18 @@ TEST_F(BoxNetViewControllerTransfersTest, RefusedUploadClosesTheProgressAndSaysW
     ASSERT_TRUE(driver->tapAlertButton("OK"));
 }
 
+TEST_F(BoxNetViewControllerTransfersTest, AnUploadFailedWithoutTheServicesWordIsNamed) {
+    signIn();
+    auto screen = open("0", true, recordings(1));
+    // No answer at all: the upload host is gone.
+    fake.uploadServer().stop();
+    uploadFromMenu();
+    EXPECT_FALSE(progressUp());
+    ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Upload failed"; }));
+    EXPECT_EQ(driver->alert()->message, "take 1.mp3 was not uploaded");
+    ASSERT_TRUE(driver->tapAlertButton("OK"));
+}
+
 TEST_F(BoxNetViewControllerTransfersTest, OnlyARefreshTokenIsRenewedBeforeTheBatch) {
     signIn();
     auto screen = open("0", true, recordings(1));

@@ -77,6 +77,12 @@ TEST_F(GoogleDriveTransfersTest, FailuresStillEndTheRun) {
     ASSERT_TRUE(untilDriveRequests(before + 6));
     EXPECT_TRUE(console.contains("Check duplicate error: Service unavailable"));
     EXPECT_TRUE(console.contains("Upload error: Backend Error"));
+    // Both files not uploaded are told once the popup is down.
+    ASSERT_TRUE(untilAlert("Failed To Upload item"));
+    EXPECT_TRUE(alertMessage().ends_with(" (and 1 more not uploaded)")) << alertMessage();
+    EXPECT_TRUE(alertMessage().find("Service unavailable") != std::string::npos ||
+                alertMessage().find("Backend Error") != std::string::npos)
+        << alertMessage();
     EXPECT_EQ(fake().children("root").size(), 1u);
     EXPECT_EQ(driveRequests().back().queryItems.find("q")->second, "'root' in parents");
 }
@@ -152,6 +158,20 @@ TEST_F(GoogleDriveTransfersTest, ABrowserThatUploadedGoesWhenClosed) {
     EXPECT_TRUE(until([&] { return closed.expired(); })) << "nothing keeps a closed browser";
 }
 
+TEST_F(GoogleDriveTransfersTest, ADownloadCutShortWithoutALengthIsNotKeptAndIsTold) {
+    fake().addFile("root", "t.mp3", std::string(343, 't'));
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    fake().driveServer().setCutWithoutLength(150);
+    browser->downloadFile(browser->arrFiles[0]);
+    ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
+    fake().driveServer().setCutWithoutLength(std::nullopt);
+    EXPECT_EQ(alertMessage(), "Could not download t.mp3: 150 bytes arrived of the 343 the server declared");
+    EXPECT_TRUE(console.contains("Write error: 150 bytes arrived of the 343 the server declared"));
+    EXPECT_FALSE(console.contains("downloaded successfully"));
+    EXPECT_TRUE(tree(documents()).empty()) << "nothing kept, no hidden file left";
+}
+
 TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
     for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
@@ -202,7 +222,7 @@ TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
     driver.settle();
     EXPECT_EQ(popup.progressLabel->text, "13%");
 
-    // A download larger than listed never shows more than the whole.
+    // A download larger than listed never shows more than the whole, and is not kept.
     fake().addFile("root", "big.mp3", std::string(4000, 'b'));
     browser->loadFiles();
     ASSERT_TRUE(untilListed(0, 2));
@@ -212,7 +232,8 @@ TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
     fake().driveServer().holdAnswers();
     browser->downloadFile(listed);
     fake().driveServer().releaseAnswers();
-    ASSERT_TRUE(untilAlert("Google Drive"));
+    ASSERT_TRUE(untilAlert("Error"));
+    EXPECT_EQ(alertMessage(), "Could not download big.mp3: 4000 bytes arrived of the 1000 the server declared");
     EXPECT_EQ(popup.progressAlert->alertTitle, "Downloading big.mp3");
     EXPECT_EQ(popup.progressLabel->text, "100%");
     EXPECT_LE(popup.progressView->progress(), 1.0f);

@@ -1,6 +1,7 @@
 #include "DropBoxBrowserTestSupport.h"
 
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/net/HTTPStallLimits.h"
 #include "shared/SettingsKeys.h"
 #include "support/ICloudTestSupport.h"
 
@@ -37,7 +38,10 @@ TEST_F(DropBoxTransfersTest, RecordingsAreSentOneAfterAnotherAndAFailureDoesNotS
     ASSERT_TRUE(until([&] { return fake().contentServer().requestCount() == 1; }));
     fake().contentServer().answerNextRequestsWith(
         1, 409, R"({"error_summary":"path/conflict/..","error":{".tag":"path"}})");
-    ASSERT_TRUE(until([&] { return root->counter == 3 && !driver.alert(); }));
+    ASSERT_TRUE(untilAlert("Failed To Upload item")) << "the refused upload is told at the run's end";
+    EXPECT_EQ(alertMessage(), "b.mp3: path/conflict/..");
+    EXPECT_EQ(root->counter, 3);
+    ASSERT_TRUE(driver.tapAlertButton("Ok"));
     EXPECT_EQ(fake().mostUploadsAtOnce(), 1) << "strictly one after another";
     EXPECT_EQ(fake().entry("/a.mp3")->content, std::string(300000, 'a')) << "the same bytes";
     EXPECT_FALSE(fake().entry("/b.mp3"));
@@ -62,7 +66,9 @@ TEST_F(DropBoxTransfersTest, AnUnreadableRecordingCountsAsAFailedUpload) {
     auto root = showRoot({missing, writeRecording("b.mp3", "bee")});
     ASSERT_TRUE(untilListed(0, 0));
     ASSERT_TRUE(driver.tap("dropbox.uploadButton"));
-    ASSERT_TRUE(until([&] { return root->counter == 2 && !driver.alert(); }));
+    ASSERT_TRUE(untilAlert("Failed To Upload item"));
+    EXPECT_TRUE(alertMessage().starts_with("gone.mp3: ")) << alertMessage();
+    EXPECT_EQ(root->counter, 2);
     EXPECT_FALSE(fake().entry("/gone.mp3"));
     EXPECT_EQ(fake().entry("/b.mp3")->content, "bee");
 }
@@ -109,4 +115,57 @@ TEST_F(DropBoxTransfersTest, AFailedDownloadSaysSomethingWentWrong) {
     EXPECT_FALSE(std::filesystem::exists(documents() + "/Take.mp3"));
 }
 
+TEST_F(DropBoxTransfersTest, UploadsRefusedOrTimedOutAreToldAndNothingElseIs) {
+    struct Case {
+        std::string name;
+        bool timesOut;
+        std::string reasonStart;
+    };
+    for (const auto& testCase : {Case{"answered 500", false, "t.mp3: "}, Case{"no answer", true, "t.mp3: "}}) {
+        SCOPED_TRACE(testCase.name);
+        auto root = showRoot({writeRecording("t.mp3", "bytes")});
+        ASSERT_TRUE(untilListed(0, 0));
+        const std::size_t sent = fake().contentServer().requestCount();
+        // The answer trickles a byte at a time, below the lowered least a window must move; the upload reads
+        // the limits as it starts, the listings after it have the usual ones.
+        const auto previous = HTTPStallLimits::setCurrent({0.3, 0.3, 1024});
+        if (testCase.timesOut) {
+            fake().contentServer().setResponsePace(1, 0.2);
+        } else {
+            fake().contentServer().answerNextRequestsWith(1, 500, "Internal Server Error");
+        }
+        ASSERT_TRUE(driver.tap("dropbox.uploadButton"));
+        const bool arrived = fake().contentServer().waitForRequestCount(sent + 1, 10);
+        HTTPStallLimits::setCurrent(previous);
+        ASSERT_TRUE(arrived);
+        const bool told = untilAlert("Failed To Upload item");
+        fake().contentServer().setResponsePace(0, 0);
+        ASSERT_TRUE(told);
+        EXPECT_TRUE(alertMessage().starts_with(testCase.reasonStart)) << alertMessage();
+        EXPECT_EQ(root->counter, 1);
+        ASSERT_TRUE(driver.tapAlertButton("Ok"));
+    }
+}
+
+TEST_F(DropBoxTransfersTest, ADownloadCutShortWithoutALengthIsNotKept) {
+    fake().addFile("/Take.mp3", std::string(343, 'x'));
+    showRoot();
+    ASSERT_TRUE(untilListed(0, 1));
+    fake().contentServer().setCutWithoutLength(150);
+    ASSERT_TRUE(chooseRowAction(0, "Download"));
+    ASSERT_TRUE(untilAlert("Error"));
+    EXPECT_EQ(alertMessage(), "Something went wrong, please try again later.");
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/Take.mp3"));
+    for (const auto& entry : std::filesystem::directory_iterator(documents()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+
+    // Whole, the same answer without a length lands.
+    fake().contentServer().setCutWithoutLength(100000);
+    ASSERT_TRUE(driver.tapAlertButton("OK"));
+    ASSERT_TRUE(chooseRowAction(0, "Download"));
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(documents() + "/Take.mp3") && !driver.alert(); }));
+    EXPECT_EQ(contentsOf(documents() + "/Take.mp3"), std::string(343, 'x'));
+}
+
 } // namespace
+

@@ -125,6 +125,23 @@ TEST_F(ListControllerTransfersTest, ASelectionOfFilesAndATreeIsMirrored) {
     EXPECT_EQ(commands("LIST"), (std::vector<std::string>{"/ 226"}));
 }
 
+TEST_F(ListControllerTransfersTest, FolderNamesTheListHidesLandUnderAVisibleName) {
+    // Folders named as the trash and the iCloud mirror, at the top and inside a tree.
+    write(server->root() + "/Deleted/gone.mp3", "1");
+    write(server->root() + "/ICloud/cloud.mp3", "22");
+    write(server->root() + "/Tree/Deleted/inner.mp3", "333");
+    write(server->root() + "/Tree/ICloud.old/x.mp3", "4444");
+    auto browser = showBrowser();
+    select(*browser, {{rowOfFolder(*browser, "Deleted"), 0}, {rowOfFolder(*browser, "ICloud"), 0},
+                      {rowOfFolder(*browser, "Tree"), 0}});
+    ASSERT_TRUE(driver.tap("ftp.downloadButton"));
+    ASSERT_TRUE(untilQuiet());
+    EXPECT_EQ(tree(documents()),
+              (std::vector<std::string>{"Deleted/", "Download/", "Download/cloud.mp3", "Download/gone.mp3",
+                                        "ICloud/", "Tree/", "Tree/Download.old/", "Tree/Download.old/x.mp3",
+                                        "Tree/Download/", "Tree/Download/inner.mp3"}));
+}
+
 TEST_F(ListControllerTransfersTest, ARefusedFetchLeavesTheLocalFileAndNoPartialFile) {
     // The listing names a file the server cannot send.
     server->setListing("/", "-rw-r--r--   1 owner    group    12 Jan 02 10:00 ghost.mp3\r\n");

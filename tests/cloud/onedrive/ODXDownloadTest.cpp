@@ -116,6 +116,19 @@ TEST_F(ODXDownloadTest, AFailedDownloadAlertsAfterTheProgressCloses) {
     EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));
 }
 
+TEST_F(ODXDownloadTest, AFileOfAnotherSizeThanListedIsNotKeptAndIsTold) {
+    fake().addFile("root", "take.mp3", std::string(343, 'o'));
+    showRoot();
+    ASSERT_TRUE(untilRows(1));
+    // The download host answers as if whole, with fewer bytes than the listing declared.
+    fake().downloadServer().answerNextRequestsWith(1, 200, std::string(150, 'o'));
+    download("take.mp3");
+    ASSERT_TRUE(untilAlert("Uh oh, an error occurred!"));
+    EXPECT_EQ(alertMessage(), "150 bytes arrived of the 343 the server declared");
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/take.mp3"));
+    EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));
+}
+
 TEST_F(ODXDownloadTest, NoAnsweringDoesNotDownload) {
     fake().addFile("root", "take.mp3", "x");
     showRoot();

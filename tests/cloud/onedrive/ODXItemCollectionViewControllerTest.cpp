@@ -58,6 +58,19 @@ TEST_F(ODXItemCollectionViewControllerTest, ASignInTheKeychainCannotKeepIsToldIn
     ASSERT_TRUE(untilRows(1)) << "the sign-in works for this session";
 }
 
+TEST_F(ODXItemCollectionViewControllerTest, OpeningWithAStoredSignInAnswersNoEarlierSave) {
+    // An earlier change of the keychain did not reach its file; this opening saves nothing of its own.
+    refuseKeychainSaves();
+    service->storeEarlierSignIn();
+    EXPECT_FALSE(Keychain::shared().lastChangeSaved());
+    fake().addFile("root", "take.mp3", "x");
+    showRoot();
+    ASSERT_TRUE(untilRows(1));
+    driver.settle();
+    EXPECT_NE(alertTitle(), "Sign-in Not Saved");
+    EXPECT_FALSE(console.contains("The OneDrive sign-in could not be saved in the keychain"));
+}
+
 TEST_F(ODXItemCollectionViewControllerTest, ErrorAlertsAreTitledByTheKindOfFailure) {
     service->storeEarlierSignIn();
     fake().addFile("root", "take.mp3", "take");

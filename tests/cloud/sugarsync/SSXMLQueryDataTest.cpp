@@ -11,6 +11,20 @@ std::size_t count(const std::optional<std::vector<SSXMLNodeDictionary>>& nodes) 
     return nodes ? nodes->size() : 0;
 }
 
+TEST(SSXMLQueryDataTest, BytesNotOfTheDeclaredEncodingAreUnreadableAndNeverPrinted) {
+    for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP"}) {
+        SCOPED_TRACE(encoding);
+        testing::internal::CaptureStderr();
+        const auto nodes = queryText("<?xml version=\"1.0\" encoding=\"" + encoding +
+                                         "\"?><collectionContents><file><displayName>a\xff\xfe.mp3</displayName>"
+                                         "</file></collectionContents>",
+                                     "/collectionContents/file");
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "") << "a server's bytes reached the terminal";
+        EXPECT_FALSE(nodes) << "what recovery made of the bytes is not the answer";
+    }
+}
+
 TEST(SSXMLQueryDataTest, NodeDictionariesFollowTheDocument) {
     const auto nodes =
         queryText("<list kind=\"a\" empty=\"\">\n  <item id=\" 7 \">first</item>\n  <item>second</item>\n"

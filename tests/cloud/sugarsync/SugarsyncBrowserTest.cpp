@@ -211,6 +211,19 @@ TEST_F(SugarsyncBrowserTest, ADownloadNeverReplacesAFileAndAFailedOneLeavesNothi
         << driver.alert()->message.value_or("");
 }
 
+TEST_F(SugarsyncBrowserTest, ADownloadCutShortWithoutALengthIsNotKeptAndIsTold) {
+    service->addFile(briefcase, "take.mp3", "audio/mpeg", std::string(343, 's'));
+    showRoot();
+    const auto before = dataFolderFiles();
+    service->server().setCutWithoutLength(150);
+    download("take.mp3");
+    service->server().setCutWithoutLength(std::nullopt);
+    ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
+    EXPECT_EQ(driver.alert()->message.value_or(""),
+              "Could not download take.mp3: 150 bytes arrived of the 343 the server declared");
+    EXPECT_EQ(dataFolderFiles(), before);
+}
+
 // A full disk: the bytes arrive but cannot be saved; nothing is left and the alert says why.
 TEST_F(SugarsyncBrowserTest, ADownloadOntoAFullDiskIsToldInAnAlert) {
     service->addFile(briefcase, "long.mp3", "audio/mpeg", std::string(40000, 'l'));

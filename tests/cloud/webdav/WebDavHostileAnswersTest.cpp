@@ -9,10 +9,11 @@
 
 namespace {
 
+// No content length: the recording server's bodies ("body of TARGET") have lengths of their own.
 std::string responseFor(const std::string& href, bool collection = false) {
     return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:resourcetype>" +
            (collection ? "<d:collection/>" : "") +
-           "</d:resourcetype><d:getcontentlength>3</d:getcontentlength></d:prop>"
+           "</d:resourcetype></d:prop>"
            "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>\n";
 }
 

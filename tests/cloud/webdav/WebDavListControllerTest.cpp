@@ -6,6 +6,7 @@
 #include "support/WebDAVRecordingServer.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -235,6 +236,22 @@ TEST_F(WebDavRefusingServerTest, AListingRefusedOnASubFolderStepsBackAndClearsTh
     EXPECT_EQ(alertViewMessage(), "Forbidden Request");
     EXPECT_EQ(topBrowser(), browser);
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey("webDavSuccess"));
+}
+
+TEST_F(WebDavRefusingServerTest, AFileOfAnotherSizeThanListedIsNotKeptAndIsTold) {
+    // The listing says 3 bytes; the answer brings 1 and ends as if whole.
+    server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
+                       WebDAVScriptedAnswer{"GET", "/a.mp3", 200, {}, "a", "", 0}});
+    showBrowser();
+    const auto titles = rowTitles(1);
+    const auto row = std::find(titles.begin(), titles.end(), "a.mp3") - titles.begin();
+    ASSERT_LT(static_cast<std::size_t>(row), titles.size());
+    ASSERT_TRUE(driver.tapRow(1, static_cast<int>(row)));
+    ASSERT_TRUE(driver.tapAlertButton("Yes"));
+    ASSERT_TRUE(until([&] { return driver.alert() && driver.alert()->alertTitle == "Error"; }));
+    EXPECT_EQ(driver.alert()->message.value_or(""),
+              "Could not download a.mp3: 1 bytes arrived of the 3 the server declared");
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/a.mp3"));
 }
 
 TEST_F(WebDavRefusingServerTest, AnUploadRefusedWith403AlertsAndStops) {

@@ -5,10 +5,79 @@
 #include "platform/net/URLError.h"
 #include "support/TemporaryFolder.h"
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+// A server on 127.0.0.1 that reads one request (its head and the body its Content-Length names), then
+// answers with a status line and one header line every interval, never ending the head; it gives up after
+// a bounded count of lines or when the client hangs up.
+class TricklingHeaderServer {
+  public:
+    explicit TricklingHeaderServer(double interval) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "the trickling server could not listen";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, interval] { serve(interval); });
+    }
+    ~TricklingHeaderServer() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int linesSent() const { return linesSent_; }
+
+  private:
+    void serve(double interval) {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;
+        std::string request;
+        char buffer[4096];
+        std::size_t wanted = std::string::npos;
+        while (wanted == std::string::npos || request.size() < wanted) {
+            const auto got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(got));
+            const auto end = request.find("\r\n\r\n");
+            if (wanted == std::string::npos && end != std::string::npos) {
+                const auto field = request.find("Content-Length: ");
+                const std::size_t body = field == std::string::npos ? 0 : std::stoul(request.substr(field + 16));
+                wanted = end + 4 + body;
+            }
+        }
+        std::string line = "HTTP/1.1 200 OK\r\n";
+        for (int count = 0; count < 100 && !stopping_; ++count) {
+            if (::send(connection, line.data(), line.size(), MSG_NOSIGNAL) < 0) break;
+            ++linesSent_;
+            line = "X-Trickle: " + std::to_string(count) + "\r\n";
+            std::this_thread::sleep_for(std::chrono::duration<double>(interval));
+        }
+        ::close(connection);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<int> linesSent_ = 0;
+    std::thread thread_;
+};
 
 // The limits lowered to a fraction of a second, so a server that trickles shows them without a minute's
 // wait; the request's own idle time-out (60 s) never runs out here.
@@ -92,4 +161,21 @@ TEST_F(HTTPStallLimitsTest, AnUploadFromAFileIsAFileTransferNotAnAnswer) {
     EXPECT_TRUE(*outcome.data == bytes);
 }
 
+TEST_F(HTTPStallLimitsTest, HeaderLinesTricklingAfterTheBodyCannotKeepAnUploadAlive) {
+    // A header line every 50 ms keeps the idle time-out (60 s) from running out; the answer's head must
+    // still end within the answer limit (0.5 s here) of its status line.
+    TricklingHeaderServer trickler(0.05);
+    const std::string path = folder.path() + "/upload.bin";
+    const Data bytes = patternBytes(20000);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const auto outcome = runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut)) << outcome.error->localizedDescription;
+    EXPECT_NE(outcome.error->localizedDescription.find("header fields did not end within 0.5 seconds"), std::string::npos)
+        << outcome.error->localizedDescription;
+    EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
+}
+
 } // namespace
+

@@ -330,14 +330,37 @@ TEST_F(URLSessionTest, CredentialsFollowARedirectOnlyWithinTheirOrigin) {
     }
 }
 
-TEST_F(URLSessionTest, APostAnswered303ContinuesAsGet) {
-    URLRequest request =
-        requestFor(address("/redirect?status=303&to=" + percentEncoded(address("/echo/after"))), "POST");
-    request.httpBody = dataFromString("form=1");
-    const auto outcome = runDataTask(request);
-    ASSERT_FALSE(outcome.error);
-    EXPECT_EQ(outcome.response->valueForHTTPHeaderField("X-Method"), "GET");
-    EXPECT_EQ(server.requests().back().body, "");
+TEST_F(URLSessionTest, OnlyAGetFollowsARedirectSoNoBodyOrCredentialLeaves) {
+    LocalHTTPServer other;
+    addTestRoutes(other);
+    other.start();
+    struct Case {
+        std::string method;
+        int status;
+    };
+    const Case cases[] = {{"POST", 307}, {"POST", 308}, {"POST", 303}, {"POST", 302}, {"POST", 301},
+                          {"PUT", 307},  {"PATCH", 308}, {"DELETE", 307}, {"GET", 307}};
+    for (const auto& [method, status] : cases) {
+        SCOPED_TRACE(method + " " + std::to_string(status));
+        other.clearRequests();
+        URLRequest request = requestFor(
+            address("/redirect?status=" + std::to_string(status) + "&to=" + percentEncoded(other.baseURL() + "/echo")),
+            method);
+        request.setValue("Bearer secret", "Authorization");
+        if (method != "GET") request.httpBody = dataFromString("code=1&client_secret=s3cret");
+        const auto outcome = runDataTask(request);
+        ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
+        if (method == "GET") {
+            // A download follows, without the caller's credentials.
+            EXPECT_EQ(outcome.response->statusCode(), 200);
+            ASSERT_EQ(other.requestCount(), 1u);
+            EXPECT_FALSE(other.requests().back().hasHeader("Authorization"));
+            continue;
+        }
+        // The redirect is the answer; nothing went to the other server.
+        EXPECT_EQ(outcome.response->statusCode(), status);
+        EXPECT_EQ(other.requestCount(), 0u);
+    }
 }
 
 TEST_F(URLSessionTest, ADataTaskBodyOverTheLimitFails) {

@@ -175,6 +175,7 @@ const LocalHTTPServer::RegisteredRoute* LocalHTTPServer::routeFor(RecordedReques
 
 void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response) {
     std::optional<std::pair<int, std::shared_ptr<const std::string>>> forced;
+    std::string forcedLocation;
     double delay = 0;
     {
         std::unique_lock lock(mutex_);
@@ -186,6 +187,7 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
         if (knobs_.forcedCount > 0) {
             --knobs_.forcedCount;
             forced.emplace(knobs_.forcedStatus, knobs_.forcedBody);
+            forcedLocation = knobs_.forcedLocation;
         }
         delay = knobs_.responseDelay;
     }
@@ -197,6 +199,7 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
     if (forced) {
         response.status = forced->first;
         response.set_content(*forced->second, "text/plain");
+        if (!forcedLocation.empty()) response.set_header("Location", forcedLocation);
     } else if (chosen) {
         chosen->route(request, response);
     } else {
@@ -206,6 +209,21 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
 }
 
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
+    if (knobs.cutWithoutLength && response.status >= 200 && response.status < 300 && !response.body.empty()) {
+        auto body = std::make_shared<std::string>(std::move(response.body));
+        response.body.clear();
+        const std::string type = response.get_header_value("Content-Type");
+        response.headers.erase("Content-Type");
+        const std::size_t sent = std::min(*knobs.cutWithoutLength, body->size());
+        response.set_content_provider(type, [body, sent](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= sent) {
+                sink.done();
+                return true;
+            }
+            return sink.write(body->data() + offset, sent - offset);
+        });
+        return;
+    }
     if (!knobs.dropAfterBodyBytes && knobs.paceChunkBytes == 0) return;
     auto body = std::make_shared<std::string>(std::move(response.body));
     response.body.clear();
@@ -256,6 +274,11 @@ void LocalHTTPServer::clearRequests() {
     requests_.clear();
 }
 
+void LocalHTTPServer::setCutWithoutLength(std::optional<std::size_t> bytes) {
+    std::lock_guard lock(mutex_);
+    knobs_.cutWithoutLength = bytes;
+}
+
 void LocalHTTPServer::setRequestBodies(RequestBodies bodies) {
     std::lock_guard lock(mutex_);
     knobs_.bodies = bodies;
@@ -266,6 +289,15 @@ void LocalHTTPServer::answerNextRequestsWith(int count, int status, std::string 
     knobs_.forcedCount = count;
     knobs_.forcedStatus = status;
     knobs_.forcedBody = std::make_shared<const std::string>(std::move(body));
+    knobs_.forcedLocation.clear();
+}
+
+void LocalHTTPServer::redirectNextRequestsTo(int count, int status, std::string location) {
+    std::lock_guard lock(mutex_);
+    knobs_.forcedCount = count;
+    knobs_.forcedStatus = status;
+    knobs_.forcedBody = std::make_shared<const std::string>();
+    knobs_.forcedLocation = std::move(location);
 }
 
 void LocalHTTPServer::setResponseDelay(double seconds) {

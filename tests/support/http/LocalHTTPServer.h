@@ -92,10 +92,15 @@ class LocalHTTPServer {
     void setRequestBodies(RequestBodies bodies);
     // The next count requests are answered with this status and body instead of their routes.
     void answerNextRequestsWith(int count, int status, std::string body = "");
+    // The next count requests are answered with that redirect status and a Location field instead.
+    void redirectNextRequestsTo(int count, int status, std::string location);
     // Waits this long after reading a request before answering it.
     void setResponseDelay(double seconds);
     // Sends the header fields promising the whole body, then only this many bytes of it, then closes.
     void setDropAfterBodyBytes(std::optional<std::size_t> bytes);
+    // Sends the header fields without a length (no Content-Length, not chunked), then only this many bytes
+    // of the body, then closes: a client cannot tell the cut from the end.
+    void setCutWithoutLength(std::optional<std::size_t> bytes);
     // Sends answer bodies in chunks of chunkBytes with a pause after each.
     void setResponsePace(std::size_t chunkBytes, double pauseSeconds);
     // Pauses after each block (4 KB) of a request body it reads.
@@ -119,8 +124,10 @@ class LocalHTTPServer {
         int forcedStatus = 0;
         // Shared so that reading the knobs for each request does not copy a large canned answer.
         std::shared_ptr<const std::string> forcedBody;
+        std::string forcedLocation;
         double responseDelay = 0;
         std::optional<std::size_t> dropAfterBodyBytes;
+        std::optional<std::size_t> cutWithoutLength;
         std::size_t paceChunkBytes = 0;
         double pacePause = 0;
         double requestBodyPause = 0;

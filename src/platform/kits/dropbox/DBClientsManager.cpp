@@ -153,7 +153,9 @@ bool DBClientsManager::handleRedirectURL(const URL& url,
                 return;
             }
             if (!storeTokens(*tokens)) {
-                report(completion, failure("The Dropbox sign-in could not be stored"));
+                auto notSaved = failure("The Dropbox sign-in could not be stored");
+                notSaved.signInSaved = false;
+                report(completion, std::move(notSaved));
                 return;
             }
             report(completion, DBOAuthResult{DBOAuthResult::Kind::success, ""});

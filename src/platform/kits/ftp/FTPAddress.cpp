@@ -20,7 +20,7 @@ bool isURLCharacter(char character) {
            std::string_view("-._~!$&'()*+,;=:@/%[]").find(character) != std::string_view::npos;
 }
 
-// Every "%" begins a two-digit escape; brackets stand only around an IPv6 host.
+// Every "%" begins a two-digit escape; brackets stand only around an IPv6 host; no ";" stands in the path.
 bool isWellFormed(std::string_view authority, std::string_view path) {
     const std::string_view whole[] = {authority, path};
     for (std::string_view part : whole) {
@@ -31,6 +31,8 @@ bool isWellFormed(std::string_view authority, std::string_view path) {
                 (index + 2 >= part.size() || hexValue(part[index + 1]) < 0 || hexValue(part[index + 2]) < 0))
                 return false;
             if ((character == '[' || character == ']') && part.data() == path.data()) return false;
+            // libcurl reads ";type=X" anywhere in an FTP path and cuts the path there.
+            if (character == ';' && part.data() == path.data()) return false;
         }
     }
     return true;

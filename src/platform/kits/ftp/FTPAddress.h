@@ -6,8 +6,9 @@
 #include <string>
 
 // An ftp:// URL checked before it goes to libcurl: the scheme is ftp (any letter case), a host is named,
-// no user information is in it (credentials travel as options only), and every character is one a URL
-// may hold (escapes already made). The path is "/" when the URL names none.
+// no user information is in it (credentials travel as options only), every character is one a URL may
+// hold (escapes already made), and no ";" stands in the path, where libcurl would read a transfer mode.
+// The path is "/" when the URL names none.
 class FTPAddress {
   public:
     static Result<FTPAddress> fromURL(const URL& url);

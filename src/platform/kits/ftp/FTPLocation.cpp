@@ -1,5 +1,6 @@
 #include "platform/kits/ftp/FTPLocation.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -20,6 +21,18 @@ void appendEscape(std::string& out, char character) {
     out.push_back('%');
     out.push_back(digits[byte >> 4]);
     out.push_back(digits[byte & 0x0F]);
+}
+
+// The one rule for a path segment: what may stay stays, every other byte is escaped. A list of
+// characters known to hurt would miss the next one (libcurl reads ";type=X" anywhere in an FTP path).
+void appendEscapedSegment(std::string& out, std::string_view segment) {
+    for (char character : segment) {
+        if (isUnreserved(character)) {
+            out.push_back(character);
+        } else {
+            appendEscape(out, character);
+        }
+    }
 }
 
 } // namespace
@@ -54,15 +67,22 @@ std::optional<std::string> percentEscapedLocation(std::string_view location) {
     const std::size_t pathStart = std::min(location.find('/', authorityStart), location.size());
     std::string escaped;
     escaped.reserve(location.size());
-    for (std::size_t index = 0; index < location.size(); ++index) {
+    for (std::size_t index = 0; index < pathStart; ++index) {
         const char character = location[index];
-        const bool isBracketOfHost = (character == '[' || character == ']') && index < pathStart;
         if (isUnreserved(character) || isSubDelimiter(character) || character == '/' || character == ':' ||
-            character == '@' || isBracketOfHost) {
+            character == '@' || character == '[' || character == ']') {
             escaped.push_back(character);
         } else {
             appendEscape(escaped, character);
         }
+    }
+    // The path: its own "/" between segments stay, each segment is escaped as a name is.
+    std::size_t segmentStart = pathStart;
+    while (segmentStart < location.size()) {
+        const std::size_t slash = std::min(location.find('/', segmentStart), location.size());
+        appendEscapedSegment(escaped, location.substr(segmentStart, slash - segmentStart));
+        if (slash < location.size()) escaped.push_back('/');
+        segmentStart = slash + 1;
     }
     return escaped;
 }
@@ -71,12 +91,6 @@ std::optional<std::string> percentEscapedName(std::string_view name) {
     if (holdsLineBreakOrNul(name)) return std::nullopt;
     std::string escaped;
     escaped.reserve(name.size());
-    for (char character : name) {
-        if (isUnreserved(character) || isSubDelimiter(character) || character == ':' || character == '@') {
-            escaped.push_back(character);
-        } else {
-            appendEscape(escaped, character);
-        }
-    }
+    appendEscapedSegment(escaped, name);
     return escaped;
 }

@@ -12,14 +12,16 @@
 // "scheme://" stays as it is.
 std::string collapsingDoubledSlashes(std::string_view location);
 
-// The location with every byte that may not stand in a URL written as a percent escape of its UTF-8
-// byte: blanks, letters outside ASCII, "#", "?" and every "%". The text is plain, never already escaped:
-// a folder named "up%41dir" stays that folder. "/", ":" and "@" stay, and so do the brackets of an IPv6
-// host. Nothing for a text holding CR, LF or NUL, which would end an FTP command.
+// The location with its path escaped segment by segment as `percentEscapedName` escapes a name; the
+// path's own "/" stay between the segments. The text is plain, never already escaped: a folder named
+// "up%41dir" stays that folder, and one named "x;type=a" is not read as a transfer mode. The host part
+// keeps ":" before a port and the brackets of an IPv6 host. Nothing for a text holding CR, LF or NUL,
+// which would end an FTP command.
 std::optional<std::string> percentEscapedLocation(std::string_view location);
 
-// One name (a file or folder name, not a path) as a URL path segment: everything but letters, digits
-// and "-._~!$&'()*+,;=:@" is escaped, "/" and "%" included. Nothing for a name holding CR, LF or NUL.
+// One name (a file or folder name, not a path) as a URL path segment: letters, digits and "-._~" stay,
+// every other byte is escaped as "%XX" of its UTF-8 byte, "/", "%" and ";" included. Nothing for a name
+// holding CR, LF or NUL.
 std::optional<std::string> percentEscapedName(std::string_view name);
 
 // True when the text holds CR, LF or NUL.

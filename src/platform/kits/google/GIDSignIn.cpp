@@ -187,6 +187,7 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
         [this, configuration, completion](std::optional<GIDAuthorizer::Grant> grant, std::optional<Error> error,
                                           const std::string&) {
             std::shared_ptr<GIDGoogleUser> user;
+            bool saved = true;
             if (grant) {
                 const auto claims = grant->idToken ? identityClaims(*grant->idToken) : std::nullopt;
                 const auto userID = claims ? textMember(*claims, "sub") : std::nullopt;
@@ -199,7 +200,7 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
                 } else {
                     const std::string email = textMember(*claims, "email").value_or("");
                     // A keychain that cannot be written keeps the sign-in for this session only.
-                    (void)Keychain::shared().setString(
+                    saved = Keychain::shared().setString(
                         GIDAuthorizer::accountRecord(*userID, email, *grant->refreshToken), keychainAccount);
                     user = std::make_shared<GIDGoogleUser>(GIDGoogleUser{
                         *userID, email,
@@ -209,10 +210,10 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
             } else if (error) {
                 error = signInError(GIDSignInErrorCode::failed, error->localizedDescription);
             }
-            DispatchQueue::main().async([this, user, error, completion] {
+            DispatchQueue::main().async([this, user, error, completion, saved] {
                 if (!user) return completion(std::nullopt, error);
                 currentUser_ = user;
-                completion(GIDSignInResult{user}, std::nullopt);
+                completion(GIDSignInResult{user, saved}, std::nullopt);
             });
         });
 }

@@ -23,6 +23,8 @@ enum class GIDSignInErrorCode {
 // What an interactive sign-in gives.
 struct GIDSignInResult {
     std::shared_ptr<GIDGoogleUser> user;
+    // False when the keychain store could not keep the account: it lives for this session only.
+    bool signInSaved = true;
 };
 
 // The Google sign-in kit's shared instance: OAuth 2 with the authorization-code grant, PKCE (S256) and

@@ -89,11 +89,11 @@ void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
                 deliver(completion, std::shared_ptr<ODClient>(), error);
                 return;
             }
-            if (tokens->refreshToken)
-                (void)Keychain::shared().setString(*tokens->refreshToken, std::string(refreshTokenAccount));
-            deliver(completion,
-                    std::make_shared<ODClient>(configuration, tokens->accessToken, tokens->refreshToken),
-                    std::optional<ODError>());
+            const bool saved = !tokens->refreshToken ||
+                               Keychain::shared().setString(*tokens->refreshToken, std::string(refreshTokenAccount));
+            auto client = std::make_shared<ODClient>(configuration, tokens->accessToken, tokens->refreshToken);
+            client->signInSaved_ = saved;
+            deliver(completion, client, std::optional<ODError>());
         });
 }
 

@@ -112,6 +112,9 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     void signOut(ErrorCompletion completion);
     // False after signOut, and once the service refused the refresh token (the stored sign-in is gone then).
     bool isSignedIn() const { return renewal_->isSignedIn(); }
+    // False for a client of an interactive sign-in whose refresh token the keychain store could not keep;
+    // true for every other client (a stored sign-in has nothing to save).
+    bool signInSaved() const { return signInSaved_; }
 
   private:
     struct UploadSession;
@@ -139,4 +142,5 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     const std::shared_ptr<URLSession> session_;
     const std::shared_ptr<Renewal> renewal_;
     const Exchange exchange_;
+    bool signInSaved_ = true;
 };

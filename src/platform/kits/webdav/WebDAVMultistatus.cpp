@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/XMLQuietParse.h"
 #include "platform/kits/webdav/WebDAVPath.h"
 #include "platform/net/URLError.h"
 
@@ -262,6 +263,8 @@ Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
     // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: entities stay unexpanded, no DTD is
     // fetched, and libxml2 keeps its own limits on names, text and depth.
     constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+    // Errors raised without the reader (a failed encoding conversion) come here, not to the terminal.
+    XMLQuietParse quiet;
     std::unique_ptr<xmlTextReader, ReaderFree> reader(
         xmlReaderForMemory(reinterpret_cast<const char*>(document.data()), static_cast<int>(document.size()),
                            nullptr, nullptr, options));
@@ -300,6 +303,7 @@ Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
             break;
         }
     }
+    if (quiet.sawUnreadableBytes()) return refusal("is not text of the encoding it declares");
     if (status != 0) return refusal("is not well-formed XML");
     if (!gatherer.sawMultistatus()) return refusal("is empty");
     return gatherer.takeEntries();

@@ -17,7 +17,8 @@ TEST(FTPAddressTest, TakesUsableFTPURLsOnly) {
         {"ftp://host/a b", false},   {"ftp://host/a#b", false},
         {"ftp://host/a?b", false},   {"ftp://host/100%", false},
         {"ftp://host/%zz", false},   {"ftp://host/[a]", false},
-        {"host/a", false},
+        {"host/a", false},           {"ftp://host/a;type=i.mp3", false},
+        {"ftp://host/x;y/", false},  {"ftp://host/a%3Btype%3Di.mp3", true},
     };
     for (const Case& example : cases)
         EXPECT_EQ(FTPAddress::fromURL(URL::URLWithString(example.url)).ok(), example.usable) << example.url;

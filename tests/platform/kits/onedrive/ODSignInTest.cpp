@@ -1,6 +1,7 @@
 #include "ODClientTestSupport.h"
 
 #include "support/ConsoleCapture.h"
+#include "support/http/LocalHTTPServer.h"
 #include "support/ScreenDriver.h"
 
 #include "platform/foundation/ApplicationHome.h"
@@ -164,6 +165,23 @@ TEST_F(ODSignInTest, ARefusedCodeIsAnAuthenticationErrorWithTheServicesText) {
     EXPECT_EQ(failure->kind, ODErrorKind::authentication);
     EXPECT_EQ(failure->serviceCode, "invalid_grant");
     EXPECT_EQ(failure->localizedDescription, "The code is not valid.");
+}
+
+TEST_F(ODSignInTest, ATokenRequestRedirectedElsewhereFailsAndNothingArrivesThere) {
+    LocalHTTPServer elsewhere;
+    elsewhere.start();
+    driver.show(std::make_shared<UIViewController>());
+    const std::string address = startSignIn();
+    const auto callback = followSignInPage(address);
+    ASSERT_TRUE(callback);
+    fake().signInServer().redirectNextRequestsTo(1, 307, elsewhere.baseURL() + "/common/oauth2/v2.0/token");
+    ASSERT_TRUE(ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString(*callback)));
+    ASSERT_TRUE(waitFor(ended));
+    EXPECT_FALSE(client);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ODErrorKind::authentication) << failure->localizedDescription;
+    EXPECT_EQ(elsewhere.requestCount(), 0u) << "the code and the verifier went to another origin";
+    EXPECT_FALSE(Keychain::shared().stringForAccount(std::string(ODClient::refreshTokenAccount)));
 }
 
 TEST_F(ODSignInTest, AStoredSignInIsTheClientWithoutASheet) {

@@ -23,6 +23,21 @@ Result<std::vector<WebDAVEntry>> read(const std::string& document) {
     return entriesFromMultistatus(dataFromString(document));
 }
 
+TEST(WebDAVMultistatusTest, BytesNotOfTheDeclaredEncodingAreUnreadableAndNeverPrinted) {
+    const std::string body = "<D:multistatus xmlns:D=\"DAV:\">" + response("/dav/a\xff\xfe.mp3", "") +
+                             "</D:multistatus>";
+    for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP"}) {
+        SCOPED_TRACE(encoding);
+        testing::internal::CaptureStderr();
+        const auto entries = read("<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + body);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "") << "a server's bytes reached the terminal";
+        ASSERT_FALSE(entries);
+        EXPECT_TRUE(hasURLErrorCode(entries.error(), URLErrorCode::badServerResponse))
+            << entries.error().localizedDescription;
+    }
+}
+
 TEST(WebDAVMultistatusTest, ReadsEntriesAsAServerSendsThem) {
     const auto entries = read(multistatus(
         response("/dav/", folder + "<D:displayname></D:displayname>") +
