@@ -36,3 +36,11 @@ std::string readTextFile(const std::string& path) {
     contents << stream.rdbuf();
     return contents.str();
 }
+
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = readTextFile(entry.path());
+    return files;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
@@ -21,3 +22,5 @@ class TemporaryFolder {
 // Writes text to a file, replacing it; the test fails when it cannot.
 void writeTextFile(const std::string& path, const std::string& text);
 std::string readTextFile(const std::string& path);
+// Every regular file below the folder: its path relative to the folder, and its content.
+std::map<std::string, std::string> filesBelow(const std::string& folder);

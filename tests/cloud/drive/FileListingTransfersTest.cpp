@@ -14,16 +14,6 @@ namespace {
 
 using FileListingTransfersTest = OlderDriveBrowserTest;
 
-// Every file below the folder, relative path and content.
-std::map<std::string, std::string> tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).string()] =
-                OlderDriveBrowserTest::fileText(entry.path());
-    return files;
-}
-
 // The JSON metadata part of a multipart upload.
 nlohmann::json uploadMetadata(const RecordedRequest& request) {
     const auto start = request.body.find('{');
@@ -159,7 +149,7 @@ TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadIsToldInAnAlertAndWrite
         fake().addFile("root", name, "hostile");
     auto root = showRoot();
     ASSERT_TRUE(untilListed(0, 4));
-    const auto before = tree(documents());
+    const auto before = filesBelow(documents());
     fake().driveServer().answerNextRequestsWith(1, 404,
                                                 R"({"error": {"code": 404, "message": "File not found"}})");
     ASSERT_TRUE(driver.tapRow(1, 0));
@@ -180,14 +170,14 @@ TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadIsToldInAnAlertAndWrite
     }
     EXPECT_TRUE(alertViewTexts().empty());
     EXPECT_FALSE(closed());
-    EXPECT_EQ(tree(documents()), before);
+    EXPECT_EQ(filesBelow(documents()), before);
     EXPECT_FALSE(std::filesystem::exists(documents() + "/../x"));
     // "No" does nothing.
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(tapAlertViewButton("No"));
     driver.settle();
     EXPECT_TRUE(applicationAlertText().empty());
-    EXPECT_EQ(tree(documents()), before);
+    EXPECT_EQ(filesBelow(documents()), before);
 }
 
 // A full disk: the transfer cannot write its file, the progress goes and the alert says why.
@@ -195,7 +185,7 @@ TEST_F(FileListingTransfersTest, ADownloadOntoAFullDiskIsToldInAnAlert) {
     fake().addFile("root", "long.mp3", std::string(40000, 'l'));
     showRoot();
     ASSERT_TRUE(untilListed(0, 1));
-    const auto before = tree(documents());
+    const auto before = filesBelow(documents());
     {
         FileSizeLimit diskFull(20000);
         ASSERT_TRUE(driver.tapRow(1, 0));
@@ -205,7 +195,7 @@ TEST_F(FileListingTransfersTest, ADownloadOntoAFullDiskIsToldInAnAlert) {
     EXPECT_TRUE(applicationAlertText().starts_with("Error / Could not download long.mp3: "))
         << applicationAlertText();
     EXPECT_TRUE(until([&] { return !progressShown(); }));
-    EXPECT_EQ(tree(documents()), before);
+    EXPECT_EQ(filesBelow(documents()), before);
 }
 
 } // namespace

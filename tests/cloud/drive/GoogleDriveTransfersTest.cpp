@@ -11,15 +11,6 @@ namespace {
 
 using GoogleDriveTransfersTest = GoogleDriveBrowserTest;
 
-// Every file below the folder, relative path and content.
-std::map<std::string, std::string> tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).string()] = readTextFile(entry.path());
-    return files;
-}
-
 TEST_F(GoogleDriveTransfersTest, UploadsReplaceTheFirstNamesakeOrCreateAFile) {
     const std::string folder = fake().addFolder("root", "Music");
     const std::string first = fake().addFile(folder, "a.mp3", "old a");
@@ -115,14 +106,14 @@ TEST_F(GoogleDriveTransfersTest, ADownloadOntoAFullDiskIsTold) {
     fake().addFile("root", "long.mp3", std::string(40000, 'l'));
     auto browser = showRoot();
     ASSERT_TRUE(untilListed(0, 1));
-    const auto before = tree(documents());
+    const auto before = filesBelow(documents());
     {
         FileSizeLimit diskFull(20000);
         browser->downloadFile(browser->arrFiles[0]);
         ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
     }
     EXPECT_TRUE(alertMessage().starts_with("Could not download long.mp3: ")) << alertMessage();
-    EXPECT_EQ(tree(documents()), before);
+    EXPECT_EQ(filesBelow(documents()), before);
 }
 
 TEST_F(GoogleDriveTransfersTest, AHiddenOrUnprintableNameArrivesVisible) {
@@ -142,7 +133,7 @@ TEST_F(GoogleDriveTransfersTest, AHiddenOrUnprintableNameArrivesVisible) {
         ASSERT_TRUE(untilAlert("Google Drive"));
         ASSERT_TRUE(driver.tapAlertButton("OK"));
     }
-    EXPECT_EQ(tree(documents()), expected);
+    EXPECT_EQ(filesBelow(documents()), expected);
 }
 
 TEST_F(GoogleDriveTransfersTest, ABrowserThatUploadedGoesWhenClosed) {
@@ -169,7 +160,7 @@ TEST_F(GoogleDriveTransfersTest, ADownloadCutShortWithoutALengthIsNotKeptAndIsTo
     EXPECT_EQ(alertMessage(), "Could not download t.mp3: 150 bytes arrived of the 343 the server declared");
     EXPECT_TRUE(console.contains("Write error: 150 bytes arrived of the 343 the server declared"));
     EXPECT_FALSE(console.contains("downloaded successfully"));
-    EXPECT_TRUE(tree(documents()).empty()) << "nothing kept, no hidden file left";
+    EXPECT_TRUE(filesBelow(documents()).empty()) << "nothing kept, no hidden file left";
 }
 
 TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing) {
@@ -177,7 +168,7 @@ TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing
     for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
     auto browser = showRoot();
     ASSERT_TRUE(untilListed(0, 4));
-    const auto before = tree(TestDataFolderEnvironment::home());
+    const auto before = filesBelow(TestDataFolderEnvironment::home());
     fake().driveServer().answerNextRequestsWith(1, 403, R"({"error": {"code": 403, "message": "Rate limit"}})");
     browser->downloadFile(browser->arrFiles[0]);
     ASSERT_TRUE(until([&] { return console.contains("Download error: Rate limit"); }));
@@ -192,7 +183,7 @@ TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing
         ASSERT_TRUE(driver.tapAlertButton("Ok"));
     }
     EXPECT_FALSE(driver.alert());
-    EXPECT_EQ(tree(TestDataFolderEnvironment::home()), before);
+    EXPECT_EQ(filesBelow(TestDataFolderEnvironment::home()), before);
     EXPECT_TRUE(console.contains("Download error: \"../x\" cannot be a file name"));
 
     browser->downloadPath.reset();
