@@ -199,4 +199,20 @@ TEST_F(DeviceDrawnPartsTest, RulerLevelAndRingsPrintAsOneLineEach) {
     EXPECT_NE(output.find("image symbol:circle (test.standing)\n"), std::string::npos) << output;
 }
 
+// The recording screen's live waveform fills a translucent background: silence, drawn as one-pixel ticks,
+// prints as the lowest blocks, and louder values print taller, as the drawn layer holds them.
+TEST_F(DeviceDrawnPartsTest, TheLiveWaveformPrintsItsInkNotItsFilledBackground) {
+    screen->live->setConfiguration(screen->live->configuration().with({.backgroundColor = UIColor::lightTextColor()}));
+    screen->live->add(std::vector<float>(400, 0.98f));
+    std::string output = run("quit\n");
+    EXPECT_NE(output.find("picture ▁▁▁▁▁ (test.live)\nlevel [                    ] 2%\n"), std::string::npos)
+        << "silence prints as silence\n" << output;
+
+    screen->live->liveLayer().lastDrawTime = -1;
+    screen->live->add(std::vector<float>(400, 0.1f));
+    output = run("quit\n");
+    EXPECT_NE(output.find("picture █████ (test.live)\nlevel [██████████████████  ] 90%\n"), std::string::npos)
+        << output;
+}
+
 } // namespace
