@@ -9,12 +9,12 @@
 namespace {
 
 // Touches reach the front window, which is the lock's while it is up; the rest is the system's or the
-// device's own.
+// device's own. None of them writes a file of its own ("snapshot" would).
 const std::set<std::string>& commandsUnderTheLock() {
     static const std::set<std::string> commands = {
         "tap",    "type",   "return", "slide", "row",  "swipe",      "scroll",     "pull",
         "cancel", "page",   "alert",  "menu",  "back", "background", "foreground", "interrupt",
-        "route",  "screen", "help",   "wait",  "quit", "snapshot"};
+        "route",  "screen", "help",   "wait",  "quit"};
     return commands;
 }
 
@@ -23,6 +23,13 @@ const std::set<std::string>& touchesOfTheScreen() {
     static const std::set<std::string> commands = {"tap",    "type", "return", "slide", "row", "swipe",
                                                    "scroll", "pull", "page",   "menu",  "back"};
     return commands;
+}
+
+// Whether the work on show has a Cancel button in reach, the one "cancel" taps.
+bool workHasCancel() {
+    for (const auto& element : ScreenElements::elements())
+        if (element.identifier == "Cancel" || element.label == "Cancel" || element.text == "Cancel") return true;
+    return false;
 }
 
 bool lockIsUp() {
@@ -44,6 +51,7 @@ std::optional<std::string> CommandGate::refusal(const std::string& command) {
     if (lockIsUp() && !commandsUnderTheLock().contains(command)) return "locked";
     const bool alertOnTop = ScreenElements::alertController() || ScreenElements::alertView();
     if (touchesOfTheScreen().contains(command) && !alertOnTop && busyDisplayUp())
-        return "busy: the screen takes no touches until the work ends (cancel stops it)";
+        return std::string("busy: the screen takes no touches until the work ends") +
+               (workHasCancel() ? " (cancel stops it)" : "; it has no Cancel button");
     return std::nullopt;
 }

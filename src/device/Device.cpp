@@ -17,6 +17,7 @@
 #include "library/HomeVC.h"
 #include "cloud/box/BOXAuthenticationPickerViewController.h"
 #include "onboarding/IntroVC.h"
+#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "settings/AppRater.h"
 #include "platform/audio/AudioSession.h"
@@ -48,6 +49,14 @@ namespace {
 // position, never counts as still.
 constexpr double lookInterval = 0.25;
 constexpr double stillFor = 1.2;
+
+// A name typed without quotes: its words, one blank between them.
+std::string joinedWords(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const auto& word : words)
+        joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
 
 // True when a printed screen has an alert or a sheet on show.
 bool showsAlert(const std::string& screen) {
@@ -303,10 +312,7 @@ void Device::registerTouchCommands() {
             finish(CommandInterpreter::Outcome::refused);
             return;
         }
-        std::string key;
-        for (const auto& word : arguments)
-            key += (key.empty() ? "" : " ") + word;
-        finishTouch(touches_.tap(key), finish);
+        finishTouch(touches_.tap(joinedWords(arguments)), finish);
     });
     interpreter_.registerCommand("type", "type ID TEXT",
                                  [this, needs](const Arguments& arguments, Finish finish) {
@@ -341,16 +347,23 @@ void Device::registerTouchCommands() {
                                                              : TouchInput::ScrollDirection::down),
                         finish);
         });
-    interpreter_.registerCommand("alert", "alert BUTTON",
-                                 [this, needs](const Arguments& arguments, Finish finish) {
-                                     if (needs(arguments, 1, "alert BUTTON", finish))
-                                         finishTouch(touches_.tapAlertButton(arguments[0]), finish);
-                                 });
-    interpreter_.registerCommand("menu", "menu ITEM",
-                                 [this, needs](const Arguments& arguments, Finish finish) {
-                                     if (needs(arguments, 1, "menu ITEM", finish))
-                                         finishTouch(touches_.chooseMenuItem(arguments[0]), finish);
-                                 });
+    // As for tap, the words after alert or menu are the one title.
+    interpreter_.registerCommand("alert", "alert BUTTON", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.empty()) {
+            output_ << "usage: alert BUTTON\n";
+            finish(CommandInterpreter::Outcome::refused);
+            return;
+        }
+        finishTouch(touches_.tapAlertButton(joinedWords(arguments)), finish);
+    });
+    interpreter_.registerCommand("menu", "menu ITEM", [this](const Arguments& arguments, Finish finish) {
+        if (arguments.empty()) {
+            output_ << "usage: menu ITEM\n";
+            finish(CommandInterpreter::Outcome::refused);
+            return;
+        }
+        finishTouch(touches_.chooseMenuItem(joinedWords(arguments)), finish);
+    });
     interpreter_.registerCommand(
         "back", "back", [this](const Arguments&, Finish finish) { finishTouch(touches_.back(), finish); });
     interpreter_.registerCommand("return", "return ID",
@@ -540,12 +553,10 @@ void Device::registerSnapshotCommand() {
                 finish(CommandInterpreter::Outcome::refused);
                 return;
             }
-            std::string path;
-            for (const auto& word : arguments)
-                path += (path.empty() ? "" : " ") + word;
+            const std::string path = joinedWords(arguments);
             auto window = ScreenElements::frontWindow();
             const Result<void> written = window
-                                             ? WindowSnapshot::writePNG(window, path)
+                                             ? WindowSnapshot::writePNG(window, path, ApplicationHome::path())
                                              : Result<void>(Error{"there is no window to take a picture of"});
             if (written) output_ << "snapshot " << escapeControlCharacters(path) << "\n";
             finishTouch(written, finish);
@@ -701,6 +712,8 @@ int Device::run() {
 void Device::finishStep(CommandInterpreter::Outcome outcome) {
     if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
         firstRefusedStep_ = currentStep_;
+    if (outcome == CommandInterpreter::Outcome::refused && stopsAtRefusedStep_)
+        outcome = CommandInterpreter::Outcome::quit;
     if (outcome != CommandInterpreter::Outcome::quit) watchScreen();
     if (reader_) reader_->finished(outcome == CommandInterpreter::Outcome::quit);
 }

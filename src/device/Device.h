@@ -59,6 +59,9 @@ class Device {
     // between commands, a change of the screen that then holds still (a prompt an answer or a timer
     // brought) is printed without waiting for the next command (watchScreen).
     void setReadsAhead(bool readsAhead) { readsAhead_ = readsAhead; }
+    // A script: its first refused step ends the run, since the steps after it were written for a screen
+    // that step did not reach.
+    void setStopsAtRefusedStep(bool stops) { stopsAtRefusedStep_ = stops; }
 
     // Returns the process exit code.
     int run();
@@ -134,6 +137,7 @@ class Device {
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool echoCommands_ = false;
     bool readsAhead_ = false;
+    bool stopsAtRefusedStep_ = false;
     // What the screen looked like at the last print, and which watch of the screen is the current one.
     std::string lastPrintedLook_;
     std::uint64_t screenWatch_ = 0;

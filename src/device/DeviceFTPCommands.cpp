@@ -9,6 +9,7 @@
 #include "library/HomeVC.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 
 namespace {
@@ -36,6 +37,23 @@ std::shared_ptr<ListController> rootBrowser(std::vector<std::string> uploads) {
     browser->strUrl = storedFTPHost();
     browser->arrUploadFiles = std::move(uploads);
     return browser;
+}
+
+// Whether an FTP screen of any shown window has a step of its work waiting to start: between the folders
+// of a tree scan no network operation runs, and the main thread may be busy removing entries meanwhile.
+bool ftpStepWaiting() {
+    for (const auto& window : UIApplication::sharedApplication().windows()) {
+        for (auto controller = window->rootViewController(); controller;
+             controller = controller->presentedViewController()) {
+            std::vector<std::shared_ptr<UIViewController>> screens = {controller};
+            if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller))
+                screens = navigation->viewControllers();
+            for (const auto& screen : screens)
+                if (auto browser = std::dynamic_pointer_cast<ListController>(screen); browser && browser->hasDelayedStart())
+                    return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -72,14 +90,21 @@ void Device::registerFTPCommands() {
     });
 }
 
-// Runs the main loop until no FTP network operation has been running for a while (the screens chain
-// their steps with short delays), or for at most longestWaitSeconds; then prints the screen.
+// Runs the main loop until no FTP network operation has been running, and no step of an FTP screen's
+// work has been waiting to start, for a while (the screens chain their steps with short delays), or for at
+// most longestWaitSeconds (then the step is refused: the work is still going); then prints the screen.
 void Device::waitForFTPQuiet(double startedAt, double quietSince, CommandInterpreter::Finish finish) {
     const double now = RunLoop::main().now();
-    const bool busy = NetworkManager::sharedInstance().networkOperationCount() > 0;
+    const bool busy = NetworkManager::sharedInstance().networkOperationCount() > 0 || ftpStepWaiting();
     const double quiet = busy ? now : quietSince;
-    if ((!busy && now - quiet >= quietSecondsBeforeDone) || now - startedAt >= longestWaitSeconds) {
+    if (!busy && now - quiet >= quietSecondsBeforeDone) {
         finishTouch({}, std::move(finish));
+        return;
+    }
+    if (now - startedAt >= longestWaitSeconds) {
+        finishTouch(Error{"the FTP work is still going after " + std::to_string(static_cast<int>(longestWaitSeconds)) +
+                          " s"},
+                    std::move(finish));
         return;
     }
     DispatchQueue::main().asyncAfter(0.05, [this, startedAt, quiet, finish = std::move(finish)]() mutable {

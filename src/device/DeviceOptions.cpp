@@ -40,7 +40,9 @@ std::string deviceUsage() {
            "                    else ~/.local/share/quorvane)\n"
            "  --mic SOURCE      alsa[:DEVICE] | file:PATH | tone[:HZ] | silence (default: alsa)\n"
            "  --speaker SINK    alsa[:DEVICE] | null (default: alsa; null without a sound card)\n"
-           "  --script FILE     read commands from FILE instead of the terminal\n"
+           "  --script FILE     read commands from FILE instead of the terminal; the first refused\n"
+           "                    step ends it (status 1, the step named on stderr)\n"
+           "  --keep-going      a script goes on after a refused step\n"
            "  --open MODE       print | desktop: print \"open ADDRESS\" or run xdg-open for what the\n"
            "                    application opens (default: desktop with a desktop session, else print)\n"
            "  --permissions ANSWERS\n"
@@ -85,7 +87,8 @@ std::string deviceUsage() {
            "  interrupt begin|end  another sound (a call) takes the audio, or gives it back to resume\n"
            "  route unplug|plug    headphones are pulled out, or plugged in\n"
            "  screen               print the screen again\n"
-           "  snapshot FILE.png    write the front window as a picture (drawn views, no texts)\n"
+           "  snapshot FILE.png    write the front window as a picture (drawn views, no texts) to a new\n"
+           "                       file outside the data folder; refused under the passcode lock\n"
            "  wait SECONDS         let time pass (up to a day), then print the screen\n"
            "  help                 list the commands\n"
            "  quit                 end\n";
@@ -109,6 +112,10 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
         }
         if (argument == "--verbose") {
             options.verbose = true;
+            continue;
+        }
+        if (argument == "--keep-going") {
+            options.keepGoing = true;
             continue;
         }
         const bool takesValue = argument == "--home" || argument == "--mic" || argument == "--speaker" ||

@@ -13,6 +13,9 @@ struct DeviceOptions {
     std::string microphone = "alsa";   // --mic alsa[:DEVICE]|file:PATH|tone[:HZ]|silence
     std::string speaker = "alsa";      // --speaker alsa[:DEVICE]|null
     std::optional<std::string> script; // --script FILE: commands from a file instead of the terminal
+    // --keep-going: a script goes on after a refused step (one that tries refusals on purpose); without
+    // it, the first refused step ends the script.
+    bool keepGoing = false;
     // --open print|desktop: how opened addresses and files leave the application; none: desktop when a
     // desktop session is running, else print.
     std::optional<std::string> opener;

@@ -20,12 +20,15 @@
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITextField.h"
+#include "waveform/WaveformLiveLayer.h"
 #include "waveform/WaveformLiveView.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,20 @@ std::string buttonText(UIButton& button) {
     return text;
 }
 
+// The pixel a colour filled over nothing leaves.
+RGBAPixel filledPixel(const UIColor& colour) {
+    CGImage one(1, 1);
+    one.blend(0, 0, colour, 1);
+    return one.pixel(0, 0);
+}
+
+// Within rounding of each other.
+bool sameColour(const RGBAPixel& one, const RGBAPixel& other) {
+    const auto near = [](std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}) <= 2; };
+    return near(one.alpha, other.alpha) &&
+           (one.alpha == 0 || (near(one.red, other.red) && near(one.green, other.green) && near(one.blue, other.blue)));
+}
+
 // A drawn image (a waveform) or the contents a layer of the view drew (the live waveform), as one line
 // of text as wide as the view shows it; "" when the view shows no drawn picture.
 std::string drawnPicture(const UIView& view) {
@@ -87,8 +104,15 @@ std::string drawnPicture(const UIView& view) {
         if (auto drawing = dynamic_cast<const CADrawingLayer*>(layers[index]);
             drawing && drawing->contents()) {
             const auto& contents = *drawing->contents();
-            return pictureLine(contents.width(), contents.height(), columns,
-                               [&](int x, int y) { return contents.pixel(x, y).alpha; });
+            // The live waveform fills its background first (a translucent one while recording): only
+            // what differs from it is ink, so silence shows as the ticks it draws, not as a solid block.
+            std::optional<RGBAPixel> background;
+            if (auto live = dynamic_cast<const WaveformLiveLayer*>(drawing))
+                background = filledPixel(live->configuration.backgroundColor);
+            return pictureLine(contents.width(), contents.height(), columns, [&](int x, int y) {
+                const RGBAPixel pixel = contents.pixel(x, y);
+                return background && sameColour(pixel, *background) ? std::uint8_t{0} : pixel.alpha;
+            });
         }
         for (const auto& sublayer : layers[index]->sublayers())
             layers.push_back(sublayer.get());

@@ -16,6 +16,50 @@ Error nothing(const std::string& what) {
     return Error{what};
 }
 
+// A title's words as a person reads them off the screen: without the blanks that pad it or the arrow that
+// marks a sort order, and with one blank between words ("Name   ↑ " reads "Name").
+std::string wordsOf(const std::string& title) {
+    static const std::vector<std::string> marks = {"↑", "↓", "▲", "▼", "⬆", "⬇"};
+    std::string words;
+    std::size_t index = 0;
+    bool blank = false;
+    while (index < title.size()) {
+        const auto mark = std::find_if(marks.begin(), marks.end(), [&](const std::string& candidate) {
+            return title.compare(index, candidate.size(), candidate) == 0;
+        });
+        if (mark != marks.end() || title[index] == ' ' || title[index] == '\t') {
+            blank = true;
+            index += mark != marks.end() ? mark->size() : 1;
+            continue;
+        }
+        if (blank && !words.empty()) words += ' ';
+        blank = false;
+        words += title[index++];
+    }
+    return words;
+}
+
+// Which of the titles is the one typed, else the one whose words are the typed words; none when neither is
+// there.
+std::optional<std::size_t> titledIndex(const std::vector<std::string>& titles, const std::string& typed) {
+    for (std::size_t index = 0; index < titles.size(); ++index)
+        if (titles[index] == typed) return index;
+    const std::string words = wordsOf(typed);
+    if (words.empty()) return std::nullopt;
+    for (std::size_t index = 0; index < titles.size(); ++index)
+        if (wordsOf(titles[index]) == words) return index;
+    return std::nullopt;
+}
+
+template <class Item>
+std::shared_ptr<Item> titledItem(const std::vector<std::shared_ptr<Item>>& items, const std::string& typed) {
+    std::vector<std::string> titles;
+    for (const auto& item : items)
+        titles.push_back(item->title);
+    const auto index = titledIndex(titles, typed);
+    return index ? items[*index] : nullptr;
+}
+
 // The cell a view belongs to, and the table of that cell.
 std::pair<std::shared_ptr<UITableViewCell>, std::shared_ptr<UITableView>>
 cellOf(const std::shared_ptr<UIView>& view) {
@@ -31,6 +75,25 @@ void TouchInput::closeOverlays() {
     openMenu_.reset();
     swipeActions_.clear();
     swipedCell_.reset();
+    overlaysWindow_.reset();
+}
+
+void TouchInput::openedInFrontWindow() {
+    overlaysWindow_ = ScreenElements::frontWindow();
+}
+
+bool TouchInput::overlaysInFront() const {
+    const auto owner = overlaysWindow_.lock();
+    return owner && owner == ScreenElements::frontWindow();
+}
+
+std::shared_ptr<UIMenu> TouchInput::openMenu() const {
+    return overlaysInFront() ? openMenu_ : nullptr;
+}
+
+std::vector<std::shared_ptr<UIContextualAction>> TouchInput::openSwipeActions() const {
+    if (!overlaysInFront()) return {};
+    return swipeActions_;
 }
 
 bool TouchInput::alertOnTop() const {
@@ -75,6 +138,7 @@ Result<void> TouchInput::touch(const ScreenElement& element) {
         }
         if (item.menu) {
             openMenu_ = item.menu;
+            openedInFrontWindow();
             return {};
         }
         if (item.customView) return touchView(item.customView);
@@ -93,6 +157,7 @@ Result<void> TouchInput::touchView(const std::shared_ptr<UIView>& view) {
         if (auto button = std::dynamic_pointer_cast<UIButton>(control);
             button && button->showsMenuAsPrimaryAction && button->menu) {
             openMenu_ = button->menu;
+            openedInFrontWindow();
             return {};
         }
         if (auto toggle = std::dynamic_pointer_cast<UISwitch>(control)) {
@@ -292,6 +357,7 @@ Result<void> TouchInput::swipeRow(int section, int row) {
     swipeActions_ = table->trailingSwipeActionsForRowAtIndexPath(IndexPath{row, section});
     if (swipeActions_.empty()) return nothing("the row has no swipe actions");
     swipedCell_ = table->cellForRowAtIndexPath(IndexPath{row, section});
+    openedInFrontWindow();
     return {};
 }
 
@@ -311,18 +377,14 @@ Result<void> TouchInput::scroll(ScrollDirection direction) {
 Result<void> TouchInput::tapAlertButton(const std::string& title) {
     closeOverlays();
     if (auto older = ScreenElements::alertView()) {
-        const auto& titles = older->buttonTitles();
-        for (std::size_t index = 0; index < titles.size(); ++index) {
-            if (titles[index] == title) {
-                older->dismissWithClickedButtonIndex(static_cast<int>(index), true);
-                return {};
-            }
-        }
-        return nothing("the alert has no button " + title);
+        const auto index = titledIndex(older->buttonTitles(), title);
+        if (!index) return nothing("the alert has no button " + title);
+        older->dismissWithClickedButtonIndex(static_cast<int>(*index), true);
+        return {};
     }
     auto alert = ScreenElements::alertController();
     if (!alert) return nothing("no alert on screen");
-    auto action = alert->actionTitled(title);
+    auto action = titledItem(alert->actions(), title);
     if (!action) return nothing("the alert has no button " + title);
     if (!action->enabled) return nothing("the button is disabled");
     alert->selectAction(action);
@@ -330,18 +392,17 @@ Result<void> TouchInput::tapAlertButton(const std::string& title) {
 }
 
 Result<void> TouchInput::chooseMenuItem(const std::string& title) {
+    // What was opened in a window that another now covers is out of reach, and gone when that one leaves.
+    if (!overlaysInFront()) closeOverlays();
     // A mistyped item leaves the menu open for the next try, as a finger that misses does.
-    for (const auto& offered : swipeActions_) {
-        if (offered->title == title) {
-            const auto action = offered;
-            const auto cell = swipedCell_;
-            closeOverlays();
-            action->perform(cell);
-            return {};
-        }
+    if (const auto action = titledItem(swipeActions_, title)) {
+        const auto cell = swipedCell_;
+        closeOverlays();
+        action->perform(cell);
+        return {};
     }
     if (openMenu_) {
-        auto action = openMenu_->actionTitled(title);
+        auto action = titledItem(openMenu_->visibleActions(), title);
         if (!action) return nothing("the menu has no item " + title);
         if (action->attributes & UIMenuElementAttributesDisabled) return nothing("the item is disabled");
         closeOverlays();

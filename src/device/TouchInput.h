@@ -16,7 +16,9 @@
 // What a finger does on the front window's top screen (ScreenElements::frontWindow). Each touch answers with
 // an error text when there is nothing to touch. A tap on an item with a menu opens the menu, a swipe on a row
 // shows its actions; either stays open until the next touch, and menu() chooses from it. While an alert is on
-// top only the alert's buttons can be touched.
+// top only the alert's buttons can be touched. A menu or swipe actions belong to the window they were opened
+// in: while another window is in front (the passcode lock) they answer nothing and show nowhere, and the
+// next touch closes them.
 //
 // Main thread only.
 class TouchInput {
@@ -60,9 +62,10 @@ class TouchInput {
     // window has no back.
     Result<void> back();
 
-    // The menu or swipe actions open now.
-    const std::shared_ptr<UIMenu>& openMenu() const { return openMenu_; }
-    const std::vector<std::shared_ptr<UIContextualAction>>& openSwipeActions() const { return swipeActions_; }
+    // The menu or swipe actions open now in the front window; none while another window is in front of
+    // the one they were opened in.
+    std::shared_ptr<UIMenu> openMenu() const;
+    std::vector<std::shared_ptr<UIContextualAction>> openSwipeActions() const;
 
   private:
     Result<void> touch(const ScreenElement& element);
@@ -78,8 +81,13 @@ class TouchInput {
     Result<void> touchView(const std::shared_ptr<UIView>& view);
     bool alertOnTop() const;
     void closeOverlays();
+    // Remembers the front window as the one the menu or swipe actions just opened belong to.
+    void openedInFrontWindow();
+    // Whether the menu or swipe actions belong to the window in front now.
+    bool overlaysInFront() const;
 
     std::shared_ptr<UIMenu> openMenu_;
     std::vector<std::shared_ptr<UIContextualAction>> swipeActions_;
     std::shared_ptr<UIView> swipedCell_;
+    std::weak_ptr<UIWindow> overlaysWindow_;
 };

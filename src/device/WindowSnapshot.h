@@ -14,6 +14,9 @@
 class WindowSnapshot {
   public:
     static CGImage render(const std::shared_ptr<UIWindow>& window);
-    // render() as a PNG file at path; the error names the path.
-    static Result<void> writePNG(const std::shared_ptr<UIWindow>& window, const std::string& path);
+    // render() as a new PNG file at path; the error names the path. A picture is never worth a file that
+    // was there: an existing name (a link, even a dangling one, included) is refused, and so is any place
+    // inside keepOutOf (the data folder), however the path reaches it (through links or "..").
+    static Result<void> writePNG(const std::shared_ptr<UIWindow>& window, const std::string& path,
+                                 const std::string& keepOutOf);
 };

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     Device device(options->script ? static_cast<std::istream&>(script) : std::cin, std::cout);
     device.setEchoCommands(options->script.has_value());
     device.setReadsAhead(!options->script.has_value());
+    device.setStopsAtRefusedStep(options->script.has_value() && !options->keepGoing);
     if (options->screenCheck) {
         UIApplication::sharedApplication().launch(std::make_shared<ScreenCheckApplication>());
     } else {

@@ -1,5 +1,6 @@
 #include "device/DeviceTestSupport.h"
 #include "device/PictureLine.h"
+#include "platform/foundation/ApplicationHome.h"
 #include "platform/graphics/PNGDecoding.h"
 #include "platform/graphics/CAShapeLayer.h"
 #include "platform/uikit/CATextLayer.h"
@@ -8,6 +9,7 @@
 #include "waveform/WaveformLiveView.h"
 #include "support/TemporaryFolder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -85,6 +87,52 @@ TEST_F(DevicePicturesTest, ADrawnPicturePrintsAsALineAndSnapshotWritesTheWindow)
     EXPECT_NE(at(bar.x, bar.y - 12, 0), 0) << "not above it";
 }
 
+// A picture never takes the place of a file, nor goes into the data folder, however the path gets there.
+TEST_F(DevicePicturesTest, SnapshotNeverReplacesAFileOrWritesIntoTheDataFolder) {
+    const std::string data = ApplicationHome::path();
+    std::filesystem::create_directories(data + "/Documents");
+    const std::string recording = data + "/Documents/Salary talk.mp3";
+    const std::string keychain = data + "/Keychain/keychain.json";
+    std::filesystem::create_directories(data + "/Keychain");
+    std::ofstream(recording) << "the recording's frames";
+    std::ofstream(keychain) << "{\"secrets\": 1}";
+    const std::string outside = folder.file("kept.png");
+    std::ofstream(outside) << "an earlier picture";
+    std::filesystem::create_symlink(recording, folder.file("link.png"));
+    std::filesystem::create_symlink(folder.file("nowhere.png"), folder.file("dangling.png"));
+    std::filesystem::create_directory_symlink(data + "/Documents", folder.file("documents"));
+    std::filesystem::create_directory(folder.file("sub"));
+
+    const std::vector<std::string> refused = {
+        recording,
+        keychain,
+        data + "/Documents/new.png",
+        data + "/new.png",
+        data + "/Documents/../Keychain/new.png",
+        folder.file("sub") + "/../documents/new.png",
+        folder.file("documents") + "/new.png",
+        outside,
+        folder.file("link.png"),
+        folder.file("dangling.png"),
+        folder.file("sub"),
+        folder.file("missing") + "/new.png",
+    };
+    std::string script;
+    for (const auto& path : refused)
+        script += "snapshot " + path + "\n";
+    const std::string output = run(script + "quit\n", Echo::on);
+    for (const auto& path : refused)
+        EXPECT_NE(output.find("> snapshot " + path + "\n! cannot write"), std::string::npos) << path << "\n"
+                                                                                           << output;
+    EXPECT_EQ(readTextFile(recording), "the recording's frames");
+    EXPECT_EQ(readTextFile(keychain), "{\"secrets\": 1}");
+    EXPECT_EQ(readTextFile(outside), "an earlier picture");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("nowhere.png")));
+    EXPECT_FALSE(std::filesystem::exists(data + "/Documents/new.png"));
+    EXPECT_FALSE(std::filesystem::exists(data + "/new.png"));
+    EXPECT_FALSE(std::filesystem::exists(data + "/Keychain/new.png"));
+}
+
 // What a recording screen draws besides its waveform: a ruler of ticks and times scrolled part way into
 // its strip, the live waveform with the level meter's newest value, a ring that turns and one that stands.
 class DrawnPartsScreen : public UIViewController {
@@ -149,6 +197,22 @@ TEST_F(DeviceDrawnPartsTest, RulerLevelAndRingsPrintAsOneLineEach) {
     EXPECT_NE(output.find("image symbol:circle turning \u21bb (test.turning)\n"), std::string::npos)
         << output;
     EXPECT_NE(output.find("image symbol:circle (test.standing)\n"), std::string::npos) << output;
+}
+
+// The recording screen's live waveform fills a translucent background: silence, drawn as one-pixel ticks,
+// prints as the lowest blocks, and louder values print taller, as the drawn layer holds them.
+TEST_F(DeviceDrawnPartsTest, TheLiveWaveformPrintsItsInkNotItsFilledBackground) {
+    screen->live->setConfiguration(screen->live->configuration().with({.backgroundColor = UIColor::lightTextColor()}));
+    screen->live->add(std::vector<float>(400, 0.98f));
+    std::string output = run("quit\n");
+    EXPECT_NE(output.find("picture ▁▁▁▁▁ (test.live)\nlevel [                    ] 2%\n"), std::string::npos)
+        << "silence prints as silence\n" << output;
+
+    screen->live->liveLayer().lastDrawTime = -1;
+    screen->live->add(std::vector<float>(400, 0.1f));
+    output = run("quit\n");
+    EXPECT_NE(output.find("picture █████ (test.live)\nlevel [██████████████████  ] 90%\n"), std::string::npos)
+        << output;
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/system/MicrophonePermission.h"
 #include "platform/system/PermissionStore.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIMenu.h"
 #include "platform/uikit/UISegmentedControl.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,20 @@ TEST_F(DeviceTouchTest, TheFirstRefusedStepIsNamed) {
     EXPECT_FALSE(again.firstRefusedStep());
 }
 
+TEST_F(DeviceTouchTest, AScriptEndsAtItsFirstRefusedStep) {
+    std::istringstream input("screen\ntap nowhere\ntap home.recordButton\nquit\n");
+    std::ostringstream output;
+    Device device(input, output);
+    device.setEchoCommands(true);
+    device.setStopsAtRefusedStep(true);
+    device.run();
+    ASSERT_TRUE(device.firstRefusedStep()) << output.str();
+    EXPECT_EQ(*device.firstRefusedStep(), "line 2: tap nowhere");
+    EXPECT_EQ(output.str().find("> tap home.recordButton"), std::string::npos) << "nothing after it runs\n"
+                                                                               << output.str();
+    EXPECT_EQ(count(output.str(), question), 0u);
+}
+
 TEST_F(DeviceTouchTest, MenuOpensOnTapAndChoosingRunsTheAction) {
     const std::string output = run("tap home.sortButton\nmenu Nmae\nmenu Name\nmenu Name\nquit\n", Echo::on);
     EXPECT_NE(output.find("menu\n  (Name)\n"), std::string::npos) << output;
@@ -187,6 +203,29 @@ TEST_F(DeviceNamesTest, ScreensAndPicturesReadAsWordsAndLabelsWithBlanksNeedNoQu
     EXPECT_NE(output.find("> frobnicate\n! unknown command: frobnicate (help lists them)\n> quit"),
               std::string::npos)
         << output;
+}
+
+// A sort menu whose items are padded and marked with an arrow, as the home screen's are, and an alert whose
+// button has two words: both are found by their words, typed without quotes.
+TEST_F(DeviceNamesTest, MenuItemsAndAlertButtonsAreFoundByTheirWords) {
+    std::vector<std::string> chosen;
+    const auto choose = [&chosen](UIAction& action) { chosen.push_back(action.title); };
+    screen->navigationItem().setRightBarButtonItem(UIBarButtonItem::initWithTitle(
+        "Sort", nullptr,
+        UIMenu::menuWithChildren({UIAction::actionWithTitle("Name   \u2191 ", nullptr, "", choose),
+                                  UIAction::actionWithTitle("Date Created   ", nullptr, "", choose)})));
+    const std::string output =
+        run("tap Sort\nmenu Name\ntap Sort\nmenu \"Date   Created\"\ntap Sort\nmenu Nam\nquit\n", Echo::on);
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Name   \u2191 ", "Date Created   "})) << output;
+    EXPECT_NE(output.find("> menu Nam\n! the menu has no item Nam\n"), std::string::npos) << output;
+
+    bool moved = false;
+    auto alert = UIAlertController::alertControllerWithTitle("Move", "", UIAlertControllerStyle::alert);
+    alert->addAction(UIAlertAction::actionWithTitle("Move File", UIAlertActionStyle::defaultStyle,
+                                                    [&moved](UIAlertAction&) { moved = true; }));
+    screen->presentViewController(alert, false);
+    const std::string answered = run("alert Move File\nquit\n", Echo::on);
+    EXPECT_TRUE(moved) << answered;
 }
 
 // A screen whose edit bar lies slid out to the left, as the home screen parks it, beside a bar in view.

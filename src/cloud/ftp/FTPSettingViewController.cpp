@@ -10,6 +10,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kits/ftp/FTPAddress.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
@@ -124,6 +125,9 @@ void FTPSettingViewController::checkFTPSetting() {
     if (isReceiving()) return;
     FTPProgressDisplay::showBusy();
     startReceive(hostName->text, userName->text, passWord->text);
+    // A host with a user name or password in it is refused by the test, and kept nowhere: the user
+    // defaults are plain text.
+    if (FTPAddress::holdsUserInformation(hostName->text)) return;
     strTitle = port->text;
     strHost = hostName->text;
     strUser = userName->text;

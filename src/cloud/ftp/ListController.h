@@ -203,6 +203,8 @@ class ListController : public UIViewController,
     void refreshTableHeaderDidTriggerRefresh();
     bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& view) override;
     Date refreshTableHeaderDataSourceLastUpdated(RefreshTableHeaderView& view) override;
+    // Whether a step of the screen's work waits to start (the next folder of a tree scan, say).
+    bool hasDelayedStart() const { return pendingStart_ && pendingStart_->isPending(); }
 
   protected:
     // Runs work on this screen after the delay unless the screen is gone or another delayed start has

@@ -94,6 +94,22 @@ Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links) 
     return readOpenFile(file.get(), path);
 }
 
+int openPrivateFileForAppending(const std::string& path) {
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!file.isOpen()) return -1;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) return -1;
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if ((status.st_mode & 07777) != 0600 && ::fchmod(file.get(), 0600) != 0) return -1;
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+    return file.release();
+}
+
 Result<std::string> moveAsideUnreadable(const std::string& path) {
     std::time_t now = std::time(nullptr);
     std::tm local{};

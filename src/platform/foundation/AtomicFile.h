@@ -23,6 +23,12 @@ Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links =
 // The whole of an open file (path for messages only); refuses anything but a regular file.
 Result<std::string> readOpenFile(int file, const std::string& path);
 
+// Opens a file of the data folder for appending (a log): created 0600 when missing; an existing one is
+// made readable by its owner alone. A symbolic link in its place is refused (ELOOP), as is anything but a
+// regular file (EINVAL; a FIFO does not block the opening). The descriptor (close-on-exec), or -1 with
+// errno set.
+int openPrivateFileForAppending(const std::string& path);
+
 // Renames a file that could not be read to "path.unreadable-TIMESTAMP" beside it, so that the next write
 // does not replace what it held; the new path.
 Result<std::string> moveAsideUnreadable(const std::string& path);

@@ -1,5 +1,6 @@
 #include "platform/foundation/Console.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminalText.h"
 
@@ -29,10 +30,6 @@ ConsoleFile& consoleFile() {
     return *file;
 }
 
-int openForAppending(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-}
-
 void writeAll(int descriptor, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(descriptor, text.data(), text.size());
@@ -47,7 +44,7 @@ void appendToFile(const std::string& line) {
     if (file.size + line.size() > file.limits.fileBytes && file.size > 0) {
         ::close(file.descriptor);
         std::rename(file.path.c_str(), (file.path + ".old").c_str());
-        file.descriptor = openForAppending(file.path);
+        file.descriptor = openPrivateFileForAppending(file.path);
         file.size = 0;
         if (file.descriptor < 0) return;
     }
@@ -94,7 +91,7 @@ ConsoleSink setConsoleSink(ConsoleSink sink) {
 }
 
 bool writeConsoleToFile(const std::string& path, bool alsoToStderr, ConsoleFileLimits limits) {
-    const int descriptor = openForAppending(path);
+    const int descriptor = openPrivateFileForAppending(path);
     if (descriptor < 0) return false;
     struct stat status {};
     const std::size_t size = ::fstat(descriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;

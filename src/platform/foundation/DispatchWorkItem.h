@@ -17,6 +17,8 @@ class DispatchWorkItem {
     }
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_; }
+    // Neither run nor cancelled yet.
+    bool isPending() const { return !cancelled_ && work_ != nullptr; }
 
   private:
     std::function<void()> work_;

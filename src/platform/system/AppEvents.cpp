@@ -1,12 +1,14 @@
 #include "platform/system/AppEvents.h"
 
 #include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/Shared.h"
 
 #include <algorithm>
-#include <fstream>
+#include <unistd.h>
 
 namespace {
 std::string oneLine(std::string name) {
@@ -35,10 +37,12 @@ std::string AppEvents::eventLogPath() {
 void AppEvents::logEvent(const std::string& name) {
     const std::string event = oneLine(name);
     const std::string path = eventLogPath();
+    const std::string line = utcTimestamp() + ' ' + event + '\n';
     std::lock_guard lock(mutex_);
-    std::ofstream log(path, std::ios::app | std::ios::binary);
-    log << utcTimestamp() << ' ' << event << '\n';
-    log.flush();
-    if (!log) consoleLog("App event " + event + " could not be written to " + path);
+    // As the data folder's other files: no link followed, readable by the owner alone.
+    FileDescriptor log(openPrivateFileForAppending(path));
+    const bool written = log.isOpen() && ::write(log.get(), line.data(), line.size()) ==
+                                             static_cast<ssize_t>(line.size());
+    if (!written) consoleLog("App event " + event + " could not be written to " + path);
     consoleLog("App event: " + event);
 }

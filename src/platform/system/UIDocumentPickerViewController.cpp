@@ -1,4 +1,5 @@
 #include "platform/system/UIDocumentPickerViewController.h"
+#include "platform/system/SystemNotice.h"
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -101,7 +102,7 @@ std::vector<URL> UIDocumentPickerViewController::importedURLs(const std::vector<
         if (fileManager.fileExistsAtPath(path, isDirectory) && (!isDirectory || takesFolders)) {
             urls.push_back(URL::fileURLWithPath(path, isDirectory));
         } else {
-            consoleLog("No file to import at " + path);
+            SystemNotice::post("No file to import at " + path);
         }
     }
     return urls;
@@ -111,22 +112,22 @@ std::vector<URL> UIDocumentPickerViewController::exportInto(const std::string& f
     const auto& fileManager = NSFileManager::defaultManager();
     bool isDirectory = false;
     if (!fileManager.fileExistsAtPath(folder, isDirectory) || !isDirectory) {
-        consoleLog("Export failed: no folder at " + folder);
+        SystemNotice::post("Export failed: no folder at " + folder);
         return {};
     }
     std::vector<URL> written;
     for (const auto& url : urls_) {
         const auto destination = safeJoin(folder, url.lastPathComponent());
         if (!destination) {
-            consoleLog("Export failed: cannot name " + url.lastPathComponent() + " in " + folder);
+            SystemNotice::post("Export failed: cannot name " + url.lastPathComponent() + " in " + folder);
             return {};
         }
         if (fileManager.attributesOfItemAtPath(*destination)) {
-            consoleLog("Export failed: " + *destination + " exists");
+            SystemNotice::post("Export failed: " + *destination + " exists");
             return {};
         }
         if (auto copied = fileManager.copyItemAtPath(url.path(), *destination); !copied) {
-            consoleLog("Export failed: " + copied.error().localizedDescription);
+            SystemNotice::post("Export failed: " + copied.error().localizedDescription);
             return {};
         }
         written.push_back(URL::fileURLWithPath(*destination));

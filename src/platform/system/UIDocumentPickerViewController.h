@@ -18,8 +18,9 @@ enum class UIDocumentPickerMode { import, open, exportToService };
 //
 // Import and open hand the chosen items' URLs to the delegate as they are: existing regular files, and
 // folders too when the content types include "public.folder"; only the first unless allowsMultipleSelection.
+// A path with nothing to import there is told (SystemNotice: the person sees it) and left out.
 // Export copies each file into the chosen folder under its own name and never replaces anything there: a
-// taken name, a missing folder or a failed copy writes one console line and ends as a cancellation.
+// taken name, a missing folder or a failed copy is told (SystemNotice) and ends as a cancellation.
 // The picker closes itself (with whatever presents it) before the delegate hears of it.
 //
 // Main thread only; the chooser may answer later, but answers once.

@@ -102,6 +102,25 @@ TEST_F(FTPSettingViewControllerTest, BlanksGiveInvalidURLWithoutAlertAndAnEmptyH
     EXPECT_EQ(stored(FTPSettingKey::host), "   ");
 }
 
+TEST_F(FTPSettingViewControllerTest, AHostWithUserInformationIsRefusedAndKeptNowhere) {
+    const std::string port = server->location().substr(server->location().rfind(':') + 1);
+    auto form = showForm();
+    const std::vector<std::string> hosts = {"ftp://writer:secret@127.0.0.1:" + port, "writer:secret@127.0.0.1:" + port,
+                                            "FTP://writer@127.0.0.1:" + port + "/folder", "secret@127.0.0.1"};
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host);
+        login(*form, host, "", "");
+        EXPECT_TRUE(formShown()) << "the test refuses it";
+        if (driver.alert()) {
+            EXPECT_TRUE(driver.tapAlertButton(driver.alert()->actions().front()->title));
+        }
+        for (const char* key : {FTPSettingKey::host, FTPSettingKey::title, FTPSettingKey::userName})
+            EXPECT_FALSE(stored(key)) << key;
+        EXPECT_EQ(preferencesText().find("secret"), std::string::npos);
+    }
+    EXPECT_TRUE(recordedURLs.urlsWithUserInformation().empty());
+}
+
 TEST_F(FTPSettingViewControllerTest, AnEmptyUserNameLogsInAnonymouslyAndAnEmptyRootKeepsTheOwner) {
     NSUserDefaults::standardUserDefaults().setString("earlier", FTPSettingKey::hostName);
     auto form = showForm();

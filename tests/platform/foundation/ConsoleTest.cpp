@@ -3,6 +3,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -56,6 +57,28 @@ TEST_F(ConsoleFileTest, TheFileKeepsOnlyTheLastLinesAndLongLinesAreCut) {
 
 TEST_F(ConsoleFileTest, AFileThatCannotBeOpenedLeavesTheConsoleOnStderr) {
     EXPECT_FALSE(writeConsoleToFile(folder.file("missing/Console.log"), false));
+}
+
+TEST_F(ConsoleFileTest, ALinkInTheFilesPlaceIsNotFollowedAndAnOpenFileBecomesTheOwnersAlone) {
+    const std::string elsewhere = folder.file("elsewhere.txt");
+    std::ofstream(elsewhere) << "kept\n";
+    for (const std::string& target : {elsewhere, folder.file("dangling")}) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(target, path);
+        EXPECT_FALSE(writeConsoleToFile(path, false)) << target;
+    }
+    EXPECT_EQ(readTextFile(elsewhere), "kept\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("dangling")));
+
+    std::filesystem::remove(path);
+    std::ofstream(path) << "before\n";
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(writeConsoleToFile(path, false));
+    consoleLog("after");
+    EXPECT_EQ(readTextFile(path), "before\nafter\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 } // namespace

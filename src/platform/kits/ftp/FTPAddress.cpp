@@ -40,6 +40,13 @@ bool isWellFormed(std::string_view authority, std::string_view path) {
 
 } // namespace
 
+bool FTPAddress::holdsUserInformation(std::string_view address) {
+    const auto separator = address.find("://");
+    const std::size_t authorityStart = separator == std::string_view::npos ? 0 : separator + 3;
+    const std::size_t pathStart = std::min(address.find('/', authorityStart), address.size());
+    return address.substr(authorityStart, pathStart - authorityStart).find('@') != std::string_view::npos;
+}
+
 Result<FTPAddress> FTPAddress::fromURL(const URL& url) {
     const std::string text = url.absoluteString();
     const auto separator = text.find("://");
@@ -50,7 +57,7 @@ Result<FTPAddress> FTPAddress::fromURL(const URL& url) {
     const std::size_t pathStart = std::min(text.find('/', authorityStart), text.size());
     const std::string authority = text.substr(authorityStart, pathStart - authorityStart);
     // Said without the rest of the URL, which would show the credentials it holds.
-    if (authority.find('@') != std::string::npos) return Error{"an FTP URL may not hold user information"};
+    if (holdsUserInformation(text)) return Error{"an FTP URL may not hold user information"};
     const std::string path = pathStart == text.size() ? "/" : text.substr(pathStart);
     if (authority.empty() || authority.front() == ':') return Error{"an FTP URL names no host"};
     if (!isWellFormed(authority, path)) return Error{"not a well-formed FTP URL"};

@@ -4,6 +4,7 @@
 #include "platform/foundation/URL.h"
 
 #include <string>
+#include <string_view>
 
 // An ftp:// URL checked before it goes to libcurl: the scheme is ftp (any letter case), a host is named,
 // no user information is in it (credentials travel as options only), every character is one a URL may
@@ -12,6 +13,9 @@
 class FTPAddress {
   public:
     static Result<FTPAddress> fromURL(const URL& url);
+    // Whether an address, as a URL or as typed ("writer:secret@host:21", with or without "ftp://"), holds
+    // user information: an "@" before the path.
+    static bool holdsUserInformation(std::string_view address);
 
     // "ftp://host[:port]" as given, and the path as given ("/..." with its escapes).
     const std::string& origin() const { return origin_; }
