@@ -20,18 +20,24 @@ class BoxManagerTest : public BoxServiceTest {
         fileID = fake.store().createItem("0", "Song.MP3", "file", "la la").item->id;
     }
 
+    // A bound, not a pause: the wait ends when the listing does. Reading a listing of tens of megabytes
+    // can take half a minute on a loaded machine.
     Entries list(const std::string& folder, BoxListingRetry retry = BoxListingRetry::none) {
         auto outcome = std::make_shared<Awaited<Entries>>();
-        manager->listFolderItems(token, folder, retry, [outcome](const Entries& entries) { outcome->set(entries); });
-        EXPECT_TRUE(outcome->wait());
+        manager->listFolderItems(token, folder, retry,
+                                 [outcome](const Entries& entries) { outcome->set(entries); });
+        EXPECT_TRUE(outcome->wait(120));
         EXPECT_FALSE(outcome->cameOnMainThread());
         return outcome->value();
     }
 
-    std::pair<bool, std::optional<BoxEntry>> createFolder(const std::string& name, const std::string& parent) {
+    std::pair<bool, std::optional<BoxEntry>> createFolder(const std::string& name,
+                                                          const std::string& parent) {
         auto outcome = std::make_shared<Awaited<std::pair<bool, std::optional<BoxEntry>>>>();
         manager->createFolder(name, parent, token,
-                              [outcome](bool success, const std::optional<BoxEntry>& folder) { outcome->set({success, folder}); });
+                              [outcome](bool success, const std::optional<BoxEntry>& folder) {
+                                  outcome->set({success, folder});
+                              });
         EXPECT_TRUE(outcome->wait());
         EXPECT_TRUE(outcome->cameOnMainThread());
         return outcome->value();
@@ -44,10 +50,12 @@ class BoxManagerTest : public BoxServiceTest {
         return outcome->value();
     }
 
-    std::pair<bool, std::string> rename(const std::string& file, const std::string& current, const std::string& next) {
+    std::pair<bool, std::string> rename(const std::string& file, const std::string& current,
+                                        const std::string& next) {
         auto outcome = std::make_shared<Awaited<std::pair<bool, std::string>>>();
-        manager->renameFile(file, current, next, token,
-                            [outcome](bool success, const std::string& sent) { outcome->set({success, sent}); });
+        manager->renameFile(file, current, next, token, [outcome](bool success, const std::string& sent) {
+            outcome->set({success, sent});
+        });
         EXPECT_TRUE(outcome->wait());
         return outcome->value();
     }
@@ -98,24 +106,29 @@ TEST_F(BoxManagerTest, EachOperationSendsItsRequest) {
         std::string contentType;
         std::string body; // JSON compared as parsed; "" for none
     } cases[] = {
-        {"list", [&] { list("0"); }, "GET", "/2.0/folders/0/items?fields=name,size,created_at,modified_at,type", true, "", ""},
+        {"list", [&] { list("0"); }, "GET",
+         "/2.0/folders/0/items?fields=name,size,created_at,modified_at,type", true, "", ""},
         {"create", [&] { createFolder("Tapes", folderID); }, "POST", "/2.0/folders", true, "application/json",
          R"({"name": "Tapes", "parent": {"id": "FOLDER_ID"}})"},
-        {"embed link", [&] { embedLink(fileID); }, "GET", "/2.0/files/FILE_ID?fields=expiring_embed_link", true, "", ""},
-        {"rename", [&] { rename(fileID, "Song.MP3", "take2"); }, "PUT", "/2.0/files/FILE_ID", true, "application/json",
-         R"({"name": "take2.MP3"})"},
+        {"embed link", [&] { embedLink(fileID); }, "GET", "/2.0/files/FILE_ID?fields=expiring_embed_link",
+         true, "", ""},
+        {"rename", [&] { rename(fileID, "Song.MP3", "take2"); }, "PUT", "/2.0/files/FILE_ID", true,
+         "application/json", R"({"name": "take2.MP3"})"},
         {"delete a file", [&] { deleteFile(fileID); }, "DELETE", "/2.0/files/FILE_ID", true, "", ""},
-        {"delete a folder with its contents", [&] { deleteFolder(folderID, BoxFolderDeletion::recursive); }, "DELETE",
-         "/2.0/folders/FOLDER_ID?recursive=true", true, "", ""},
+        {"delete a folder with its contents", [&] { deleteFolder(folderID, BoxFolderDeletion::recursive); },
+         "DELETE", "/2.0/folders/FOLDER_ID?recursive=true", true, "", ""},
         {"delete an empty folder", [&] { deleteFolder(folderID, BoxFolderDeletion::onlyIfEmpty); }, "DELETE",
          "/2.0/folders/FOLDER_ID", true, "", ""},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        folderID = fake.store().createItem("0", std::string("Folder for ") + testCase.name, "folder").item->id;
+        folderID =
+            fake.store().createItem("0", std::string("Folder for ") + testCase.name, "folder").item->id;
         const auto replaceIDs = [&](std::string text) {
-            for (const auto& [mark, id] : {std::pair{std::string("FOLDER_ID"), folderID}, std::pair{std::string("FILE_ID"), fileID}})
-                for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), id);
+            for (const auto& [mark, id] :
+                 {std::pair{std::string("FOLDER_ID"), folderID}, std::pair{std::string("FILE_ID"), fileID}})
+                for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                    text.replace(at, mark.size(), id);
             return text;
         };
         const std::size_t before = fake.apiServer().requestCount();
@@ -142,14 +155,15 @@ TEST_F(BoxManagerTest, RevokeSendsTheClientValuesAndTheTokenAsAnEscapedFormWitho
     EXPECT_FALSE(request.hasHeader("Authorization"));
     EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(formOf(request.body), (std::vector<URLQueryItem>{{"client_id", fake.client().id},
-                                                                {"client_secret", fake.client().secret},
-                                                                {"token", token}}));
+                                                               {"client_secret", fake.client().secret},
+                                                               {"token", token}}));
     EXPECT_FALSE(fake.store().isValidAccessToken(token));
     EXPECT_TRUE(console.contains("✅ Logged out successfully (token revoked)."));
 
     EXPECT_FALSE(revoke("x&token=y", "wrong secret"));
     EXPECT_EQ(formOf(lastAPIRequest().body)[2].value, "x&token=y");
-    EXPECT_EQ(console.lines().back(), "⚠️ Logout response: HTTP 400 " + fake.apiServer().baseURL() + "/oauth2/revoke");
+    EXPECT_EQ(console.lines().back(),
+              "⚠️ Logout response: HTTP 400 " + fake.apiServer().baseURL() + "/oauth2/revoke");
 }
 
 TEST_F(BoxManagerTest, OperationsSucceedOnlyOnTheAnswersThatMeanSuccess) {
@@ -172,23 +186,26 @@ TEST_F(BoxManagerTest, OperationsSucceedOnlyOnTheAnswersThatMeanSuccess) {
          "⚠️ Folder create failed. Status: 409"},
         {"a parent that does not exist (404)", [&] { return createFolder("Tapes", "999").first; }, false,
          "⚠️ Folder create failed. Status: 404"},
-        {"a rename to a taken name (409)", [&] { return rename(fileID, "Song.MP3", "Other").first; }, false, "Status: 409"},
+        {"a rename to a taken name (409)", [&] { return rename(fileID, "Song.MP3", "Other").first; }, false,
+         "Status: 409"},
         {"a rename", [&] { return rename(fileID, "Song.MP3", "take2").first; }, true, "Status: 200"},
         {"deleting a folder that is not empty alone (400)",
          [&] { return deleteFolder(folderID, BoxFolderDeletion::onlyIfEmpty); }, false,
          "⚠️ Folder delete failed, status: 400"},
         {"deleting a file", [&] { return deleteFile(fileID); }, true, "✅ File deleted successfully."},
-        {"deleting it again (404)", [&] { return deleteFile(fileID); }, false, "⚠️ File delete failed, status: 404"},
+        {"deleting it again (404)", [&] { return deleteFile(fileID); }, false,
+         "⚠️ File delete failed, status: 404"},
         {"deleting a folder", [&] { return deleteFolder(folderID, BoxFolderDeletion::recursive); }, true,
          "✅ Folder deleted successfully."},
-        {"deleting it again (404)", [&] { return deleteFolder(folderID, BoxFolderDeletion::recursive); }, false,
-         "⚠️ Folder delete failed, status: 404"},
+        {"deleting it again (404)", [&] { return deleteFolder(folderID, BoxFolderDeletion::recursive); },
+         false, "⚠️ Folder delete failed, status: 404"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(testCase.run(), testCase.succeeds);
         // A failed file deletion writes its line after its completion has run.
-        EXPECT_TRUE(waitUntil([&] { return console.lines().back() == testCase.line; }, 2)) << console.lines().back();
+        EXPECT_TRUE(waitUntil([&] { return console.lines().back() == testCase.line; }, 2))
+            << console.lines().back();
     }
     EXPECT_EQ(fake.store().item(fileID), std::nullopt);
 }
@@ -199,10 +216,12 @@ TEST_F(BoxManagerTest, ARenameKeepsTheExtensionOfTheCurrentName) {
         const char* next;
         const char* sent;
     } cases[] = {
-        {"Song.MP3", "take2", "take2.MP3"}, {"Song.MP3", "take2.mp3", "take2.mp3"}, {"notes", "memo", "memo"},
-        {".profile", "x", "x"},             {"a.tar.gz", "b", "b.gz"},             {"Song.MP3", "take2.MP3.old", "take2.MP3.old.MP3"},
+        {"Song.MP3", "take2", "take2.MP3"}, {"Song.MP3", "take2.mp3", "take2.mp3"},
+        {"notes", "memo", "memo"},          {".profile", "x", "x"},
+        {"a.tar.gz", "b", "b.gz"},          {"Song.MP3", "take2.MP3.old", "take2.MP3.old.MP3"},
     };
-    for (const auto& testCase : cases) EXPECT_EQ(BoxManager::nameToSend(testCase.current, testCase.next), testCase.sent);
+    for (const auto& testCase : cases)
+        EXPECT_EQ(BoxManager::nameToSend(testCase.current, testCase.next), testCase.sent);
     EXPECT_EQ(rename(fileID, "Song.MP3", "take2"), std::make_pair(true, std::string("take2.MP3")));
     EXPECT_EQ(fake.store().item(fileID)->name, "take2.MP3");
 }
@@ -231,7 +250,8 @@ TEST_F(BoxManagerTest, AListingIsTheFirstPageOfEntriesInTheServicesOrder) {
     EXPECT_TRUE((*entries)[1].createdAt());
     EXPECT_EQ(console.lines().back(), "🔎 Status Code: 200");
 
-    for (int index = 0; index < 150; ++index) fake.store().createItem(folderID, "take " + std::to_string(index), "file", "x");
+    for (int index = 0; index < 150; ++index)
+        fake.store().createItem(folderID, "take " + std::to_string(index), "file", "x");
     const auto page = list(folderID);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->size(), 100u);
@@ -241,7 +261,8 @@ TEST_F(BoxManagerTest, AListingIsTheFirstPageOfEntriesInTheServicesOrder) {
 TEST_F(BoxManagerTest, BadListingAnswersListNothing) {
     std::string many = R"({"total_count": 100000, "offset": 0, "limit": 100000, "entries": [)";
     for (int index = 0; index < 100000; ++index)
-        many += std::string(index ? "," : "") + R"({"type": "file", "id": ")" + std::to_string(index) + R"(", "name": "n"})";
+        many += std::string(index ? "," : "") + R"({"type": "file", "id": ")" + std::to_string(index) +
+                R"(", "name": "n"})";
     const std::string manyWithOneBad = many + R"(, {"type": "file", "id": "1"}]})";
     many += "]}";
     const auto fullList = list("0");
@@ -252,18 +273,22 @@ TEST_F(BoxManagerTest, BadListingAnswersListNothing) {
         std::optional<std::size_t> entries;
         const char* line;
     } cases[] = {
-        {"malformed JSON", [&] { fake.setAnswerFault(FakeBoxService::AnswerFault::malformedJSON); }, std::nullopt,
-         "❌ Decode error: the body is not valid JSON"},
+        {"malformed JSON", [&] { fake.setAnswerFault(FakeBoxService::AnswerFault::malformedJSON); },
+         std::nullopt, "❌ Decode error: the body is not valid JSON"},
         {"wrong types", [&] { fake.setAnswerFault(FakeBoxService::AnswerFault::wrongTypes); }, std::nullopt,
          "❌ Decode error: entries[0].id is not a string"},
-        {"100,000 entries", [&] { fake.answerNextAPIRequestsWith(1, 200, many); }, 100000u, "🔎 Status Code: 200"},
-        {"100,000 entries, the last one without a name", [&] { fake.answerNextAPIRequestsWith(1, 200, manyWithOneBad); },
-         std::nullopt, "❌ Decode error: entries[100000].name is missing"},
-        {"a body over the limit", [&] { fake.answerNextAPIRequestsWith(1, 200, std::string(65u << 20, ' ')); },
-         std::nullopt, "🔎 Status Code: 200"},
-        {"an error status", [&] { fake.answerNextAPIRequestsWith(1, 500, R"({"entries": []})"); }, std::nullopt,
-         "🔎 Status Code: 500"},
-        {"401 without the retry", [&] { fake.store().expireAccessTokens(); }, std::nullopt, "🔎 Status Code: 401"},
+        {"100,000 entries", [&] { fake.answerNextAPIRequestsWith(1, 200, many); }, 100000u,
+         "🔎 Status Code: 200"},
+        {"100,000 entries, the last one without a name",
+         [&] { fake.answerNextAPIRequestsWith(1, 200, manyWithOneBad); }, std::nullopt,
+         "❌ Decode error: entries[100000].name is missing"},
+        {"a body over the limit",
+         [&] { fake.answerNextAPIRequestsWith(1, 200, std::string(65u << 20, ' ')); }, std::nullopt,
+         "🔎 Status Code: 200"},
+        {"an error status", [&] { fake.answerNextAPIRequestsWith(1, 500, R"({"entries": []})"); },
+         std::nullopt, "🔎 Status Code: 500"},
+        {"401 without the retry", [&] { fake.store().expireAccessTokens(); }, std::nullopt,
+         "🔎 Status Code: 401"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -315,8 +340,9 @@ TEST_F(BoxManagerTest, ASecondRefusalEndsTheListingAfterThreeRequests) {
 }
 
 TEST_F(BoxManagerTest, OnlyTheServicesItemIdsEnterARequest) {
-    for (const std::string& id : {std::string(), std::string("../0"), std::string("0/items"), std::string("12a"),
-                                  std::string("1?fields=x"), std::string("1%2F2"), std::string("１２")}) {
+    for (const std::string& id :
+         {std::string(), std::string("../0"), std::string("0/items"), std::string("12a"),
+          std::string("1?fields=x"), std::string("1%2F2"), std::string("１２")}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(list(id));
         EXPECT_FALSE(createFolder("Tapes", id).first);
