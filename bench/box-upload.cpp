@@ -11,10 +11,10 @@
 #include "support/cloud/FakeBoxService.h"
 
 #include "cloud/box/BoxManager.h"
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/RunLoop.h"
+#include "shared/ServiceConfiguration.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
@@ -48,7 +48,8 @@ void writeMultipartBody(const std::string& path, const std::string& recording, c
     std::ofstream body(path, std::ios::binary);
     body << "--" << boundary << "\r\n"
          << "Content-Disposition: form-data; name=\"attributes\"\r\n\r\n"
-         << R"({"name":")" << name << R"(","parent":{"id":"0"}})" << "\r\n"
+         << R"({"name":")" << name << R"(","parent":{"id":"0"}})"
+         << "\r\n"
          << "--" << boundary << "\r\n"
          << "Content-Disposition: form-data; name=\"file\"; filename=\"" << name << "\"\r\n"
          << "Content-Type: application/octet-stream\r\n\r\n";
@@ -62,10 +63,12 @@ double uploadThroughBoxManager(const std::string& path) {
     bool ended = false;
     bool succeeded = false;
     const auto start = std::chrono::steady_clock::now();
-    manager->uploadFile(URL::fileURLWithPath(path), "0", accessToken, [](double) {}, [&](bool success) {
-        succeeded = success;
-        ended = true;
-    });
+    manager->uploadFile(
+        URL::fileURLWithPath(path), "0", accessToken, [](double) {},
+        [&](bool success) {
+            succeeded = success;
+            ended = true;
+        });
     RunLoop::main().runUntil([&] { return ended; }, 600);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return succeeded ? seconds : -1;
@@ -75,8 +78,9 @@ double uploadThroughBoxManager(const std::string& path) {
 
 int main() {
     // Before any thread: it forks.
-    LocalServerProcess server(
-        [] { return FakeBoxService::makeUploadServer(accessToken, FakeBoxService::UploadedContent::countedOnly); });
+    LocalServerProcess server([] {
+        return FakeBoxService::makeUploadServer(accessToken, FakeBoxService::UploadedContent::countedOnly);
+    });
     RunLoop::main();
     const TemporaryFolder temporary;
     const std::string& folder = temporary.path();
@@ -100,11 +104,10 @@ int main() {
 
         const std::string boundary = "Boundary-" + NSUUID().UUIDString();
         writeMultipartBody(body, recording, "curl take " + std::to_string(round) + ".mp3", boundary);
-        const CommandRun curl = runCommand({"curl", "-sS", "-X", "POST", "-H", "Expect:", "-H",
-                                            "Authorization: Bearer " + accessToken, "-H",
-                                            "Content-Type: multipart/form-data; boundary=" + boundary, "-T", body,
-                                            address},
-                                           curlOutput);
+        const CommandRun curl = runCommand(
+            {"curl", "-sS", "-X", "POST", "-H", "Expect:", "-H", "Authorization: Bearer " + accessToken, "-H",
+             "Content-Type: multipart/form-data; boundary=" + boundary, "-T", body, address},
+            curlOutput);
         std::ifstream answerFile(curlOutput);
         const std::string curlAnswer((std::istreambuf_iterator<char>(answerFile)), {});
         if (managerSeconds < 0 || !curl.succeeded ||

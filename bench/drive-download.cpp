@@ -39,9 +39,10 @@ double downloadThroughDriveService(const std::string& baseURL, const std::string
     bool ended = false;
     std::uintmax_t received = 0;
     const auto start = std::chrono::steady_clock::now();
-    service->executeQuery(query, [&](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result,
-                                     const std::optional<Error>&) {
-        if (const auto* media = std::get_if<DriveMediaFile>(&result)) received = std::filesystem::file_size(media->path);
+    service->executeQuery(query, [&](const std::shared_ptr<DriveServiceTicket>&,
+                                     const DriveQueryResult& result, const std::optional<Error>&) {
+        if (const auto* media = std::get_if<DriveMediaFile>(&result))
+            received = std::filesystem::file_size(media->path);
         ended = true;
     });
     RunLoop::main().runUntil([&] { return ended; }, 600);
@@ -70,7 +71,8 @@ int main() {
             runCommand({"curl", "-sS", "-H", "Authorization: Bearer " + accessToken, "-o", curlFile, address},
                        folder + "/curl-output.txt");
         std::error_code problem;
-        if (serviceSeconds < 0 || !curl.succeeded || std::filesystem::file_size(curlFile, problem) != downloadBytes) {
+        if (serviceSeconds < 0 || !curl.succeeded ||
+            std::filesystem::file_size(curlFile, problem) != downloadBytes) {
             std::fprintf(stderr, "a download failed\n");
             return 1;
         }

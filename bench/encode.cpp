@@ -67,7 +67,8 @@ double clientCpuSeconds(const std::vector<std::int16_t>& samples, const std::str
         chunks->addObject(Data(bytes + offset, bytes + offset + 3200));
     // The file and the encoder as the recording client makes them for a new recording.
     auto file = Mp3RecordingFile::open(output);
-    auto encoder = Mp3Encoder::make(Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults()));
+    auto encoder =
+        Mp3Encoder::make(Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults()));
     if (!file || !encoder) {
         std::fprintf(stderr, "%s\n", (!file ? file.error() : encoder.error()).localizedDescription.c_str());
         return NAN;

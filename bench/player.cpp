@@ -25,12 +25,14 @@ namespace {
 int openUntilTheWaveformShows(const std::string& path) {
     setConsoleSink([](std::string_view) {});
     auto player = std::dynamic_pointer_cast<PlayerViewController>(
-        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
+            "PlayerViewController"));
     if (!player) return 1;
     player->setRecords({std::make_shared<File>(URL::fileURLWithPath(path))});
     player->setCurrentIndex(0);
     player->loadViewIfNeeded();
-    const bool shown = RunLoop::main().runUntil([&] { return player->waveformImageView->image != nullptr; }, 600);
+    const bool shown =
+        RunLoop::main().runUntil([&] { return player->waveformImageView->image != nullptr; }, 600);
     return shown && player->audioPlayer && player->audioPlayer->isPlaying() ? 0 : 1;
 }
 

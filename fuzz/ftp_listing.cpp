@@ -3,8 +3,8 @@
 // read with one added. The first byte picks where the bytes are split in two pieces: both readings must
 // give the same entries. Every count used stays within the bytes given, and every text is UTF-8.
 
-#include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
 #include "platform/foundation/UTF8.h"
+#include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
 
 #include <cstdint>
 #include <cstdlib>

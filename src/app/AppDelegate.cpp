@@ -3,10 +3,6 @@
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/dropbox/DropboxAppConfiguration.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
-#include "shared/DocumentsLayout.h"
-#include "shared/ServiceConfiguration.h"
-#include "shared/SharedUtility.h"
-#include "shared/SignInNotSavedAlert.h"
 #include "passcode/PasscodeButtonStyleProvider.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/Console.h"
@@ -16,9 +12,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/kits/google/GIDSignIn.h"
 #include "platform/kits/ICloud.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
+#include "platform/kits/google/GIDSignIn.h"
 #include "platform/system/AppEvents.h"
 #include "platform/system/AppEventsApplicationDelegate.h"
 #include "platform/system/AppEventsSettings.h"
@@ -29,7 +25,11 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "settings/FirstLaunchDefaults.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/ServiceConfiguration.h"
 #include "shared/SettingsKeys.h"
+#include "shared/SharedUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, const nlohmann::json& options) {
     ASSERT_MAIN_THREAD();

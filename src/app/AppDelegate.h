@@ -1,12 +1,12 @@
 #pragma once
 
-#include "shared/AppServices.h"
-#include "shared/File.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/URL.h"
 #include "platform/system/ProgressHUD.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/AppServices.h"
+#include "shared/File.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -12,9 +12,9 @@ namespace {
 // device's own. None of them writes a file of its own ("snapshot" would).
 const std::set<std::string>& commandsUnderTheLock() {
     static const std::set<std::string> commands = {
-        "tap",    "type",   "return", "slide", "row",  "swipe",      "scroll",     "pull",
-        "cancel", "page",   "alert",  "menu",  "back", "background", "foreground", "interrupt",
-        "route",  "screen", "help",   "wait",  "quit"};
+        "tap",        "type",      "return", "slide",  "row",  "swipe", "scroll",
+        "pull",       "cancel",    "page",   "alert",  "menu", "back",  "background",
+        "foreground", "interrupt", "route",  "screen", "help", "wait",  "quit"};
     return commands;
 }
 
@@ -28,7 +28,8 @@ const std::set<std::string>& touchesOfTheScreen() {
 // Whether the work on show has a Cancel button in reach, the one "cancel" taps.
 bool workHasCancel() {
     for (const auto& element : ScreenElements::elements())
-        if (element.identifier == "Cancel" || element.label == "Cancel" || element.text == "Cancel") return true;
+        if (element.identifier == "Cancel" || element.label == "Cancel" || element.text == "Cancel")
+            return true;
     return false;
 }
 

@@ -43,7 +43,8 @@ void CommandInterpreter::registerCommand(const std::string& name, std::string us
 
 std::string CommandInterpreter::helpText() const {
     std::string text = "Commands:";
-    for (const auto& [name, command] : commands_) text += "\n  " + command.usage;
+    for (const auto& [name, command] : commands_)
+        text += "\n  " + command.usage;
     return text + "\n";
 }
 

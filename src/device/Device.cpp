@@ -5,35 +5,35 @@
 #include "device/WindowSnapshot.h"
 
 #include "app/SharedAppDelegate.h"
+#include "cloud/box/BOXAuthenticationPickerViewController.h"
 #include "cloud/ftp/FTPTrace.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncLoginViewController.h"
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavListController.h"
 #include "cloud/webdav/WebDavLogin.h"
-#include "shared/DocumentsLayout.h"
-#include "shared/LandDownload.h"
-#include "shared/UploadList.h"
 #include "library/HomeVC.h"
-#include "cloud/box/BOXAuthenticationPickerViewController.h"
 #include "onboarding/IntroVC.h"
-#include "platform/foundation/ApplicationHome.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "settings/AppRater.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/foundation/URL.h"
-#include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
 #include "platform/system/SystemNotice.h"
 #include "platform/system/UIDocumentPickerViewController.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "settings/AppRater.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 #include "shared/SettingsKeys.h"
+#include "shared/UploadList.h"
 
 #include <algorithm>
 #include <chrono>
@@ -430,12 +430,14 @@ void Device::registerOpenURLCommands() {
         const URL url = URL::URLWithString(arguments[0]);
         const bool taken = ASWebAuthenticationSession::handleOpenedURL(url) ||
                            UIApplication::sharedApplication().deliverOpenURL(url);
-        finishTouch(taken ? Result<void>() : Result<void>(Error{"nothing in the application took " + arguments[0]}),
+        finishTouch(taken ? Result<void>()
+                          : Result<void>(Error{"nothing in the application took " + arguments[0]}),
                     finish);
     });
     interpreter_.registerCommand("cancel-sign-in", "cancel-sign-in", [this](const Arguments&, Finish finish) {
-        finishTouch(ASWebAuthenticationSession::cancelWaitingSession() ? Result<void>()
-                                                                       : Result<void>(Error{"no sign-in is waiting"}),
+        finishTouch(ASWebAuthenticationSession::cancelWaitingSession()
+                        ? Result<void>()
+                        : Result<void>(Error{"no sign-in is waiting"}),
                     finish);
     });
 }
@@ -456,43 +458,46 @@ void Device::registerScreenCommands() {
             UINavigationController::initWithRootViewController(std::make_shared<IntroVC>()));
         finishTouch({}, finish);
     });
-    interpreter_.registerCommand("sugarsync-login", "sugarsync-login", [this](const Arguments&, Finish finish) {
-        // Nothing in the application opens the older SugarSync sign-in screen: here it is shown over the
-        // top screen as the shared client's login window, and its completion's result is printed.
-        auto delegate = sharedAppDelegate();
-        auto client = delegate ? delegate->sugarSyncClient : nullptr;
-        auto root = delegate && delegate->window() ? delegate->window()->rootViewController() : nullptr;
-        if (!client || !root) {
-            finishTouch(Error{"the application has no SugarSync client or no screen to show the sign-in over"},
-                        finish);
-            return;
-        }
-        auto screen = std::make_shared<SugarSyncLoginViewController>();
-        auto wrapper = UINavigationController::initWithRootViewController(screen);
-        client->setLoginWindow(screen);
-        screen->setClient(client);
-        screen->setCompletionHandler([this, weakWrapper = std::weak_ptr<UINavigationController>(wrapper)](
-                                         int result, std::optional<SugarSyncError>) {
-            output_ << "SugarSync sign-in result: " << result << "\n";
-            if (auto shown = weakWrapper.lock()) shown->dismissViewControllerAnimated(true);
+    interpreter_.registerCommand(
+        "sugarsync-login", "sugarsync-login", [this](const Arguments&, Finish finish) {
+            // Nothing in the application opens the older SugarSync sign-in screen: here it is shown over the
+            // top screen as the shared client's login window, and its completion's result is printed.
+            auto delegate = sharedAppDelegate();
+            auto client = delegate ? delegate->sugarSyncClient : nullptr;
+            auto root = delegate && delegate->window() ? delegate->window()->rootViewController() : nullptr;
+            if (!client || !root) {
+                finishTouch(
+                    Error{"the application has no SugarSync client or no screen to show the sign-in over"},
+                    finish);
+                return;
+            }
+            auto screen = std::make_shared<SugarSyncLoginViewController>();
+            auto wrapper = UINavigationController::initWithRootViewController(screen);
+            client->setLoginWindow(screen);
+            screen->setClient(client);
+            screen->setCompletionHandler([this, weakWrapper = std::weak_ptr<UINavigationController>(wrapper)](
+                                             int result, std::optional<SugarSyncError>) {
+                output_ << "SugarSync sign-in result: " << result << "\n";
+                if (auto shown = weakWrapper.lock()) shown->dismissViewControllerAnimated(true);
+            });
+            root->presentViewController(wrapper, true);
+            finishTouch({}, finish);
         });
-        root->presentViewController(wrapper, true);
-        finishTouch({}, finish);
-    });
     interpreter_.registerCommand("box-accounts", "box-accounts", [this](const Arguments&, Finish finish) {
         // Nothing in the application opens the older Box accounts road; here it is presented over the top
         // screen, in a navigation controller.
         auto delegate = UIApplication::sharedApplication().delegate();
         auto window = delegate ? delegate->window() : nullptr;
         auto presenter = window ? window->rootViewController() : nullptr;
-        while (presenter && presenter->presentedViewController()) presenter = presenter->presentedViewController();
+        while (presenter && presenter->presentedViewController())
+            presenter = presenter->presentedViewController();
         if (!presenter) {
             finishTouch(Error{"the application has no screen to present the Box accounts over"}, finish);
             return;
         }
-        presenter->presentViewController(
-            UINavigationController::initWithRootViewController(std::make_shared<BOXAuthenticationPickerViewController>()),
-            true);
+        presenter->presentViewController(UINavigationController::initWithRootViewController(
+                                             std::make_shared<BOXAuthenticationPickerViewController>()),
+                                         true);
         finishTouch({}, finish);
     });
 }
@@ -532,9 +537,10 @@ void Device::registerWebDavCommands() {
                     }
                 } else {
                     // Where the home screen's downloads go.
-                    browser->downloadPath = NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)
-                                                ? iCloudFolderPath()
-                                                : documentsPath();
+                    browser->downloadPath =
+                        NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync)
+                            ? iCloudFolderPath()
+                            : documentsPath();
                 }
                 screen = browser;
             }
@@ -587,8 +593,9 @@ void Device::registerAudioSessionCommands() {
     using Arguments = std::vector<std::string>;
     using Finish = CommandInterpreter::Finish;
     // A command taking one of two words, each posting one of the session's notifications.
-    const auto sessionEvent = [this](const std::string& name, const std::string& first, std::function<void()> onFirst,
-                                     const std::string& second, std::function<void()> onSecond) {
+    const auto sessionEvent = [this](const std::string& name, const std::string& first,
+                                     std::function<void()> onFirst, const std::string& second,
+                                     std::function<void()> onSecond) {
         const std::string usage = name + " " + first + "|" + second;
         interpreter_.registerCommand(name, usage, [=, this](const Arguments& arguments, Finish finish) {
             if (arguments.size() != 1 || (arguments[0] != first && arguments[0] != second)) {
@@ -602,9 +609,11 @@ void Device::registerAudioSessionCommands() {
     };
     auto& session = AudioSession::sharedInstance();
     sessionEvent(
-        "interrupt", "begin", [&session] { session.postInterruption(AudioSessionInterruptionType::began); }, "end",
+        "interrupt", "begin", [&session] { session.postInterruption(AudioSessionInterruptionType::began); },
+        "end",
         [&session] {
-            session.postInterruption(AudioSessionInterruptionType::ended, AudioSessionInterruptionOptionShouldResume);
+            session.postInterruption(AudioSessionInterruptionType::ended,
+                                     AudioSessionInterruptionOptionShouldResume);
         });
     sessionEvent(
         "route", "unplug",

@@ -2,11 +2,11 @@
 
 #include "cloud/services/DriveListVC.h"
 #include "device/ScreenElements.h"
-#include "shared/DocumentsLayout.h"
 #include "library/HomeVC.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 
 namespace {

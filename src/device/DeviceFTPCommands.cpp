@@ -20,7 +20,8 @@ constexpr double longestWaitSeconds = 30;
 // The home screen of the main window, when it is there.
 std::shared_ptr<HomeVC> homeScreen() {
     auto window = ScreenElements::frontWindow();
-    auto navigation = window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
+    auto navigation =
+        window ? std::dynamic_pointer_cast<UINavigationController>(window->rootViewController()) : nullptr;
     if (!navigation || navigation->viewControllers().empty()) return nullptr;
     return std::dynamic_pointer_cast<HomeVC>(navigation->viewControllers().front());
 }
@@ -49,7 +50,8 @@ bool ftpStepWaiting() {
             if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller))
                 screens = navigation->viewControllers();
             for (const auto& screen : screens)
-                if (auto browser = std::dynamic_pointer_cast<ListController>(screen); browser && browser->hasDelayedStart())
+                if (auto browser = std::dynamic_pointer_cast<ListController>(screen);
+                    browser && browser->hasDelayedStart())
                     return true;
         }
     }
@@ -64,8 +66,8 @@ void Device::registerFTPCommands() {
     const std::string usage = "ftp [settings|upload|put|wait]";
     interpreter_.registerCommand("ftp", usage, [this, usage](const Arguments& arguments, Finish finish) {
         const std::string word = arguments.empty() ? "" : arguments[0];
-        if (arguments.size() > 1 || (word != "" && word != "settings" && word != "upload" && word != "put" &&
-                                     word != "wait")) {
+        if (arguments.size() > 1 ||
+            (word != "" && word != "settings" && word != "upload" && word != "put" && word != "wait")) {
             output_ << "usage: " << usage << "\n";
             finish(CommandInterpreter::Outcome::refused);
             return;
@@ -81,7 +83,8 @@ void Device::registerFTPCommands() {
         } else if (word == "upload") {
             std::vector<std::string> uploads;
             if (auto home = homeScreen()) {
-                for (const auto& file : home->arrTemp) uploads.push_back(file->path());
+                for (const auto& file : home->arrTemp)
+                    uploads.push_back(file->path());
             }
             finishTouch(presentInNavigation(rootBrowser(std::move(uploads))), finish);
         } else {
@@ -102,8 +105,8 @@ void Device::waitForFTPQuiet(double startedAt, double quietSince, CommandInterpr
         return;
     }
     if (now - startedAt >= longestWaitSeconds) {
-        finishTouch(Error{"the FTP work is still going after " + std::to_string(static_cast<int>(longestWaitSeconds)) +
-                          " s"},
+        finishTouch(Error{"the FTP work is still going after " +
+                          std::to_string(static_cast<int>(longestWaitSeconds)) + " s"},
                     std::move(finish));
         return;
     }

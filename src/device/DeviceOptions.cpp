@@ -132,7 +132,8 @@ Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& argumen
             if (!answers) return answers.error();
             options.permissions = *answers;
         } else if (argument == "--open") {
-            if (value != "print" && value != "desktop") return Error{"--open takes print or desktop, not " + value};
+            if (value != "print" && value != "desktop")
+                return Error{"--open takes print or desktop, not " + value};
             options.opener = value;
         } else if (argument == "--mic") {
             if (!isMicrophoneChoice(value))

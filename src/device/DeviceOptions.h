@@ -21,8 +21,8 @@ struct DeviceOptions {
     std::optional<std::string> opener;
     // --permissions microphone=yes,tracking=no: the system's questions answered ahead, for scripts.
     std::map<std::string, bool> permissions;
-    bool screenCheck = false;          // --screen-check: the device's own check screens
-    bool verbose = false;              // --verbose: console lines on stderr as well as in Console.log
+    bool screenCheck = false; // --screen-check: the device's own check screens
+    bool verbose = false;     // --verbose: console lines on stderr as well as in Console.log
     bool showHelp = false;
     bool showVersion = false;
 };

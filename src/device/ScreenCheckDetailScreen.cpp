@@ -1,7 +1,7 @@
 #include "device/ScreenCheckDetailScreen.h"
 
-#include "shared/AlertExtensions.h"
 #include "platform/uikit/UIButton.h"
+#include "shared/AlertExtensions.h"
 
 void ScreenCheckDetailScreen::viewDidLoad() {
     setTitle("Detail");

@@ -24,7 +24,8 @@ bool isParkedOutside(const UIView& view) {
     if (!parent || std::dynamic_pointer_cast<UIScrollView>(parent)) return false;
     const CGSize outer = parent->bounds().size;
     const CGRect frame = view.frame();
-    if (outer.width <= 0 || outer.height <= 0 || frame.size.width <= 0 || frame.size.height <= 0) return false;
+    if (outer.width <= 0 || outer.height <= 0 || frame.size.width <= 0 || frame.size.height <= 0)
+        return false;
     return frame.origin.x >= outer.width || frame.origin.y >= outer.height ||
            frame.origin.x + frame.size.width <= 0 || frame.origin.y + frame.size.height <= 0;
 }

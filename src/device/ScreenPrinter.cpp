@@ -2,10 +2,10 @@
 
 #include "device/PictureLine.h"
 #include "device/ScreenElements.h"
+#include "platform/foundation/TerminalText.h"
 #include "platform/graphics/CADrawingLayer.h"
 #include "platform/graphics/CAShapeLayer.h"
 #include "platform/graphics/CGContext.h"
-#include "platform/foundation/TerminalText.h"
 #include "platform/uikit/CATextLayer.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIApplication.h"
@@ -81,7 +81,8 @@ RGBAPixel filledPixel(const UIColor& colour) {
 bool sameColour(const RGBAPixel& one, const RGBAPixel& other) {
     const auto near = [](std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}) <= 2; };
     return near(one.alpha, other.alpha) &&
-           (one.alpha == 0 || (near(one.red, other.red) && near(one.green, other.green) && near(one.blue, other.blue)));
+           (one.alpha == 0 ||
+            (near(one.red, other.red) && near(one.green, other.green) && near(one.blue, other.blue)));
 }
 
 // A drawn image (a waveform) or the contents a layer of the view drew (the live waveform), as one line

@@ -31,7 +31,6 @@ class ScreenPrinter {
     void printAnnouncements(std::ostream& out);
 
   private:
-
     const TouchInput& touches_;
     std::size_t openedURLsShown_ = 0;
     std::size_t announcementsShown_ = 0;

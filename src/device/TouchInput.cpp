@@ -370,7 +370,8 @@ Result<void> TouchInput::scroll(ScrollDirection direction) {
     const CGFloat page = table->frame().height();
     table->scrollToOffset(direction == ScrollDirection::down ? before + page : before - page);
     if (table->contentOffset().y == before)
-        return nothing(direction == ScrollDirection::down ? "the table is at its end" : "the table is at its top");
+        return nothing(direction == ScrollDirection::down ? "the table is at its end"
+                                                          : "the table is at its top");
     return {};
 }
 

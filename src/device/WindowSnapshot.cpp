@@ -83,10 +83,11 @@ Result<void> WindowSnapshot::writePNG(const std::shared_ptr<UIWindow>& window, c
     auto png = PNGRepresentation(render(window));
     if (!png) return Error{"cannot make the picture: " + png.error().localizedDescription};
     // A new file only: a mistyped name must not take the place of a recording.
-    FileDescriptor file(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 0644));
+    FileDescriptor file(
+        ::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file.isOpen()) {
-        if (errno == EEXIST) return Error{"cannot write " + path + ": something of that name is there already"};
+        if (errno == EEXIST)
+            return Error{"cannot write " + path + ": something of that name is there already"};
         return errorFromErrno("cannot write " + path, errno);
     }
     if (auto written = writeAllTo(file.get(), *png); !written) {

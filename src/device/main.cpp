@@ -2,8 +2,8 @@
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
 #include "device/MicrophoneChoice.h"
-#include "device/SpeakerChoice.h"
 #include "device/ScreenCheckApplication.h"
+#include "device/SpeakerChoice.h"
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
@@ -21,7 +21,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-    RunLoop::main(); // the main run loop belongs to this thread
+    RunLoop::main();               // the main run loop belongs to this thread
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (EFBIG), as a full disk does
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {

@@ -1,9 +1,9 @@
 #include "library/CloudSheetScene.h"
 
 #include "library/CloudSheetVC.h"
+#include "platform/kits/CloudServices.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "platform/kits/CloudServices.h"
 
 #include <algorithm>
 #include <string>
@@ -29,7 +29,8 @@ void registerCloudSheetScene() {
                                        "cloud." + std::string(documentPickerIdentifier)}};
         for (const auto& row : cloudServices)
             if (row.sheetTag)
-                services.push_back({*row.sheetTag, std::string(row.name), "cloud." + std::string(row.identifier)});
+                services.push_back(
+                    {*row.sheetTag, std::string(row.name), "cloud." + std::string(row.identifier)});
         std::sort(services.begin(), services.end(),
                   [](const Service& one, const Service& other) { return one.tag < other.tag; });
         const CGFloat buttonWidth = (width - 40) / 3;

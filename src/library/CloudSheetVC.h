@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/kits/CloudServices.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
-#include "platform/kits/CloudServices.h"
 
 #include <functional>
 #include <memory>

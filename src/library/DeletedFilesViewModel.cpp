@@ -1,8 +1,8 @@
 #include "library/DeletedFilesViewModel.h"
 
-#include "shared/DocumentsLayout.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
+#include "shared/DocumentsLayout.h"
 
 void DeletedFilesViewModel::loadDeletedFiles() {
     const auto& fileManager = NSFileManager::defaultManager();
@@ -36,7 +36,9 @@ void DeletedFilesViewModel::emptyTrash() {
     auto names = fileManager.contentsOfDirectoryAtPath(deletedFolderPath());
     if (!names) return;
     for (const auto& name : *names) {
-        if (auto removed = fileManager.removeItemAtPath(stringByAppendingPathComponent(deletedFolderPath(), name)); !removed)
+        if (auto removed =
+                fileManager.removeItemAtPath(stringByAppendingPathComponent(deletedFolderPath(), name));
+            !removed)
             consoleLog("Remove failed: " + removed.error().localizedDescription);
     }
     loadDeletedFiles();

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-std::string FileRowTexts::detail() const { return date + "  |  " + duration + " |  " + size; }
+std::string FileRowTexts::detail() const {
+    return date + "  |  " + duration + " |  " + size;
+}
 
 std::string FileRowTexts::accessibilityLabel() const {
     return title + ", " + duration + ", " + date + ", " + size;

@@ -35,31 +35,35 @@ void registerHomeScene() {
         auto recordButton =
             std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(width / 2 - 30, 5, 60, 60));
         recordButton->setImage(UIImage::imageNamed("record"), UIControlStateNormal);
-        recordButton->addTarget(controller, &HomeVC::goToRecording, "goToRecording:", UIControlEventTouchUpInside);
+        recordButton->addTarget(controller, &HomeVC::goToRecording,
+                                "goToRecording:", UIControlEventTouchUpInside);
         recordingView->addSubview(recordButton);
         // Beside it, the edit switch and the download button (the cloud sheet for a download).
         controller->btn_edit = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(10, 15, 80, 40));
-        controller->btn_edit->addTarget(controller, &HomeVC::editing, "editing:", UIControlEventTouchUpInside);
-        controller->btn_download = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(width - 90, 15, 80, 40));
-        controller->btn_download->addTarget(controller, &HomeVC::downloadFromCloud, "downloadFromCloud:",
-                                            UIControlEventTouchUpInside);
+        controller->btn_edit->addTarget(controller, &HomeVC::editing,
+                                        "editing:", UIControlEventTouchUpInside);
+        controller->btn_download =
+            std::make_shared<UIButton>(UIButtonType::system, CGRectMake(width - 90, 15, 80, 40));
+        controller->btn_download->addTarget(controller, &HomeVC::downloadFromCloud,
+                                            "downloadFromCloud:", UIControlEventTouchUpInside);
         recordingView->addSubview(controller->btn_edit);
         recordingView->addSubview(controller->btn_download);
         view->addSubview(recordingView);
 
         // The file-operation bar slides in over the record bar in edit mode; its buttons sit in a group.
-        auto fileOperationView = std::make_shared<UIView>(CGRectMake(-width, height - barHeight, width, barHeight));
+        auto fileOperationView =
+            std::make_shared<UIView>(CGRectMake(-width, height - barHeight, width, barHeight));
         auto group = std::make_shared<UIView>(CGRectMake(0, 0, width, barHeight));
         const CGFloat third = width / 3;
         controller->btn_upload = operationButton(CGRectMake(0, 10, third, 50));
         controller->btn_email = operationButton(CGRectMake(third, 10, third, 50));
         controller->btn_delete = operationButton(CGRectMake(2 * third, 10, third, 50));
-        controller->btn_upload->addTarget(controller, &HomeVC::cloudUploadButtonClicked, "cloudUploadButtonClicked:",
-                                          UIControlEventTouchUpInside);
-        controller->btn_email->addTarget(controller, &HomeVC::emailBtnClicked, "emailBtnClicked:",
-                                         UIControlEventTouchUpInside);
-        controller->btn_delete->addTarget(controller, &HomeVC::sideDeleteRecording, "sideDeleteRecording:",
-                                          UIControlEventTouchUpInside);
+        controller->btn_upload->addTarget(controller, &HomeVC::cloudUploadButtonClicked,
+                                          "cloudUploadButtonClicked:", UIControlEventTouchUpInside);
+        controller->btn_email->addTarget(controller, &HomeVC::emailBtnClicked,
+                                         "emailBtnClicked:", UIControlEventTouchUpInside);
+        controller->btn_delete->addTarget(controller, &HomeVC::sideDeleteRecording,
+                                          "sideDeleteRecording:", UIControlEventTouchUpInside);
         group->addSubview(controller->btn_upload);
         group->addSubview(controller->btn_email);
         group->addSubview(controller->btn_delete);

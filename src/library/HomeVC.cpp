@@ -52,7 +52,8 @@ std::string replacingPlaceholder(std::string format, const std::string& value) {
 }
 
 // The first button, depth first, that sends the action to the target when touched up inside.
-std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* target, const std::string& action) {
+std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* target,
+                                             const std::string& action) {
     for (const auto& subview : view.subviews()) {
         if (auto button = std::dynamic_pointer_cast<UIButton>(subview)) {
             const auto actions = button->actionsForTarget(target, UIControlEventTouchUpInside);
@@ -64,20 +65,22 @@ std::shared_ptr<UIButton> firstButtonSending(const UIView& view, const void* tar
 }
 
 template <class Predicate> void eraseFirst(std::vector<std::shared_ptr<File>>& files, Predicate predicate) {
-    if (auto found = std::find_if(files.begin(), files.end(), predicate); found != files.end()) files.erase(found);
+    if (auto found = std::find_if(files.begin(), files.end(), predicate); found != files.end())
+        files.erase(found);
 }
 
 bool listsPath(const std::vector<std::shared_ptr<File>>& files, const std::string& path) {
-    return std::any_of(files.begin(), files.end(), [&path](const auto& file) { return file->path() == path; });
+    return std::any_of(files.begin(), files.end(),
+                       [&path](const auto& file) { return file->path() == path; });
 }
 
 } // namespace
 
 HomeVC::HomeVC()
     : currentPath(documentsPath()), refreshControl(std::make_shared<UIRefreshControl>()),
-      viewModel(std::make_shared<HomeViewModel>()), deletedViewModel(std::make_shared<DeletedFilesViewModel>()),
-      trash_(std::make_unique<HomeTrash>(*this)), rename_(std::make_unique<HomeRename>(*this)),
-      iCloudMirror_(std::make_unique<HomeICloudMirror>(*this)),
+      viewModel(std::make_shared<HomeViewModel>()),
+      deletedViewModel(std::make_shared<DeletedFilesViewModel>()), trash_(std::make_unique<HomeTrash>(*this)),
+      rename_(std::make_unique<HomeRename>(*this)), iCloudMirror_(std::make_unique<HomeICloudMirror>(*this)),
       documentPicker_(std::make_unique<HomeDocumentPicker>(*this)), mail_(std::make_unique<HomeMail>(*this)),
       share_(std::make_unique<HomeShare>(*this)), cloudSheet_(std::make_unique<HomeCloudSheet>(*this)) {}
 
@@ -162,8 +165,9 @@ void HomeVC::setupUI() {
     selectedIndexPath.reset();
 
     if (auto navigation = navigationController()) SharedUtility::setNavigationBar(*navigation);
-    auto settingsItem = UIBarButtonItem::initWithImage(UIImage::imageNamed("setting_icon"), UIBarButtonItemStyle::plain,
-                                                       sharedAs<HomeVC>(), &HomeVC::openSetting, "openSetting");
+    auto settingsItem =
+        UIBarButtonItem::initWithImage(UIImage::imageNamed("setting_icon"), UIBarButtonItemStyle::plain,
+                                       sharedAs<HomeVC>(), &HomeVC::openSetting, "openSetting");
     navigationItem().setLeftBarButtonItem(settingsItem);
     setupSortButton();
 
@@ -178,7 +182,8 @@ void HomeVC::setupUI() {
     btn_upload->accessibilityLabel = NSLocalizedString("Upload selected files");
     btn_email->accessibilityLabel = NSLocalizedString("Email selected files");
     btn_delete->accessibilityLabel = NSLocalizedString("Delete selected files");
-    if (auto recordButton = firstButtonSending(*recordingView, UIControl::identityOf(this), "goToRecording:")) {
+    if (auto recordButton =
+            firstButtonSending(*recordingView, UIControl::identityOf(this), "goToRecording:")) {
         recordButton->accessibilityIdentifier = "home.recordButton";
         recordButton->accessibilityLabel = NSLocalizedString("Record");
         recordButton->accessibilityHint = NSLocalizedString("Starts a new recording");
@@ -186,12 +191,13 @@ void HomeVC::setupUI() {
 
     if (currentPath.empty()) currentPath = documentsPath();
     if (currentPath.find(deletedFolderPath()) == std::string::npos) return;
-    navigationItem().setLeftBarButtonItem(UIBarButtonItem::initWithImage(
-        UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain, sharedAs<HomeVC>(), &HomeVC::backButtonpressed,
-        "backButtonpressed"));
+    navigationItem().setLeftBarButtonItem(
+        UIBarButtonItem::initWithImage(UIImage::imageNamed("back_nav"), UIBarButtonItemStyle::plain,
+                                       sharedAs<HomeVC>(), &HomeVC::backButtonpressed, "backButtonpressed"));
     if (auto names = NSFileManager::defaultManager().contentsOfDirectoryAtPath(deletedFolderPath())) {
-        deleteAllButton = UIBarButtonItem::initWithTitle("Empty", UIBarButtonItemStyle::plain, sharedAs<HomeVC>(),
-                                                         &HomeVC::deleteAllFile, "deleteAllFile");
+        deleteAllButton =
+            UIBarButtonItem::initWithTitle("Empty", UIBarButtonItemStyle::plain, sharedAs<HomeVC>(),
+                                           &HomeVC::deleteAllFile, "deleteAllFile");
         deleteAllButton->enabled = !names->empty();
         navigationItem().setRightBarButtonItem(deleteAllButton);
     }
@@ -231,9 +237,13 @@ void HomeVC::reloadRowsShowing(const std::string& path) {
     if (!rows.empty()) tblViewMp3Files->reloadRowsAtIndexPaths(rows, UITableViewRowAnimation::none);
 }
 
-void HomeVC::reloadFiles() { viewModel->loadLocalFiles(); }
+void HomeVC::reloadFiles() {
+    viewModel->loadLocalFiles();
+}
 
-void HomeVC::reloadMainData() { reloadFiles(); }
+void HomeVC::reloadMainData() {
+    reloadFiles();
+}
 
 void HomeVC::showTrashFolder(const std::string& path) {
     currentPath = path;
@@ -242,14 +252,17 @@ void HomeVC::showTrashFolder(const std::string& path) {
 
 void HomeVC::openSetting() {
     auto settings = std::dynamic_pointer_cast<AudioSettingViewController>(
-        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("AudioSettingViewController"));
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
+            "AudioSettingViewController"));
     auto navigation = navigationController();
     if (!settings || !navigation) return;
     settings->mdelegate = weakAs<HomeVC>();
     navigation->pushViewController(settings, true);
 }
 
-void HomeVC::openOneDrive() { cloudLauncher().openOneDrive(); }
+void HomeVC::openOneDrive() {
+    cloudLauncher().openOneDrive();
+}
 
 void HomeVC::backButtonpressed() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
@@ -304,13 +317,16 @@ void HomeVC::openRecordingScreen() {
     presentViewController(navigation, true);
 }
 
-bool HomeVC::iCloudSyncOn() const { return NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync); }
+bool HomeVC::iCloudSyncOn() const {
+    return NSUserDefaults::standardUserDefaults().boolForKey(SettingsKey::iCloudSync);
+}
 
 // -- sort --
 
 void HomeVC::setupSortButton() {
     ASSERT_MAIN_THREAD();
-    auto item = UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"), makeSortMenu());
+    auto item =
+        UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"), makeSortMenu());
     item->tintColor = UIColor::grayColor();
     item->accessibilityIdentifier = "home.sortButton";
     item->accessibilityLabel = NSLocalizedString("Sort and more options");
@@ -325,20 +341,23 @@ std::shared_ptr<UIMenu> HomeVC::makeSortMenu() {
     };
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     std::vector<std::shared_ptr<UIMenuElement>> actions;
-    for (const auto& choice : {Choice{"Name", "textformat", SortCriteria::name}, Choice{"Date", "calendar", SortCriteria::date},
-                               Choice{"Size", "arrow.up.and.down.text.horizontal", SortCriteria::size}}) {
+    for (const auto& choice :
+         {Choice{"Name", "textformat", SortCriteria::name}, Choice{"Date", "calendar", SortCriteria::date},
+          Choice{"Size", "arrow.up.and.down.text.horizontal", SortCriteria::size}}) {
         const bool inForce = choice.criteria == selectedSortCriteria();
         std::string title = choice.title;
         if (inForce) title += std::string("   ") + (isAscending() ? "\u2191" : "\u2193") + " ";
         const SortCriteria criteria = choice.criteria;
         auto action = UIAction::actionWithTitle(title, UIImage::systemImageNamed(choice.image), "",
                                                 [weakSelf, criteria](UIAction&) {
-                                                    if (auto self = weakSelf.lock()) self->sortOptionSelected(criteria);
+                                                    if (auto self = weakSelf.lock())
+                                                        self->sortOptionSelected(criteria);
                                                 });
         action->state = inForce ? UIMenuElementState::on : UIMenuElementState::off;
         actions.push_back(action);
     }
-    auto sortMenu = UIMenu::menuWithTitle("Sort", nullptr, "", UIMenuOptionsDisplayInline, std::move(actions));
+    auto sortMenu =
+        UIMenu::menuWithTitle("Sort", nullptr, "", UIMenuOptionsDisplayInline, std::move(actions));
     return UIMenu::menuWithChildren({sortMenu});
 }
 
@@ -363,7 +382,9 @@ void HomeVC::setupSearchController() {
 }
 
 // The model holds the text of the active search: the search bar's text while the controller is active.
-bool HomeVC::isSearching() const { return viewModel->isSearching(); }
+bool HomeVC::isSearching() const {
+    return viewModel->isSearching();
+}
 
 void HomeVC::updateSearchResultsForSearchController(UISearchController& controller) {
     filterFiles(controller.isActive() ? lowercased(controller.searchBar()->text) : "");
@@ -386,7 +407,8 @@ void HomeVC::updateEmptyState() {
         emptyState = {noRecordingsTitle, noRecordingsSubtitle};
     }
     if (emptyState) {
-        showEmptyState(*tblViewMp3Files, UIImage::imageNamed("no_recording"), emptyState->first, emptyState->second, -100);
+        showEmptyState(*tblViewMp3Files, UIImage::imageNamed("no_recording"), emptyState->first,
+                       emptyState->second, -100);
     } else {
         tblViewMp3Files->backgroundView = nullptr;
         tblViewMp3Files->separatorStyle = UITableViewCellSeparatorStyle::none;
@@ -410,7 +432,9 @@ std::shared_ptr<File> HomeVC::fileAtIndexPath(const IndexPath& indexPath) const 
 std::optional<HomeVC::RowFile> HomeVC::rowFileAtIndexPath(const IndexPath& indexPath) const {
     auto file = fileAtIndexPath(indexPath);
     if (!file) return std::nullopt;
-    const RowList list = isDeletedFolder ? RowList::trash : indexPath.section == 0 ? RowList::local : RowList::iCloud;
+    const RowList list = isDeletedFolder          ? RowList::trash
+                         : indexPath.section == 0 ? RowList::local
+                                                  : RowList::iCloud;
     return RowFile{std::move(file), list};
 }
 
@@ -423,13 +447,17 @@ bool HomeVC::isStillListed(const RowFile& rowFile) const {
 
 // -- table --
 
-int HomeVC::numberOfSectionsInTableView(UITableView&) { return !isDeletedFolder && iCloudSyncOn() ? 2 : 1; }
+int HomeVC::numberOfSectionsInTableView(UITableView&) {
+    return !isDeletedFolder && iCloudSyncOn() ? 2 : 1;
+}
 
 int HomeVC::numberOfRowsInSection(UITableView&, int section) {
     return static_cast<int>(filesShownInSection(section).size());
 }
 
-CGFloat HomeVC::heightForRowAtIndexPath(UITableView&, const IndexPath&) { return 60; }
+CGFloat HomeVC::heightForRowAtIndexPath(UITableView&, const IndexPath&) {
+    return 60;
+}
 
 CGFloat HomeVC::heightForHeaderInSection(UITableView&, int section) {
     // The full list decides, so a search that hides every row keeps its header.
@@ -446,7 +474,8 @@ std::shared_ptr<UIView> HomeVC::viewForHeaderInSection(UITableView&, int section
     if (isDeletedFolder) {
         label->text = "Deleted Recording's";
     } else {
-        label->text = NSLocalizedString(section != 0 && iCloudSyncOn() ? "iCloud Sync Recording's" : "Local Recording's");
+        label->text = NSLocalizedString(section != 0 && iCloudSyncOn() ? "iCloud Sync Recording's"
+                                                                       : "Local Recording's");
     }
     SharedUtility::formatTheFileNameLabel(*label);
     label->font = UIFont::fontWithName("HelveticaNeue-Light", 16);
@@ -455,7 +484,8 @@ std::shared_ptr<UIView> HomeVC::viewForHeaderInSection(UITableView&, int section
     return header;
 }
 
-std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> HomeVC::cellForRowAtIndexPath(UITableView& tableView,
+                                                               const IndexPath& indexPath) {
     ASSERT_MAIN_THREAD();
     auto cell = tableView.dequeueReusableCellWithIdentifier("DefaultCell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "DefaultCell");
@@ -549,7 +579,8 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
     if (!file) return;
     if (tableView.isEditing()) {
         currentPath = documentsPath();
-        arrTemp.push_back(std::make_shared<File>(URL::fileURLWithPath(currentPath + "/" + file->nameWithExtension())));
+        arrTemp.push_back(
+            std::make_shared<File>(URL::fileURLWithPath(currentPath + "/" + file->nameWithExtension())));
         arrTempDeleted.push_back(file);
         setFileOperationButtonsEnabled(true);
         return;
@@ -557,10 +588,13 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
 
     const auto records = filesShownInSection(indexPath.section);
     currentPath = indexPath.section == 1 ? iCloudFolderPath() : documentsPath();
-    const std::string extension = lowercased(pathExtension(stringByAppendingPathComponent(currentPath, file->nameWithExtension())));
-    if (std::find(playableExtensions.begin(), playableExtensions.end(), extension) != playableExtensions.end()) {
+    const std::string extension =
+        lowercased(pathExtension(stringByAppendingPathComponent(currentPath, file->nameWithExtension())));
+    if (std::find(playableExtensions.begin(), playableExtensions.end(), extension) !=
+        playableExtensions.end()) {
         auto player = std::dynamic_pointer_cast<PlayerViewController>(
-            UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
+            UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
+                "PlayerViewController"));
         if (!player) return;
         player->setRecords(records);
         player->setCurrentIndex(indexPath.row);
@@ -579,9 +613,8 @@ void HomeVC::didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& in
             });
         }
     } else {
-        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Quorvane"),
-                                                                 NSLocalizedString("openAudioFile"),
-                                                                 UIAlertControllerStyle::alert);
+        auto alert = UIAlertController::alertControllerWithTitle(
+            NSLocalizedString("Quorvane"), NSLocalizedString("openAudioFile"), UIAlertControllerStyle::alert);
         alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle));
         presentViewController(alert, true);
     }
@@ -610,7 +643,8 @@ void HomeVC::setFileOperationButtonsEnabled(bool enabled) {
 
 // -- the row's options --
 
-std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, std::shared_ptr<UIView> sourceView) {
+std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath,
+                                                    std::shared_ptr<UIView> sourceView) {
     ASSERT_MAIN_THREAD();
     std::weak_ptr<HomeVC> weakSelf = weakAs<HomeVC>();
     std::weak_ptr<UIView> weakSource = sourceView;
@@ -618,7 +652,8 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, 
     const auto rowFile = rowFileAtIndexPath(indexPath);
 
     auto continueRecording = UIAction::actionWithTitle(
-        "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "", [weakSelf, rowFile](UIAction&) {
+        "Continue Rec", UIImage::systemImageNamed("arrow.trianglehead.clockwise"), "",
+        [weakSelf, rowFile](UIAction&) {
             auto self = weakSelf.lock();
             if (!self || !rowFile || !self->isStillListed(*rowFile)) return;
             // Only an MP3 file takes a further MP3 stream that players read on.
@@ -630,19 +665,23 @@ std::shared_ptr<UIMenu> HomeVC::makeMoreOptionsMenu(const IndexPath& indexPath, 
             self->contRecfileName = rowFile->file->path();
             self->goToRecording();
         });
-    auto openIn = UIAction::actionWithTitle(
-        "Open In", UIImage::systemImageNamed("square.and.arrow.up"), "", [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
-            if (auto self = weakSelf.lock(); self && rowFile) self->share_->openIn(indexPath, *rowFile, weakSource);
-        });
-    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "", [weakSelf, rowFile](UIAction&) {
-        if (auto self = weakSelf.lock(); self && rowFile) self->rename_->presentRenameAlert(*rowFile);
-    });
-    auto remove = UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "",
+    auto openIn = UIAction::actionWithTitle("Open In", UIImage::systemImageNamed("square.and.arrow.up"), "",
                                             [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
-                                                auto self = weakSelf.lock();
-                                                if (!self || !rowFile) return;
-                                                self->trash_->presentDeleteSheet(indexPath, rowFile, weakSource.lock());
+                                                if (auto self = weakSelf.lock(); self && rowFile)
+                                                    self->share_->openIn(indexPath, *rowFile, weakSource);
                                             });
+    auto rename = UIAction::actionWithTitle("Rename", UIImage::systemImageNamed("pencil"), "",
+                                            [weakSelf, rowFile](UIAction&) {
+                                                if (auto self = weakSelf.lock(); self && rowFile)
+                                                    self->rename_->presentRenameAlert(*rowFile);
+                                            });
+    auto remove =
+        UIAction::actionWithTitle("Delete", UIImage::systemImageNamed("trash"), "",
+                                  [weakSelf, indexPath, rowFile, weakSource](UIAction&) {
+                                      auto self = weakSelf.lock();
+                                      if (!self || !rowFile) return;
+                                      self->trash_->presentDeleteSheet(indexPath, rowFile, weakSource.lock());
+                                  });
     remove->attributes = UIMenuElementAttributesDestructive;
     return UIMenu::menuWithTitle("More Options", nullptr, "", 0, {continueRecording, openIn, rename, remove});
 }
@@ -652,11 +691,17 @@ void HomeVC::confirmMoveToDeleted(std::optional<IndexPath> indexPath, std::share
                                std::move(sourceView));
 }
 
-void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) { rename_->renameFile(newName, rowFile); }
+void HomeVC::renameFile(const std::string& newName, const RowFile& rowFile) {
+    rename_->renameFile(newName, rowFile);
+}
 
-void HomeVC::deleteSelectedFiles() { trash_->deleteSelectedFiles(); }
+void HomeVC::deleteSelectedFiles() {
+    trash_->deleteSelectedFiles();
+}
 
-void HomeVC::deleteAllFile() { trash_->deleteAllFile(); }
+void HomeVC::deleteAllFile() {
+    trash_->deleteAllFile();
+}
 
 // -- edit mode and file operations --
 
@@ -689,7 +734,8 @@ void HomeVC::slideEditViewIn() {
     const CGFloat width = screenWidth();
     view()->addSubview(fileOperationView);
     const CGRect barFrame = recordingView->frame();
-    fileOperationView->setFrame(CGRectMake(-width, barFrame.origin.y, width, fileOperationView->frame().size.height));
+    fileOperationView->setFrame(
+        CGRectMake(-width, barFrame.origin.y, width, fileOperationView->frame().size.height));
     auto operations = fileOperationView;
     auto recording = recordingView;
     UIView::animateWithDuration(0.2, [operations, recording, width] {
@@ -711,8 +757,8 @@ void HomeVC::hideEditView() {
         operations->setFrame(CGRectMake(-width, operationsFrame.origin.y, operationsFrame.size.width,
                                         operationsFrame.size.height));
         const CGRect recordingFrame = recording->frame();
-        recording->setFrame(CGRectMake(0, recordingFrame.origin.y, recordingFrame.size.width,
-                                       recordingFrame.size.height));
+        recording->setFrame(
+            CGRectMake(0, recordingFrame.origin.y, recordingFrame.size.width, recordingFrame.size.height));
     });
 }
 
@@ -720,10 +766,13 @@ void HomeVC::sideDeleteRecording(std::shared_ptr<UIControl> sender) {
     confirmMoveToDeleted(std::nullopt, std::move(sender));
 }
 
-void HomeVC::mailSelectedFiles() { mail_->mailSelectedFiles(); }
+void HomeVC::mailSelectedFiles() {
+    mail_->mailSelectedFiles();
+}
 
 void HomeVC::mailComposeControllerDidFinishWithResult(MFMailComposeViewController& controller,
-                                                      MFMailComposeResult result, const std::optional<Error>&) {
+                                                      MFMailComposeResult result,
+                                                      const std::optional<Error>&) {
     mail_->didFinish(controller, result);
 }
 
@@ -731,7 +780,9 @@ void HomeVC::shareFiles(const URL& url, const std::shared_ptr<UIView>& sourceVie
     share_->shareFiles(url, sourceView);
 }
 
-void HomeVC::scheduleTrackingRequest() { HomeTrackingPrompt().schedule(); }
+void HomeVC::scheduleTrackingRequest() {
+    HomeTrackingPrompt().schedule();
+}
 
 // -- the cloud sheet and the hand-over --
 
@@ -739,38 +790,60 @@ void HomeVC::cloudUploadButtonClicked(std::shared_ptr<UIControl> sender) {
     cloudSheet_->cloudUploadButtonClicked(sender);
 }
 
-void HomeVC::downloadFromCloud(std::shared_ptr<UIControl> sender) { cloudSheet_->downloadFromCloud(sender); }
+void HomeVC::downloadFromCloud(std::shared_ptr<UIControl> sender) {
+    cloudSheet_->downloadFromCloud(sender);
+}
 
 void HomeVC::cloudButtonClicked(const std::shared_ptr<UIButton>& sender) {
     cloudSheet_->cloudButtonClicked(sender);
 }
 
-CloudLauncher HomeVC::cloudLauncher() { return cloudSheet_->cloudLauncher(); }
+CloudLauncher HomeVC::cloudLauncher() {
+    return cloudSheet_->cloudLauncher();
+}
 
-void HomeVC::openBox() { cloudLauncher().openBox(); }
+void HomeVC::openBox() {
+    cloudLauncher().openBox();
+}
 
-bool HomeVC::authorizeDropboxIfNeeded() { return cloudLauncher().authorizeDropboxIfNeeded(); }
+bool HomeVC::authorizeDropboxIfNeeded() {
+    return cloudLauncher().authorizeDropboxIfNeeded();
+}
 
-void HomeVC::uploadToDropbox() { cloudLauncher().openDropbox(CloudLauncher::Showing::pushed); }
+void HomeVC::uploadToDropbox() {
+    cloudLauncher().openDropbox(CloudLauncher::Showing::pushed);
+}
 
-void HomeVC::downloadFromDropbox() { cloudLauncher().openDropbox(CloudLauncher::Showing::pushed); }
+void HomeVC::downloadFromDropbox() {
+    cloudLauncher().openDropbox(CloudLauncher::Showing::pushed);
+}
 
-void HomeVC::openGoogleDrive() { cloudLauncher().openGoogleDrive(); }
+void HomeVC::openGoogleDrive() {
+    cloudLauncher().openGoogleDrive();
+}
 
-void HomeVC::uploadToSugarSync() { cloudLauncher().openSugarSync(UIModalPresentationStyle::fullScreen); }
+void HomeVC::uploadToSugarSync() {
+    cloudLauncher().openSugarSync(UIModalPresentationStyle::fullScreen);
+}
 
-void HomeVC::browseSugarSync() { uploadToSugarSync(); }
+void HomeVC::browseSugarSync() {
+    uploadToSugarSync();
+}
 
 // -- the document picker --
 
-void HomeVC::downloadToCloud() { documentPicker_->downloadToCloud(); }
+void HomeVC::downloadToCloud() {
+    documentPicker_->downloadToCloud();
+}
 
 void HomeVC::documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController& controller,
                                                   const std::vector<URL>& urls) {
     documentPicker_->didPickDocuments(controller, urls);
 }
 
-void HomeVC::documentPickerWasCancelled(UIDocumentPickerViewController&) { documentPicker_->wasCancelled(); }
+void HomeVC::documentPickerWasCancelled(UIDocumentPickerViewController&) {
+    documentPicker_->wasCancelled();
+}
 
 void HomeVC::importPickedDocument(UIDocumentPickerViewController& controller, const std::vector<URL>& urls) {
     documentPicker_->importPickedDocument(controller, urls);
@@ -780,34 +853,50 @@ void HomeVC::saveImportedData(const Data& data, const std::string& name) {
     documentPicker_->saveImportedData(data, name);
 }
 
-void HomeVC::exportToFiles() { documentPicker_->exportToFiles(); }
+void HomeVC::exportToFiles() {
+    documentPicker_->exportToFiles();
+}
 
 // -- the iCloud mirror --
 
-void HomeVC::refreshCloudList() { iCloudMirror_->refreshCloudList(); }
+void HomeVC::refreshCloudList() {
+    iCloudMirror_->refreshCloudList();
+}
 
-void HomeVC::fetchICloudDocuments(const std::vector<URL>& files) { iCloudMirror_->fetchICloudDocuments(files); }
+void HomeVC::fetchICloudDocuments(const std::vector<URL>& files) {
+    iCloudMirror_->fetchICloudDocuments(files);
+}
 
-void HomeVC::writeICloudMirrorFile(const std::optional<ICloudDocument>& document, const std::optional<Data>& data,
-                                   const std::optional<Error>& error) {
+void HomeVC::writeICloudMirrorFile(const std::optional<ICloudDocument>& document,
+                                   const std::optional<Data>& data, const std::optional<Error>& error) {
     iCloudMirror_->writeICloudMirrorFile(document, data, error);
 }
 
-void HomeVC::iCloudDidFinishInitializing(const std::string&, const URL&) { iCloudMirror_->didFinishInitializing(); }
+void HomeVC::iCloudDidFinishInitializing(const std::string&, const URL&) {
+    iCloudMirror_->didFinishInitializing();
+}
 
 void HomeVC::iCloudAvailabilityDidChange(bool available, const std::string&, const URL&) {
     showICloudUnavailableAlert(available);
 }
 
-void HomeVC::iCloudFilesDidChange(const std::vector<URL>&, const std::vector<std::string>&) { scheduleICloudReload(); }
+void HomeVC::iCloudFilesDidChange(const std::vector<URL>&, const std::vector<std::string>&) {
+    scheduleICloudReload();
+}
 
-void HomeVC::showICloudUnavailableAlert(bool available) { iCloudMirror_->showICloudUnavailableAlert(available); }
+void HomeVC::showICloudUnavailableAlert(bool available) {
+    iCloudMirror_->showICloudUnavailableAlert(available);
+}
 
-void HomeVC::scheduleICloudReload() { iCloudMirror_->scheduleICloudReload(); }
+void HomeVC::scheduleICloudReload() {
+    iCloudMirror_->scheduleICloudReload();
+}
 
 void HomeVC::reloadICloudSection() {
     if (isDeletedFolder || !iCloudSyncOn()) return;
     tblViewMp3Files->reloadSections({1}, UITableViewRowAnimation::none);
 }
 
-void HomeVC::iCloudDeleteCompleted(const std::optional<Error>& error) { iCloudMirror_->iCloudDeleteCompleted(error); }
+void HomeVC::iCloudDeleteCompleted(const std::optional<Error>& error) {
+    iCloudMirror_->iCloudDeleteCompleted(error);
+}

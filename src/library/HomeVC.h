@@ -1,10 +1,8 @@
 #pragma once
 
 #include "cloud/CloudLauncher.h"
-#include "shared/File.h"
 #include "library/DeletedFilesViewModel.h"
 #include "library/HomeViewModel.h"
-#include "recording/ReloadData.h"
 #include "library/SortCriteria.h"
 #include "platform/foundation/DispatchWorkItem.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -23,7 +21,9 @@
 #include "platform/uikit/UISearchResultsUpdating.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
+#include "recording/ReloadData.h"
 #include "settings/ReloadMainData.h"
+#include "shared/File.h"
 #include "shared/SettingsKeys.h"
 #include "shared/TrashScreen.h"
 
@@ -132,7 +132,8 @@ class HomeVC : public UIViewController,
     virtual void setupSortButton();
     virtual std::shared_ptr<UIMenu> makeSortMenu();
     virtual void sortOptionSelected(SortCriteria criteria);
-    virtual std::shared_ptr<UIMenu> makeMoreOptionsMenu(const IndexPath& indexPath, std::shared_ptr<UIView> sourceView);
+    virtual std::shared_ptr<UIMenu> makeMoreOptionsMenu(const IndexPath& indexPath,
+                                                        std::shared_ptr<UIView> sourceView);
 
     // Hands the search text to the model, which filters both lists (names without extension containing
     // it, case ignored; an empty text keeps them whole) and reports; the table then reloads.
@@ -187,7 +188,8 @@ class HomeVC : public UIViewController,
     void sideDeleteRecording(std::shared_ptr<UIControl> sender);
     // Mails the selection (arrTemp) as attachments, at most 25 MB together.
     void mailSelectedFiles();
-    void mailComposeControllerDidFinishWithResult(MFMailComposeViewController& controller, MFMailComposeResult result,
+    void mailComposeControllerDidFinishWithResult(MFMailComposeViewController& controller,
+                                                  MFMailComposeResult result,
                                                   const std::optional<Error>& error) override;
     // "Open In": the share sheet at the source view on a tablet, the interaction controller's menu elsewhere.
     void shareFiles(const URL& url, const std::shared_ptr<UIView>& sourceView);
@@ -231,8 +233,10 @@ class HomeVC : public UIViewController,
     void writeICloudMirrorFile(const std::optional<ICloudDocument>& document, const std::optional<Data>& data,
                                const std::optional<Error>& error);
     void iCloudDidFinishInitializing(const std::string& ubiquityToken, const URL& container) override;
-    void iCloudAvailabilityDidChange(bool available, const std::string& ubiquityToken, const URL& container) override;
-    void iCloudFilesDidChange(const std::vector<URL>& files, const std::vector<std::string>& newFileNames) override;
+    void iCloudAvailabilityDidChange(bool available, const std::string& ubiquityToken,
+                                     const URL& container) override;
+    void iCloudFilesDidChange(const std::vector<URL>& files,
+                              const std::vector<std::string>& newFileNames) override;
     void showICloudUnavailableAlert(bool available);
     // One reload of the iCloud section 0.4 s after the last of a burst of changes.
     void scheduleICloudReload();
@@ -247,14 +251,17 @@ class HomeVC : public UIViewController,
     // -- table --
     int numberOfSectionsInTableView(UITableView& tableView) override;
     int numberOfRowsInSection(UITableView& tableView, int section) override;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView,
+                                                           const IndexPath& indexPath) override;
     bool canEditRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
-    void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style, const IndexPath& indexPath) override;
+    void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style,
+                            const IndexPath& indexPath) override;
     CGFloat heightForRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
     CGFloat heightForHeaderInSection(UITableView& tableView, int section) override;
     std::shared_ptr<UIView> viewForHeaderInSection(UITableView& tableView, int section) override;
     void willDisplayCell(UITableView& tableView, UITableViewCell& cell, const IndexPath& indexPath) override;
-    UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
+    UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView& tableView,
+                                                              const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
     void didDeselectRowAtIndexPath(UITableView& tableView, const IndexPath& indexPath) override;
 

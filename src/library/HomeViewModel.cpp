@@ -1,7 +1,5 @@
 #include "library/HomeViewModel.h"
 
-#include "shared/DocumentsLayout.h"
-#include "shared/FileListing.h"
 #include "library/FileSearch.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
@@ -10,6 +8,8 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeJoin.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/FileListing.h"
 #include "shared/SettingsKeys.h"
 
 #include <algorithm>
@@ -168,26 +168,30 @@ void HomeViewModel::setSort(SortCriteria criteria, bool ascending) {
     iCloudFiles = filesOf(iCloudEntries_);
     filter();
     if (onLocalFilesChanged) onLocalFilesChanged(localFiles);
-    if (defaults.boolForKey(SettingsKey::iCloudSync) && onICloudFilesChanged) onICloudFilesChanged(iCloudFiles);
+    if (defaults.boolForKey(SettingsKey::iCloudSync) && onICloudFilesChanged)
+        onICloudFilesChanged(iCloudFiles);
 }
 
 RenameOutcome HomeViewModel::renameLocalFile(const std::string& path, const std::string& newName) {
     ASSERT_MAIN_THREAD();
     auto outcome = rename(localFiles, documentsPath(), path, newName);
-    if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed) loadLocalFiles();
+    if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed)
+        loadLocalFiles();
     return outcome;
 }
 
 RenameOutcome HomeViewModel::renameICloudFile(const std::string& path, const std::string& newName) {
     ASSERT_MAIN_THREAD();
     auto outcome = rename(iCloudFiles, iCloudFolderPath(), path, newName);
-    if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed) loadICloudFiles();
+    if (outcome.status == RenameStatus::renamed || outcome.status == RenameStatus::moveFailed)
+        loadICloudFiles();
     return outcome;
 }
 
 RenameOutcome HomeViewModel::rename(const Files& listed, const std::string& folder, const std::string& path,
                                     const std::string& newName) {
-    auto found = std::find_if(listed.begin(), listed.end(), [&path](const auto& file) { return file->path() == path; });
+    auto found = std::find_if(listed.begin(), listed.end(),
+                              [&path](const auto& file) { return file->path() == path; });
     if (found == listed.end()) return {RenameStatus::notListed, {}, {}, {}};
     const std::string formerName = (*found)->nameWithExtension();
     auto target = safeJoin(folder, newName + "." + lowercased((*found)->url.pathExtension()));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "shared/File.h"
 #include "library/FileRowTexts.h"
 #include "library/RecordingDurations.h"
 #include "library/RenameOutcome.h"
 #include "library/SortCriteria.h"
 #include "library/SortableFile.h"
+#include "shared/File.h"
 
 #include <atomic>
 #include <cstdint>

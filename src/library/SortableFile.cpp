@@ -35,6 +35,7 @@ void sortFiles(std::vector<SortableFile>& files, SortCriteria criteria, bool asc
 std::vector<std::shared_ptr<File>> filesOf(const std::vector<SortableFile>& files) {
     std::vector<std::shared_ptr<File>> result;
     result.reserve(files.size());
-    for (const auto& entry : files) result.push_back(entry.file);
+    for (const auto& entry : files)
+        result.push_back(entry.file);
     return result;
 }

@@ -14,9 +14,9 @@
 // sort does not read attributes in every comparison.
 struct SortableFile {
     std::shared_ptr<File> file;
-    std::string name;   // the last path component without its extension
-    Date creationDate;  // the distant past when it cannot be read
-    std::int64_t size;  // 0 when it cannot be read
+    std::string name;  // the last path component without its extension
+    Date creationDate; // the distant past when it cannot be read
+    std::int64_t size; // 0 when it cannot be read
 };
 
 // Nothing when the entry does not exist; a link counts only while its target exists.

@@ -1,6 +1,5 @@
 #include "onboarding/IntroVC.h"
 
-#include "shared/UIColorExtensions.h"
 #include "library/HomeVC.h"
 #include "onboarding/IntroCell.h"
 #include "platform/foundation/RunLoop.h"
@@ -8,6 +7,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/UIColorExtensions.h"
 
 namespace {
 const char* const cellIdentifier = "IntroCell";

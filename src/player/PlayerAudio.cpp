@@ -5,7 +5,8 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "settings/AudioSettingsManager.h"
 
-std::shared_ptr<AVAudioPlayer> openPlayerAtStoredSpeed(const File& file, std::weak_ptr<AVAudioPlayerDelegate> delegate) {
+std::shared_ptr<AVAudioPlayer> openPlayerAtStoredSpeed(const File& file,
+                                                       std::weak_ptr<AVAudioPlayerDelegate> delegate) {
     auto opened = AVAudioPlayer::initWithContentsOfURL(file.url);
     if (opened) {
         (*opened)->delegate = std::move(delegate);

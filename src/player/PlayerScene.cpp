@@ -1,16 +1,17 @@
 #include "player/PlayerScene.h"
 
-#include "shared/UIColorExtensions.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerViewController.h"
+#include "shared/UIColorExtensions.h"
 
 namespace {
 
 constexpr CGFloat margin = 20;
 constexpr CGFloat waveformTop = 180;
 
-std::shared_ptr<UILabel> label(CGRect frame, UIFont font, const std::string& textColor, NSTextAlignment alignment) {
+std::shared_ptr<UILabel> label(CGRect frame, UIFont font, const std::string& textColor,
+                               NSTextAlignment alignment) {
     auto made = std::make_shared<UILabel>(frame);
     made->font = font;
     made->textColor = initWithHex(textColor);
@@ -43,30 +44,38 @@ void registerPlayerScene() {
         const CGFloat inner = width - 2 * margin;
         auto view = std::make_shared<UIView>(screen);
 
-        controller->fileNameLabel = label(CGRectMake(margin, 110, inner, 24),
-                                          UIFont::fontWithName("HelveticaNeue-Light", 17), "171717", NSTextAlignment::center);
-        controller->fileSizeLabel = label(CGRectMake(margin, 138, inner, 18), UIFont::fontWithName("HelveticaNeue", 13),
-                                          "5e5e5e", NSTextAlignment::center);
+        controller->fileNameLabel =
+            label(CGRectMake(margin, 110, inner, 24), UIFont::fontWithName("HelveticaNeue-Light", 17),
+                  "171717", NSTextAlignment::center);
+        controller->fileSizeLabel =
+            label(CGRectMake(margin, 138, inner, 18), UIFont::fontWithName("HelveticaNeue", 13), "5e5e5e",
+                  NSTextAlignment::center);
 
         // The red waveform lies exactly over the gray one; its mask shows the played part.
         const CGRect waveformFrame = CGRectMake(margin, waveformTop, inner, playerWaveformHeight);
         controller->waveformImageView = std::make_shared<UIImageView>(waveformFrame, nullptr);
         controller->playbackWaveformImageView = std::make_shared<UIImageView>(waveformFrame, nullptr);
         controller->waveformImageViewHConstraint = std::make_shared<NSLayoutConstraint>(playerWaveformHeight);
-        controller->playbackWaveformImageViewHConstraint = std::make_shared<NSLayoutConstraint>(playerWaveformHeight);
+        controller->playbackWaveformImageViewHConstraint =
+            std::make_shared<NSLayoutConstraint>(playerWaveformHeight);
 
         controller->timeSliderView = std::make_shared<UISlider>(CGRectMake(margin, 380, inner, 30));
         controller->timeSliderView->minimumTrackTintColor = initWithHex("c8252c");
-        controller->minTimeLabel = label(CGRectMake(margin, 412, 100, 18), UIFont::fontWithName("HelveticaNeue", 13),
-                                         "5e5e5e", NSTextAlignment::left);
-        controller->maxTimeLabel = label(CGRectMake(width - margin - 100, 412, 100, 18),
-                                         UIFont::fontWithName("HelveticaNeue", 13), "5e5e5e", NSTextAlignment::right);
+        controller->minTimeLabel =
+            label(CGRectMake(margin, 412, 100, 18), UIFont::fontWithName("HelveticaNeue", 13), "5e5e5e",
+                  NSTextAlignment::left);
+        controller->maxTimeLabel =
+            label(CGRectMake(width - margin - 100, 412, 100, 18), UIFont::fontWithName("HelveticaNeue", 13),
+                  "5e5e5e", NSTextAlignment::right);
         controller->minTimeLabel->text = "00:00";
         controller->maxTimeLabel->text = "00:00";
 
-        controller->backwardButton = imageButton(CGRectMake(width / 2 - 120, 460, 60, 60), UIImage::systemImageNamed("gobackward"));
-        controller->playPauseButton = imageButton(CGRectMake(width / 2 - 35, 455, 70, 70), UIImage::imageNamed("play_player"));
-        controller->forwardButton = imageButton(CGRectMake(width / 2 + 60, 460, 60, 60), UIImage::systemImageNamed("goforward"));
+        controller->backwardButton =
+            imageButton(CGRectMake(width / 2 - 120, 460, 60, 60), UIImage::systemImageNamed("gobackward"));
+        controller->playPauseButton =
+            imageButton(CGRectMake(width / 2 - 35, 455, 70, 70), UIImage::imageNamed("play_player"));
+        controller->forwardButton =
+            imageButton(CGRectMake(width / 2 + 60, 460, 60, 60), UIImage::systemImageNamed("goforward"));
 
         const CGFloat third = inner / 3;
         controller->slowSpeedButton = speedButton(CGRectMake(margin, 560, third, 40), "0.5x");
@@ -75,15 +84,14 @@ void registerPlayerScene() {
 
         // Shown when there is nothing to play.
         controller->introView = std::make_shared<UIView>(CGRectMake(0, 620, width, 80));
-        auto introText = label(CGRectMake(margin, 0, inner, 80), UIFont::fontWithName("HelveticaNeue", 15), "5e5e5e",
-                               NSTextAlignment::center);
+        auto introText = label(CGRectMake(margin, 0, inner, 80), UIFont::fontWithName("HelveticaNeue", 15),
+                               "5e5e5e", NSTextAlignment::center);
         introText->numberOfLines = 0;
         introText->text = "Choose a recording in the list to play it.";
         controller->introView->addSubview(introText);
         controller->introView->hidden = true;
 
-        for (const std::shared_ptr<UIView>& subview :
-             std::initializer_list<std::shared_ptr<UIView>>{
+        for (const std::shared_ptr<UIView>& subview : std::initializer_list<std::shared_ptr<UIView>>{
                  controller->fileNameLabel, controller->fileSizeLabel, controller->waveformImageView,
                  controller->playbackWaveformImageView, controller->timeSliderView, controller->minTimeLabel,
                  controller->maxTimeLabel, controller->backwardButton, controller->playPauseButton,

@@ -1,10 +1,5 @@
 #include "player/PlayerViewController.h"
 
-#include "player/PlayerScene.h"
-#include "shared/SharedUtility.h"
-#include "shared/UIColorExtensions.h"
-#include "shared/UIImageResized.h"
-#include "shared/ViewControllerExtensions.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DecimalText.h"
@@ -15,8 +10,13 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "player/PlayerAudio.h"
+#include "player/PlayerScene.h"
 #include "player/PlayerWaveformImage.h"
 #include "settings/AudioSettingsManager.h"
+#include "shared/SharedUtility.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/UIImageResized.h"
+#include "shared/ViewControllerExtensions.h"
 
 #include <algorithm>
 
@@ -37,10 +37,12 @@ std::optional<unsigned> unsignedValue(const NSNotification& notification, const 
 } // namespace
 
 PlayerViewController::PlayerViewController()
-    : waveformImageDrawer(std::make_shared<WaveformImageDrawer>()), viewModel(std::make_shared<PlayerViewModel>()) {}
+    : waveformImageDrawer(std::make_shared<WaveformImageDrawer>()),
+      viewModel(std::make_shared<PlayerViewModel>()) {}
 
 PlayerViewController::~PlayerViewController() {
-    for (const auto& observer : observers_) NSNotificationCenter::defaultCenter().removeObserver(observer);
+    for (const auto& observer : observers_)
+        NSNotificationCenter::defaultCenter().removeObserver(observer);
     if (timer) timer->invalidate();
 }
 
@@ -59,7 +61,8 @@ void PlayerViewController::viewDidLoad() {
                                             AVAudioSessionInterruptionNotification, &session));
     observers_.push_back(center.addObserver(self, &PlayerViewController::handleRouteChange,
                                             AVAudioSessionRouteChangeNotification, &session));
-    observers_.push_back(center.addObserver(self, &PlayerViewController::playerUpdated, kPlayerDidUpdateNotification));
+    observers_.push_back(
+        center.addObserver(self, &PlayerViewController::playerUpdated, kPlayerDidUpdateNotification));
 
     bindViewModel();
     setupPlayerUI();
@@ -132,8 +135,8 @@ void PlayerViewController::setupPlayerUI() {
     forwardButton->addTarget(self, &PlayerViewController::forwardButtonPressed, "forwardButtonPressed",
                              UIControlEventTouchUpInside);
     for (const auto& speedButton : {slowSpeedButton, medSpeedButton, fastSpeedButton})
-        speedButton->addTarget(self, &PlayerViewController::speedButtonPressed, "speedButtonPressed:",
-                               UIControlEventTouchUpInside);
+        speedButton->addTarget(self, &PlayerViewController::speedButtonPressed,
+                               "speedButtonPressed:", UIControlEventTouchUpInside);
 
     const std::pair<UIView*, const char*> identifiers[] = {
         {playPauseButton.get(), "player.playPauseButton"}, {backwardButton.get(), "player.backwardButton"},
@@ -142,16 +145,17 @@ void PlayerViewController::setupPlayerUI() {
         {timeSliderView.get(), "player.seekSlider"},       {fileNameLabel.get(), "player.fileNameLabel"},
         {fileSizeLabel.get(), "player.fileSizeLabel"},     {minTimeLabel.get(), "player.minTimeLabel"},
         {maxTimeLabel.get(), "player.maxTimeLabel"}};
-    for (const auto& [control, identifier] : identifiers) control->accessibilityIdentifier = identifier;
-    const std::pair<UIView*, const char*> labels[] = {
-        {playPauseButton.get(), "Play"},
-        {backwardButton.get(), "Skip backward"},
-        {forwardButton.get(), "Skip forward"},
-        {slowSpeedButton.get(), "Slow playback speed"},
-        {medSpeedButton.get(), "Normal playback speed"},
-        {fastSpeedButton.get(), "Fast playback speed"},
-        {timeSliderView.get(), "Playback position"}};
-    for (const auto& [control, label] : labels) control->accessibilityLabel = NSLocalizedString(label);
+    for (const auto& [control, identifier] : identifiers)
+        control->accessibilityIdentifier = identifier;
+    const std::pair<UIView*, const char*> labels[] = {{playPauseButton.get(), "Play"},
+                                                      {backwardButton.get(), "Skip backward"},
+                                                      {forwardButton.get(), "Skip forward"},
+                                                      {slowSpeedButton.get(), "Slow playback speed"},
+                                                      {medSpeedButton.get(), "Normal playback speed"},
+                                                      {fastSpeedButton.get(), "Fast playback speed"},
+                                                      {timeSliderView.get(), "Playback position"}};
+    for (const auto& [control, label] : labels)
+        control->accessibilityLabel = NSLocalizedString(label);
     playbackWaveformImageView->isAccessibilityElement = false;
 }
 
@@ -174,25 +178,27 @@ void PlayerViewController::prepareAudioPlayer() {
     if (audioPlayer) audioPlayer->prepareToPlay();
     viewModel->loadCurrentFile();
     viewModel->totalDuration = audioPlayer ? audioPlayer->duration() : 0;
-    if (viewModel->onMaxTimeChanged) viewModel->onMaxTimeChanged(viewModel->formatTime(viewModel->totalDuration));
+    if (viewModel->onMaxTimeChanged)
+        viewModel->onMaxTimeChanged(viewModel->formatTime(viewModel->totalDuration));
     minTimeLabel->text = "00:00";
     requestWaveform(*file);
 }
 
 void PlayerViewController::requestWaveform(const File& file) {
-    requestPlayerWaveformImage(*waveformImageDrawer, file.url, playbackWaveformImageView->bounds().size,
-                               [self = weakAs<PlayerViewController>()](std::shared_ptr<UIImage> image) {
-                                   auto screen = self.lock();
-                                   if (!screen) return;
-                                   screen->waveformImageView->image =
-                                       image->withTintColor(UIColor::grayColor(), UIImageRenderingMode::alwaysTemplate);
-                                   screen->playbackWaveformImageView->image =
-                                       image->withTintColor(UIColor::redColor(), UIImageRenderingMode::alwaysTemplate);
-                                   screen->waveformImageViewHConstraint->constant = playerWaveformHeight;
-                                   screen->playbackWaveformImageViewHConstraint->constant = playerWaveformHeight;
-                                   screen->waveformImageView->contentMode = UIViewContentMode::scaleToFill;
-                                   screen->playbackWaveformImageView->contentMode = UIViewContentMode::scaleToFill;
-                               });
+    requestPlayerWaveformImage(
+        *waveformImageDrawer, file.url, playbackWaveformImageView->bounds().size,
+        [self = weakAs<PlayerViewController>()](std::shared_ptr<UIImage> image) {
+            auto screen = self.lock();
+            if (!screen) return;
+            screen->waveformImageView->image =
+                image->withTintColor(UIColor::grayColor(), UIImageRenderingMode::alwaysTemplate);
+            screen->playbackWaveformImageView->image =
+                image->withTintColor(UIColor::redColor(), UIImageRenderingMode::alwaysTemplate);
+            screen->waveformImageViewHConstraint->constant = playerWaveformHeight;
+            screen->playbackWaveformImageViewHConstraint->constant = playerWaveformHeight;
+            screen->waveformImageView->contentMode = UIViewContentMode::scaleToFill;
+            screen->playbackWaveformImageView->contentMode = UIViewContentMode::scaleToFill;
+        });
 }
 
 // -- position --
@@ -215,7 +221,8 @@ void PlayerViewController::timeSliderValueChangedWithSlider(std::shared_ptr<UICo
     if (audioPlayer) {
         audioPlayer->setCurrentTime(value);
         viewModel->updateCurrentTime(audioPlayer->currentTime());
-        if (audioPlayer->duration() > 0) showPlayedPart(*playbackWaveformImageView, audioPlayer->currentTime() / audioPlayer->duration());
+        if (audioPlayer->duration() > 0)
+            showPlayedPart(*playbackWaveformImageView, audioPlayer->currentTime() / audioPlayer->duration());
     } else {
         viewModel->updateCurrentTime(0);
         showPlayedPart(*playbackWaveformImageView, 0);
@@ -263,7 +270,9 @@ void PlayerViewController::playPauseButtonPressed() {
 }
 
 void PlayerViewController::speedButtonPressed(std::shared_ptr<UIControl> button) {
-    const float speed = button == slowSpeedButton ? slowSpeed : button == fastSpeedButton ? fastSpeed : normalSpeed;
+    const float speed = button == slowSpeedButton   ? slowSpeed
+                        : button == fastSpeedButton ? fastSpeed
+                                                    : normalSpeed;
     playAndStoreSpeed(audioPlayer.get(), speed);
     if (viewModel->onSpeedChanged) viewModel->onSpeedChanged(speed);
 }
@@ -280,7 +289,8 @@ void PlayerViewController::disViewController() {
 }
 
 void PlayerViewController::updatePlayPauseButton(bool playing) {
-    playPauseButton->setImage(UIImage::imageNamed(playing ? "pause_Player" : "play_player"), UIControlStateNormal);
+    playPauseButton->setImage(UIImage::imageNamed(playing ? "pause_Player" : "play_player"),
+                              UIControlStateNormal);
     playPauseButton->accessibilityLabel = NSLocalizedString(playing ? "Pause" : "Play");
 }
 
@@ -320,12 +330,14 @@ void PlayerViewController::audioPlayerDidFinishPlaying(AVAudioPlayer& player, bo
     if (!successfully) return;
     if (viewModel->onPlayStateChanged) viewModel->onPlayStateChanged(false);
     viewModel->totalDuration = player.duration();
-    if (viewModel->onMaxTimeChanged) viewModel->onMaxTimeChanged(viewModel->formatTime(viewModel->totalDuration));
+    if (viewModel->onMaxTimeChanged)
+        viewModel->onMaxTimeChanged(viewModel->formatTime(viewModel->totalDuration));
     timeSliderView->setValue(timeSliderView->maximumValue);
 }
 
 void PlayerViewController::audioPlayerDecodeErrorDidOccur(AVAudioPlayer&, std::optional<Error> error) {
-    consoleLog("audioPlayerDecodeErrorDidOccur: " + (error ? error->localizedDescription : std::string("unknown error")));
+    consoleLog("audioPlayerDecodeErrorDidOccur: " +
+               (error ? error->localizedDescription : std::string("unknown error")));
     DispatchQueue::main().async([self = weakAs<PlayerViewController>()] {
         if (auto screen = self.lock()) screen->updatePlayPauseButton(false);
     });

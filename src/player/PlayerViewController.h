@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/File.h"
 #include "platform/audio/AVAudioPlayer.h"
 #include "platform/audio/AVAudioPlayerDelegate.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -12,6 +11,7 @@
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UIViewController.h"
 #include "player/PlayerViewModel.h"
+#include "shared/File.h"
 #include "waveform/WaveformImageDrawer.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "player/PlayerViewModel.h"
 
-#include "shared/FileTexts.h"
 #include "settings/AudioSettingsManager.h"
+#include "shared/FileTexts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,7 +26,8 @@ void PlayerViewModel::updateCurrentTime(double seconds) {
 
 std::string PlayerViewModel::formatTime(double seconds) const {
     // A time that is no number of seconds (never from a player) reads as 0 instead of overflowing.
-    const long long whole = std::isfinite(seconds) && seconds > 0 && seconds < 1e15 ? static_cast<long long>(seconds) : 0;
+    const long long whole =
+        std::isfinite(seconds) && seconds > 0 && seconds < 1e15 ? static_cast<long long>(seconds) : 0;
     char text[48];
     if (whole < 3600) {
         std::snprintf(text, sizeof text, "%02lld:%02lld", whole % 3600 / 60, whole % 60);

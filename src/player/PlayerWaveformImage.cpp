@@ -6,8 +6,9 @@
 
 Waveform::Configuration playerWaveformConfiguration(CGSize size) {
     const Waveform::Style::StripeConfig stripes(UIColor::redColor(), 0.7, 4.0, CGLineCap::round);
-    return Waveform::Configuration(size, UIColor::clearColor(), Waveform::Style::striped(stripes), std::nullopt,
-                                   Waveform::Position::middle(), UIScreen::mainScreen().scale(), 0.95, false);
+    return Waveform::Configuration(size, UIColor::clearColor(), Waveform::Style::striped(stripes),
+                                   std::nullopt, Waveform::Position::middle(), UIScreen::mainScreen().scale(),
+                                   0.95, false);
 }
 
 void showPlayedPart(UIView& playbackWaveformView, double fractionPlayed) {

@@ -1,11 +1,11 @@
 #include "player/PlayerWaveformView.h"
 
-#include "shared/Globals.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/uikit/UIApplication.h"
 #include "player/PlayerAudio.h"
 #include "player/PlayerWaveformImage.h"
+#include "shared/Globals.h"
 
 namespace {
 constexpr TimeInterval waveformUpdateInterval = 0.1;
@@ -22,14 +22,16 @@ PlayerWaveformView::~PlayerWaveformView() {
 std::shared_ptr<File> PlayerWaveformView::currentRecord() const {
     const auto name = dict.find("filename");
     if (name == dict.end() || !name->is_string()) return nullptr;
-    return std::make_shared<File>(URL::fileURLWithPath(currentPath.value_or("") + "/" + name->get<std::string>()));
+    return std::make_shared<File>(
+        URL::fileURLWithPath(currentPath.value_or("") + "/" + name->get<std::string>()));
 }
 
 void PlayerWaveformView::prepareAudios() {
     const auto record = currentRecord();
     if (!record) return;
     UIApplication::sharedApplication().beginReceivingRemoteControlEvents();
-    audioPlayer = openPlayerAtStoredSpeed(*record, std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>()));
+    audioPlayer =
+        openPlayerAtStoredSpeed(*record, std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>()));
     auto slider = timeSliderView.lock();
     slider->maximumValue = audioPlayer ? static_cast<float>(audioPlayer->duration()) : 0.0f;
     slider->minimumValue = 0;
@@ -40,7 +42,8 @@ void PlayerWaveformView::prepareAudios() {
 
     requestPlayerWaveformImage(
         *waveformImageDrawer, record->url, playbackWaveformImageView->bounds().size,
-        [self = std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>())](std::shared_ptr<UIImage> image) {
+        [self = std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>())](
+            std::shared_ptr<UIImage> image) {
             auto view = self.lock();
             if (!view) return;
             view->waveformImageView->image =
@@ -82,8 +85,8 @@ void PlayerWaveformView::backSkipWithTime(double seconds) {
 void PlayerWaveformView::startTimer() {
     stopTimer();
     timer = NSTimer::scheduledTimerWithTimeInterval(
-        waveformUpdateInterval, std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>()), &PlayerWaveformView::update,
-        true);
+        waveformUpdateInterval, std::weak_ptr<PlayerWaveformView>(sharedAs<PlayerWaveformView>()),
+        &PlayerWaveformView::update, true);
 }
 
 void PlayerWaveformView::stopTimer() {
@@ -109,6 +112,7 @@ void PlayerWaveformView::audioPlayerDidFinishPlaying(AVAudioPlayer& player, bool
 }
 
 void PlayerWaveformView::audioPlayerDecodeErrorDidOccur(AVAudioPlayer&, std::optional<Error> error) {
-    consoleLog("audioPlayerDecodeErrorDidOccur: " + (error ? error->localizedDescription : std::string("unknown error")));
+    consoleLog("audioPlayerDecodeErrorDidOccur: " +
+               (error ? error->localizedDescription : std::string("unknown error")));
     DispatchQueue::main().async([] { consoleLog(""); });
 }

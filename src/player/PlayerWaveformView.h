@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shared/File.h"
 #include "platform/audio/AVAudioPlayer.h"
 #include "platform/audio/AVAudioPlayerDelegate.h"
 #include "platform/foundation/NSTimer.h"
@@ -8,6 +7,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UISlider.h"
 #include "platform/uikit/UIView.h"
+#include "shared/File.h"
 #include "waveform/WaveformImageDrawer.h"
 
 #include <functional>

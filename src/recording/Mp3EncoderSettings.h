@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/NSUserDefaults.h"
 #include "platform/audio/Mp3FrameHeader.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 #include <lame/lame.h>
 #include <optional>

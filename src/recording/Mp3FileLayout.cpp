@@ -137,8 +137,8 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     const std::uint64_t walkEnd = streamEnd;
     if (streamEnd <= layout.streamStart) return refused("it holds no MP3 audio");
 
-    auto first = bytesAt(layout.streamStart,
-                         static_cast<std::size_t>(std::min<std::uint64_t>(firstFrameRoom, streamEnd - layout.streamStart)));
+    auto first = bytesAt(layout.streamStart, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                 firstFrameRoom, streamEnd - layout.streamStart)));
     if (!first) return first.error();
     const auto firstFrame =
         first->size() >= Mp3FrameHeader::size ? Mp3FrameHeader::parse(first->data()) : std::nullopt;
@@ -180,7 +180,8 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
         auto header = bytesAt(wholeEnd, id3v2HeaderLength);
         if (!header) return header.error();
         if (header->size() == id3v2HeaderLength) {
-            if (auto length = id3v2TagLength(header->data(), "ID3"); length && wholeEnd + *length == streamEnd) {
+            if (auto length = id3v2TagLength(header->data(), "ID3");
+                length && wholeEnd + *length == streamEnd) {
                 tagsStart = streamEnd = wholeEnd;
                 lost = false;
             }
@@ -201,8 +202,9 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     }
     layout.wholeFrames = walker.wholeFrames();
     if (walker.bitRateVaries() && walker.measuredFrames() > 0) {
-        const double samples = static_cast<double>(walker.measuredFrames()) *
-                               (layout.firstAudioFrame.version == Mp3FrameHeader::Version::mpeg1 ? 1152 : 576);
+        const double samples =
+            static_cast<double>(walker.measuredFrames()) *
+            (layout.firstAudioFrame.version == Mp3FrameHeader::Version::mpeg1 ? 1152 : 576);
         layout.averageBitRate = static_cast<double>(walker.measuredBytes()) * 8 /
                                 (samples / layout.firstAudioFrame.sampleRate) / 1000;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/foundation/Result.h"
 #include "platform/audio/Mp3FrameHeader.h"
+#include "platform/foundation/Result.h"
 #include "recording/Mp3InfoTag.h"
 
 #include <cstdint>

@@ -10,7 +10,8 @@ void Mp3FrameWalker::feed(std::span<const std::uint8_t> bytes) {
             // The header is read: the frame is whole once the stream reaches its end.
             if (bytesFed_ < frameEnd_) return;
             if (wholeFrames_ >= firstMeasured_) {
-                lowestBitRate_ = measuredFrames_ == 0 ? frameBitRate_ : std::min(lowestBitRate_, frameBitRate_);
+                lowestBitRate_ =
+                    measuredFrames_ == 0 ? frameBitRate_ : std::min(lowestBitRate_, frameBitRate_);
                 highestBitRate_ = std::max(highestBitRate_, frameBitRate_);
                 ++measuredFrames_;
                 measuredBytes_ += frameEnd_ - nextHeader_;

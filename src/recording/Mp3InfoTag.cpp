@@ -62,12 +62,13 @@ std::optional<Mp3InfoTag> Mp3InfoTag::find(const Mp3FrameHeader& header,
     // The extension names its encoder in printable letters ("LAME3.100", "Lavc60.31").
     auto encoderNameAt = [&](std::size_t place) {
         return place + lameLength <= frame.size() &&
-               std::all_of(&frame[place], &frame[place + 4], [](std::uint8_t letter) { return std::isalnum(letter); });
+               std::all_of(&frame[place], &frame[place + 4],
+                           [](std::uint8_t letter) { return std::isalnum(letter); });
     };
     if (flags == 0) {
         // Left silent: the fields are still where the extension after them shows.
-        for (const std::uint32_t written : {framesFlag | bytesFlag | seekTableFlag | qualityFlag,
-                                            framesFlag | bytesFlag | seekTableFlag}) {
+        for (const std::uint32_t written :
+             {framesFlag | bytesFlag | seekTableFlag | qualityFlag, framesFlag | bytesFlag | seekTableFlag}) {
             const std::size_t fields = 8 + seekTableLength + ((written & qualityFlag) ? 4 : 0);
             if (encoderNameAt(at + 8 + fields)) {
                 flags = written;

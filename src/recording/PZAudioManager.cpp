@@ -1,6 +1,5 @@
 #include "recording/PZAudioManager.h"
 
-#include "shared/DocumentsLayout.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
@@ -8,6 +7,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
+#include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 
 #include <algorithm>

@@ -1,8 +1,5 @@
 #include "recording/RecordingVC.h"
 
-#include "shared/AlertExtensions.h"
-#include "shared/UIColorExtensions.h"
-#include "shared/ViewControllerExtensions.h"
 #include "platform/audio/AudioSessionNotifications.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -18,7 +15,10 @@
 #include "platform/uikit/UIWindow.h"
 #include "recording/LiveWaveformLevel.h"
 #include "recording/VQQuorvaneWrapper.h"
+#include "shared/AlertExtensions.h"
 #include "shared/SettingsKeys.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/ViewControllerExtensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +51,13 @@ UIColor themeColorOr(UIColor fallback) {
 RecordingVC::RecordingVC()
     : audioManager(std::make_shared<PZAudioManager>()), rulerScrollView(std::make_shared<UIScrollView>()),
       timeRulerView(std::make_shared<TimeRulerView>()),
-      pixelsPerSecond(UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 100 : 150),
+      pixelsPerSecond(UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 100
+                                                                                                    : 150),
       startTime(RunLoop::main().now()), viewModel(std::make_shared<RecordingViewModel>()) {}
 
-TimeInterval RecordingVC::now() const { return RunLoop::main().now(); }
+TimeInterval RecordingVC::now() const {
+    return RunLoop::main().now();
+}
 
 // -- life cycle --
 
@@ -123,8 +126,9 @@ void RecordingVC::setupUI() {
             AVAudioSessionInterruptionNotification);
     }
 
-    auto back = UIBarButtonItem::initWithImage(UIImage::systemImageNamed("chevron.backward"), UIBarButtonItemStyle::plain,
-                                               sharedAs<RecordingVC>(), &RecordingVC::handleBackTapped, "handleBackTapped");
+    auto back = UIBarButtonItem::initWithImage(UIImage::systemImageNamed("chevron.backward"),
+                                               UIBarButtonItemStyle::plain, sharedAs<RecordingVC>(),
+                                               &RecordingVC::handleBackTapped, "handleBackTapped");
     back->accessibilityLabel = NSLocalizedString("Back");
     navigationItem().setLeftBarButtonItem(back);
 }
@@ -147,9 +151,10 @@ void RecordingVC::applyIdleWaveformStyle() {
     waveformView->setConfiguration(current.with({
         .backgroundColor = UIColor::clearColor(),
         .style = Waveform::Style::striped({themeColorOr(UIColor::redColor()), 1, 3, CGLineCap::round}),
-        .dampening = current.dampening() ? std::optional(current.dampening()->with(
-                                               {.percentage = 0.5f, .sides = Waveform::Dampening::Sides::right}))
-                                         : std::nullopt,
+        .dampening = current.dampening()
+                         ? std::optional(current.dampening()->with(
+                               {.percentage = 0.5f, .sides = Waveform::Dampening::Sides::right}))
+                         : std::nullopt,
     }));
     waveformView->reset();
 }
@@ -159,14 +164,16 @@ void RecordingVC::applyRecordingWaveformStyle() {
     waveformView->setConfiguration(current.with({
         .backgroundColor = UIColor::lightTextColor(),
         .style = Waveform::Style::striped({themeColorOr(UIColor::systemBlueColor()), 1, 3, CGLineCap::round}),
-        .dampening = current.dampening() ? std::optional(current.dampening()->with(
-                                               {.percentage = 0.5f, .sides = Waveform::Dampening::Sides::right}))
-                                         : std::nullopt,
+        .dampening = current.dampening()
+                         ? std::optional(current.dampening()->with(
+                               {.percentage = 0.5f, .sides = Waveform::Dampening::Sides::right}))
+                         : std::nullopt,
     }));
 }
 
 void RecordingVC::resetRecordingUI() {
-    waveformView->setConfiguration(waveformView->configuration().with({.backgroundColor = UIColor::clearColor()}));
+    waveformView->setConfiguration(
+        waveformView->configuration().with({.backgroundColor = UIColor::clearColor()}));
     timeLabel->text = clockAtZero;
     stopButton->enabled = false;
 }
@@ -317,7 +324,8 @@ void RecordingVC::countRecordingAndAskForReview() {
     defaults.setInteger(count, SettingsKey::recordingCount);
     if (!isReviewCount(count)) return;
     auto window = view()->window();
-    if (auto scene = window ? window->windowScene() : nullptr) SKStoreReviewController::requestReviewInScene(scene);
+    if (auto scene = window ? window->windowScene() : nullptr)
+        SKStoreReviewController::requestReviewInScene(scene);
 }
 
 // -- what the recording engine reports --
@@ -367,8 +375,8 @@ bool RecordingVC::abandonWhenNothingWasRecorded(const std::string& reason) {
     viewModel->discard();
     recordingState = RecordingState::stopped;
     stopButton->enabled = false;
-    presentOkAlert(sharedAs<RecordingVC>(), NSLocalizedString("Error"), "The recording could not start: " + reason,
-                   "OK");
+    presentOkAlert(sharedAs<RecordingVC>(), NSLocalizedString("Error"),
+                   "The recording could not start: " + reason, "OK");
     return true;
 }
 
@@ -392,18 +400,19 @@ void RecordingVC::handleBack() {
 }
 
 void RecordingVC::presentContinueRecordingAlert() {
-    auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Continue Recording"), std::nullopt,
-                                                             UIAlertControllerStyle::alert);
+    auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Continue Recording"),
+                                                             std::nullopt, UIAlertControllerStyle::alert);
     std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
-    alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Save"), UIAlertActionStyle::defaultStyle,
-                                                    [weakSelf](UIAlertAction&) {
-                                                        if (auto self = weakSelf.lock()) self->saveAndClose();
-                                                    }));
-    alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Cancel Recording"),
-                                                    UIAlertActionStyle::destructive, [weakSelf](UIAlertAction&) {
-                                                        if (auto self = weakSelf.lock()) self->cancelRecording();
-                                                    }));
-    alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Dismiss Alert"), UIAlertActionStyle::cancel));
+    alert->addAction(UIAlertAction::actionWithTitle(
+        NSLocalizedString("Save"), UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
+            if (auto self = weakSelf.lock()) self->saveAndClose();
+        }));
+    alert->addAction(UIAlertAction::actionWithTitle(
+        NSLocalizedString("Cancel Recording"), UIAlertActionStyle::destructive, [weakSelf](UIAlertAction&) {
+            if (auto self = weakSelf.lock()) self->cancelRecording();
+        }));
+    alert->addAction(
+        UIAlertAction::actionWithTitle(NSLocalizedString("Dismiss Alert"), UIAlertActionStyle::cancel));
     presentViewController(alert, true);
 }
 
@@ -424,15 +433,17 @@ void RecordingVC::closeScreen() {
     }
 }
 
-void RecordingVC::disViewController() { closeScreen(); }
+void RecordingVC::disViewController() {
+    closeScreen();
+}
 
 // -- level meter, ruler, rings --
 
 void RecordingVC::startMeterTimers() {
     stopMeterTimers();
     mp3RunningPeak = 0.001;
-    mp3WaveMeterTimer =
-        NSTimer::scheduledTimerWithTimeInterval(meterInterval, weakAs<RecordingVC>(), &RecordingVC::meterTick, true);
+    mp3WaveMeterTimer = NSTimer::scheduledTimerWithTimeInterval(meterInterval, weakAs<RecordingVC>(),
+                                                                &RecordingVC::meterTick, true);
 }
 
 void RecordingVC::meterTick(NSTimer&) {
@@ -451,8 +462,8 @@ void RecordingVC::stopMeterTimers() {
 
 void RecordingVC::startScrollTimer() {
     if (scrollTimer) scrollTimer->invalidate();
-    scrollTimer =
-        NSTimer::scheduledTimerWithTimeInterval(scrollInterval, weakAs<RecordingVC>(), &RecordingVC::updateScroll, true);
+    scrollTimer = NSTimer::scheduledTimerWithTimeInterval(scrollInterval, weakAs<RecordingVC>(),
+                                                          &RecordingVC::updateScroll, true);
 }
 
 void RecordingVC::updateScroll(NSTimer&) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "recording/ReloadData.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/uikit/NSLayoutConstraint.h"
@@ -13,6 +12,7 @@
 #include "recording/RecordingDelegate.h"
 #include "recording/RecordingState.h"
 #include "recording/RecordingViewModel.h"
+#include "recording/ReloadData.h"
 #include "recording/TimeRulerView.h"
 #include "recording/VQMp3RecordingClient.h"
 #include "waveform/WaveformLiveView.h"

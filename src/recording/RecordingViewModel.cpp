@@ -1,6 +1,5 @@
 #include "recording/RecordingViewModel.h"
 
-#include "shared/DocumentsLayout.h"
 #include "platform/audio/MediaDecoder.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
@@ -12,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ICloud.h"
+#include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 
 #include <cerrno>
@@ -159,7 +159,8 @@ void RecordingViewModel::save(const std::optional<Error>& recordingError, std::f
     std::weak_ptr<RecordingViewModel> weakSelf = weak_from_this();
     ICloud::sharedCloud().saveAndCloseDocumentWithName(
         lastPathComponent(fileToRecord), dataFromString(*contents),
-        [weakSelf, completion](std::optional<ICloudDocument>, std::optional<Data>, std::optional<Error> error) {
+        [weakSelf, completion](std::optional<ICloudDocument>, std::optional<Data>,
+                               std::optional<Error> error) {
             auto self = weakSelf.lock();
             if (error && self && self->onError) self->onError(error->localizedDescription);
             if (self && self->onSaveCompleted) self->onSaveCompleted();

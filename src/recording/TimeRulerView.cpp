@@ -21,7 +21,8 @@ CGFloat minorTickLength(int index) {
 
 TimeRulerView::TimeRulerView(CGRect frame)
     : UIView(frame),
-      pixelsPerSecond(UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 100 : 150) {
+      pixelsPerSecond(UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiom::phone ? 100
+                                                                                                    : 150) {
     backgroundColor = UIColor::clearColor();
 }
 

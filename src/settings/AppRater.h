@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Result.h"
+#include "platform/net/HTTPURLResponse.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIAlertViewDelegate.h"
 

@@ -2,19 +2,13 @@
 
 #include "shared/ViewControllerExtensions.h"
 
-#include "shared/DocumentsLayout.h"
-#include "shared/ServiceConfiguration.h"
-#include "shared/SharedUtility.h"
-#include "shared/TrashScreen.h"
-#include "shared/UIColorExtensions.h"
 #include "passcode/PasscodeCoordinator.h"
-#include "settings/AudioSettingsManager.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/SKStoreReviewController.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
@@ -23,7 +17,13 @@
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UIWindowScene.h"
+#include "settings/AudioSettingsManager.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/ServiceConfiguration.h"
 #include "shared/SettingsKeys.h"
+#include "shared/SharedUtility.h"
+#include "shared/TrashScreen.h"
+#include "shared/UIColorExtensions.h"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,8 @@ template <std::size_t count> int indexOfStored(const std::array<int, count>& tab
     return found == table.end() ? 0 : static_cast<int>(found - table.begin());
 }
 
-template <std::size_t count> void storeIndex(const std::array<int, count>& table, int index, const char* key) {
+template <std::size_t count>
+void storeIndex(const std::array<int, count>& table, int index, const char* key) {
     if (index < 0 || index >= static_cast<int>(count)) return;
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setInteger(table[static_cast<std::size_t>(index)], key);
@@ -21,7 +22,15 @@ template <std::size_t count> void storeIndex(const std::array<int, count>& table
 }
 } // namespace
 
-int SettingsViewModel::bitRateIndex() const { return indexOfStored(bitRates, SettingsKey::audioBitRate); }
-int SettingsViewModel::qualityIndex() const { return indexOfStored(qualities, SettingsKey::audioQuality); }
-void SettingsViewModel::setBitRateIndex(int index) { storeIndex(bitRates, index, SettingsKey::audioBitRate); }
-void SettingsViewModel::setQualityIndex(int index) { storeIndex(qualities, index, SettingsKey::audioQuality); }
+int SettingsViewModel::bitRateIndex() const {
+    return indexOfStored(bitRates, SettingsKey::audioBitRate);
+}
+int SettingsViewModel::qualityIndex() const {
+    return indexOfStored(qualities, SettingsKey::audioQuality);
+}
+void SettingsViewModel::setBitRateIndex(int index) {
+    storeIndex(bitRates, index, SettingsKey::audioBitRate);
+}
+void SettingsViewModel::setQualityIndex(int index) {
+    storeIndex(qualities, index, SettingsKey::audioQuality);
+}

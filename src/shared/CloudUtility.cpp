@@ -1,8 +1,5 @@
 #include "shared/CloudUtility.h"
 
-#include "shared/CheckConnection.h"
-#include "shared/CloudIcons.h"
-#include "shared/DocumentsLayout.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -10,6 +7,9 @@
 #include "platform/foundation/UTF8.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIDevice.h"
+#include "shared/CheckConnection.h"
+#include "shared/CloudIcons.h"
+#include "shared/DocumentsLayout.h"
 
 #include <algorithm>
 #include <array>

@@ -15,7 +15,9 @@ std::string documentsSubfolder(const std::string& name) {
     return documentsPath().empty() ? std::string() : stringByAppendingPathComponent(documentsPath(), name);
 }
 
-bool isTaken(const std::string& path) { return NSFileManager::defaultManager().attributesOfItemAtPath(path).ok(); }
+bool isTaken(const std::string& path) {
+    return NSFileManager::defaultManager().attributesOfItemAtPath(path).ok();
+}
 
 } // namespace
 
@@ -39,7 +41,8 @@ const std::string& deletedFolderPath() {
 
 bool isListedInDocuments(const std::string& nameWithExtension) {
     const std::string name = stringByDeletingPathExtension(nameWithExtension);
-    return !name.starts_with(".") && name != iCloudFolderName && name != deletedFolderName && name != finderMetadataName;
+    return !name.starts_with(".") && name != iCloudFolderName && name != deletedFolderName &&
+           name != finderMetadataName;
 }
 
 bool isListedInICloudFolder(const std::string& nameWithExtension) {

@@ -26,7 +26,8 @@ std::string durationText(double seconds) {
     if (whole < 3600) {
         return formatted("%02ld:%02ld", minutes, secondsPart) + (withinHour < 60 ? " sec" : " min");
     }
-    return formatted("%02lld:%02ld:%02ld", static_cast<long long>(whole / 3600), minutes, secondsPart) + " hr";
+    return formatted("%02lld:%02ld:%02ld", static_cast<long long>(whole / 3600), minutes, secondsPart) +
+           " hr";
 }
 
 std::optional<std::string> creationDateText(const URL& fileURL) {

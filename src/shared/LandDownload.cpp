@@ -49,7 +49,8 @@ Result<std::string> moveUnderName(const std::string& staged, const std::string& 
     const auto& files = NSFileManager::defaultManager();
     if (takenName == TakenName::keepLocalFile) {
         const auto target = safeJoin(folder, name);
-        if (!target) return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
+        if (!target)
+            return Error{"\"" + name + "\" cannot be a file name in " + lastPathComponent(folder), EINVAL};
         if (auto moved = files.moveItemAtPath(staged, *target); !moved) {
             if (moved.error().code == EEXIST)
                 return Error{"\"" + name + "\" exists already in " + lastPathComponent(folder), EEXIST};
@@ -106,12 +107,14 @@ Result<std::string> landDownload(const std::string& temporaryPath, const std::st
     }
     if (declared.bytes) {
         std::int64_t size = -1;
-        if (const auto attributes = files.attributesOfItemAtPath(temporaryPath); attributes && attributes->size)
+        if (const auto attributes = files.attributesOfItemAtPath(temporaryPath);
+            attributes && attributes->size)
             size = *attributes->size;
         if (size < 0 || static_cast<std::uint64_t>(size) != *declared.bytes) {
             (void)files.removeItemAtPath(temporaryPath);
             const std::string got = size < 0 ? "no" : std::to_string(size);
-            return Error{got + " bytes arrived of the " + std::to_string(*declared.bytes) + " the server declared",
+            return Error{got + " bytes arrived of the " + std::to_string(*declared.bytes) +
+                             " the server declared",
                          EIO};
         }
     }

@@ -1,10 +1,10 @@
 #include "shared/SharedCellNibs.h"
 
+#include "platform/uikit/UINib.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/ExpandCell.h"
 #include "shared/cloudCell.h"
-#include "platform/uikit/UINib.h"
 
 namespace {
 const double rowHeight = 60;

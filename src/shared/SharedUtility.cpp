@@ -1,15 +1,15 @@
 #include "shared/SharedUtility.h"
 
-#include "shared/AlertExtensions.h"
-#include "shared/CheckConnection.h"
-#include "shared/CloudIcons.h"
-#include "shared/FileIcons.h"
-#include "shared/UIColorExtensions.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/AlertExtensions.h"
+#include "shared/CheckConnection.h"
+#include "shared/CloudIcons.h"
+#include "shared/FileIcons.h"
+#include "shared/UIColorExtensions.h"
 
 namespace {
 std::shared_ptr<UIViewController> firstWindowRoot() {

@@ -1,11 +1,11 @@
 #include "shared/Utility.h"
 
-#include "shared/AlertExtensions.h"
-#include "shared/CloudUtility.h"
-#include "shared/SharedUtility.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/AlertExtensions.h"
+#include "shared/CloudUtility.h"
+#include "shared/SharedUtility.h"
 
 namespace {
 // Whatever the delegate's window holds; nothing when it holds nothing.

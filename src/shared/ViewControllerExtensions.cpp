@@ -1,9 +1,9 @@
 #include "shared/ViewControllerExtensions.h"
 
-#include "shared/AlertExtensions.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/AlertExtensions.h"
 
 bool isModal(const UIViewController& controller) {
     auto navigation = controller.navigationController();

@@ -31,7 +31,9 @@ class Style {
     // Every value a one-pixel line in the colour.
     static Style filled(UIColor color) { return Style(std::in_place_index<0>, std::move(color)); }
     // The lines clip a vertical linear gradient of the colours (at least one).
-    static Style gradient(std::vector<UIColor> colors) { return Style(std::in_place_index<1>, std::move(colors)); }
+    static Style gradient(std::vector<UIColor> colors) {
+        return Style(std::in_place_index<1>, std::move(colors));
+    }
     // Only every k-th value, as a line of the stripe width.
     static Style striped(StripeConfig config) { return Style(std::in_place_index<2>, std::move(config)); }
 

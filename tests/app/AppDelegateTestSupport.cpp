@@ -1,13 +1,13 @@
 #include "app/AppDelegateTestSupport.h"
 
-#include "app/ApplicationResources.h"
 #include "app/AppDelegate.h"
-#include "shared/AppServices.h"
+#include "app/ApplicationResources.h"
 #include "device/ScreenPrinter.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/AppServices.h"
 
 #include <sstream>
 

@@ -57,13 +57,17 @@ TEST(MultipartFormReaderTest, BodiesThatAreNotStrictlyMultipartAreRefused) {
         {"a preamble", "preamble\r\n" + good, "does not begin with its boundary"},
         {"no closing boundary", good.substr(0, good.size() - 4), "ends before its closing boundary"},
         {"bytes after the end", good + "more", "bytes follow the closing boundary"},
-        {"a bare LF in a header", replaced("name=\"attributes\"\r\n", "name=\"attributes\"\nX: 1\r\n"), "bare CR or LF"},
-        {"no Content-Disposition", replaced("Content-Disposition: form-data; name=\"attributes\"", "X-Name: attributes"),
+        {"a bare LF in a header", replaced("name=\"attributes\"\r\n", "name=\"attributes\"\nX: 1\r\n"),
+         "bare CR or LF"},
+        {"no Content-Disposition",
+         replaced("Content-Disposition: form-data; name=\"attributes\"", "X-Name: attributes"),
          "no Content-Disposition"},
         {"an unquoted name", replaced("name=\"attributes\"", "name=attributes"), "no quoted name"},
-        {"a quote inside the name", replaced("name=\"attributes\"", "name=\"attri\"butes\""), "no quoted name"},
-        {"a boundary followed by junk", replaced("\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"",
-                                                 "\r\n--" + boundary + "XContent-Disposition: form-data; name=\"file\""),
+        {"a quote inside the name", replaced("name=\"attributes\"", "name=\"attri\"butes\""),
+         "no quoted name"},
+        {"a boundary followed by junk",
+         replaced("\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"",
+                  "\r\n--" + boundary + "XContent-Disposition: form-data; name=\"file\""),
          "followed by something else"},
     };
     for (const auto& testCase : cases) {
@@ -76,11 +80,14 @@ TEST(MultipartFormReaderTest, BodiesThatAreNotStrictlyMultipartAreRefused) {
 }
 
 TEST(MultipartFormReaderTest, TheBoundaryComesFromAMultipartFormDataContentType) {
-    EXPECT_EQ(MultipartFormReader::boundaryOfContentType("multipart/form-data; boundary=Boundary-1"), "Boundary-1");
-    EXPECT_EQ(MultipartFormReader::boundaryOfContentType("Multipart/Form-Data; boundary=\"b c\""), std::nullopt);
+    EXPECT_EQ(MultipartFormReader::boundaryOfContentType("multipart/form-data; boundary=Boundary-1"),
+              "Boundary-1");
+    EXPECT_EQ(MultipartFormReader::boundaryOfContentType("Multipart/Form-Data; boundary=\"b c\""),
+              std::nullopt);
     EXPECT_EQ(MultipartFormReader::boundaryOfContentType("multipart/form-data; boundary=\"b\""), "b");
     EXPECT_EQ(MultipartFormReader::boundaryOfContentType("multipart/mixed; boundary=b"), std::nullopt);
     EXPECT_EQ(MultipartFormReader::boundaryOfContentType("multipart/form-data"), std::nullopt);
-    EXPECT_EQ(MultipartFormReader::boundaryOfContentType("multipart/form-data; boundary=" + std::string(71, 'b')),
-              std::nullopt);
+    EXPECT_EQ(
+        MultipartFormReader::boundaryOfContentType("multipart/form-data; boundary=" + std::string(71, 'b')),
+        std::nullopt);
 }

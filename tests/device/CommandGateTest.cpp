@@ -75,18 +75,21 @@ TEST_F(CommandGateTest, ABusyDisplayTakesTheScreensTouchesAndCancelIsTheWayOut) 
 TEST_F(CommandGateTest, TheBusyLineSaysWhetherTheWorkHasACancel) {
     screen->busy = ProgressHUD::showHUDAddedTo(window, false);
     std::string output = run("tap work.go\nquit\n", Echo::on);
-    EXPECT_NE(after(output, "tap work.go").find("! busy: the screen takes no touches until the work ends (cancel "
-                                                "stops it)\n"),
+    EXPECT_NE(after(output, "tap work.go")
+                  .find("! busy: the screen takes no touches until the work ends (cancel "
+                        "stops it)\n"),
               std::string::npos)
         << output;
 
     screen->navigationItem().setLeftBarButtonItem(nullptr);
     output = run("tap work.go\ncancel\nquit\n", Echo::on);
-    EXPECT_NE(after(output, "tap work.go").find("! busy: the screen takes no touches until the work ends; it has no "
-                                                "Cancel button\n"),
+    EXPECT_NE(after(output, "tap work.go")
+                  .find("! busy: the screen takes no touches until the work ends; it has no "
+                        "Cancel button\n"),
               std::string::npos)
         << output;
-    EXPECT_NE(after(output, "cancel").find("! the work on screen has no Cancel button"), std::string::npos) << output;
+    EXPECT_NE(after(output, "cancel").find("! the work on screen has no Cancel button"), std::string::npos)
+        << output;
     EXPECT_EQ(screen->taps, 0);
 }
 

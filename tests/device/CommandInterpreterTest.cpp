@@ -16,10 +16,11 @@ TEST(CommandInterpreterTest, EveryLineFinishesOnceAndUnknownCommandsAreRefusedIn
     std::ostringstream output;
     CommandInterpreter interpreter(output);
     std::vector<std::string> received;
-    interpreter.registerCommand("tap", "tap ID", [&](const auto& arguments, CommandInterpreter::Finish finish) {
-        received = arguments;
-        finish(CommandInterpreter::Outcome::carryOn);
-    });
+    interpreter.registerCommand("tap", "tap ID",
+                                [&](const auto& arguments, CommandInterpreter::Finish finish) {
+                                    received = arguments;
+                                    finish(CommandInterpreter::Outcome::carryOn);
+                                });
     using Outcome = CommandInterpreter::Outcome;
     const std::vector<std::pair<std::string, Outcome>> cases = {{"", Outcome::carryOn},
                                                                 {"# a comment", Outcome::carryOn},

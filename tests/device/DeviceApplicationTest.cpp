@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
 #include "app/SharedAppDelegate.h"
-#include "shared/AppServices.h"
 #include "cloud/services/DriveListVC.h"
 #include "device/Device.h"
 #include "passcode/PasscodeCoordinator.h"
@@ -15,6 +14,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "settings/AppRater.h"
+#include "shared/AppServices.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/ServiceConfiguration.h"
 #include "shared/SettingsKeys.h"
@@ -256,13 +256,16 @@ TEST_F(DeviceApplicationTest, CloudsPresentsTheListForDownloadsOrForTheHomeSelec
     writeTextFile(documents() + "/a.mp3", "a");
     writeTextFile(documents() + "/b.mp3", "b");
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
-    const std::string output = run("clouds upload\nclouds later\nclouds\ntap Back\ntap home.editButton\nrow 0 1\n"
-                                   "clouds upload\nquit\n");
-    EXPECT_NE(output.find("> clouds upload\n! select recordings on the home screen (Edit) first"), std::string::npos)
+    const std::string output =
+        run("clouds upload\nclouds later\nclouds\ntap Back\ntap home.editButton\nrow 0 1\n"
+            "clouds upload\nquit\n");
+    EXPECT_NE(output.find("> clouds upload\n! select recordings on the home screen (Edit) first"),
+              std::string::npos)
         << output;
     EXPECT_NE(output.find("> clouds later\nusage: clouds [upload]"), std::string::npos) << output;
     EXPECT_NE(output.find("> clouds\n== Clouds =="), std::string::npos) << output;
-    for (const auto* row : {"Dropbox", "SugarSync", "OneDrive", "Box.Net", "Google Drive", "FTP Server", "WebDav Server"})
+    for (const auto* row :
+         {"Dropbox", "SugarSync", "OneDrive", "Box.Net", "Google Drive", "FTP Server", "WebDav Server"})
         EXPECT_NE(output.find(row), std::string::npos) << row;
     auto root = UIApplication::sharedApplication().delegate()->window()->rootViewController();
     auto shown = std::dynamic_pointer_cast<UINavigationController>(root->presentedViewController());

@@ -35,7 +35,8 @@ class BeneathScreen : public UIViewController,
         menuButton->setTitle("More", UIControlStateNormal);
         menuButton->accessibilityIdentifier = "beneath.menu";
         menuButton->showsMenuAsPrimaryAction = true;
-        menuButton->menu = UIMenu::menuWithChildren({UIAction::actionWithTitle("Continue Rec", nullptr, "", counted)});
+        menuButton->menu =
+            UIMenu::menuWithChildren({UIAction::actionWithTitle("Continue Rec", nullptr, "", counted)});
         menuButton->setFrame(CGRectMake(0, 100, 100, 40));
         view()->addSubview(menuButton);
 
@@ -53,7 +54,8 @@ class BeneathScreen : public UIViewController,
 
         auto slider = std::make_shared<UISlider>(CGRectMake(0, 200, 200, 40));
         slider->accessibilityIdentifier = "beneath.slider";
-        slider->addTarget(sharedAs<BeneathScreen>(), &BeneathScreen::count, "count", UIControlEventValueChanged);
+        slider->addTarget(sharedAs<BeneathScreen>(), &BeneathScreen::count, "count",
+                          UIControlEventValueChanged);
         view()->addSubview(slider);
 
         auto table = std::make_shared<UITableView>(CGRectMake(0, 250, 300, 300));
@@ -68,7 +70,8 @@ class BeneathScreen : public UIViewController,
     void count() { ++touches; }
 
     int numberOfRowsInSection(UITableView&, int) override { return 2; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) override {
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&,
+                                                           const IndexPath& indexPath) override {
         auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "Row");
         cell->textLabel()->text = indexPath.row == 0 ? "Salary talk" : "Budget";
         return cell;
@@ -76,12 +79,14 @@ class BeneathScreen : public UIViewController,
     void didSelectRowAtIndexPath(UITableView&, const IndexPath&) override { ++touches; }
     std::shared_ptr<UISwipeActionsConfiguration>
     trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&, const IndexPath&) override {
-        return UISwipeActionsConfiguration::configurationWithActions({UIContextualAction::contextualActionWithStyle(
-            UIContextualActionStyle::destructive, "Delete",
-            [this](UIContextualAction&, const std::shared_ptr<UIView>&, UIContextualAction::Completion done) {
-                ++touches;
-                done(true);
-            })});
+        return UISwipeActionsConfiguration::configurationWithActions(
+            {UIContextualAction::contextualActionWithStyle(UIContextualActionStyle::destructive, "Delete",
+                                                           [this](UIContextualAction&,
+                                                                  const std::shared_ptr<UIView>&,
+                                                                  UIContextualAction::Completion done) {
+                                                               ++touches;
+                                                               done(true);
+                                                           })});
     }
     bool textFieldShouldReturn(UITextField&) override {
         ++touches;
@@ -165,7 +170,8 @@ TEST_F(DeviceFrontWindowTest, UnderTheLockNoCommandReachesWhatLiesBeneath) {
         std::string script;
         std::shared_ptr<UIAlertViewDelegate> alertDelegate;
         if (form.before == "sheet") {
-            auto sheet = UIAlertController::alertControllerWithTitle("", "", UIAlertControllerStyle::actionSheet);
+            auto sheet =
+                UIAlertController::alertControllerWithTitle("", "", UIAlertControllerStyle::actionSheet);
             sheet->addAction(UIAlertAction::actionWithTitle("Continue Rec", UIAlertActionStyle::defaultStyle,
                                                             [this](UIAlertAction&) { ++screen->touches; }));
             screen->presentViewController(sheet, false);
@@ -184,13 +190,15 @@ TEST_F(DeviceFrontWindowTest, UnderTheLockNoCommandReachesWhatLiesBeneath) {
         if (form.before == "tap beneath.menu" || form.before == "swipe 0 0") {
             const std::string open = form.before == "swipe 0 0" ? "swipe: (Delete)" : "(Continue Rec)";
             EXPECT_NE(output.substr(0, output.find("> background")).find(open), std::string::npos)
-                << "open before the lock\n" << output;
+                << "open before the lock\n"
+                << output;
         }
         EXPECT_EQ(screen->touches, 0) << output;
         EXPECT_EQ(screen->field->text, "") << output;
         EXPECT_NE(locked.find("(passcode.window)"), std::string::npos) << "the lock is up\n" << output;
         for (const char* beneath : {"Salary talk", "Beneath", "Continue Rec", "Delete", "swipe:", "\nmenu\n"})
-            EXPECT_EQ(locked.find(beneath), std::string::npos) << beneath << " shows under the lock\n" << locked;
+            EXPECT_EQ(locked.find(beneath), std::string::npos) << beneath << " shows under the lock\n"
+                                                               << locked;
         EXPECT_FALSE(std::filesystem::exists(picture));
     }
 }

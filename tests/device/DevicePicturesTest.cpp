@@ -1,13 +1,13 @@
 #include "device/DeviceTestSupport.h"
 #include "device/PictureLine.h"
 #include "platform/foundation/ApplicationHome.h"
-#include "platform/graphics/PNGDecoding.h"
 #include "platform/graphics/CAShapeLayer.h"
+#include "platform/graphics/PNGDecoding.h"
 #include "platform/uikit/CATextLayer.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScrollView.h"
-#include "waveform/WaveformLiveView.h"
 #include "support/TemporaryFolder.h"
+#include "waveform/WaveformLiveView.h"
 
 #include <filesystem>
 #include <fstream>
@@ -123,7 +123,7 @@ TEST_F(DevicePicturesTest, SnapshotNeverReplacesAFileOrWritesIntoTheDataFolder) 
     const std::string output = run(script + "quit\n", Echo::on);
     for (const auto& path : refused)
         EXPECT_NE(output.find("> snapshot " + path + "\n! cannot write"), std::string::npos) << path << "\n"
-                                                                                           << output;
+                                                                                             << output;
     EXPECT_EQ(readTextFile(recording), "the recording's frames");
     EXPECT_EQ(readTextFile(keychain), "{\"secrets\": 1}");
     EXPECT_EQ(readTextFile(outside), "an earlier picture");
@@ -202,11 +202,13 @@ TEST_F(DeviceDrawnPartsTest, RulerLevelAndRingsPrintAsOneLineEach) {
 // The recording screen's live waveform fills a translucent background: silence, drawn as one-pixel ticks,
 // prints as the lowest blocks, and louder values print taller, as the drawn layer holds them.
 TEST_F(DeviceDrawnPartsTest, TheLiveWaveformPrintsItsInkNotItsFilledBackground) {
-    screen->live->setConfiguration(screen->live->configuration().with({.backgroundColor = UIColor::lightTextColor()}));
+    screen->live->setConfiguration(
+        screen->live->configuration().with({.backgroundColor = UIColor::lightTextColor()}));
     screen->live->add(std::vector<float>(400, 0.98f));
     std::string output = run("quit\n");
     EXPECT_NE(output.find("picture ▁▁▁▁▁ (test.live)\nlevel [                    ] 2%\n"), std::string::npos)
-        << "silence prints as silence\n" << output;
+        << "silence prints as silence\n"
+        << output;
 
     screen->live->liveLayer().lastDrawTime = -1;
     screen->live->add(std::vector<float>(400, 0.1f));

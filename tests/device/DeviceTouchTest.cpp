@@ -145,17 +145,21 @@ TEST_F(DeviceTouchTest, InterruptAndRouteCommandsPostTheSessionsNotifications) {
     const void* session = &AudioSession::sharedInstance();
     std::vector<NSNotificationCenter::ObserverToken> observers;
     for (const auto& name : {AVAudioSessionInterruptionNotification, AVAudioSessionRouteChangeNotification})
-        observers.push_back(center.addObserverForName(name, session, nullptr, [&heard](const NSNotification& posted) {
-            heard.push_back(posted.name + " " + posted.userInfo.dump());
-        }));
-    const std::string output = run("interrupt begin\ninterrupt end\nroute unplug\nroute plug\ninterrupt\nquit\n");
-    for (const auto& observer : observers) center.removeObserver(observer);
-    EXPECT_EQ(heard, (std::vector<std::string>{
-                         "AVAudioSessionInterruptionNotification {\"AVAudioSessionInterruptionTypeKey\":1}",
-                         "AVAudioSessionInterruptionNotification "
-                         "{\"AVAudioSessionInterruptionOptionKey\":1,\"AVAudioSessionInterruptionTypeKey\":0}",
-                         "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":2}",
-                         "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":1}"}));
+        observers.push_back(
+            center.addObserverForName(name, session, nullptr, [&heard](const NSNotification& posted) {
+                heard.push_back(posted.name + " " + posted.userInfo.dump());
+            }));
+    const std::string output =
+        run("interrupt begin\ninterrupt end\nroute unplug\nroute plug\ninterrupt\nquit\n");
+    for (const auto& observer : observers)
+        center.removeObserver(observer);
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{
+                  "AVAudioSessionInterruptionNotification {\"AVAudioSessionInterruptionTypeKey\":1}",
+                  "AVAudioSessionInterruptionNotification "
+                  "{\"AVAudioSessionInterruptionOptionKey\":1,\"AVAudioSessionInterruptionTypeKey\":0}",
+                  "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":2}",
+                  "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":1}"}));
     EXPECT_NE(output.find("usage: interrupt begin|end"), std::string::npos) << output;
     EXPECT_NE(output.find("== Recorder =="), std::string::npos);
 }

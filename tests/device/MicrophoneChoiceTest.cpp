@@ -1,14 +1,13 @@
 #include "device/MicrophoneChoice.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
-#include "support/AudioFixtures.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
 
 // Half a second from the source the choice opens, or nothing when it cannot be opened.
 std::optional<std::vector<std::int16_t>> firstHalfSecond(const std::string& choice) {

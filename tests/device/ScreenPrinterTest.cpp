@@ -1,7 +1,7 @@
-#include "shared/TableEmptyState.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
+#include "shared/TableEmptyState.h"
 #include "support/ScreenDriver.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,8 @@ std::vector<std::string> rowLines(const std::string& screen) {
     while (start < screen.size()) {
         const auto end = screen.find('\n', start);
         const std::string line = screen.substr(start, end - start);
-        if (line.starts_with("   row ") || line.starts_with("  *row ") || line.starts_with("  rows ")) lines.push_back(line);
+        if (line.starts_with("   row ") || line.starts_with("  *row ") || line.starts_with("  rows "))
+            lines.push_back(line);
         start = end == std::string::npos ? screen.size() : end + 1;
     }
     return lines;
@@ -94,7 +95,8 @@ TEST(ScreenPrinterTest, LongTableShowsItsWindowAndCommandsScrollToRowsOutOfView)
     ScreenDriver driver;
     auto screen = std::make_shared<ListScreen>();
     screen->names.clear();
-    for (int index = 0; index < 40; ++index) screen->names.push_back("take " + std::to_string(index));
+    for (int index = 0; index < 40; ++index)
+        screen->names.push_back("take " + std::to_string(index));
     driver.show(screen, ScreenDriver::Wrapping::navigationController);
 
     // 844 points: the 45-point header, then rows of 44 points.
@@ -108,7 +110,8 @@ TEST(ScreenPrinterTest, LongTableShowsItsWindowAndCommandsScrollToRowsOutOfView)
     ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::down));
     EXPECT_EQ(rowLines(driver.screenText()).back(), "  rows 19\u201338 of 40");
     ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::down));
-    EXPECT_EQ(rowLines(driver.screenText()).back(), "  rows 21\u201340 of 40") << "the end of the content stops it";
+    EXPECT_EQ(rowLines(driver.screenText()).back(), "  rows 21\u201340 of 40")
+        << "the end of the content stops it";
     EXPECT_FALSE(driver.scroll(TouchInput::ScrollDirection::down));
     ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::up));
     ASSERT_TRUE(driver.scroll(TouchInput::ScrollDirection::up));
@@ -122,7 +125,8 @@ TEST(ScreenPrinterTest, LongTableShowsItsWindowAndCommandsScrollToRowsOutOfView)
     EXPECT_TRUE(driver.tap("home.cell.more.2"));
     EXPECT_NE(driver.screenText().find("   row 0 2: take 2"), std::string::npos);
     EXPECT_FALSE(driver.tap("home.cell.more.99"));
-    EXPECT_NE(driver.screenText().find("   row 0 2: take 2"), std::string::npos) << "a failed search scrolls back";
+    EXPECT_NE(driver.screenText().find("   row 0 2: take 2"), std::string::npos)
+        << "a failed search scrolls back";
 
     // A test reads a row out of view the same way.
     auto cell = driver.readRow(*screen->table, IndexPath{38, 0});

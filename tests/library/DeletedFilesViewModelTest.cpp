@@ -18,7 +18,8 @@ namespace {
 // the file system or the user cannot do that, isSet() is false.
 class ImmutableFolder {
   public:
-    explicit ImmutableFolder(const std::string& path) : descriptor_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+    explicit ImmutableFolder(const std::string& path)
+        : descriptor_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
         int flags = 0;
         if (descriptor_ < 0 || ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) != 0) return;
         flags |= FS_IMMUTABLE_FL;
@@ -64,7 +65,8 @@ class DeletedFilesViewModelTest : public DataFolderTest {
 };
 
 TEST_F(DeletedFilesViewModelTest, ListsFilesAndFoldersInFileSystemOrderWithoutHiddenEntries) {
-    for (auto name : {"b.mp3", "a.mp3", ".DS_Store", ".x.mp3"}) writeTextFile(trash(name), "x");
+    for (auto name : {"b.mp3", "a.mp3", ".DS_Store", ".x.mp3"})
+        writeTextFile(trash(name), "x");
     std::filesystem::create_directory(trash("Old"));
     std::filesystem::create_symlink(trash("gone.mp3"), trash("dangling.mp3"));
     Names expected;
@@ -86,7 +88,8 @@ TEST_F(DeletedFilesViewModelTest, RestoreMovesFilesAndFoldersBack) {
     writeTextFile(trash("Old/inside.mp3"), "inside");
     auto model = observedModel();
     model->loadDeletedFiles();
-    while (!model->deletedFiles.empty()) model->restoreFile(0);
+    while (!model->deletedFiles.empty())
+        model->restoreFile(0);
     EXPECT_EQ(readTextFile(local("a.mp3")), "a");
     EXPECT_EQ(readTextFile(local("Old/inside.mp3")), "inside");
     EXPECT_EQ(reports, 3);
@@ -121,7 +124,8 @@ TEST_F(DeletedFilesViewModelTest, RestorePastTheEndDoesNothing) {
 }
 
 TEST_F(DeletedFilesViewModelTest, EmptyTrashRemovesEverything) {
-    for (auto name : {"a.mp3", ".DS_Store", ".hidden"}) writeTextFile(trash(name), "x");
+    for (auto name : {"a.mp3", ".DS_Store", ".hidden"})
+        writeTextFile(trash(name), "x");
     std::filesystem::create_directory(trash("Old"));
     writeTextFile(trash("Old/inside.mp3"), "x");
     auto model = observedModel();

@@ -3,18 +3,18 @@
 #include "app/AppDelegate.h"
 #include "shared/AppServices.h"
 
-#include "shared/DocumentsLayout.h"
 #include "cloud/box/BoxNetScene.h"
 #include "cloud/dropbox/DropBoxFilesNib.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
-#include "shared/SharedCellNibs.h"
 #include "library/CloudSheetScene.h"
 #include "library/HomeScene.h"
 #include "platform/kits/ICloud.h"
 #include "platform/uikit/UILabel.h"
-#include "support/ICloudTestSupport.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "player/PlayerScene.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/SharedCellNibs.h"
+#include "support/ICloudTestSupport.h"
 
 void HomeScreenTest::SetUp() {
     DataFolderTest::SetUp();

@@ -97,10 +97,11 @@ TEST_F(HomeScreenTest, FilesThatCannotBeMeasuredGetRowsWithoutDurationAndAreNeve
     show();
     home->sortOptionSelected(SortCriteria::name);
     EXPECT_EQ(titlesOfSection(), (std::vector<std::string>{"interview", "noise", "pipe", "zero"}));
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return detailOfRow(0).find("00:03 sec") != std::string::npos; }, 10))
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return detailOfRow(0).find("00:03 sec") != std::string::npos; }, 10))
         << "the recording's duration arrives and its row is drawn again";
-    for (int row : {2, 3}) EXPECT_NE(detailOfRow(row).find("|  00:00 sec |"), std::string::npos) << detailOfRow(row);
+    for (int row : {2, 3})
+        EXPECT_NE(detailOfRow(row).find("|  00:00 sec |"), std::string::npos) << detailOfRow(row);
     EXPECT_FALSE(fifo.opened()) << "nothing opened the FIFO";
 }
 

@@ -1,7 +1,7 @@
-#include "shared/DocumentsLayout.h"
 #include "library/HomeICloudMirrorFixture.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "shared/DocumentsLayout.h"
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>

@@ -41,10 +41,11 @@ class HomeRecordingRoadTest : public HomeScreenTest {
         return std::dynamic_pointer_cast<RecordingVC>(navigation->topViewController());
     }
     void answerPermissionWith(bool allowed) {
-        PermissionPrompt::setAsker([this, allowed](const std::string& question, PermissionPrompt::Answer answer) {
-            questions.push_back(question);
-            answer(allowed);
-        });
+        PermissionPrompt::setAsker(
+            [this, allowed](const std::string& question, PermissionPrompt::Answer answer) {
+                questions.push_back(question);
+                answer(allowed);
+            });
     }
 
     ManualTime time;
@@ -68,7 +69,8 @@ TEST_F(HomeRecordingRoadTest, WithTheMicrophoneAllowedTheRecordButtonOpensANewRe
     tone.endWhenCaughtUp();
     ASSERT_TRUE(driver.tap("recording.stopButton"));
     EXPECT_EQ(navigation->topViewController(), home);
-    EXPECT_EQ(titlesOfSection(), (std::vector<std::string>{stringByDeletingPathExtension(lastPathComponent(recording->fileToRecord))}));
+    EXPECT_EQ(titlesOfSection(), (std::vector<std::string>{stringByDeletingPathExtension(
+                                     lastPathComponent(recording->fileToRecord))}));
 }
 
 TEST_F(HomeRecordingRoadTest, AnUndeterminedPermissionIsAskedForAndTheAnswerDecides) {

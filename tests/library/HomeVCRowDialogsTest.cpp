@@ -1,11 +1,11 @@
-#include "shared/DocumentsLayout.h"
-#include "platform/foundation/ApplicationHome.h"
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
+#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/MicrophonePermission.h"
+#include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
@@ -85,7 +85,11 @@ TEST_F(HomeRowDialogsTest, ICloudDialogsActOnTheirOwnFileAfterTheMirrorChanged) 
     EXPECT_EQ(readTextFile(container + "/renamed.m4a"), "b");
     EXPECT_EQ(readTextFile(mirror("a.m4a")), "a");
     EXPECT_EQ(readTextFile(local("local.mp3")), "local");
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return titlesOfSection(1) == Names{"a", "c", "renamed"}; }, 5));
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            return titlesOfSection(1) == Names{"a", "c", "renamed"};
+        },
+        5));
 
     openMenuItem("home.cell.more.1.1", "Delete");
     std::filesystem::remove(mirror("a.m4a"));
@@ -123,7 +127,8 @@ TEST_F(HomeRowDialogsTest, RestoreAnsweredAfterTheTrashChangedRestoresTheFileItW
     EXPECT_TRUE(driver.tapRow(0, 0));
     ASSERT_TRUE(driver.alert());
     // More lands in the trash meanwhile; the file system lists it in an order of its own.
-    for (int index = 0; index < 20; ++index) writeTextFile(trash("a" + std::to_string(index) + ".mp3"), "a");
+    for (int index = 0; index < 20; ++index)
+        writeTextFile(trash("a" + std::to_string(index) + ".mp3"), "a");
     home->deletedViewModel->loadDeletedFiles();
     ASSERT_TRUE(driver.tapAlertButton("Move File"));
     EXPECT_EQ(readTextFile(local("b.mp3")), "b");

@@ -1,5 +1,3 @@
-#include "shared/DocumentsLayout.h"
-#include "shared/LandDownload.h"
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/NSBundle.h"
@@ -7,6 +5,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/MicrophonePermission.h"
 #include "player/PlayerViewController.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 #include "shared/SettingsKeys.h"
 #include "support/TemporaryFolder.h"
 
@@ -43,7 +43,8 @@ TEST_F(HomeScreenTest, SortMenuMarksTheOrderInForceAndStoresTheChoice) {
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->title, "Sort");
     EXPECT_EQ(inner->options, UIMenuOptionsDisplayInline);
-    EXPECT_EQ(sortMenuOf(*home), (std::vector<MenuEntry>{{"Name", false}, {"Date   \u2191 ", true}, {"Size", false}}));
+    EXPECT_EQ(sortMenuOf(*home),
+              (std::vector<MenuEntry>{{"Name", false}, {"Date   \u2191 ", true}, {"Size", false}}));
     EXPECT_EQ(titlesOfSection(), (Names{"b", "c", "a"}));
 
     auto& defaults = NSUserDefaults::standardUserDefaults();
@@ -54,9 +55,21 @@ TEST_F(HomeScreenTest, SortMenuMarksTheOrderInForceAndStoresTheChoice) {
         bool storedAscending;
         Names rows;
     };
-    for (const auto& step : {Step{"Date   \u2191 ", {{"Name", false}, {"Date   \u2193 ", true}, {"Size", false}}, "date", false, {"a", "c", "b"}},
-                             Step{"Size", {{"Name", false}, {"Date", false}, {"Size   \u2191 ", true}}, "size", true, {"b", "a", "c"}},
-                             Step{"Name", {{"Name   \u2191 ", true}, {"Date", false}, {"Size", false}}, "name", true, {"a", "b", "c"}}}) {
+    for (const auto& step : {Step{"Date   \u2191 ",
+                                  {{"Name", false}, {"Date   \u2193 ", true}, {"Size", false}},
+                                  "date",
+                                  false,
+                                  {"a", "c", "b"}},
+                             Step{"Size",
+                                  {{"Name", false}, {"Date", false}, {"Size   \u2191 ", true}},
+                                  "size",
+                                  true,
+                                  {"b", "a", "c"}},
+                             Step{"Name",
+                                  {{"Name   \u2191 ", true}, {"Date", false}, {"Size", false}},
+                                  "name",
+                                  true,
+                                  {"a", "b", "c"}}}) {
         ASSERT_TRUE(driver.tap("home.sortButton"));
         ASSERT_TRUE(driver.chooseMenuItem(step.choice));
         SCOPED_TRACE(step.choice);
@@ -95,8 +108,8 @@ TEST_F(HomeScreenTest, HomeListShowsLocalRecordingsWithTheirDetails) {
     driver.settle();
     ASSERT_EQ(titlesOfSection(), (Names{"Interview", "Talks"}));
     // The duration is measured off the main thread; the row is drawn again when it arrives.
-    ASSERT_TRUE(RunLoop::main().runUntil(
-        [&] { return detailOfRow(0).find("00:03 sec") != std::string::npos; }, 10))
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return detailOfRow(0).find("00:03 sec") != std::string::npos; }, 10))
         << detailOfRow(0);
     auto cell = table.cellForRowAtIndexPath({0, 0});
     const std::string detail = cell->detailTextLabel()->text;
@@ -114,7 +127,8 @@ TEST_F(HomeScreenTest, HomeListShowsLocalRecordingsWithTheirDetails) {
         EXPECT_TRUE(more->showsMenuAsPrimaryAction);
         EXPECT_EQ(more->menu->title, "More Options");
         Names titles;
-        for (const auto& action : more->menu->visibleActions()) titles.push_back(action->title);
+        for (const auto& action : more->menu->visibleActions())
+            titles.push_back(action->title);
         EXPECT_EQ(titles, (Names{"Continue Rec", "Open In", "Rename", "Delete"}));
     }
     EXPECT_EQ(moreButtonOfRow(1)->accessibilityHint, "Options for Talks");
@@ -162,7 +176,8 @@ TEST_F(HomeScreenTest, ICloudSyncAddsTheMirrorSection) {
     EXPECT_EQ(titlesOfSection(0), (Names{"local"}));
     EXPECT_EQ(titlesOfSection(1), (Names{"cloud"}));
     EXPECT_EQ(table.trailingSwipeActionsForRowAtIndexPath({0, 0}).size(), 1u);
-    EXPECT_TRUE(table.trailingSwipeActionsForRowAtIndexPath({0, 1}).empty()) << "only local rows are swiped away";
+    EXPECT_TRUE(table.trailingSwipeActionsForRowAtIndexPath({0, 1}).empty())
+        << "only local rows are swiped away";
 
     // In edit mode an iCloud row is not selected for file operations.
     home->setEditing(true, false);
@@ -185,7 +200,8 @@ TEST_F(HomeScreenTest, EmptySectionHasNoHeaderWhileAFilteringSearchKeepsIt) {
 
 TEST_F(HomeScreenTest, EmptyStatesSayWhyTheListIsEmpty) {
     show();
-    EXPECT_EQ(emptyStateTexts(), (Names{"No Recordings Yet", "Tap the record button to create your first audio file."}));
+    EXPECT_EQ(emptyStateTexts(),
+              (Names{"No Recordings Yet", "Tap the record button to create your first audio file."}));
     EXPECT_NE(driver.screenText().find("\nbutton [Record] (home.recordButton)\n"), std::string::npos)
         << "the record button the empty state speaks of can be found by its label:\n"
         << driver.screenText();
@@ -205,7 +221,8 @@ TEST_F(HomeScreenTest, EmptyStatesSayWhyTheListIsEmpty) {
 }
 
 TEST_F(HomeScreenTest, SearchIgnoresCaseAndNeverMatchesTheExtension) {
-    for (auto name : {"talk.mp3", "Meeting TALK.m4a", "mp3 ideas.wav", "other.mp3"}) writeTextFile(local(name), "x");
+    for (auto name : {"talk.mp3", "Meeting TALK.m4a", "mp3 ideas.wav", "other.mp3"})
+        writeTextFile(local(name), "x");
     show();
     home->sortOptionSelected(SortCriteria::name);
     search("TaLk");
@@ -221,7 +238,8 @@ TEST_F(HomeScreenTest, SearchIgnoresCaseAndNeverMatchesTheExtension) {
 }
 
 TEST_F(HomeScreenTest, RowTappedDuringASearchOpensExactlyTheFilteredFile) {
-    for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.wav"}) writeTextFile(local(name), "x");
+    for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.wav"})
+        writeTextFile(local(name), "x");
     show();
     home->sortOptionSelected(SortCriteria::name);
     search("BETA");
@@ -236,7 +254,8 @@ TEST_F(HomeScreenTest, RowTappedDuringASearchOpensExactlyTheFilteredFile) {
 }
 
 TEST_F(HomeScreenTest, SwipeDeleteDuringASearchMovesTheSwipedFile) {
-    for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.mp3"}) writeTextFile(local(name), name);
+    for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.mp3"})
+        writeTextFile(local(name), name);
     show();
     home->sortOptionSelected(SortCriteria::name);
     search("beta");
@@ -317,7 +336,8 @@ TEST_F(HomeScreenTest, DeleteFromTheRowMenuMovesToTheTrashForGood) {
 TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
     // The menu's file is what counts here; the recording screen stays shut.
     MicrophonePermission::setRecordPermission(AVAudioSessionRecordPermission::denied);
-    for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.mp3"}) writeTextFile(local(name), name);
+    for (auto name : {"alpha.mp3", "beta.mp3", "gamma beta.mp3"})
+        writeTextFile(local(name), name);
     show();
     home->sortOptionSelected(SortCriteria::name);
     search("BETA");
@@ -336,7 +356,8 @@ TEST_F(HomeScreenTest, RowMenuDuringASearchActsOnTheFileShownInTheRow) {
 }
 
 TEST_F(HomeScreenTest, EditModeSelectionHoldsTheRowsTwiceAndDrivesTheButtons) {
-    for (auto name : {"a.mp3", "b.mp3"}) writeTextFile(local(name), "x");
+    for (auto name : {"a.mp3", "b.mp3"})
+        writeTextFile(local(name), "x");
     show();
     home->sortOptionSelected(SortCriteria::name);
     driver.settle();
@@ -389,7 +410,8 @@ TEST_F(HomeScreenTest, TrashScreenListsRestoresAndEmpties) {
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
     EXPECT_TRUE(std::filesystem::is_empty(documents() + "/Deleted"));
     EXPECT_FALSE(home->deleteAllButton->enabled);
-    EXPECT_EQ(emptyStateTexts(), (Names{"No Recordings Yet", "Tap the record button to create your first audio file."}));
+    EXPECT_EQ(emptyStateTexts(),
+              (Names{"No Recordings Yet", "Tap the record button to create your first audio file."}));
 }
 
 TEST_F(HomeScreenTest, RestoreOntoATakenNameShowsTheError) {
@@ -435,7 +457,8 @@ TEST_F(HomeScreenTest, ScreenShowsWhatTheModelReportsAtOnce) {
 }
 
 TEST_F(HomeScreenTest, SearchAndNameOrderCoverAllOfUnicode) {
-    for (auto name : {"b.mp3", "\u00C4rger.mp3", "arm.mp3", "\u00DCn\u00EFc\u00F8d\u00E9.mp3"}) writeTextFile(local(name), "x");
+    for (auto name : {"b.mp3", "\u00C4rger.mp3", "arm.mp3", "\u00DCn\u00EFc\u00F8d\u00E9.mp3"})
+        writeTextFile(local(name), "x");
     show();
     home->sortOptionSelected(SortCriteria::name);
     EXPECT_EQ(titlesOfSection(), (Names{"\u00C4rger", "arm", "b", "\u00DCn\u00EFc\u00F8d\u00E9"}));

@@ -22,7 +22,8 @@ class HomeViewModelConcurrencyTest : public DataFolderTest {
 // The mirror is listed on background threads while the main thread re-sorts; the list is only ever
 // written and read on the main thread, and every publication is sorted by the order in force.
 TEST_F(HomeViewModelConcurrencyTest, ICloudListIsBuiltOffTheMainThreadAndPublishedOnIt) {
-    for (int index = 0; index < 20; ++index) writeFileOfSize(mirror(std::to_string(index) + ".mp3"), index);
+    for (int index = 0; index < 20; ++index)
+        writeFileOfSize(mirror(std::to_string(index) + ".mp3"), index);
     auto model = std::make_shared<HomeViewModel>();
     model->setSort(SortCriteria::size, true);
     std::atomic<int> listed = 0;
@@ -61,7 +62,8 @@ TEST_F(HomeViewModelConcurrencyTest, ICloudListIsBuiltOffTheMainThreadAndPublish
 // A listing that read the mirror before a rename can arrive after the rename's own listing; it must
 // not bring the old name back (the next rename would then find its file "not listed").
 TEST_F(HomeViewModelConcurrencyTest, OlderICloudListingNeverReplacesANewerOne) {
-    for (int index = 0; index < 300; ++index) writeFileOfSize(mirror("other " + std::to_string(index) + ".mp3"), 1);
+    for (int index = 0; index < 300; ++index)
+        writeFileOfSize(mirror("other " + std::to_string(index) + ".mp3"), 1);
     writeFileOfSize(mirror("take 0.mp3"), 1);
     auto model = std::make_shared<HomeViewModel>();
     // The number of the take each publication lists, and the highest seen so far.
@@ -81,7 +83,8 @@ TEST_F(HomeViewModelConcurrencyTest, OlderICloudListingNeverReplacesANewerOne) {
 
     std::atomic<bool> stop = false;
     std::thread lister([&] {
-        while (!stop) model->loadICloudFiles();
+        while (!stop)
+            model->loadICloudFiles();
     });
     for (int take = 1; take <= 200 && takeGoingBack < 0; ++take) {
         const auto outcome = model->renameICloudFile(mirror("take " + std::to_string(take - 1) + ".mp3"),

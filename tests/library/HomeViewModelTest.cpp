@@ -47,7 +47,8 @@ class HomeViewModelTest : public DataFolderTest {
 };
 
 TEST_F(HomeViewModelTest, LocalListKeepsRecordingsAndFoldersOnly) {
-    for (auto name : {"a.mp3", "Deleted.mp3", "ICloud.m4a", ".hidden.mp3", ".DS_Store"}) writeTextFile(local(name), "x");
+    for (auto name : {"a.mp3", "Deleted.mp3", "ICloud.m4a", ".hidden.mp3", ".DS_Store"})
+        writeTextFile(local(name), "x");
     std::filesystem::create_directory(local("Talks"));
     std::filesystem::create_symlink(local("gone.mp3"), local("dangling.mp3"));
     auto model = observedModel();
@@ -58,7 +59,8 @@ TEST_F(HomeViewModelTest, LocalListKeepsRecordingsAndFoldersOnly) {
 }
 
 TEST_F(HomeViewModelTest, ICloudListLeavesOutWholeSpecialNamesAndArrivesOnTheMainQueue) {
-    for (auto name : {"Deleted.mp3", ".DS_Store", ".x.mp3", "take.m4a"}) writeTextFile(mirror(name), "x");
+    for (auto name : {"Deleted.mp3", ".DS_Store", ".x.mp3", "take.m4a"})
+        writeTextFile(mirror(name), "x");
     std::filesystem::create_directory(mirror("Deleted"));
     auto model = observedModel();
     model->setSort(SortCriteria::name, true);
@@ -168,10 +170,10 @@ TEST_F(HomeViewModelTest, StoredSortValuesAreReadStrictly) {
         SortCriteria expectedCriteria;
         bool expectedAscending;
     };
-    for (const auto& entry : {Case{std::nullopt, std::nullopt, SortCriteria::date, true},
-                              Case{"Size", std::nullopt, SortCriteria::date, true},
-                              Case{"anything", false, SortCriteria::date, false},
-                              Case{"name", true, SortCriteria::name, true}}) {
+    for (const auto& entry :
+         {Case{std::nullopt, std::nullopt, SortCriteria::date, true},
+          Case{"Size", std::nullopt, SortCriteria::date, true},
+          Case{"anything", false, SortCriteria::date, false}, Case{"name", true, SortCriteria::name, true}}) {
         auto& defaults = NSUserDefaults::standardUserDefaults();
         defaults.removeObjectForKey(SettingsKey::selectedSortCriteria);
         defaults.removeObjectForKey(SettingsKey::isAscending);
@@ -224,7 +226,8 @@ TEST_F(HomeViewModelTest, RenameCases) {
             EXPECT_EQ(outcome.formerName, entry.existing);
             EXPECT_EQ(outcome.newPath, local(entry.expectedName));
             EXPECT_EQ(localReports, reportsBefore + 1);
-            EXPECT_NE(std::find(reportedLocal.begin(), reportedLocal.end(), entry.expectedName), reportedLocal.end());
+            EXPECT_NE(std::find(reportedLocal.begin(), reportedLocal.end(), entry.expectedName),
+                      reportedLocal.end());
         } else {
             EXPECT_EQ(localReports, reportsBefore) << "a refused rename lists nothing";
         }

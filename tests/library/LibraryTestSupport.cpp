@@ -8,11 +8,14 @@
 
 std::vector<std::string> namesOf(const std::vector<std::shared_ptr<File>>& files) {
     std::vector<std::string> names;
-    for (const auto& file : files) names.push_back(file->nameWithExtension());
+    for (const auto& file : files)
+        names.push_back(file->nameWithExtension());
     return names;
 }
 
-void writeFileOfSize(const std::string& path, std::size_t size) { writeTextFile(path, std::string(size, 'x')); }
+void writeFileOfSize(const std::string& path, std::size_t size) {
+    writeTextFile(path, std::string(size, 'x'));
+}
 
 void writeFilesInCreationOrder(const std::vector<SizedFile>& files) {
     std::optional<Date> previous;
@@ -38,7 +41,8 @@ void writeSilentWav(const std::string& path, int seconds) {
     std::string bytes;
     auto text = [&](const char* value) { bytes.append(value, 4); };
     auto number = [&](std::uint32_t value, int width) {
-        for (int index = 0; index < width; ++index) bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xff));
+        for (int index = 0; index < width; ++index)
+            bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xff));
     };
     text("RIFF");
     number(36 + dataSize, 4);

@@ -1,5 +1,5 @@
-#include "library/LibraryTestSupport.h"
 #include "library/RecordingDurations.h"
+#include "library/LibraryTestSupport.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/TemporaryFolder.h"
 
@@ -84,7 +84,8 @@ TEST_F(RecordingDurationsTest, OnlyRegularFilesAreMeasuredAndNeverOnTheMainThrea
 TEST_F(RecordingDurationsTest, RemembersEachFileUntilItChanges) {
     writeFileOfSize(folder.file("take.mp3"), 7);
     auto durations = makeDurations();
-    for (int look = 0; look < 3; ++look) durations->durationOf(folder.file("take.mp3"));
+    for (int look = 0; look < 3; ++look)
+        durations->durationOf(folder.file("take.mp3"));
     EXPECT_EQ(settledDuration(*durations, folder.file("take.mp3")), 7.0);
     EXPECT_EQ(durations->durationOf(folder.file("take.mp3")), 7.0);
     EXPECT_EQ(probe.opened().size(), 1u) << "one measurement, however often it is asked for";

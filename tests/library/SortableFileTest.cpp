@@ -1,5 +1,5 @@
-#include "library/LibraryTestSupport.h"
 #include "library/SortableFile.h"
+#include "library/LibraryTestSupport.h"
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
@@ -38,7 +38,8 @@ class SortFilesTest : public testing::TestWithParam<OrderCase> {};
 
 // Listed in this order; ties are kept in it.
 const std::vector<Listed> listing = {
-    {"b.mp3", 2, 300}, {"A.m4a", 1, 100}, {"a.mp3", 2, 100}, {"unreadable.mp3", std::nullopt, 0}, {"C", 3, 300},
+    {"b.mp3", 2, 300}, {"A.m4a", 1, 100}, {"a.mp3", 2, 100}, {"unreadable.mp3", std::nullopt, 0},
+    {"C", 3, 300},
 };
 
 TEST_P(SortFilesTest, OrdersWithTiesInListingOrder) {
@@ -49,21 +50,25 @@ TEST_P(SortFilesTest, OrdersWithTiesInListingOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryOrderBothWays, SortFilesTest,
-    testing::Values(
-        OrderCase{SortCriteria::date, true, {"unreadable.mp3", "A.m4a", "b.mp3", "a.mp3", "C"}},
-        OrderCase{SortCriteria::date, false, {"C", "b.mp3", "a.mp3", "A.m4a", "unreadable.mp3"}},
-        OrderCase{SortCriteria::name, true, {"A.m4a", "a.mp3", "b.mp3", "C", "unreadable.mp3"}},
-        OrderCase{SortCriteria::name, false, {"unreadable.mp3", "C", "b.mp3", "A.m4a", "a.mp3"}},
-        OrderCase{SortCriteria::size, true, {"unreadable.mp3", "A.m4a", "a.mp3", "b.mp3", "C"}},
-        OrderCase{SortCriteria::size, false, {"b.mp3", "C", "A.m4a", "a.mp3", "unreadable.mp3"}}),
+    testing::Values(OrderCase{SortCriteria::date, true, {"unreadable.mp3", "A.m4a", "b.mp3", "a.mp3", "C"}},
+                    OrderCase{SortCriteria::date, false, {"C", "b.mp3", "a.mp3", "A.m4a", "unreadable.mp3"}},
+                    OrderCase{SortCriteria::name, true, {"A.m4a", "a.mp3", "b.mp3", "C", "unreadable.mp3"}},
+                    OrderCase{SortCriteria::name, false, {"unreadable.mp3", "C", "b.mp3", "A.m4a", "a.mp3"}},
+                    OrderCase{SortCriteria::size, true, {"unreadable.mp3", "A.m4a", "a.mp3", "b.mp3", "C"}},
+                    OrderCase{SortCriteria::size, false, {"b.mp3", "C", "A.m4a", "a.mp3", "unreadable.mp3"}}),
     [](const auto& info) { return testing::PrintToString(info.param); });
 
 TEST(SortFilesTest, NamesCollateCaseBlindButAccentAware) {
-    auto files = entries({{"b.mp3", 1, 0}, {"\u00C9t\u00E9.mp3", 1, 0}, {"\u00C4rger.mp3", 1, 0}, {"arm.mp3", 1, 0},
-                          {"\u00E9t\u00E9.mp3", 1, 0}, {"ete.mp3", 1, 0}});
+    auto files = entries({{"b.mp3", 1, 0},
+                          {"\u00C9t\u00E9.mp3", 1, 0},
+                          {"\u00C4rger.mp3", 1, 0},
+                          {"arm.mp3", 1, 0},
+                          {"\u00E9t\u00E9.mp3", 1, 0},
+                          {"ete.mp3", 1, 0}});
     sortFiles(files, SortCriteria::name, true);
-    EXPECT_EQ(namesOf(filesOf(files)), (std::vector<std::string>{"\u00C4rger.mp3", "arm.mp3", "b.mp3", "ete.mp3",
-                                                                 "\u00C9t\u00E9.mp3", "\u00E9t\u00E9.mp3"}));
+    EXPECT_EQ(namesOf(filesOf(files)),
+              (std::vector<std::string>{"\u00C4rger.mp3", "arm.mp3", "b.mp3", "ete.mp3", "\u00C9t\u00E9.mp3",
+                                        "\u00E9t\u00E9.mp3"}));
 }
 
 TEST(SortableFileTest, ReadsWhatTheOrderNeedsOnlyOfExistingEntries) {

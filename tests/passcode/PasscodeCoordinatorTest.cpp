@@ -56,7 +56,7 @@ TEST_F(PasscodeTest, GoingToTheBackgroundRaisesTheLockAboveEverythingAndOnlyTheR
         << "never made key";
     const std::string screen = driver->screenText();
     EXPECT_EQ(screen.find("alert \"Upload\""), std::string::npos) << "the lock covers the screen's alert\n"
-                                                                << screen;
+                                                                  << screen;
     EXPECT_NE(screen.find("-- window level 2001 (passcode.window) --\n== Passcode ==\n"), std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("Server is not Reachable"), std::string::npos) << "the lock covers the older alert";

@@ -87,7 +87,8 @@ TEST_F(PasscodeTest, AWrongEntryShakesTheDotRowFromTheLeftWithShrinkingSteps) {
     auto screen = lockScreen();
     const CGPoint centre = screen->passcodeEntryViewsContainerView->center();
     enter("4321");
-    const auto* shake = screen->passcodeEntryViewsContainerView->layer().animationForKey<CAKeyframeAnimation>("position");
+    const auto* shake =
+        screen->passcodeEntryViewsContainerView->layer().animationForKey<CAKeyframeAnimation>("position");
     ASSERT_TRUE(shake);
     EXPECT_EQ(shake->duration, 0.75);
     const double offsets[] = {-30, 21, -14.7, 10.29, -7.203, 5.0421, -3.52947, 2.470629};

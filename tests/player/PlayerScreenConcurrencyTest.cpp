@@ -43,7 +43,10 @@ TEST_F(PlayerScreenConcurrencyTest, AScreenLeftAtOnceHearsNothingMore) {
     }
     // The analyses still running finish on their queue, let their drawers go and find no screen.
     EXPECT_TRUE(RunLoop::main().runUntil(
-        [&drawers] { return std::all_of(drawers.begin(), drawers.end(), [](const auto& drawer) { return drawer.expired(); }); },
+        [&drawers] {
+            return std::all_of(drawers.begin(), drawers.end(),
+                               [](const auto& drawer) { return drawer.expired(); });
+        },
         30));
 }
 

@@ -14,14 +14,17 @@ void PlayerScreenTest::SetUp() {
     (void)registered;
 }
 
-std::shared_ptr<PlayerViewController> PlayerScreenTest::show(const std::vector<std::string>& paths, std::int64_t index) {
+std::shared_ptr<PlayerViewController> PlayerScreenTest::show(const std::vector<std::string>& paths,
+                                                             std::int64_t index) {
     auto root = std::make_shared<UIViewController>();
     driver.show(root, ScreenDriver::Wrapping::navigationController);
     navigation = root->navigationController();
     player = std::dynamic_pointer_cast<PlayerViewController>(
-        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("PlayerViewController"));
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier(
+            "PlayerViewController"));
     std::vector<std::shared_ptr<File>> records;
-    for (const auto& path : paths) records.push_back(std::make_shared<File>(URL::fileURLWithPath(path)));
+    for (const auto& path : paths)
+        records.push_back(std::make_shared<File>(URL::fileURLWithPath(path)));
     player->setRecords(records);
     player->setCurrentIndex(index);
     navigation->pushViewController(player, true);
@@ -36,10 +39,12 @@ testing::AssertionResult PlayerScreenTest::waitForWaveform() {
 }
 
 double PlayerScreenTest::playedFraction() const {
-    const auto mask = std::dynamic_pointer_cast<CAShapeLayer>(player->playbackWaveformImageView->layer().mask);
+    const auto mask =
+        std::dynamic_pointer_cast<CAShapeLayer>(player->playbackWaveformImageView->layer().mask);
     if (!mask || mask->path.subpaths().empty()) return -1;
     double right = 0;
-    for (const auto& point : mask->path.subpaths().front().points) right = std::max(right, point.x);
+    for (const auto& point : mask->path.subpaths().front().points)
+        right = std::max(right, point.x);
     return right / player->playbackWaveformImageView->bounds().width();
 }
 

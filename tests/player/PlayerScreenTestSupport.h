@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shared/File.h"
 #include "platform/uikit/UINavigationController.h"
 #include "player/PlayerViewController.h"
+#include "shared/File.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/HeardSound.h"

@@ -1,10 +1,10 @@
-#include "shared/FileTexts.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIApplication.h"
 #include "player/PlayerFixtures.h"
 #include "player/PlayerScreenTestSupport.h"
+#include "shared/FileTexts.h"
 #include "shared/SettingsKeys.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +16,18 @@ TEST_F(PlayerScreenTest, ShowsTheRecordingAndPlaysItAtOnce) {
     EXPECT_EQ(driver.screenText(), "== Audio Player ==\n"
                                    "bar: [Back]\n"
                                    "label \"tone.wav\" (player.fileNameLabel)\n"
-                                   "label \"" + *fileSizeText(URL::fileURLWithPath(playerFixture("tone.wav"))) +
+                                   "label \"" +
+                                       *fileSizeText(URL::fileURLWithPath(playerFixture("tone.wav"))) +
                                        "\" (player.fileSizeLabel)\n"
-                                   "slider 0.00 (player.seekSlider)\n"
-                                   "label \"00:00\" (player.minTimeLabel)\n"
-                                   "label \"00:04\" (player.maxTimeLabel)\n"
-                                   "button [Skip backward] (player.backwardButton)\n"
-                                   "button [Pause] (player.playPauseButton)\n"
-                                   "button [Skip forward] (player.forwardButton)\n"
-                                   "button [0.5x] (player.slowSpeedButton)\n"
-                                   "button [1.0x] (player.medSpeedButton) selected\n"
-                                   "button [1.5x] (player.fastSpeedButton)\n");
+                                       "slider 0.00 (player.seekSlider)\n"
+                                       "label \"00:00\" (player.minTimeLabel)\n"
+                                       "label \"00:04\" (player.maxTimeLabel)\n"
+                                       "button [Skip backward] (player.backwardButton)\n"
+                                       "button [Pause] (player.playPauseButton)\n"
+                                       "button [Skip forward] (player.forwardButton)\n"
+                                       "button [0.5x] (player.slowSpeedButton)\n"
+                                       "button [1.0x] (player.medSpeedButton) selected\n"
+                                       "button [1.5x] (player.fastSpeedButton)\n");
     ASSERT_TRUE(player->audioPlayer);
     EXPECT_TRUE(player->audioPlayer->isPlaying());
     EXPECT_EQ(player->playPauseButton->currentImage()->name(), "pause_Player");
@@ -38,11 +39,13 @@ TEST_F(PlayerScreenTest, ShowsTheRecordingAndPlaysItAtOnce) {
     EXPECT_TRUE(session.isActive());
     EXPECT_EQ(session.category(), AudioSessionCategory::playback);
 
-    const std::pair<const char*, const char*> labels[] = {
-        {"player.backwardButton", "Skip backward"},    {"player.forwardButton", "Skip forward"},
-        {"player.slowSpeedButton", "Slow playback speed"}, {"player.medSpeedButton", "Normal playback speed"},
-        {"player.fastSpeedButton", "Fast playback speed"}, {"player.seekSlider", "Playback position"},
-        {"player.playPauseButton", "Pause"}};
+    const std::pair<const char*, const char*> labels[] = {{"player.backwardButton", "Skip backward"},
+                                                          {"player.forwardButton", "Skip forward"},
+                                                          {"player.slowSpeedButton", "Slow playback speed"},
+                                                          {"player.medSpeedButton", "Normal playback speed"},
+                                                          {"player.fastSpeedButton", "Fast playback speed"},
+                                                          {"player.seekSlider", "Playback position"},
+                                                          {"player.playPauseButton", "Pause"}};
     for (const auto& [identifier, label] : labels) {
         auto view = driver.find(identifier);
         ASSERT_TRUE(view) << identifier;
@@ -135,16 +138,17 @@ TEST_F(PlayerScreenTest, SkipsMoveByTheStoredStepsAndStopAtBothEnds) {
         double to;
     };
     const Case cases[] = {
-        {"player.backwardButton", std::nullopt, 4, 0},  {"player.backwardButton", 0.0, 12, 2},
-        {"player.backwardButton", 5.0, 20, 15},         {"player.backwardButton", 25.0, 26, 1},
-        {"player.backwardButton", 10.0, 10, 0},         {"player.forwardButton", std::nullopt, 5, 15},
-        {"player.forwardButton", 5.0, 5, 10},           {"player.forwardButton", 10.0, 27, 30},
+        {"player.backwardButton", std::nullopt, 4, 0}, {"player.backwardButton", 0.0, 12, 2},
+        {"player.backwardButton", 5.0, 20, 15},        {"player.backwardButton", 25.0, 26, 1},
+        {"player.backwardButton", 10.0, 10, 0},        {"player.forwardButton", std::nullopt, 5, 15},
+        {"player.forwardButton", 5.0, 5, 10},          {"player.forwardButton", 10.0, 27, 30},
         {"player.forwardButton", 0.0, 29.5, 30},
     };
     auto& defaults = NSUserDefaults::standardUserDefaults();
     for (const Case& test : cases) {
-        const std::string key =
-            std::string(test.button) == "player.backwardButton" ? SettingsKey::rewindSong : SettingsKey::forwardSong;
+        const std::string key = std::string(test.button) == "player.backwardButton"
+                                    ? SettingsKey::rewindSong
+                                    : SettingsKey::forwardSong;
         defaults.removeObjectForKey(SettingsKey::rewindSong);
         defaults.removeObjectForKey(SettingsKey::forwardSong);
         if (test.stored) defaults.setFloat(static_cast<float>(*test.stored), key);
@@ -162,7 +166,8 @@ TEST_F(PlayerScreenTest, SpeedButtonsStoreSelectAndSetTheRate) {
         {"player.slowSpeedButton", 0.5f}, {"player.fastSpeedButton", 1.5f}, {"player.medSpeedButton", 1.0f}};
     for (const auto& [button, speed] : taps) {
         ASSERT_TRUE(driver.tap(button));
-        EXPECT_EQ(NSUserDefaults::standardUserDefaults().floatForKey(SettingsKey::playbackSpeed), speed) << button;
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults().floatForKey(SettingsKey::playbackSpeed), speed)
+            << button;
         EXPECT_EQ(player->audioPlayer->rate(), speed) << button;
         EXPECT_EQ(player->slowSpeedButton->selected, speed == 0.5f) << button;
         EXPECT_EQ(player->medSpeedButton->selected, speed == 1.0f) << button;
@@ -193,7 +198,8 @@ TEST_F(PlayerScreenTest, TheStoredSpeedSetsTheRateAndTheSelectedButton) {
         if (test.stored) defaults.setFloat(*test.stored, SettingsKey::playbackSpeed);
         show({playerFixture("tone.wav")});
         EXPECT_EQ(player->audioPlayer->rate(), test.rate);
-        for (const char* button : {"player.slowSpeedButton", "player.medSpeedButton", "player.fastSpeedButton"})
+        for (const char* button :
+             {"player.slowSpeedButton", "player.medSpeedButton", "player.fastSpeedButton"})
             EXPECT_EQ(driver.find<UIButton>(button)->selected, std::string(button) == test.selected)
                 << button << " with " << test.stored.value_or(-1);
     }
@@ -221,7 +227,9 @@ TEST_F(PlayerScreenTest, MovingTheSliderSeeksAndPostsItsTime) {
 TEST_F(PlayerScreenTest, AnInterruptionPausesAndItsEndResumesOnlyWhenItSaysSo) {
     show({playerFixture("long.wav")});
     auto& session = AudioSession::sharedInstance();
-    const auto shows = [this](const char* label) { return player->playPauseButton->accessibilityLabel == label; };
+    const auto shows = [this](const char* label) {
+        return player->playPauseButton->accessibilityLabel == label;
+    };
 
     session.postInterruption(AudioSessionInterruptionType::began);
     driver.settle();
@@ -244,7 +252,8 @@ TEST_F(PlayerScreenTest, AnInterruptionPausesAndItsEndResumesOnlyWhenItSaysSo) {
     driver.settle();
     EXPECT_FALSE(player->audioPlayer->isPlaying());
     // A notification without its values changes nothing.
-    NSNotificationCenter::defaultCenter().postNotificationName(AVAudioSessionInterruptionNotification, &session);
+    NSNotificationCenter::defaultCenter().postNotificationName(AVAudioSessionInterruptionNotification,
+                                                               &session);
     EXPECT_FALSE(player->audioPlayer->isPlaying());
 }
 

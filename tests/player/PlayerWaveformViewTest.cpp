@@ -1,8 +1,8 @@
+#include "player/PlayerWaveformView.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/CAShapeLayer.h"
 #include "player/PlayerFixtures.h"
-#include "player/PlayerWaveformView.h"
 #include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
@@ -39,7 +39,8 @@ class PlayerWaveformViewTest : public DataFolderTest {
     ConsoleCapture console;
     ManualTime time;
     HeardSound heard;
-    std::shared_ptr<PlayerWaveformView> view = std::make_shared<PlayerWaveformView>(CGRectMake(0, 0, 300, 200));
+    std::shared_ptr<PlayerWaveformView> view =
+        std::make_shared<PlayerWaveformView>(CGRectMake(0, 0, 300, 200));
     std::shared_ptr<UISlider> slider = std::make_shared<UISlider>(CGRectMake(0, 150, 300, 30));
     std::vector<float> reported;
 };
@@ -73,8 +74,8 @@ TEST_F(PlayerWaveformViewTest, PlaysTheFileWithItsWaveformAndReportsThePosition)
     for (std::size_t pixel = 0; pixel * 4 < yellow.size(); ++pixel) {
         if (yellow[pixel * 4 + 3] == 0) continue;
         drawn = true;
-        EXPECT_EQ(yellow[pixel * 4 + 2], 0);  // yellow has no blue
-        EXPECT_EQ(black[pixel * 4], 0);       // black has no red
+        EXPECT_EQ(yellow[pixel * 4 + 2], 0); // yellow has no blue
+        EXPECT_EQ(black[pixel * 4], 0);      // black has no red
     }
     EXPECT_TRUE(drawn);
     // On a phone the heights stay as the embedder made them.

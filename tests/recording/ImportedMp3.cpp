@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-std::string makeImportedMp3(const std::string& path, int sampleRate, int channels, const std::string& lameOptions,
-                            const std::string& signal, double seconds) {
+std::string makeImportedMp3(const std::string& path, int sampleRate, int channels,
+                            const std::string& lameOptions, const std::string& signal, double seconds) {
     const std::string wav = path + ".wav";
     makeAudioFile(wav, signal, seconds, sampleRate, channels);
     commandOutput("lame --quiet " + lameOptions + " '" + wav + "' '" + path + "'");

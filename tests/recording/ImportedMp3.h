@@ -4,5 +4,6 @@
 
 // An MP3 file made by the lame command line from a signal (an ffmpeg expression of t, full scale 1), as an
 // import from elsewhere would be; the path back. The test fails when lame or ffmpeg does.
-std::string makeImportedMp3(const std::string& path, int sampleRate, int channels, const std::string& lameOptions,
-                            const std::string& signal = "0.3*sin(2*PI*330*t)", double seconds = 3);
+std::string makeImportedMp3(const std::string& path, int sampleRate, int channels,
+                            const std::string& lameOptions, const std::string& signal = "0.3*sin(2*PI*330*t)",
+                            double seconds = 3);

@@ -12,12 +12,12 @@ TEST(LiveWaveformLevelTest, TheValueFollowsTheLevelAgainstTheRunningPeak) {
         CGFloat newPeak;
     };
     for (const auto& entry : {
-             Case{0.5f, 0.1, 0.98f, 0.5},            // a new running peak
-             Case{0.25f, 0.5 / 0.995, 0.863f, 0.5},  // half the peak
-             Case{0.001f, 1 / 0.995, 0.306f, 1.0},   // a thousandth of it
-             Case{2.0f, 0.5, 0.98f, 1.0},            // held to full scale
-             Case{-160.0f, 0.001, 0.98f, 0.001},     // nothing captured, the peak at the floor
-             Case{-160.0f, 0.5, 0.340f, 0.4975},     // nothing captured under a high peak
+             Case{0.5f, 0.1, 0.98f, 0.5},           // a new running peak
+             Case{0.25f, 0.5 / 0.995, 0.863f, 0.5}, // half the peak
+             Case{0.001f, 1 / 0.995, 0.306f, 1.0},  // a thousandth of it
+             Case{2.0f, 0.5, 0.98f, 1.0},           // held to full scale
+             Case{-160.0f, 0.001, 0.98f, 0.001},    // nothing captured, the peak at the floor
+             Case{-160.0f, 0.5, 0.340f, 0.4975},    // nothing captured under a high peak
          }) {
         const auto next = nextLiveWaveformLevel(entry.power, entry.runningPeak);
         EXPECT_NEAR(next.value, entry.value, 1e-3) << entry.power << " against " << entry.runningPeak;

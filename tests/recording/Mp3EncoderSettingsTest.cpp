@@ -57,16 +57,18 @@ TEST_F(Mp3EncoderSettingsTest, AContinuationKeepsTheStreamsFormatAndNeverFallsBe
         MPEG_mode expectedMode;
     };
     const Case cases[] = {
-        {"CBR 44.1 kHz joint stereo", Version::mpeg1, 44100, 128, Mode::jointStereo, false, std::nullopt, 128, 2,
-         JOINT_STEREO},
-        {"CBR 16 kHz mono with CRC", Version::mpeg2, 16000, 64, Mode::mono, true, std::nullopt, 64, 1, MONO},
-        {"-V 6 at 22.05 kHz mono, quiet start", Version::mpeg2, 22050, 8, Mode::mono, false, 43.2, 48, 1, MONO},
-        {"-V 4 at 44.1 kHz stereo, quiet start", Version::mpeg1, 44100, 32, Mode::jointStereo, false, 80.4, 96, 2,
-         JOINT_STEREO},
-        {"an average exactly on the table", Version::mpeg1, 48000, 32, Mode::stereo, false, 112.0, 112, 2, STEREO},
-        {"an average below the table's lowest", Version::mpeg25, 8000, 8, Mode::mono, false, 6.5, 8, 1, MONO},
-        {"an average above the table's highest", Version::mpeg1, 44100, 320, Mode::jointStereo, false, 321.0, 320,
+        {"CBR 44.1 kHz joint stereo", Version::mpeg1, 44100, 128, Mode::jointStereo, false, std::nullopt, 128,
          2, JOINT_STEREO},
+        {"CBR 16 kHz mono with CRC", Version::mpeg2, 16000, 64, Mode::mono, true, std::nullopt, 64, 1, MONO},
+        {"-V 6 at 22.05 kHz mono, quiet start", Version::mpeg2, 22050, 8, Mode::mono, false, 43.2, 48, 1,
+         MONO},
+        {"-V 4 at 44.1 kHz stereo, quiet start", Version::mpeg1, 44100, 32, Mode::jointStereo, false, 80.4,
+         96, 2, JOINT_STEREO},
+        {"an average exactly on the table", Version::mpeg1, 48000, 32, Mode::stereo, false, 112.0, 112, 2,
+         STEREO},
+        {"an average below the table's lowest", Version::mpeg25, 8000, 8, Mode::mono, false, 6.5, 8, 1, MONO},
+        {"an average above the table's highest", Version::mpeg1, 44100, 320, Mode::jointStereo, false, 321.0,
+         320, 2, JOINT_STEREO},
     };
     Mp3EncoderSettings stored;
     stored.bitRate = 160;

@@ -2,14 +2,13 @@
 #include "recording/Mp3Probe.h"
 #include "recording/TestCaptureSources.h"
 
-#include "support/TemporaryFolder.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
-
 
 // The whole stream, the samples fed in blocks of the given sizes in turn.
 Data encodeInBlocks(const Mp3EncoderSettings& settings, const std::vector<std::int16_t>& samples,

@@ -1,6 +1,6 @@
+#include "recording/Mp3FileLayout.h"
 #include "recording/ImportedMp3.h"
 #include "recording/Mp3EncoderSettings.h"
-#include "recording/Mp3FileLayout.h"
 #include "recording/Mp3Probe.h"
 
 #include "support/DataFolderTest.h"
@@ -34,10 +34,12 @@ std::string syncsafe(std::size_t size) {
 std::string id3v2Tag(int version, bool footer) {
     const std::string title = std::string("\x03", 1) + "Sketch";
     std::string frame = "TIT2";
-    frame += version == 4 ? syncsafe(title.size()) : std::string("\0\0\0", 3) + static_cast<char>(title.size());
+    frame +=
+        version == 4 ? syncsafe(title.size()) : std::string("\0\0\0", 3) + static_cast<char>(title.size());
     frame += std::string("\0\0", 2) + title;
     const char flags = footer ? 0x10 : 0;
-    const std::string after = std::string(1, static_cast<char>(version)) + '\0' + flags + syncsafe(frame.size());
+    const std::string after =
+        std::string(1, static_cast<char>(version)) + '\0' + flags + syncsafe(frame.size());
     return "ID3" + after + frame + (footer ? "3DI" + after : "");
 }
 
@@ -65,7 +67,8 @@ TEST_F(Mp3FileLayoutTest, TagsAtTheEndAreKeptApartFromTheAudio) {
         {"an ID3v2.4 tag without footer", id3v2Tag(4, false)},
         {"a TAG+ block before an ID3v1 tag", id3v1ExtendedBlock() + id3v1Tag()},
         {"an ID3v2.4 tag with its footer before an ID3v1 tag", id3v2Tag(4, true) + id3v1Tag()},
-        {"an ID3v2.3 tag before a TAG+ block and an ID3v1 tag", id3v2Tag(3, false) + id3v1ExtendedBlock() + id3v1Tag()},
+        {"an ID3v2.3 tag before a TAG+ block and an ID3v1 tag",
+         id3v2Tag(3, false) + id3v1ExtendedBlock() + id3v1Tag()},
     };
     int number = 0;
     for (const auto& item : cases) {
@@ -97,8 +100,9 @@ TEST_F(Mp3FileLayoutTest, SomethingElseAfterOrAmongTheFramesIsRefusedWithItsReas
          [](const std::string& path) {
              auto bytes = fileBytes(path);
              bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), 300, 'U');
-             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         static_cast<std::streamsize>(bytes.size()));
+             std::ofstream(path, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size()));
          },
          "its audio breaks off inside"},
     };
@@ -131,8 +135,8 @@ TEST_F(Mp3FileLayoutTest, TheInfoHeaderOfAStreamWithChecksumsIsFoundWhereEncoder
     int number = 0;
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        const std::string path =
-            imported("crc" + std::to_string(++number) + ".mp3", item.lameOptions, item.sampleRate, item.channels);
+        const std::string path = imported("crc" + std::to_string(++number) + ".mp3", item.lameOptions,
+                                          item.sampleRate, item.channels);
         auto layout = Mp3FileLayout::read(path);
         ASSERT_TRUE(layout) << layout.error().localizedDescription;
         EXPECT_EQ(layout->firstFrame.hasChecksum, item.checksums);

@@ -65,10 +65,9 @@ std::string mp3ValidatorComplaints(const std::string& path, BitRates bitRates) {
             complaints += line + "\n";
     }
     // Exits with 0 only when it found nothing; its report names what.
-    complaints +=
-        commandOutput(std::string("mp3check --error-check --ign-tag128 ") +
-                      (bitRates == BitRates::vary ? "--ign-bitrate-sw " : "") + "'" + path +
-                      "' 2>&1 || echo mp3check failed");
+    complaints += commandOutput(std::string("mp3check --error-check --ign-tag128 ") +
+                                (bitRates == BitRates::vary ? "--ign-bitrate-sw " : "") + "'" + path +
+                                "' 2>&1 || echo mp3check failed");
     return complaints;
 }
 

@@ -1,8 +1,8 @@
+#include "recording/Mp3RecordingFile.h"
 #include "recording/ImportedMp3.h"
 #include "recording/Mp3Encoder.h"
 #include "recording/Mp3FileLayout.h"
 #include "recording/Mp3Probe.h"
-#include "recording/Mp3RecordingFile.h"
 
 #include "support/DataFolderTest.h"
 
@@ -21,7 +21,8 @@ class Mp3RecordingFileTest : public DataFolderTest {
         EXPECT_TRUE(encoder);
         std::vector<std::int16_t> samples(settings.sampleRate);
         for (std::size_t index = 0; index < samples.size(); ++index)
-            samples[index] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * index / settings.sampleRate));
+            samples[index] =
+                static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * index / settings.sampleRate));
         Data bytes = *(*encoder)->encode(samples);
         const Data rest = *(*encoder)->flush();
         bytes.insert(bytes.end(), rest.begin(), rest.end());
@@ -69,15 +70,12 @@ TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationC
         std::function<void(const std::string& path)> make;
     } cases[] = {
         {"a new recording", [](const std::string&) {}},
-        {"a CBR file with an Info header", [](const std::string& path) {
-             makeImportedMp3(path, 44100, 1, "-b 64");
-         }},
-        {"a VBR file with a Xing header and an ID3v1 tag", [](const std::string& path) {
-             makeImportedMp3(path, 22050, 1, "-V 6 --tt Talk --id3v1-only");
-         }},
-        {"a file with checksums and an Info header", [](const std::string& path) {
-             makeImportedMp3(path, 44100, 1, "-p -b 64");
-         }},
+        {"a CBR file with an Info header",
+         [](const std::string& path) { makeImportedMp3(path, 44100, 1, "-b 64"); }},
+        {"a VBR file with a Xing header and an ID3v1 tag",
+         [](const std::string& path) { makeImportedMp3(path, 22050, 1, "-V 6 --tt Talk --id3v1-only"); }},
+        {"a file with checksums and an Info header",
+         [](const std::string& path) { makeImportedMp3(path, 44100, 1, "-p -b 64"); }},
     };
     int number = 0;
     for (const auto& item : cases) {
@@ -96,7 +94,8 @@ TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationC
 
 // A segment that writes no frame leaves a continued file byte for byte as it was.
 TEST_F(Mp3RecordingFileTest, ASegmentWithoutFramesLeavesTheFileAsItWas) {
-    const std::string path = makeImportedMp3(documents() + "/kept.mp3", 44100, 1, "-b 64 --tt Talk --id3v1-only");
+    const std::string path =
+        makeImportedMp3(documents() + "/kept.mp3", 44100, 1, "-b 64 --tt Talk --id3v1-only");
     const auto before = fileBytes(path);
     auto file = Mp3RecordingFile::open(path);
     ASSERT_TRUE(file);

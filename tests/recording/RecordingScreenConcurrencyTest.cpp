@@ -29,7 +29,8 @@ std::int64_t recordingCount() {
 
 int linesContaining(const ConsoleCapture& console, const std::string& text) {
     int count = 0;
-    for (const auto& line : console.lines()) count += line.find(text) != std::string::npos;
+    for (const auto& line : console.lines())
+        count += line.find(text) != std::string::npos;
     return count;
 }
 
@@ -42,7 +43,8 @@ int regularFilesIn(const std::string& folder) {
 
 std::vector<std::string> actionTitles(const UIAlertController& alert) {
     std::vector<std::string> titles;
-    for (const auto& action : alert.actions()) titles.push_back(action->title);
+    for (const auto& action : alert.actions())
+        titles.push_back(action->title);
     return titles;
 }
 
@@ -101,8 +103,10 @@ TEST_F(RecordingScreenConcurrencyTest, PauseContinueAndSaveMakeOneFileOfTwoStrea
 
     EXPECT_EQ(tone.framesHandedOut(), 3u * testSampleRate);
     const auto decoded = decodeWithFFmpeg(path);
-    const std::size_t expected = decodedLengthOfStream(2 * testSampleRate) + decodedLengthOfStream(testSampleRate);
-    EXPECT_NEAR(static_cast<double>(decoded.monoFrames.size()), static_cast<double>(expected), 2.0 * mpegFrame);
+    const std::size_t expected =
+        decodedLengthOfStream(2 * testSampleRate) + decodedLengthOfStream(testSampleRate);
+    EXPECT_NEAR(static_cast<double>(decoded.monoFrames.size()), static_cast<double>(expected),
+                2.0 * mpegFrame);
 }
 
 TEST_F(RecordingScreenConcurrencyTest, SavingWithICloudSyncPutsACopyIntoTheICloudContainer) {
@@ -112,7 +116,8 @@ TEST_F(RecordingScreenConcurrencyTest, SavingWithICloudSyncPutsACopyIntoTheIClou
     record(1);
     ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
     // The kit saves on its own thread and answers on the main queue; the screen closes a turn later.
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return reloads->count == 1 && topScreen() != recording; }, 10));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return reloads->count == 1 && topScreen() != recording; }, 10));
     const std::string copy = TestDataFolderEnvironment::home() + "/iCloud/" + name;
     EXPECT_EQ(fileBytes(copy), fileBytes(documents() + "/" + name));
     EXPECT_EQ(recordingCount(), 1);
@@ -127,7 +132,8 @@ TEST_F(RecordingScreenConcurrencyTest, TheStoreReviewIsAskedForAtTheThirdTenthTw
         record(0.2);
         ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
         const bool asked = linesContaining(console, "Store review requested") > requestsBefore;
-        EXPECT_EQ(asked, before == 2 || before == 9 || before == 24 || before == 49) << "save number " << before + 1;
+        EXPECT_EQ(asked, before == 2 || before == 9 || before == 24 || before == 49)
+            << "save number " << before + 1;
         EXPECT_EQ(recordingCount(), before + 1);
     }
 }
@@ -211,8 +217,8 @@ TEST_F(RecordingScreenConcurrencyTest, TheRulerScrollsWithTheRecordingAndIsDrawn
     EXPECT_EQ(ruler.labelLayers[3]->string, "00:03");
     EXPECT_EQ(ruler.pixelsPerSecond, 100);
     // The recorded time sits in the middle of the strip, as of the last 0.1 s tick.
-    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x, 3 * 100 - recording->rulerScrollView->frame().width() / 2,
-                oneTick);
+    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x,
+                3 * 100 - recording->rulerScrollView->frame().width() / 2, oneTick);
 }
 
 // A second pause (the back button or the stop button while paused) keeps the time of the first.
@@ -225,8 +231,8 @@ TEST_F(RecordingScreenConcurrencyTest, PausingTwiceDoesNotMoveTheRulerAhead) {
     EXPECT_NEAR(recording->elapsedTime, 4, 1e-6);
     ASSERT_TRUE(driver.tap("recording.recordButton"));
     record(1);
-    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x, 5 * 100 - recording->rulerScrollView->frame().width() / 2,
-                oneTick);
+    EXPECT_NEAR(recording->rulerScrollView->contentOffset().x,
+                5 * 100 - recording->rulerScrollView->frame().width() / 2, oneTick);
 }
 
 // Leaving the screen while recording (another screen taking the window, say) puts every captured frame
@@ -348,8 +354,9 @@ TEST_F(RecordingScreenConcurrencyTest, EndingOrFailingBeforeTheFirstFrameMeansTh
         std::string reason;
     };
     const Case cases[] = {
-        {"an input that ends at its first read", finiteToneFactory(0, std::make_shared<std::atomic<std::uint64_t>>(0)),
-         RLIM_INFINITY, std::nullopt, "The recording could not start: The input has ended"},
+        {"an input that ends at its first read",
+         finiteToneFactory(0, std::make_shared<std::atomic<std::uint64_t>>(0)), RLIM_INFINITY, std::nullopt,
+         "The recording could not start: The input has ended"},
         {"a disk full before the first frame", endlessTone, 100, std::nullopt,
          "The recording could not start: Cannot write "},
         {"a continuation whose input ends at its first read",
@@ -420,7 +427,8 @@ TEST_F(RecordingScreenConcurrencyTest, TheLiveWaveformIsFedTheMeterValue) {
     record(0.5);
     const auto samples = recording->waveformView->samples();
     ASSERT_GE(samples.size(), 50u);
-    for (float sample : samples) EXPECT_NEAR(sample, 0.98f, 1e-4);
+    for (float sample : samples)
+        EXPECT_NEAR(sample, 0.98f, 1e-4);
 }
 
 } // namespace

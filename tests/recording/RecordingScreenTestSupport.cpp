@@ -62,7 +62,9 @@ std::string RecordingScreenTest::text(const std::string& identifier) const {
     return label ? label->text : "(no " + identifier + ")";
 }
 
-std::shared_ptr<UIViewController> RecordingScreenTest::topScreen() const { return navigation->topViewController(); }
+std::shared_ptr<UIViewController> RecordingScreenTest::topScreen() const {
+    return navigation->topViewController();
+}
 
 std::size_t decodedLengthOfStream(std::size_t capturedFrames) {
     const std::size_t framesWithDelay = (capturedFrames + mpegFrame + mpegFrame - 1) / mpegFrame;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "recording/ReloadData.h"
 #include "platform/uikit/UINavigationController.h"
 #include "recording/RecordingVC.h"
+#include "recording/ReloadData.h"
 #include "recording/TestCaptureSources.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"

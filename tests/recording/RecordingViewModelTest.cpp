@@ -31,7 +31,9 @@ class RecordingViewModelTest : public DataFolderTest {
         model->onSaveCompleted = [this] { events.push_back("saved"); };
         model->onError = [this](const std::string& message) { events.push_back("error: " + message); };
     }
-    void write(const std::string& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+    void write(const std::string& path, const std::string& contents) {
+        std::ofstream(path, std::ios::binary) << contents;
+    }
 
     ManualTime time;
     std::shared_ptr<RecordingViewModel> model = std::make_shared<RecordingViewModel>();
@@ -124,7 +126,9 @@ TEST_F(RecordingViewModelTest, ANewRecordingNeverLandsOnATakenName) {
     }
     const std::string path = model->reserveRecordingFile();
     const std::string name = lastPathComponent(path);
-    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [&](const auto& stem) { return name == stem + "_1.mp3"; })) << name;
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [&](const auto& stem) {
+        return name == stem + "_1.mp3";
+    })) << name;
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     const std::string next = model->reserveRecordingFile();
     EXPECT_NE(next, path);
@@ -146,9 +150,11 @@ TEST_F(RecordingViewModelTest, OnlyARegularMp3FileCanBeContinued) {
         std::string name;
         bool continuable;
     };
-    for (const auto& entry : {Case{"a.mp3", true}, Case{"b.MP3", true}, Case{"c.m4a", false}, Case{"d", false},
-                              Case{"folder.mp3", false}, Case{"link.mp3", false}, Case{"missing.mp3", false}}) {
-        EXPECT_EQ(RecordingViewModel::isContinuable(documents() + "/" + entry.name), entry.continuable) << entry.name;
+    for (const auto& entry :
+         {Case{"a.mp3", true}, Case{"b.MP3", true}, Case{"c.m4a", false}, Case{"d", false},
+          Case{"folder.mp3", false}, Case{"link.mp3", false}, Case{"missing.mp3", false}}) {
+        EXPECT_EQ(RecordingViewModel::isContinuable(documents() + "/" + entry.name), entry.continuable)
+            << entry.name;
     }
 }
 
@@ -181,10 +187,12 @@ TEST_F(RecordingViewModelTest, AFileThatCannotBeReadForTheCopyIsReportedAndNotSa
 
 TEST_F(RecordingViewModelTest, ARecordingTheEngineFailedToWriteIsReportedAndNotSaved) {
     model->startSession(model->reserveRecordingFile());
-    model->save(Error{"Cannot write /x.mp3: No space left on device"}, [this] { events.push_back("completion"); });
-    EXPECT_EQ(events, (std::vector<std::string>{
-                          "error: Failed to write the recording: Cannot write /x.mp3: No space left on device",
-                          "completion"}));
+    model->save(Error{"Cannot write /x.mp3: No space left on device"},
+                [this] { events.push_back("completion"); });
+    EXPECT_EQ(events,
+              (std::vector<std::string>{
+                  "error: Failed to write the recording: Cannot write /x.mp3: No space left on device",
+                  "completion"}));
 }
 
 TEST_F(RecordingViewModelTest, DiscardingANewRecordingRemovesItsFileAndStopsTheClock) {

@@ -111,12 +111,24 @@ AudioCaptureSourceFactory ClockedTone::factory() const {
     };
 }
 
-void ClockedTone::endWhenCaughtUp() { shared_->ending = true; }
-void ClockedTone::keepGoing() { shared_->ending = false; }
-void ClockedTone::holdBack() { shared_->heldBack = true; }
-void ClockedTone::release() { shared_->heldBack = false; }
-std::uint64_t ClockedTone::framesHandedOut() const { return shared_->handedOut.load(); }
-bool ClockedTone::caughtUp() const { return shared_->openHandedOut.load() >= shared_->framesDue(); }
+void ClockedTone::endWhenCaughtUp() {
+    shared_->ending = true;
+}
+void ClockedTone::keepGoing() {
+    shared_->ending = false;
+}
+void ClockedTone::holdBack() {
+    shared_->heldBack = true;
+}
+void ClockedTone::release() {
+    shared_->heldBack = false;
+}
+std::uint64_t ClockedTone::framesHandedOut() const {
+    return shared_->handedOut.load();
+}
+bool ClockedTone::caughtUp() const {
+    return shared_->openHandedOut.load() >= shared_->framesDue();
+}
 
 std::vector<std::int16_t> toneFrames(std::size_t frames) {
     ToneCaptureSource source(440, 16000, CapturePace::asFastAsPossible);

@@ -9,14 +9,16 @@ namespace {
 
 std::vector<std::string> labels(const TimeRulerView& ruler) {
     std::vector<std::string> texts;
-    for (const auto& label : ruler.labelLayers) texts.push_back(label->string);
+    for (const auto& label : ruler.labelLayers)
+        texts.push_back(label->string);
     return texts;
 }
 
 // Length of every line of a second's shape layer, in drawing order.
 std::vector<CGFloat> tickLengths(const CAShapeLayer& ticks) {
     std::vector<CGFloat> lengths;
-    for (const auto& line : ticks.path.subpaths()) lengths.push_back(line.points.back().y - line.points.front().y);
+    for (const auto& line : ticks.path.subpaths())
+        lengths.push_back(line.points.back().y - line.points.front().y);
     return lengths;
 }
 
@@ -34,7 +36,8 @@ TEST(TimeRulerViewTest, EachSecondIsDrawnOnceUpToTheCeilingOfTheDuration) {
         double duration;
         int lastRendered;
     };
-    for (const auto& step : {Step{5.1, 6}, Step{3, 6}, Step{6.0, 6}, Step{6.01, 7}, Step{NAN, 7}, Step{INFINITY, 7}}) {
+    for (const auto& step :
+         {Step{5.1, 6}, Step{3, 6}, Step{6.0, 6}, Step{6.01, 7}, Step{NAN, 7}, Step{INFINITY, 7}}) {
         ruler.duration = step.duration;
         ruler.renderTicksIfNeeded();
         EXPECT_EQ(ruler.lastRenderedSecond, step.lastRendered) << step.duration;

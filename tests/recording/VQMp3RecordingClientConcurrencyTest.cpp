@@ -91,7 +91,8 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, ContinuingAppendsASecondStreamAtTheF
     EXPECT_TRUE(std::equal(firstStream.begin(), firstStream.end(), both.begin()));
 
     const auto bitRates = frameBitRates(path);
-    EXPECT_TRUE(std::all_of(bitRates.begin(), bitRates.end(), [](int testSampleRate) { return testSampleRate == 64; }));
+    EXPECT_TRUE(std::all_of(bitRates.begin(), bitRates.end(),
+                            [](int testSampleRate) { return testSampleRate == 64; }));
     const auto decoded = decodeWithFFmpeg(path);
     EXPECT_GE(decoded.monoFrames.size(), 3 * testSampleRate / 2 + 2 * encoderDelay);
     EXPECT_NEAR(ffprobeDuration(path), static_cast<double>(decoded.monoFrames.size()) / testSampleRate, 0.05);

@@ -1,10 +1,10 @@
 #include "settings/AppRater.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/ServiceConfiguration.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/ManualTime.h"
@@ -13,8 +13,8 @@
 #include "support/http/LocalHTTPServer.h"
 
 #include <algorithm>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 
 namespace {

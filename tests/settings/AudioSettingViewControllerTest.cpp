@@ -4,8 +4,8 @@
 #include "library/HomeVC.h"
 #include "passcode/PasscodeTestSupport.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/uikit/ApplicationOpener.h"
 #include "platform/system/MFMailComposeViewController.h"
+#include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UISegmentedControl.h"
@@ -22,9 +22,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
-#include <gtest/gtest.h>
 
 namespace {
 

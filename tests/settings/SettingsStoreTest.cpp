@@ -36,9 +36,15 @@ TEST_F(SettingsStoreTest, ValuesSetTogetherAreSavedInOneWriteAndANullRemovesItsK
 
 TEST_F(SettingsStoreTest, FirstLaunchWritesExactlyTheDefaults) {
     setUserDefaults();
-    EXPECT_EQ(defaults().dictionaryRepresentation(), (nlohmann::json{
-        {"AudioBitRate", 160}, {"AudioQuality", 5}, {"AudioInputChannel", 2}, {"InputChannelMode", 1},
-        {"FirstLaunch", true}, {"recordingCount", 0}, {"recordCountKey", true}, {"Sort", 1}, {"iCloudSync", false}}));
+    EXPECT_EQ(defaults().dictionaryRepresentation(), (nlohmann::json{{"AudioBitRate", 160},
+                                                                     {"AudioQuality", 5},
+                                                                     {"AudioInputChannel", 2},
+                                                                     {"InputChannelMode", 1},
+                                                                     {"FirstLaunch", true},
+                                                                     {"recordingCount", 0},
+                                                                     {"recordCountKey", true},
+                                                                     {"Sort", 1},
+                                                                     {"iCloudSync", false}}));
 }
 
 TEST_F(SettingsStoreTest, LaterLaunchesKeepWhatIsStored) {
@@ -74,8 +80,18 @@ TEST_F(SettingsStoreTest, SkipStepsAreWhatTheSlidersOfferElseTen) {
         int seconds;
     };
     const Case cases[] = {
-        {std::nullopt, 10}, {0, 10},  {5, 5},    {60, 60},    {25, 25},          {27, 25},
-        {4.9, 10},          {61, 10}, {-5, 10},  {2147483648.0, 10}, {-2147483649.0, 10}, {1e30, 10},
+        {std::nullopt, 10},
+        {0, 10},
+        {5, 5},
+        {60, 60},
+        {25, 25},
+        {27, 25},
+        {4.9, 10},
+        {61, 10},
+        {-5, 10},
+        {2147483648.0, 10},
+        {-2147483649.0, 10},
+        {1e30, 10},
     };
     for (const auto& entry : cases) {
         for (const char* key : {"RewindSong", "ForwardSong"}) {

@@ -23,8 +23,8 @@ TEST_F(DocumentsLayoutTest, EachFolderListsByItsOwnRule) {
     for (const auto& entry : {Case{"take.mp3", true, true, true}, Case{"Talks", true, true, true},
                               Case{"Deleted", false, false, true}, Case{"Deleted.mp3", false, true, true},
                               Case{"ICloud", false, false, true}, Case{"ICloud.m4a", false, true, true},
-                              Case{".DS_Store", false, false, false}, Case{".hidden.mp3", false, false, false},
-                              Case{".mp3", false, false, false}}) {
+                              Case{".DS_Store", false, false, false},
+                              Case{".hidden.mp3", false, false, false}, Case{".mp3", false, false, false}}) {
         EXPECT_EQ(isListedInDocuments(entry.name), entry.inDocuments) << entry.name;
         EXPECT_EQ(isListedInICloudFolder(entry.name), entry.inICloudFolder) << entry.name;
         EXPECT_EQ(isListedInTrash(entry.name), entry.inTrash) << entry.name;
@@ -33,7 +33,8 @@ TEST_F(DocumentsLayoutTest, EachFolderListsByItsOwnRule) {
 
 TEST_F(DocumentsLayoutTest, FreePathNumbersANameThatIsTaken) {
     TemporaryFolder folder;
-    for (auto name : {"take.mp3", "take 1.mp3", "take_1.mp3", "notes", "a.tar.gz"}) writeTextFile(folder.file(name), "x");
+    for (auto name : {"take.mp3", "take 1.mp3", "take_1.mp3", "notes", "a.tar.gz"})
+        writeTextFile(folder.file(name), "x");
     std::filesystem::create_directory(folder.file("Talks"));
     std::filesystem::create_symlink(folder.file("gone"), folder.file("dangling.mp3"));
     struct Case {
@@ -41,13 +42,14 @@ TEST_F(DocumentsLayoutTest, FreePathNumbersANameThatIsTaken) {
         std::optional<std::string> expected;
         std::string separator = " ";
     };
-    for (const auto& entry : {Case{"new.mp3", "new.mp3"}, Case{"take.mp3", "take 2.mp3"}, Case{"notes", "notes 1"},
-                              Case{"Talks", "Talks 1"}, Case{"a.tar.gz", "a.tar 1.gz"},
-                              Case{"dangling.mp3", "dangling 1.mp3"}, Case{"../escape.mp3", std::nullopt},
-                              Case{"..", std::nullopt}, Case{"", std::nullopt}, Case{"take.mp3", "take_2.mp3", "_"},
-                              Case{"new.mp3", "new.mp3", "_"}}) {
+    for (const auto& entry :
+         {Case{"new.mp3", "new.mp3"}, Case{"take.mp3", "take 2.mp3"}, Case{"notes", "notes 1"},
+          Case{"Talks", "Talks 1"}, Case{"a.tar.gz", "a.tar 1.gz"}, Case{"dangling.mp3", "dangling 1.mp3"},
+          Case{"../escape.mp3", std::nullopt}, Case{"..", std::nullopt}, Case{"", std::nullopt},
+          Case{"take.mp3", "take_2.mp3", "_"}, Case{"new.mp3", "new.mp3", "_"}}) {
         const auto path = freePathInFolder(folder.path(), entry.name, entry.separator);
-        EXPECT_EQ(path, entry.expected ? std::optional(folder.file(*entry.expected)) : std::nullopt) << entry.name;
+        EXPECT_EQ(path, entry.expected ? std::optional(folder.file(*entry.expected)) : std::nullopt)
+            << entry.name;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "shared/ServiceConfiguration.h"
-#include "shared/BoxClientValues.h"
 #include "platform/foundation/ApplicationHome.h"
+#include "shared/BoxClientValues.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/ScopedEnvironmentVariable.h"

@@ -1,4 +1,7 @@
 #include "shared/SharedUtility.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
 #include "shared/CheckConnection.h"
 #include "shared/CloudUtility.h"
 #include "shared/FileIconHelper.h"
@@ -7,9 +10,6 @@
 #include "shared/UIColorExtensions.h"
 #include "shared/Utility.h"
 #include "shared/cloudCell.h"
-#include "platform/uikit/UINib.h"
-#include "platform/uikit/UIApplication.h"
-#include "platform/uikit/UIScreen.h"
 #include "support/DataFolderTest.h"
 #include "support/ScreenDriver.h"
 
@@ -76,7 +76,8 @@ TEST_F(OkAlertTest, TheNewerTwinAlertsFromTheFirstWindowTheOlderFromTheDelegates
 
     SharedUtility::showAlertWithTitle("Saved", "The file is saved.");
     Utility::showAlrtWithTitle("Sent", "The file is sent.");
-    const std::pair<std::shared_ptr<UIViewController>, const char*> cases[] = {{first, "Saved"}, {second, "Sent"}};
+    const std::pair<std::shared_ptr<UIViewController>, const char*> cases[] = {{first, "Saved"},
+                                                                               {second, "Sent"}};
     for (const auto& [presenter, title] : cases) {
         auto alert = std::dynamic_pointer_cast<UIAlertController>(presenter->presentedViewController());
         ASSERT_TRUE(alert) << title;

@@ -13,10 +13,10 @@ struct PercentCase {
 };
 
 TEST(TransferProgressAlertTest, PercentIsTheNearestWholeNumberWithHalvesRoundedUp) {
-    for (const auto& [fraction, text] : {PercentCase{0, "0%"}, PercentCase{0.004, "0%"}, PercentCase{0.005, "1%"},
-                                         PercentCase{0.125, "13%"}, PercentCase{0.5, "50%"},
-                                         PercentCase{0.999, "100%"}, PercentCase{1, "100%"},
-                                         PercentCase{1.5, "100%"}, PercentCase{-0.2, "0%"}}) {
+    for (const auto& [fraction, text] :
+         {PercentCase{0, "0%"}, PercentCase{0.004, "0%"}, PercentCase{0.005, "1%"}, PercentCase{0.125, "13%"},
+          PercentCase{0.5, "50%"}, PercentCase{0.999, "100%"}, PercentCase{1, "100%"},
+          PercentCase{1.5, "100%"}, PercentCase{-0.2, "0%"}}) {
         SCOPED_TRACE(fraction);
         EXPECT_EQ(TransferProgressAlert::percentText(fraction), text);
     }

@@ -1,6 +1,6 @@
 #include "shared/ViewControllerExtensions.h"
-#include "shared/TableEmptyState.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/TableEmptyState.h"
 #include "support/ScreenDriver.h"
 
 #include <gtest/gtest.h>

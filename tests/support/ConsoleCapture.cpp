@@ -9,7 +9,9 @@ ConsoleCapture::ConsoleCapture() {
     });
 }
 
-ConsoleCapture::~ConsoleCapture() { setConsoleSink(nullptr); }
+ConsoleCapture::~ConsoleCapture() {
+    setConsoleSink(nullptr);
+}
 
 std::vector<std::string> ConsoleCapture::lines() const {
     std::lock_guard lock(mutex_);

@@ -1,9 +1,9 @@
 #include "support/DataFolderTest.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <filesystem>
 
@@ -26,13 +26,21 @@ void TestDataFolderEnvironment::SetUp() {
     resetDataFolder(folder_->path());
 }
 
-void TestDataFolderEnvironment::TearDown() { folder_.reset(); }
+void TestDataFolderEnvironment::TearDown() {
+    folder_.reset();
+}
 
-const std::string& TestDataFolderEnvironment::home() { return folder_->path(); }
+const std::string& TestDataFolderEnvironment::home() {
+    return folder_->path();
+}
 
-void DataFolderTest::SetUp() { resetDataFolder(TestDataFolderEnvironment::home()); }
+void DataFolderTest::SetUp() {
+    resetDataFolder(TestDataFolderEnvironment::home());
+}
 
-std::string DataFolderTest::documents() const { return TestDataFolderEnvironment::home() + "/Documents"; }
+std::string DataFolderTest::documents() const {
+    return TestDataFolderEnvironment::home() + "/Documents";
+}
 
 NSUserDefaults& defaults() {
     return NSUserDefaults::standardUserDefaults();

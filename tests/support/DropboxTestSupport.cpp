@@ -1,9 +1,9 @@
 #include "support/DropboxTestSupport.h"
 
 #include "cloud/dropbox/DropboxAppConfiguration.h"
-#include "shared/ServiceConfiguration.h"
 #include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/security/Keychain.h"
+#include "shared/ServiceConfiguration.h"
 
 DropboxFakeService::DropboxFakeService() {
     fake_.start();

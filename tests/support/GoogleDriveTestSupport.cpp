@@ -1,8 +1,8 @@
 #include "support/GoogleDriveTestSupport.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/kits/google/GIDSignIn.h"
 #include "platform/security/Keychain.h"
+#include "shared/ServiceConfiguration.h"
 
 GoogleFakeService::GoogleFakeService() {
     fake_.start();
@@ -38,8 +38,9 @@ std::string GoogleFakeService::storeEarlierSignIn() {
 
 std::shared_ptr<GIDGoogleUser> GoogleFakeService::signedInUser() {
     const auto [access, refresh] = fake_.grantTokens();
-    auto authorizer = std::make_shared<GIDAuthorizer>(configuration(), GIDSignIn::keychainAccount,
-                                                      "110248495921238986420", fake_.client().email, access,
-                                                      std::nullopt, refresh);
-    return std::make_shared<GIDGoogleUser>(GIDGoogleUser{"110248495921238986420", fake_.client().email, authorizer});
+    auto authorizer =
+        std::make_shared<GIDAuthorizer>(configuration(), GIDSignIn::keychainAccount, "110248495921238986420",
+                                        fake_.client().email, access, std::nullopt, refresh);
+    return std::make_shared<GIDGoogleUser>(
+        GIDGoogleUser{"110248495921238986420", fake_.client().email, authorizer});
 }

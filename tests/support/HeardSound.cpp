@@ -34,7 +34,8 @@ class ListeningOutput final : public AudioOutput {
     void start(RenderCallback render, EndCallback ended) override {
         const auto channels = static_cast<std::size_t>(format().channels);
         inner_.start(
-            [render = std::move(render), state = state_, channels](std::int16_t* frames, std::size_t maxFrames) {
+            [render = std::move(render), state = state_, channels](std::int16_t* frames,
+                                                                   std::size_t maxFrames) {
                 const std::size_t got = render(frames, maxFrames);
                 std::lock_guard lock(state->mutex);
                 state->samples.insert(state->samples.end(), frames, frames + got * channels);
@@ -53,9 +54,10 @@ class ListeningOutput final : public AudioOutput {
 } // namespace
 
 HeardSound::HeardSound() : state_(std::make_shared<State>()) {
-    AudioSession::sharedInstance().setOutputFactory([state = state_](PCMFormat format) -> Result<std::unique_ptr<AudioOutput>> {
-        return std::unique_ptr<AudioOutput>(std::make_unique<ListeningOutput>(format, state));
-    });
+    AudioSession::sharedInstance().setOutputFactory(
+        [state = state_](PCMFormat format) -> Result<std::unique_ptr<AudioOutput>> {
+            return std::unique_ptr<AudioOutput>(std::make_unique<ListeningOutput>(format, state));
+        });
 }
 
 HeardSound::~HeardSound() {

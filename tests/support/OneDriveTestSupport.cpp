@@ -1,9 +1,9 @@
 #include "support/OneDriveTestSupport.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/kits/onedrive/ODClient.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <httplib.h>
 

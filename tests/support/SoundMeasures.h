@@ -8,9 +8,9 @@
 
 // The strongest frequency, in Hz, to a fraction of the spectrum's bin width (Hann window, FFT with the
 // platform's own real FFT, the peak's neighbours interpolated).
-double dominantFrequency(const std::vector<std::int16_t>& samples, int channels, int sampleRate, double fromSeconds,
-                         double seconds);
+double dominantFrequency(const std::vector<std::int16_t>& samples, int channels, int sampleRate,
+                         double fromSeconds, double seconds);
 
 // The root-mean-square level in dB below full scale; -200 for digital silence.
-double levelDecibels(const std::vector<std::int16_t>& samples, int channels, int sampleRate, double fromSeconds,
-                     double seconds);
+double levelDecibels(const std::vector<std::int16_t>& samples, int channels, int sampleRate,
+                     double fromSeconds, double seconds);

@@ -9,9 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 std::string WebDAVRecordedRequest::header(const std::string& name) const {
     const auto found = headers.find(asciiLowercased(name));

@@ -6,7 +6,8 @@
 namespace {
 
 std::shared_ptr<UIButton> pickerButton(const std::string& title, CGPoint centre) {
-    auto button = std::make_shared<UIButton>(UIButtonType::system, CGRect{{centre.x - 100, centre.y - 25}, {200, 50}});
+    auto button =
+        std::make_shared<UIButton>(UIButtonType::system, CGRect{{centre.x - 100, centre.y - 25}, {200, 50}});
     button->setTitle(title, UIControlStateNormal);
     return button;
 }
@@ -19,12 +20,12 @@ void BOXAuthenticationPickerViewController::viewDidLoad() {
     const CGPoint centre = view()->center();
     auto self = sharedAs<BOXAuthenticationPickerViewController>();
     oauthButton = pickerButton("OAuth Accounts", CGPoint{centre.x, centre.y + 100});
-    oauthButton->addTarget(self, &BOXAuthenticationPickerViewController::buttonPressed, "buttonPressed:",
-                           UIControlEventTouchUpInside);
+    oauthButton->addTarget(self, &BOXAuthenticationPickerViewController::buttonPressed,
+                           "buttonPressed:", UIControlEventTouchUpInside);
     view()->addSubview(oauthButton);
     appUsersButton = pickerButton("AppUser Accounts", CGPoint{centre.x, centre.y - 100});
-    appUsersButton->addTarget(self, &BOXAuthenticationPickerViewController::buttonPressed, "buttonPressed:",
-                              UIControlEventTouchUpInside);
+    appUsersButton->addTarget(self, &BOXAuthenticationPickerViewController::buttonPressed,
+                              "buttonPressed:", UIControlEventTouchUpInside);
     view()->addSubview(appUsersButton);
 }
 

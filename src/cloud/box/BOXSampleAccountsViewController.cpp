@@ -2,16 +2,17 @@
 
 #include "cloud/box/BOXSampleFolderViewController.h"
 #include "cloud/box/BoxKitConfiguration.h"
-#include "shared/CloudUtility.h"
 #include "platform/foundation/Clock.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/CloudUtility.h"
 
 #include <algorithm>
 #include <chrono>
 
-std::shared_ptr<BOXSampleAccountsViewController> BOXSampleAccountsViewController::initWithAppUsers(bool appUsers) {
+std::shared_ptr<BOXSampleAccountsViewController>
+BOXSampleAccountsViewController::initWithAppUsers(bool appUsers) {
     auto screen = std::make_shared<BOXSampleAccountsViewController>();
     screen->isAppUsers = appUsers;
     return screen;
@@ -30,7 +31,8 @@ void BOXSampleAccountsViewController::viewDidLoad() {
     navigationItem().title = "Accounts";
     auto add = UIBarButtonItem::initWithImage(UIImage::systemImageNamed("plus"), UIBarButtonItemStyle::plain,
                                               sharedAs<BOXSampleAccountsViewController>(),
-                                              &BOXSampleAccountsViewController::barButtonPressed, "barButtonPressed:");
+                                              &BOXSampleAccountsViewController::barButtonPressed,
+                                              "barButtonPressed:");
     add->accessibilityLabel = "Add";
     navigationItem().setRightBarButtonItem(add);
     const auto wanted = isAppUsers ? BOXSignInKind::appUser : BOXSignInKind::oauth2;
@@ -45,44 +47,48 @@ void BOXSampleAccountsViewController::barButtonPressed() {
     auto client = BOXContentClient::clientForNewSession();
     if (isAppUsers) client->setAccessTokenDelegate(weakAs<BOXAPIAccessTokenDelegate>());
     std::weak_ptr<BOXSampleAccountsViewController> weak = sharedAs<BOXSampleAccountsViewController>();
-    client->authenticateWithCompletion([weak, client](const std::optional<BOXUser>& user,
-                                                      const std::optional<BOXError>& error) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        if (!user) {
-            if (error && error->isUserCancellation()) return;
-            std::make_shared<UIAlertView>("", "Login failed, please try again", std::weak_ptr<UIAlertViewDelegate>(),
-                                          "OK", std::vector<std::string>{})
-                ->show();
-            return;
-        }
-        auto known = BOXContentClient::clientForUser(*user);
-        if (known && known != client && known->accessToken() != client->accessToken()) {
-            // The account was signed in already with another token: that sign-in ends, and its row with it.
-            screen->signOut(*user);
-            screen->barButtonPressed();
-            return;
-        }
-        screen->users.push_back(*user);
-        screen->tableView->reloadData();
-    });
+    client->authenticateWithCompletion(
+        [weak, client](const std::optional<BOXUser>& user, const std::optional<BOXError>& error) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (!user) {
+                if (error && error->isUserCancellation()) return;
+                std::make_shared<UIAlertView>("", "Login failed, please try again",
+                                              std::weak_ptr<UIAlertViewDelegate>(), "OK",
+                                              std::vector<std::string>{})
+                    ->show();
+                return;
+            }
+            auto known = BOXContentClient::clientForUser(*user);
+            if (known && known != client && known->accessToken() != client->accessToken()) {
+                // The account was signed in already with another token: that sign-in ends, and its row with
+                // it.
+                screen->signOut(*user);
+                screen->barButtonPressed();
+                return;
+            }
+            screen->users.push_back(*user);
+            screen->tableView->reloadData();
+        });
 }
 
 void BOXSampleAccountsViewController::fetchAccessTokenWithCompletion(TokenCompletion completion) {
     const auto token = Keychain::shared().stringForAccount(appUserTokenAccount);
     if (!token || token->empty()) {
-        completion(std::nullopt, std::nullopt,
-                   BOXError{BOXError::kitDomain, BOXErrorCode::notAuthenticated, "No app-user token is set up"});
+        completion(
+            std::nullopt, std::nullopt,
+            BOXError{BOXError::kitDomain, BOXErrorCode::notAuthenticated, "No app-user token is set up"});
         return;
     }
     completion(token, std::chrono::system_clock::now() + std::chrono::seconds(1000), std::nullopt);
 }
 
-std::shared_ptr<UITableViewCell> BOXSampleAccountsViewController::cellForRowAtIndexPath(UITableView& table,
-                                                                                        const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell>
+BOXSampleAccountsViewController::cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier("UserTableViewCellIdentifier");
     if (!cell)
-        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "UserTableViewCellIdentifier");
+        cell =
+            std::make_shared<UITableViewCell>(UITableViewCellStyle::subtitle, "UserTableViewCellIdentifier");
     const BOXUser& user = users.at(static_cast<std::size_t>(indexPath.row));
     if (!user.name.empty()) {
         cell->textLabel()->text = user.name;
@@ -95,13 +101,14 @@ std::shared_ptr<UITableViewCell> BOXSampleAccountsViewController::cellForRowAtIn
 }
 
 std::shared_ptr<UISwipeActionsConfiguration>
-BOXSampleAccountsViewController::trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&,
-                                                                                    const IndexPath& indexPath) {
+BOXSampleAccountsViewController::trailingSwipeActionsConfigurationForRowAtIndexPath(
+    UITableView&, const IndexPath& indexPath) {
     std::weak_ptr<BOXSampleAccountsViewController> weak = sharedAs<BOXSampleAccountsViewController>();
     const BOXUser user = users.at(static_cast<std::size_t>(indexPath.row));
     auto logOut = UIContextualAction::contextualActionWithStyle(
         UIContextualActionStyle::normal, "Log Out",
-        [weak, user](UIContextualAction&, const std::shared_ptr<UIView>&, UIContextualAction::Completion done) {
+        [weak, user](UIContextualAction&, const std::shared_ptr<UIView>&,
+                     UIContextualAction::Completion done) {
             if (auto screen = weak.lock()) screen->signOut(user);
             done(true);
         });

@@ -36,7 +36,8 @@ class BOXSampleAccountsViewController : public UIViewController,
     void fetchAccessTokenWithCompletion(TokenCompletion completion) override;
 
     int numberOfRowsInSection(UITableView&, int) override { return static_cast<int>(users.size()); }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     bool canEditRowAtIndexPath(UITableView&, const IndexPath&) override { return true; }
     std::shared_ptr<UISwipeActionsConfiguration>
     trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;

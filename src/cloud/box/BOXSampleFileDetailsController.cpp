@@ -54,27 +54,41 @@ int BOXSampleFileDetailsController::numberOfRowsInSection(UITableView&, int sect
     return section == 0 ? 6 : section == 1 ? 2 : 1;
 }
 
-std::optional<std::string> BOXSampleFileDetailsController::titleForHeaderInSection(UITableView&, int section) {
+std::optional<std::string> BOXSampleFileDetailsController::titleForHeaderInSection(UITableView&,
+                                                                                   int section) {
     if (section == 0) return "General informations";
     if (section == 1) return "Owner";
     return std::nullopt;
 }
 
-std::shared_ptr<UITableViewCell> BOXSampleFileDetailsController::cellForRowAtIndexPath(UITableView& table,
-                                                                                       const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell>
+BOXSampleFileDetailsController::cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) {
     auto cell = table.dequeueReusableCellWithIdentifier("UserTableViewCellIdentifier");
     if (!cell)
-        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "UserTableViewCellIdentifier");
+        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle,
+                                                 "UserTableViewCellIdentifier");
     auto label = cell->textLabel();
     label->textColor = UIColor::blackColor();
     if (indexPath.section == 0) {
         switch (indexPath.row) {
-        case 0: label->text = "Name: " + item->name; break;
-        case 1: label->text = "Description: " + item->itemDescription; break;
-        case 2: label->text = "Created at: " + dateText(item->createdDate); break;
-        case 3: label->text = "Modified at: " + dateText(item->modifiedDate); break;
-        case 4: label->text = std::to_string(item->size / 1024) + " KB"; break;
-        default: label->text = std::to_string(item->commentCount) + " comment(s)"; break;
+        case 0:
+            label->text = "Name: " + item->name;
+            break;
+        case 1:
+            label->text = "Description: " + item->itemDescription;
+            break;
+        case 2:
+            label->text = "Created at: " + dateText(item->createdDate);
+            break;
+        case 3:
+            label->text = "Modified at: " + dateText(item->modifiedDate);
+            break;
+        case 4:
+            label->text = std::to_string(item->size / 1024) + " KB";
+            break;
+        default:
+            label->text = std::to_string(item->commentCount) + " comment(s)";
+            break;
         }
     } else if (indexPath.section == 1) {
         label->text = indexPath.row == 0 ? "Name: " + item->ownerName : "Login: " + item->ownerLogin;
@@ -85,8 +99,8 @@ std::shared_ptr<UITableViewCell> BOXSampleFileDetailsController::cellForRowAtInd
     return cell;
 }
 
-std::optional<IndexPath> BOXSampleFileDetailsController::willSelectRowAtIndexPath(UITableView&,
-                                                                                  const IndexPath& indexPath) {
+std::optional<IndexPath>
+BOXSampleFileDetailsController::willSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     if (indexPath.section == 2 && item && item->isFile()) return indexPath;
     return std::nullopt;
 }
@@ -109,7 +123,8 @@ void BOXSampleFileDetailsController::downloadCurrentItem() {
         [weakHeader](std::int64_t received, std::int64_t expected) {
             auto shown = weakHeader.lock();
             if (shown && expected > 0)
-                shown->progressView()->setProgress(static_cast<float>(received) / static_cast<float>(expected), true);
+                shown->progressView()->setProgress(
+                    static_cast<float>(received) / static_cast<float>(expected), true);
         },
         [weak, name = item->name](const std::optional<BOXError>& error) {
             if (error) return showDownloadFailure(name, error->localizedDescription);

@@ -38,7 +38,8 @@ class BOXSampleFileDetailsController : public UIViewController,
     int numberOfSectionsInTableView(UITableView&) override { return item ? 3 : 0; }
     int numberOfRowsInSection(UITableView&, int section) override;
     std::optional<std::string> titleForHeaderInSection(UITableView&, int section) override;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     std::optional<IndexPath> willSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
 };

@@ -1,13 +1,6 @@
 #include "cloud/box/BOXSampleFolderViewController.h"
 
 #include "cloud/box/BOXSampleProgressView.h"
-#include "shared/AppServices.h"
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
-#include "shared/CloudUtility.h"
-#include "shared/DownloadFailureAlert.h"
-#include "shared/FolderNamePrompt.h"
-#include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUUID.h"
@@ -16,6 +9,13 @@
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
+#include "shared/AppServices.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
+#include "shared/FolderNamePrompt.h"
+#include "shared/LandDownload.h"
 
 #include <cstdio>
 
@@ -24,8 +24,9 @@ namespace {
 // A bar item that shows a system image and is known by a label.
 std::shared_ptr<UIBarButtonItem> systemItem(const std::string& label, const std::string& symbol,
                                             const std::shared_ptr<BOXSampleFolderViewController>& target) {
-    auto item = UIBarButtonItem::initWithImage(UIImage::systemImageNamed(symbol), UIBarButtonItemStyle::plain, target,
-                                               &BOXSampleFolderViewController::dismissView, "dismissView");
+    auto item =
+        UIBarButtonItem::initWithImage(UIImage::systemImageNamed(symbol), UIBarButtonItemStyle::plain, target,
+                                       &BOXSampleFolderViewController::dismissView, "dismissView");
     item->accessibilityLabel = label;
     return item;
 }
@@ -39,7 +40,8 @@ void makeAccessible(UIView& view, const std::string& name, UIAccessibilityTraits
 } // namespace
 
 std::shared_ptr<BOXSampleFolderViewController>
-BOXSampleFolderViewController::initWithClient(std::shared_ptr<BOXContentClient> client, std::string folderID) {
+BOXSampleFolderViewController::initWithClient(std::shared_ptr<BOXContentClient> client,
+                                              std::string folderID) {
     auto screen = std::make_shared<BOXSampleFolderViewController>();
     screen->client = std::move(client);
     screen->folderID = std::move(folderID);
@@ -75,33 +77,41 @@ void BOXSampleFolderViewController::viewDidLoad() {
     tableView->refreshControl = refreshControl;
     appDelegate_ = appServices();
     if (isFirst) {
-        auto cancel = UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain, self,
-                                                     &BOXSampleFolderViewController::dismissView, "dismissView");
+        auto cancel =
+            UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain, self,
+                                           &BOXSampleFolderViewController::dismissView, "dismissView");
         navigationItem().setLeftBarButtonItem(cancel);
     }
-    uploadItem = UIBarButtonItem::initWithTitle("Upload", UIBarButtonItemStyle::plain, self,
-                                                &BOXSampleFolderViewController::uploadAction, "uploadAction:");
+    uploadItem =
+        UIBarButtonItem::initWithTitle("Upload", UIBarButtonItemStyle::plain, self,
+                                       &BOXSampleFolderViewController::uploadAction, "uploadAction:");
     uploadItem->enabled = !arrFilesToUpload.empty();
-    auto addFolder = UIBarButtonItem::initWithImage(UIImage::imageNamed("add_folder_cloud"), UIBarButtonItemStyle::plain,
-                                                    self, &BOXSampleFolderViewController::addFolderToCurrentPath,
-                                                    "addFolderToCurrentPath:");
+    auto addFolder = UIBarButtonItem::initWithImage(
+        UIImage::imageNamed("add_folder_cloud"), UIBarButtonItemStyle::plain, self,
+        &BOXSampleFolderViewController::addFolderToCurrentPath, "addFolderToCurrentPath:");
     addFolder->accessibilityLabel = "Add Folder";
     auto logout = UIBarButtonItem::initWithTitle("Logout", UIBarButtonItemStyle::plain, self,
-                                                 &BOXSampleFolderViewController::logoutCurrentUser, "logoutCurrentUser");
-    toolbarItems = {uploadItem, UIBarButtonItem::flexibleSpace(), addFolder, UIBarButtonItem::flexibleSpace(),
-                    logout,     UIBarButtonItem::flexibleSpace(), systemItem("Stop", "xmark", self)};
+                                                 &BOXSampleFolderViewController::logoutCurrentUser,
+                                                 "logoutCurrentUser");
+    toolbarItems = {uploadItem,
+                    UIBarButtonItem::flexibleSpace(),
+                    addFolder,
+                    UIBarButtonItem::flexibleSpace(),
+                    logout,
+                    UIBarButtonItem::flexibleSpace(),
+                    systemItem("Stop", "xmark", self)};
     if (auto navigation = navigationController()) navigation->setToolbarHidden(false, false);
 
     retrieveItems();
     std::weak_ptr<BOXSampleFolderViewController> weak = self;
-    client->folderInfo(folderID,
-                       [weak, listing = listing_](const std::optional<BOXItem>& item, const std::optional<BOXError>& error) {
-                           auto screen = weak.lock();
-                           if (screen && error) screen->showListingError(*error, listing);
-                           if (!screen || !item) return;
-                           screen->folder = item;
-                           screen->navigationItem().title = item->name;
-                       });
+    client->folderInfo(folderID, [weak, listing = listing_](const std::optional<BOXItem>& item,
+                                                            const std::optional<BOXError>& error) {
+        auto screen = weak.lock();
+        if (screen && error) screen->showListingError(*error, listing);
+        if (!screen || !item) return;
+        screen->folder = item;
+        screen->navigationItem().title = item->name;
+    });
 }
 
 void BOXSampleFolderViewController::viewWillAppear(bool) {
@@ -121,22 +131,24 @@ void BOXSampleFolderViewController::retrieveItems() {
     refreshControl->beginRefreshing();
     listingErrorShown_ = false;
     std::weak_ptr<BOXSampleFolderViewController> weak = sharedAs<BOXSampleFolderViewController>();
-    request = client->folderItems(folderID, [weak, listing = ++listing_](const std::optional<std::vector<BOXItem>>& listed,
-                                                                         const std::optional<BOXError>& error) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        if (listed) {
-            screen->items = *listed;
-            screen->tableView->reloadData();
-        }
-        screen->refreshControl->endRefreshing();
-        if (error) screen->showListingError(*error, listing);
-    });
+    request = client->folderItems(
+        folderID, [weak, listing = ++listing_](const std::optional<std::vector<BOXItem>>& listed,
+                                               const std::optional<BOXError>& error) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (listed) {
+                screen->items = *listed;
+                screen->tableView->reloadData();
+            }
+            screen->refreshControl->endRefreshing();
+            if (error) screen->showListingError(*error, listing);
+        });
 }
 
 void BOXSampleFolderViewController::showListingError(const BOXError& error, unsigned listing) {
     const bool fromKit = error.domain == BOXError::kitDomain;
-    if ((fromKit && error.code == BOXErrorCode::requestCancelled) || listingErrorShown_ || listing != listing_)
+    if ((fromKit && error.code == BOXErrorCode::requestCancelled) || listingErrorShown_ ||
+        listing != listing_)
         return;
     // The folder's information and its listing fail together: one alert says it.
     listingErrorShown_ = true;
@@ -146,7 +158,8 @@ void BOXSampleFolderViewController::showListingError(const BOXError& error, unsi
     if (fromKit && error.code == BOXErrorCode::notAuthenticated) logoutCurrentUser();
 }
 
-void BOXSampleFolderViewController::updateDataSourceWithNewFile(const BOXItem& item, std::optional<std::size_t> index) {
+void BOXSampleFolderViewController::updateDataSourceWithNewFile(const BOXItem& item,
+                                                                std::optional<std::size_t> index) {
     if (index && *index < items.size()) {
         items[*index] = item;
     } else {
@@ -160,10 +173,11 @@ int BOXSampleFolderViewController::numberOfRowsInSection(UITableView&, int) {
     return static_cast<int>(items.size());
 }
 
-std::shared_ptr<UITableViewCell> BOXSampleFolderViewController::cellForRowAtIndexPath(UITableView&,
-                                                                                      const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell>
+BOXSampleFolderViewController::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     const BOXItem& entry = items.at(static_cast<std::size_t>(indexPath.row));
-    const std::string modified = entry.modifiedDate ? appDelegate_->getTheFormatDate(*entry.modifiedDate) : "";
+    const std::string modified =
+        entry.modifiedDate ? appDelegate_->getTheFormatDate(*entry.modifiedDate) : "";
     if (entry.isFolder()) {
         auto cell = UINib::nibWithNibName("CloudFolder")->firstViewOfClass<CloudFolder>(this);
         cell->title->text = entry.name;
@@ -198,8 +212,8 @@ void BOXSampleFolderViewController::didSelectRowAtIndexPath(UITableView&, const 
     }
     if (!arrFilesToUpload.empty()) return;
     entryToDownload_ = entry;
-    alertDownload_ = std::make_shared<UIAlertView>("", "Download " + entry.name, weakAs<UIAlertViewDelegate>(), "Yes",
-                                                   std::vector<std::string>{"No"});
+    alertDownload_ = std::make_shared<UIAlertView>(
+        "", "Download " + entry.name, weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
     alertDownload_->tag = indexPath.row;
     alertDownload_->show();
 }
@@ -209,9 +223,9 @@ void BOXSampleFolderViewController::commitEditingStyle(UITableView&, UITableView
     if (style != UITableViewCellEditingStyle::deleteStyle) return;
     const BOXItem& entry = items.at(static_cast<std::size_t>(indexPath.row));
     entryToDelete_ = entry;
-    alertDelete_ = std::make_shared<UIAlertView>("", "This will delete \n" + entry.name + "\nAre you sure you wish to continue ?",
-                                                 weakAs<UIAlertViewDelegate>(), "Cancel",
-                                                 std::vector<std::string>{"Delete"});
+    alertDelete_ = std::make_shared<UIAlertView>(
+        "", "This will delete \n" + entry.name + "\nAre you sure you wish to continue ?",
+        weakAs<UIAlertViewDelegate>(), "Cancel", std::vector<std::string>{"Delete"});
     alertDelete_->tag = indexPath.row;
     alertDelete_->show();
 }
@@ -244,14 +258,15 @@ void BOXSampleFolderViewController::createFolderNamed(const std::string& name) {
         return;
     }
     std::weak_ptr<BOXSampleFolderViewController> weak = sharedAs<BOXSampleFolderViewController>();
-    client->createFolder(name, folderID, [weak](const std::optional<BOXItem>&, const std::optional<BOXError>& error) {
-        auto screen = weak.lock();
-        if (error) {
-            CloudUtility::showAlrtWithTitle("Error", error->localizedDescription);
-            return;
-        }
-        if (screen) screen->retrieveItems();
-    });
+    client->createFolder(name, folderID,
+                         [weak](const std::optional<BOXItem>&, const std::optional<BOXError>& error) {
+                             auto screen = weak.lock();
+                             if (error) {
+                                 CloudUtility::showAlrtWithTitle("Error", error->localizedDescription);
+                                 return;
+                             }
+                             if (screen) screen->retrieveItems();
+                         });
 }
 
 void BOXSampleFolderViewController::deleteEntry(const BOXItem& entry) {
@@ -286,7 +301,9 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
     client->downloadFile(
         entry.modelID, temporaryPath,
         [appDelegate](std::int64_t received, std::int64_t expected) {
-            if (expected > 0) appDelegate->setProgressOfFileOperation(static_cast<float>(received) / static_cast<float>(expected));
+            if (expected > 0)
+                appDelegate->setProgressOfFileOperation(static_cast<float>(received) /
+                                                        static_cast<float>(expected));
         },
         [weak, appDelegate, temporaryPath, folder = strCurrentpath, name = entry.name,
          declared = DeclaredSize::ofPositive(entry.size)](const std::optional<BOXError>& error) {
@@ -325,7 +342,9 @@ void BOXSampleFolderViewController::uploadAction() {
     client->uploadFile(
         folderID, *bytes, name, true,
         [appDelegate](std::int64_t sent, std::int64_t expected) {
-            if (expected > 0) appDelegate->setProgressOfFileOperation(static_cast<float>(sent) / static_cast<float>(expected));
+            if (expected > 0)
+                appDelegate->setProgressOfFileOperation(static_cast<float>(sent) /
+                                                        static_cast<float>(expected));
         },
         [weak, appDelegate](const std::optional<BOXItem>& item, const std::optional<BOXError>&) {
             appDelegate->removeProgressview();

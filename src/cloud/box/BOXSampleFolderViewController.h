@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cloud/box/LogOutDelegarte.h"
-#include "shared/AppServices.h"
 #include "platform/kits/box/BOXContentClient.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/AppServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,8 +34,8 @@ class BOXSampleFolderViewController : public UIViewController,
                                       public UIAlertViewDelegate {
   public:
     BOXSampleFolderViewController() : UIViewController("BOXSampleFolderViewController") {}
-    static std::shared_ptr<BOXSampleFolderViewController> initWithClient(std::shared_ptr<BOXContentClient> client,
-                                                                         std::string folderID);
+    static std::shared_ptr<BOXSampleFolderViewController>
+    initWithClient(std::shared_ptr<BOXContentClient> client, std::string folderID);
 
     // -- hand-over --
     std::shared_ptr<BOXContentClient> client;
@@ -79,7 +79,8 @@ class BOXSampleFolderViewController : public UIViewController,
     int numberOfRowsInSection(UITableView&, int section) override;
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
     bool canEditRowAtIndexPath(UITableView&, const IndexPath&) override { return true; }
-    void commitEditingStyle(UITableView&, UITableViewCellEditingStyle style, const IndexPath& indexPath) override;
+    void commitEditingStyle(UITableView&, UITableViewCellEditingStyle style,
+                            const IndexPath& indexPath) override;
     CGFloat heightForRowAtIndexPath(UITableView&, const IndexPath&) override { return 50; }
     void didSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
 

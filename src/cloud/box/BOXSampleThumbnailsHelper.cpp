@@ -16,7 +16,8 @@ std::string BOXSampleThumbnailsHelper::keyForItemID(const std::string& itemID, c
     return userID + "_" + itemID;
 }
 
-void BOXSampleThumbnailsHelper::storeThumbnailForItemWithID(const std::string& itemID, const std::string& userID,
+void BOXSampleThumbnailsHelper::storeThumbnailForItemWithID(const std::string& itemID,
+                                                            const std::string& userID,
                                                             std::shared_ptr<UIImage> thumbnail) {
     std::lock_guard lock(mutex_);
     thumbnailCache_[keyForItemID(itemID, userID)] = std::move(thumbnail);
@@ -30,7 +31,7 @@ std::shared_ptr<UIImage> BOXSampleThumbnailsHelper::thumbnailForItemWithID(const
 }
 
 bool BOXSampleThumbnailsHelper::shouldDownloadThumbnailForItemWithName(const std::string& name) {
-    static constexpr std::array<const char*, 11> extensions{"png", "jpg",  "jpeg", "gif", "tiff", "tif",
+    static constexpr std::array<const char*, 11> extensions{"png", "jpg", "jpeg", "gif", "tiff", "tif",
                                                             "bmp", "avi", "m4v",  "mov", "mp4"};
     std::string extension = pathExtension(name);
     std::transform(extension.begin(), extension.end(), extension.begin(),

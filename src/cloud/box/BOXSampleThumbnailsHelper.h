@@ -15,7 +15,8 @@ class BOXSampleThumbnailsHelper {
 
     void storeThumbnailForItemWithID(const std::string& itemID, const std::string& userID,
                                      std::shared_ptr<UIImage> thumbnail);
-    std::shared_ptr<UIImage> thumbnailForItemWithID(const std::string& itemID, const std::string& userID) const;
+    std::shared_ptr<UIImage> thumbnailForItemWithID(const std::string& itemID,
+                                                    const std::string& userID) const;
     // Whether the service makes thumbnails for a file of that name (images and videos, by extension).
     static bool shouldDownloadThumbnailForItemWithName(const std::string& name);
     // "<user id>_<item id>"

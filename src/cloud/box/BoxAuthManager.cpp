@@ -2,19 +2,19 @@
 
 #include "cloud/box/BoxEndpoints.h"
 #include "cloud/box/BoxRecordReader.h"
-#include "shared/BoxClientValues.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/UTF8.h"
+#include "platform/kits/OAuthHelper.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/WebAddress.h"
-#include "platform/kits/OAuthHelper.h"
-#include "platform/foundation/UTF8.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/BoxClientValues.h"
 #include <utility>
 
 namespace {
@@ -44,7 +44,8 @@ std::shared_ptr<BoxAuthManager> BoxAuthManager::shared() {
 }
 
 BoxAuthManager::BoxAuthManager()
-    : BoxAuthManager(boxClientID().value_or(""), boxClientSecret().value_or(""), boxRedirectURI().value_or("")) {}
+    : BoxAuthManager(boxClientID().value_or(""), boxClientSecret().value_or(""),
+                     boxRedirectURI().value_or("")) {}
 
 // The renewal asks the manager only while the manager runs a refresh, which keeps it alive.
 BoxAuthManager::BoxAuthManager(std::string clientID, std::string clientSecret, std::string redirectURI)
@@ -76,11 +77,11 @@ void BoxAuthManager::login(TokenCompletion completion) {
         completion(std::nullopt);
         return;
     }
-    const std::string address = OAuthHelper::authorizationAddress(boxAuthorizationAddress("/api/oauth2/authorize"),
-                                                                   {{"response_type", "code"},
-                                                                    {"client_id", clientID},
-                                                                    {"redirect_uri", redirectURI},
-                                                                    {"state", *state}});
+    const std::string address = OAuthHelper::authorizationAddress(
+        boxAuthorizationAddress("/api/oauth2/authorize"), {{"response_type", "code"},
+                                                           {"client_id", clientID},
+                                                           {"redirect_uri", redirectURI},
+                                                           {"state", *state}});
     if (!isWellFormedAddress(address)) {
         completion(std::nullopt);
         return;
@@ -88,7 +89,7 @@ void BoxAuthManager::login(TokenCompletion completion) {
     auto session = std::make_shared<ASWebAuthenticationSession>(
         URL::URLWithString(address), std::string(callbackURLScheme),
         [self = shared_from_this(), sentState = *state, completion](const std::optional<URL>& callbackURL,
-                                                                   const std::optional<Error>& error) {
+                                                                    const std::optional<Error>& error) {
             self->handleAuthCallback(callbackURL, error, sentState, completion);
         });
     session->presentationContextProvider = shared();
@@ -96,8 +97,9 @@ void BoxAuthManager::login(TokenCompletion completion) {
     session->start();
 }
 
-void BoxAuthManager::handleAuthCallback(const std::optional<URL>& callbackURL, const std::optional<Error>& error,
-                                        const std::string& sentState, TokenCompletion completion) {
+void BoxAuthManager::handleAuthCallback(const std::optional<URL>& callbackURL,
+                                        const std::optional<Error>& error, const std::string& sentState,
+                                        TokenCompletion completion) {
     if (error || !callbackURL) {
         consoleLog("❌ Auth failed: " + reasonOf(error));
         completion(std::nullopt);
@@ -123,24 +125,28 @@ void BoxAuthManager::handleAuthCallback(const std::optional<URL>& callbackURL, c
 }
 
 void BoxAuthManager::exchangeCodeForToken(const std::string& code, TokenCompletion completion) {
-    OAuthHelper::requestTokens(URLSession::sharedSession(), boxAPIAddress("/oauth2/token"),
-                               {{"grant_type", "authorization_code"},
-                                {"code", code},
-                                {"client_id", clientID},
-                                {"client_secret", clientSecret}},
-                               [self = shared_from_this(), completion = std::move(completion)](const OAuthTokenReply& reply) {
-                                   self->handleTokenResponse(reply.data, reply.response, reply.error, completion);
-                               });
+    OAuthHelper::requestTokens(
+        URLSession::sharedSession(), boxAPIAddress("/oauth2/token"),
+        {{"grant_type", "authorization_code"},
+         {"code", code},
+         {"client_id", clientID},
+         {"client_secret", clientSecret}},
+        [self = shared_from_this(), completion = std::move(completion)](const OAuthTokenReply& reply) {
+            self->handleTokenResponse(reply.data, reply.response, reply.error, completion);
+        });
 }
 
-void BoxAuthManager::handleTokenResponse(const std::optional<Data>& data, const std::optional<HTTPURLResponse>&,
-                                         const std::optional<Error>& error, const TokenCompletion& completion) {
+void BoxAuthManager::handleTokenResponse(const std::optional<Data>& data,
+                                         const std::optional<HTTPURLResponse>&,
+                                         const std::optional<Error>& error,
+                                         const TokenCompletion& completion) {
     if (!data) {
         consoleLog("❌ Token exchange failed: " + reasonOf(error));
         completion(std::nullopt);
         return;
     }
-    const auto answer = OAuthHelper::parseTokenAnswer(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    const auto answer = OAuthHelper::parseTokenAnswer(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
     if (answer.kind != OAuthTokenAnswer::Kind::granted || !answer.tokens.refreshToken) {
         consoleLog("⚠️ Could not parse token response");
         completion(std::nullopt);
@@ -176,23 +182,26 @@ void BoxAuthManager::postRefreshGrant(std::function<void(TokenRenewal<Error>::Ou
         consoleLog("⚠️ No refresh token stored. Need login again.");
         return done(Outcome::failed(std::nullopt));
     }
-    OAuthHelper::requestTokens(URLSession::sharedSession(), boxAPIAddress("/oauth2/token"),
-                               {{"grant_type", "refresh_token"},
-                                {"refresh_token", *refreshToken},
-                                {"client_id", clientID},
-                                {"client_secret", clientSecret}},
-                               [self = shared_from_this(), sent = *refreshToken, done](const OAuthTokenReply& reply) {
-                                   self->handleRefreshResponse(
-                                       reply.data, reply.response, reply.error, sent,
-                                       [done](const std::optional<std::string>& accessToken) {
-                                           if (!accessToken) return done(Outcome::failed(std::nullopt));
-                                           done(Outcome::granted({*accessToken, std::nullopt, std::nullopt}));
-                                       });
-                               });
+    OAuthHelper::requestTokens(
+        URLSession::sharedSession(), boxAPIAddress("/oauth2/token"),
+        {{"grant_type", "refresh_token"},
+         {"refresh_token", *refreshToken},
+         {"client_id", clientID},
+         {"client_secret", clientSecret}},
+        [self = shared_from_this(), sent = *refreshToken, done](const OAuthTokenReply& reply) {
+            self->handleRefreshResponse(
+                reply.data, reply.response, reply.error, sent,
+                [done](const std::optional<std::string>& accessToken) {
+                    if (!accessToken) return done(Outcome::failed(std::nullopt));
+                    done(Outcome::granted({*accessToken, std::nullopt, std::nullopt}));
+                });
+        });
 }
 
-void BoxAuthManager::handleRefreshResponse(const std::optional<Data>& data, const std::optional<HTTPURLResponse>&,
-                                           const std::optional<Error>& error, const std::string& sentRefreshToken,
+void BoxAuthManager::handleRefreshResponse(const std::optional<Data>& data,
+                                           const std::optional<HTTPURLResponse>&,
+                                           const std::optional<Error>& error,
+                                           const std::string& sentRefreshToken,
                                            const TokenCompletion& completion) {
     if (!data) {
         consoleLog("❌ Refresh failed: " + reasonOf(error));
@@ -262,11 +271,13 @@ AuthorizedExchange<Error> BoxAuthManager::apiExchange() const {
 std::vector<std::string> BoxAuthManager::formEncode(const std::vector<URLQueryItem>& pairs) {
     std::vector<std::string> texts;
     texts.reserve(pairs.size());
-    for (const auto& pair : pairs) texts.push_back(queryFromItems({pair}));
+    for (const auto& pair : pairs)
+        texts.push_back(queryFromItems({pair}));
     return texts;
 }
 
-std::shared_ptr<UIWindow> BoxAuthManager::presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) {
+std::shared_ptr<UIWindow>
+BoxAuthManager::presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) {
     return keyWindowAnchor();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
-#include "platform/net/URLRequest.h"
 #include "platform/kits/AuthorizedExchange.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
 #include "platform/system/ASWebAuthenticationPresentationContextProviding.h"
 
 #include <functional>
@@ -74,7 +74,8 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
     void refreshAccessToken(TokenCompletion completion);
     // Reads the answer to the refresh grant that sent sentRefreshToken. "invalid_grant" signs the user out
     // only while that token is still the stored one: an answer to an older token leaves newer tokens alone.
-    void handleRefreshResponse(const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+    void handleRefreshResponse(const std::optional<Data>& data,
+                               const std::optional<HTTPURLResponse>& response,
                                const std::optional<Error>& error, const std::string& sentRefreshToken,
                                const TokenCompletion& completion);
 
@@ -88,7 +89,8 @@ class BoxAuthManager : public ASWebAuthenticationPresentationContextProviding,
     // One "name=value" text per pair, both escaped, in the pairs' order; callers join them with "&".
     static std::vector<std::string> formEncode(const std::vector<URLQueryItem>& pairs);
 
-    std::shared_ptr<UIWindow> presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) override;
+    std::shared_ptr<UIWindow>
+    presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) override;
     // The key window of the first window scene, its root shown full screen; else a new window. Main thread.
     std::shared_ptr<UIWindow> keyWindowAnchor();
 

@@ -17,7 +17,6 @@ std::string boxUploadAddress(const std::string& path) {
 }
 
 bool isBoxItemID(const std::string& id) {
-    return !id.empty() && std::all_of(id.begin(), id.end(), [](char character) {
-        return character >= '0' && character <= '9';
-    });
+    return !id.empty() && std::all_of(id.begin(), id.end(),
+                                      [](char character) { return character >= '0' && character <= '9'; });
 }

@@ -6,8 +6,6 @@
 #include "cloud/box/BoxJSONBody.h"
 #include "cloud/box/BoxRecordReader.h"
 #include "cloud/box/BoxUploadForm.h"
-#include "shared/DocumentsLayout.h"
-#include "shared/LandDownload.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -16,10 +14,12 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/kits/OAuthHelper.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDownloadTask.h"
 #include "platform/net/WebAddress.h"
-#include "platform/kits/OAuthHelper.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 
 #include <cerrno>
 
@@ -37,7 +37,8 @@ bool acceptsItemID(const std::string& id) {
     return false;
 }
 
-URLRequest apiRequest(const std::string& method, const std::string& pathAndQuery, const std::string& accessToken,
+URLRequest apiRequest(const std::string& method, const std::string& pathAndQuery,
+                      const std::string& accessToken,
                       URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::useProtocolCachePolicy) {
     URLRequest request(URL::URLWithString(boxAPIAddress(pathAndQuery)), cachePolicy, 60);
     request.httpMethod = method;
@@ -60,7 +61,8 @@ bool isSuccess(const std::optional<HTTPURLResponse>& response) {
 
 // What Box said when it refused a request: the "message" of its error answer, else the status.
 std::string refusalMessage(const std::optional<Data>& body, const HTTPURLResponse& response) {
-    const std::string status = "The upload was refused (status " + std::to_string(response.statusCode()) + ")";
+    const std::string status =
+        "The upload was refused (status " + std::to_string(response.statusCode()) + ")";
     if (!body) return status;
     const auto document = BoxRecordReader::parseDocument(*body);
     if (!document) return status;
@@ -76,14 +78,15 @@ std::string statusText(const std::optional<HTTPURLResponse>& response) {
 
 } // namespace
 
-void BoxManager::listFolderItems(const std::string& accessToken, const std::string& folderID, BoxListingRetry retry,
-                                 EntriesCompletion completion) {
+void BoxManager::listFolderItems(const std::string& accessToken, const std::string& folderID,
+                                 BoxListingRetry retry, EntriesCompletion completion) {
     if (!acceptsItemID(folderID)) {
         onCallbackQueue([completion] { completion(std::nullopt); });
         return;
     }
     URLRequest request(
-        URL::URLWithString(boxAPIAddress("/2.0/folders/" + folderID + "/items?fields=name,size,created_at,modified_at,type")),
+        URL::URLWithString(boxAPIAddress("/2.0/folders/" + folderID +
+                                         "/items?fields=name,size,created_at,modified_at,type")),
         URLRequestCachePolicy::reloadIgnoringLocalCacheData, 60);
     // A refused token is renewed once and the folder listed once more.
     BoxAuthManager::shared()->apiExchange().sendWithToken(
@@ -112,13 +115,16 @@ void BoxManager::listFolderItems(const std::string& accessToken, const std::stri
             });
         },
         [completion](const std::optional<Error>&) { completion(std::nullopt); },
-        retry == BoxListingRetry::refreshTokenOnce ? AuthorizedRefusal::renewOnce : AuthorizedRefusal::isTheAnswer,
+        retry == BoxListingRetry::refreshTokenOnce ? AuthorizedRefusal::renewOnce
+                                                   : AuthorizedRefusal::isTheAnswer,
         [] { consoleLog("🔄 Token expired. Refreshing..."); });
 }
 
 void BoxManager::createFolder(const std::string& folderName, const std::string& parentFolderID,
                               const std::string& accessToken, FolderCompletion completion) {
-    const auto fail = [completion] { DispatchQueue::main().async([completion] { completion(false, std::nullopt); }); };
+    const auto fail = [completion] {
+        DispatchQueue::main().async([completion] { completion(false, std::nullopt); });
+    };
     if (!acceptsItemID(parentFolderID)) return fail();
     const auto body = boxJSONBody({{"name", folderName}, {"parent", {{"id", parentFolderID}}}});
     if (!body) {
@@ -127,7 +133,8 @@ void BoxManager::createFolder(const std::string& folderName, const std::string& 
     }
     URLRequest request = apiRequest("POST", "/2.0/folders", accessToken);
     setJSONBody(request, *body);
-    send(request, [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+    send(request, [completion](const std::optional<Data>& data,
+                               const std::optional<HTTPURLResponse>& response,
                                const std::optional<Error>& error) {
         DispatchQueue::main().async([completion, data, response, error] {
             if (error) {
@@ -152,7 +159,8 @@ void BoxManager::createFolder(const std::string& folderName, const std::string& 
     });
 }
 
-void BoxManager::getEmbedLink(const std::string& fileID, const std::string& accessToken, LinkCompletion completion) {
+void BoxManager::getEmbedLink(const std::string& fileID, const std::string& accessToken,
+                              LinkCompletion completion) {
     if (!acceptsItemID(fileID)) {
         onCallbackQueue([completion] { completion(std::nullopt); });
         return;
@@ -179,8 +187,9 @@ std::string BoxManager::nameToSend(const std::string& currentName, const std::st
     return newName + "." + extension;
 }
 
-void BoxManager::renameFile(const std::string& fileID, const std::string& currentName, const std::string& newName,
-                            const std::string& accessToken, RenameCompletion completion) {
+void BoxManager::renameFile(const std::string& fileID, const std::string& currentName,
+                            const std::string& newName, const std::string& accessToken,
+                            RenameCompletion completion) {
     const std::string sentName = nameToSend(currentName, newName);
     const auto body = boxJSONBody({{"name", sentName}});
     if (!body) consoleLog("❌ Rename failed: the new name is not UTF-8 text");
@@ -198,13 +207,15 @@ void BoxManager::renameFile(const std::string& fileID, const std::string& curren
     });
 }
 
-void BoxManager::deleteFile(const std::string& fileID, const std::string& accessToken, SuccessCompletion completion) {
+void BoxManager::deleteFile(const std::string& fileID, const std::string& accessToken,
+                            SuccessCompletion completion) {
     if (!acceptsItemID(fileID)) {
         onCallbackQueue([completion] { completion(false); });
         return;
     }
     send(apiRequest("DELETE", "/2.0/files/" + fileID, accessToken),
-         [completion](const auto&, const std::optional<HTTPURLResponse>& response, const std::optional<Error>& error) {
+         [completion](const auto&, const std::optional<HTTPURLResponse>& response,
+                      const std::optional<Error>& error) {
              if (error) {
                  consoleLog("❌ File deletion failed: " + error->localizedDescription);
                  completion(false);
@@ -218,15 +229,16 @@ void BoxManager::deleteFile(const std::string& fileID, const std::string& access
          });
 }
 
-void BoxManager::deleteFolder(const std::string& folderID, const std::string& accessToken, BoxFolderDeletion deletion,
-                              SuccessCompletion completion) {
+void BoxManager::deleteFolder(const std::string& folderID, const std::string& accessToken,
+                              BoxFolderDeletion deletion, SuccessCompletion completion) {
     if (!acceptsItemID(folderID)) {
         onCallbackQueue([completion] { completion(false); });
         return;
     }
     const std::string query = deletion == BoxFolderDeletion::recursive ? "?recursive=true" : "";
     send(apiRequest("DELETE", "/2.0/folders/" + folderID + query, accessToken),
-         [completion](const auto&, const std::optional<HTTPURLResponse>& response, const std::optional<Error>& error) {
+         [completion](const auto&, const std::optional<HTTPURLResponse>& response,
+                      const std::optional<Error>& error) {
              if (error) {
                  consoleLog("❌ Folder deletion failed: " + error->localizedDescription);
                  completion(false);
@@ -240,26 +252,27 @@ void BoxManager::deleteFolder(const std::string& folderID, const std::string& ac
          });
 }
 
-void BoxManager::revokeToken(const std::string& token, const std::string& clientID, const std::string& clientSecret,
-                             SuccessCompletion completion) {
+void BoxManager::revokeToken(const std::string& token, const std::string& clientID,
+                             const std::string& clientSecret, SuccessCompletion completion) {
     URLRequest request(URL::URLWithString(boxAPIAddress("/oauth2/revoke")));
     request.httpMethod = "POST";
     request.addValue("application/x-www-form-urlencoded", "Content-Type");
     request.httpBody = dataFromString(
         OAuthHelper::formBody({{"client_id", clientID}, {"client_secret", clientSecret}, {"token", token}}));
-    send(request,
-         [completion](const auto&, const std::optional<HTTPURLResponse>& response, const std::optional<Error>& error) {
-             if (error) {
-                 consoleLog("❌ Logout failed: " + error->localizedDescription);
-                 completion(false);
-             } else if (response && response->statusCode() == 200) {
-                 consoleLog("✅ Logged out successfully (token revoked).");
-                 completion(true);
-             } else {
-                 consoleLog("⚠️ Logout response: " + (response ? response->description() : std::string("Unknown")));
-                 completion(false);
-             }
-         });
+    send(request, [completion](const auto&, const std::optional<HTTPURLResponse>& response,
+                               const std::optional<Error>& error) {
+        if (error) {
+            consoleLog("❌ Logout failed: " + error->localizedDescription);
+            completion(false);
+        } else if (response && response->statusCode() == 200) {
+            consoleLog("✅ Logged out successfully (token revoked).");
+            completion(true);
+        } else {
+            consoleLog("⚠️ Logout response: " +
+                       (response ? response->description() : std::string("Unknown")));
+            completion(false);
+        }
+    });
 }
 
 void BoxManager::uploadFile(const URL& fileURL, const std::string& folderID, const std::string& accessToken,
@@ -282,8 +295,9 @@ void BoxManager::uploadFile(const URL& fileURL, const std::string& folderID, con
     request.httpMethod = "POST";
     request.addValue("Bearer " + accessToken, "Authorization");
     request.setValue(form->contentType(), "Content-Type");
-    auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
-                                                        shared_from_this(), &NSOperationQueue::mainQueue());
+    auto session =
+        URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                             shared_from_this(), &NSOperationQueue::mainQueue());
     // The answer's body names why an upload was refused, so the upload ends in its own handler.
     session
         ->uploadTaskWithRequest(request, form->body(),
@@ -319,20 +333,22 @@ void BoxManager::createFolderForUpload(const std::string& folderName, const std:
     }
     URLRequest request = apiRequest("POST", "/2.0/folders", accessToken);
     setJSONBody(request, *body);
-    send(request, [completion](const std::optional<Data>& data, const auto&, const std::optional<Error>& error) {
-        if (error) {
-            consoleLog("❌ Folder creation failed: " + error->localizedDescription);
-            completion(std::nullopt);
-            return;
-        }
-        const auto answer = data ? readJSON(stringFromData(*data)) : std::nullopt;
-        if (!answer) return completion(std::nullopt);
-        consoleLog("📁 Folder created: " +
-                   answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        const auto id = answer->is_object() ? answer->find("id") : answer->end();
-        if (!answer->is_object() || id == answer->end() || !id->is_string()) return completion(std::nullopt);
-        completion(id->get<std::string>());
-    });
+    send(request,
+         [completion](const std::optional<Data>& data, const auto&, const std::optional<Error>& error) {
+             if (error) {
+                 consoleLog("❌ Folder creation failed: " + error->localizedDescription);
+                 completion(std::nullopt);
+                 return;
+             }
+             const auto answer = data ? readJSON(stringFromData(*data)) : std::nullopt;
+             if (!answer) return completion(std::nullopt);
+             consoleLog("📁 Folder created: " +
+                        answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+             const auto id = answer->is_object() ? answer->find("id") : answer->end();
+             if (!answer->is_object() || id == answer->end() || !id->is_string())
+                 return completion(std::nullopt);
+             completion(id->get<std::string>());
+         });
 }
 
 void BoxManager::uploadFolder(const URL& folderURL, const std::string& parentFolderID,
@@ -366,7 +382,8 @@ void BoxManager::createFolderThenWalk(const URL& folder, const std::string& pare
     });
 }
 
-void BoxManager::walkFolder(const URL& folder, const std::string& targetFolderID, const std::string& accessToken) {
+void BoxManager::walkFolder(const URL& folder, const std::string& targetFolderID,
+                            const std::string& accessToken) {
     auto contents = NSFileManager::defaultManager().contentsOfDirectoryAtURL(folder);
     if (!contents) return;
     for (const URL& item : *contents) {
@@ -375,7 +392,8 @@ void BoxManager::walkFolder(const URL& folder, const std::string& targetFolderID
         if (attributes && attributes->type == FileType::directory) {
             createFolderThenWalk(item, targetFolderID, accessToken);
         } else {
-            uploadFile(item, targetFolderID, accessToken, [](double) {}, [](bool) {});
+            uploadFile(
+                item, targetFolderID, accessToken, [](double) {}, [](bool) {});
         }
     }
 }
@@ -383,7 +401,8 @@ void BoxManager::walkFolder(const URL& folder, const std::string& targetFolderID
 void BoxManager::didSendBodyData(URLSession&, URLSessionTask&, std::int64_t, std::int64_t totalBytesSent,
                                  std::int64_t totalBytesExpectedToSend) {
     if (totalBytesExpectedToSend > 0 && uploadProgressHandler)
-        uploadProgressHandler(static_cast<double>(totalBytesSent) / static_cast<double>(totalBytesExpectedToSend));
+        uploadProgressHandler(static_cast<double>(totalBytesSent) /
+                              static_cast<double>(totalBytesExpectedToSend));
 }
 
 void BoxManager::didCompleteWithError(URLSession&, URLSessionTask& task, const std::optional<Error>& error) {
@@ -404,10 +423,11 @@ void BoxManager::didCompleteWithError(URLSession&, URLSessionTask& task, const s
     if (uploadCompletionHandler) uploadCompletionHandler(isSuccess(response));
 }
 
-void BoxManager::didWriteData(URLSession&, URLSessionDownloadTask&, std::int64_t, std::int64_t totalBytesWritten,
-                              std::int64_t totalBytesExpectedToWrite) {
+void BoxManager::didWriteData(URLSession&, URLSessionDownloadTask&, std::int64_t,
+                              std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) {
     if (totalBytesExpectedToWrite > 0 && progressHandler)
-        progressHandler(static_cast<double>(totalBytesWritten) / static_cast<double>(totalBytesExpectedToWrite));
+        progressHandler(static_cast<double>(totalBytesWritten) /
+                        static_cast<double>(totalBytesExpectedToWrite));
 }
 
 void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const URL& location) {

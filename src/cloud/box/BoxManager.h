@@ -45,19 +45,22 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     virtual ~BoxManager() = default;
 
     // One page of the folder's items (the service's first page); none on any failure.
-    virtual void listFolderItems(const std::string& accessToken, const std::string& folderID, BoxListingRetry retry,
-                                 EntriesCompletion completion);
+    virtual void listFolderItems(const std::string& accessToken, const std::string& folderID,
+                                 BoxListingRetry retry, EntriesCompletion completion);
     virtual void createFolder(const std::string& folderName, const std::string& parentFolderID,
                               const std::string& accessToken, FolderCompletion completion);
-    virtual void getEmbedLink(const std::string& fileID, const std::string& accessToken, LinkCompletion completion);
+    virtual void getEmbedLink(const std::string& fileID, const std::string& accessToken,
+                              LinkCompletion completion);
     // Keeps the current name's extension when the new name lacks it; succeeds only on a 2xx answer.
-    virtual void renameFile(const std::string& fileID, const std::string& currentName, const std::string& newName,
-                            const std::string& accessToken, RenameCompletion completion);
-    virtual void deleteFile(const std::string& fileID, const std::string& accessToken, SuccessCompletion completion);
-    virtual void deleteFolder(const std::string& folderID, const std::string& accessToken, BoxFolderDeletion deletion,
-                              SuccessCompletion completion);
-    virtual void revokeToken(const std::string& token, const std::string& clientID, const std::string& clientSecret,
-                             SuccessCompletion completion);
+    virtual void renameFile(const std::string& fileID, const std::string& currentName,
+                            const std::string& newName, const std::string& accessToken,
+                            RenameCompletion completion);
+    virtual void deleteFile(const std::string& fileID, const std::string& accessToken,
+                            SuccessCompletion completion);
+    virtual void deleteFolder(const std::string& folderID, const std::string& accessToken,
+                              BoxFolderDeletion deletion, SuccessCompletion completion);
+    virtual void revokeToken(const std::string& token, const std::string& clientID,
+                             const std::string& clientSecret, SuccessCompletion completion);
 
     // Starts one multipart upload of the file into the folder and returns; progress and completion replace
     // what the upload slots hold and hear every upload of this manager, on the main queue. A file that
@@ -94,15 +97,18 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     // -- URLSessionDownloadDelegate, on the main queue --
     void didSendBodyData(URLSession& session, URLSessionTask& task, std::int64_t bytesSent,
                          std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) override;
-    void didCompleteWithError(URLSession& session, URLSessionTask& task, const std::optional<Error>& error) override;
+    void didCompleteWithError(URLSession& session, URLSessionTask& task,
+                              const std::optional<Error>& error) override;
     void didWriteData(URLSession& session, URLSessionDownloadTask& task, std::int64_t bytesWritten,
                       std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) override;
     // The file becomes Documents/<task description> only after a 2xx answer and only under a name safeJoin
     // accepts; a taken name gets the next free "name N.ext", and nothing is ever replaced.
-    void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task, const URL& location) override;
+    void didFinishDownloadingToURL(URLSession& session, URLSessionDownloadTask& task,
+                                   const URL& location) override;
 
   private:
-    void createFolderThenWalk(const URL& folder, const std::string& parentFolderID, const std::string& accessToken);
+    void createFolderThenWalk(const URL& folder, const std::string& parentFolderID,
+                              const std::string& accessToken);
     void walkFolder(const URL& folder, const std::string& targetFolderID, const std::string& accessToken);
     void finishDownload(const std::optional<URL>& localURL);
     void failDownload(const std::string& reason);

@@ -3,6 +3,21 @@
 #include "cloud/box/BoxAuthManager.h"
 #include "cloud/box/BoxEndpoints.h"
 #include "cloud/box/LogOutDelegarte.h"
+#include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kits/OAuthHelper.h"
+#include "platform/net/URLSession.h"
+#include "platform/system/SFSafariViewController.h"
+#include "platform/system/UIDocumentPickerViewController.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UINib.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UISwipeActionsConfiguration.h"
 #include "shared/AlertExtensions.h"
 #include "shared/AppServices.h"
 #include "shared/DownloadFailureAlert.h"
@@ -12,21 +27,6 @@
 #include "shared/TableEmptyState.h"
 #include "shared/UIColorExtensions.h"
 #include "shared/cloudCell.h"
-#include "platform/foundation/CaseFolding.h"
-#include "platform/foundation/Console.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSOperationQueue.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/net/URLSession.h"
-#include "platform/kits/OAuthHelper.h"
-#include "platform/system/SFSafariViewController.h"
-#include "platform/system/UIDocumentPickerViewController.h"
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UINib.h"
-#include "platform/uikit/UIStoryboard.h"
-#include "platform/uikit/UISwipeActionsConfiguration.h"
 
 #include <algorithm>
 #include <array>
@@ -36,7 +36,8 @@
 
 namespace {
 
-constexpr std::array downloadableExtensions{"pdf", "doc", "docx", "ppt", "pptx", "xls", "xlsx", "txt", "rtf", "csv"};
+constexpr std::array downloadableExtensions{"pdf", "doc",  "docx", "ppt", "pptx",
+                                            "xls", "xlsx", "txt",  "rtf", "csv"};
 
 // The one shared HUD; none in a process without the application's delegate.
 void showHud() {
@@ -49,7 +50,8 @@ void hidehud() {
 
 std::shared_ptr<BoxNetViewController> instantiateBoxScreen() {
     return std::dynamic_pointer_cast<BoxNetViewController>(
-        UIStoryboard::storyboardWithName("BoxNetSB")->instantiateViewControllerWithIdentifier("BoxNetViewController"));
+        UIStoryboard::storyboardWithName("BoxNetSB")
+            ->instantiateViewControllerWithIdentifier("BoxNetViewController"));
 }
 
 } // namespace
@@ -90,13 +92,16 @@ void BoxNetViewController::setupNavigationBar() {
             };
         };
         std::vector<std::shared_ptr<UIMenuElement>> entries;
-        entries.push_back(UIAction::actionWithTitle("Create Folder", UIImage::systemImageNamed("folder.badge.plus"), "",
+        entries.push_back(UIAction::actionWithTitle("Create Folder",
+                                                    UIImage::systemImageNamed("folder.badge.plus"), "",
                                                     run(&BoxNetViewController::createFolder)));
         if (isUploadFiles)
-            entries.push_back(UIAction::actionWithTitle("Upload Files", UIImage::systemImageNamed("square.and.arrow.up"),
-                                                        "", run(&BoxNetViewController::uploadButtonTapped)));
-        auto logout = UIAction::actionWithTitle("Logout", UIImage::systemImageNamed("rectangle.portrait.and.arrow.right"),
-                                                "", run(&BoxNetViewController::confirmLogout));
+            entries.push_back(UIAction::actionWithTitle("Upload Files",
+                                                        UIImage::systemImageNamed("square.and.arrow.up"), "",
+                                                        run(&BoxNetViewController::uploadButtonTapped)));
+        auto logout = UIAction::actionWithTitle(
+            "Logout", UIImage::systemImageNamed("rectangle.portrait.and.arrow.right"), "",
+            run(&BoxNetViewController::confirmLogout));
         logout->attributes = UIMenuElementAttributesDestructive;
         entries.push_back(logout);
         item = UIBarButtonItem::initWithTitle("", UIImage::systemImageNamed("ellipsis.circle"),
@@ -176,20 +181,21 @@ void BoxNetViewController::login() {
     // The answer of this sign-in's own save, heard before its completion.
     auto notSaved = std::make_shared<std::atomic<bool>>(false);
     BoxAuthManager::shared()->setSignInNotSavedHandler([notSaved] { *notSaved = true; });
-    BoxAuthManager::shared()->login([weak = weakSelf(), notSaved](const std::optional<std::string>& accessToken) {
-        if (!accessToken) {
-            consoleLog("⚠️ Login failed");
-            return DispatchQueue::main().async([notSaved] { alertIfSignInNotSaved("Box", !*notSaved); });
-        }
-        showHud();
-        DispatchQueue::main().async([weak] {
-            auto screen = weak.lock();
-            if (!screen) return hidehud();
-            screen->setupNavigationBar();
-            screen->fetchFolderItems();
-            // fetchFolderItems shows the HUD again and hides it at its end: one display, one hide.
+    BoxAuthManager::shared()->login(
+        [weak = weakSelf(), notSaved](const std::optional<std::string>& accessToken) {
+            if (!accessToken) {
+                consoleLog("⚠️ Login failed");
+                return DispatchQueue::main().async([notSaved] { alertIfSignInNotSaved("Box", !*notSaved); });
+            }
+            showHud();
+            DispatchQueue::main().async([weak] {
+                auto screen = weak.lock();
+                if (!screen) return hidehud();
+                screen->setupNavigationBar();
+                screen->fetchFolderItems();
+                // fetchFolderItems shows the HUD again and hides it at its end: one display, one hide.
+            });
         });
-    });
 }
 
 void BoxNetViewController::showProgressAlert(const std::string& title, const std::string& message) {
@@ -320,8 +326,9 @@ std::shared_ptr<UIMenu> BoxNetViewController::optionsMenu(const BoxEntry& file) 
     entries.push_back(UIAction::actionWithTitle("View", image("eye", UIColor::labelColor()), "",
                                                 entry(&BoxNetViewController::viewFile)));
     if (!isUploadFiles)
-        entries.push_back(UIAction::actionWithTitle("Download", image("square.and.arrow.down", UIColor::labelColor()),
-                                                    "", entry(&BoxNetViewController::downloadFile)));
+        entries.push_back(UIAction::actionWithTitle("Download",
+                                                    image("square.and.arrow.down", UIColor::labelColor()), "",
+                                                    entry(&BoxNetViewController::downloadFile)));
     entries.push_back(UIAction::actionWithTitle("Rename", image("pencil", UIColor::labelColor()), "",
                                                 entry(&BoxNetViewController::renameFile)));
     entries.push_back(UIAction::actionWithTitle("Delete", image("trash", UIColor::systemRedColor()), "",
@@ -331,19 +338,20 @@ std::shared_ptr<UIMenu> BoxNetViewController::optionsMenu(const BoxEntry& file) 
 
 void BoxNetViewController::viewFile(const BoxEntry& file) {
     withToken([file](BoxNetViewController& screen, const std::string& token) {
-        screen.boxManager->getEmbedLink(file.id(), token, [weak = screen.weakSelf()](const std::optional<URL>& link) {
-            if (!link) return;
-            DispatchQueue::main().async([weak, link = *link] {
-                auto screen = weak.lock();
-                if (!screen) return;
-                // The in-app browser shows web pages only: a link of any other kind opens nothing.
-                if (auto browser = SFSafariViewController::initWithURL(link)) {
-                    screen->presentViewController(browser, true);
-                } else {
-                    consoleLog("⚠️ Not a web page; nothing to view");
-                }
+        screen.boxManager->getEmbedLink(
+            file.id(), token, [weak = screen.weakSelf()](const std::optional<URL>& link) {
+                if (!link) return;
+                DispatchQueue::main().async([weak, link = *link] {
+                    auto screen = weak.lock();
+                    if (!screen) return;
+                    // The in-app browser shows web pages only: a link of any other kind opens nothing.
+                    if (auto browser = SFSafariViewController::initWithURL(link)) {
+                        screen->presentViewController(browser, true);
+                    } else {
+                        consoleLog("⚠️ Not a web page; nothing to view");
+                    }
+                });
             });
-        });
     });
 }
 
@@ -356,7 +364,8 @@ BoxNetViewController::DownloadPermission BoxNetViewController::canDownloadFile(c
     return {false, "Only document files (PDF, Word, Excel, PowerPoint, TXT, etc.) can be downloaded."};
 }
 
-void BoxNetViewController::presentOKAlert(const std::optional<std::string>& title, const std::string& message) {
+void BoxNetViewController::presentOKAlert(const std::optional<std::string>& title,
+                                          const std::string& message) {
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
     alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle, nullptr));
     presentViewController(alert, true);
@@ -370,7 +379,9 @@ void BoxNetViewController::downloadFile(const BoxEntry& file) {
         });
         return;
     }
-    withToken([file](BoxNetViewController& screen, const std::string& token) { screen.startDownload(token, file); });
+    withToken([file](BoxNetViewController& screen, const std::string& token) {
+        screen.startDownload(token, file);
+    });
 }
 
 void BoxNetViewController::startDownload(const std::string& accessToken, const BoxEntry& file) {
@@ -417,16 +428,17 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
                        URLRequestCachePolicy::useProtocolCachePolicy, 60);
     request.httpMethod = "GET";
     request.addValue("Bearer " + accessToken, "Authorization");
-    auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
-                                                        boxManager, &NSOperationQueue::mainQueue());
+    auto session = URLSession::sessionWithConfiguration(
+        URLSessionConfiguration::defaultSessionConfiguration(), boxManager, &NSOperationQueue::mainQueue());
     downloadTask_ = session->downloadTaskWithRequest(request);
     downloadTask_->setTaskDescription(file.name);
     downloadTask_->resume();
 }
 
 void BoxNetViewController::renameFile(const BoxEntry& file) {
-    showAlertWithTextFieldWithTitle(sharedAs<UIViewController>(), "Enter Name", "Please enter your name below.",
-                                    "Your name", true, [weak = weakSelf(), file](const std::string& text) {
+    showAlertWithTextFieldWithTitle(sharedAs<UIViewController>(), "Enter Name",
+                                    "Please enter your name below.", "Your name", true,
+                                    [weak = weakSelf(), file](const std::string& text) {
                                         if (auto screen = weak.lock()) screen->rename(file, text);
                                     });
 }
@@ -446,7 +458,8 @@ void BoxNetViewController::rename(const BoxEntry& file, const std::string& typed
                                       [weak = screen.weakSelf()](bool success, const std::string&) {
                                           if (!success) return hidehud();
                                           DispatchQueue::main().async([weak] {
-                                              if (auto screen = weak.lock()) return screen->fetchFolderItems();
+                                              if (auto screen = weak.lock())
+                                                  return screen->fetchFolderItems();
                                               hidehud();
                                           });
                                       });
@@ -454,8 +467,9 @@ void BoxNetViewController::rename(const BoxEntry& file, const std::string& typed
 }
 
 void BoxNetViewController::confirmDeleteFile(const BoxEntry& file) {
-    simpleAlertWithActionWithTitle(sharedAs<UIViewController>(), file.name, "Are you sure you want to delete this file?",
-                                   "OK", "Cancel", [weak = weakSelf(), file](bool confirmed) {
+    simpleAlertWithActionWithTitle(sharedAs<UIViewController>(), file.name,
+                                   "Are you sure you want to delete this file?", "OK", "Cancel",
+                                   [weak = weakSelf(), file](bool confirmed) {
                                        auto screen = weak.lock();
                                        if (confirmed && screen) screen->deleteFile(file);
                                    });
@@ -464,36 +478,40 @@ void BoxNetViewController::confirmDeleteFile(const BoxEntry& file) {
 void BoxNetViewController::deleteFile(const BoxEntry& file) {
     withToken([file](BoxNetViewController& screen, const std::string& token) {
         showHud();
-        screen.boxManager->deleteFile(file.id(), token, [weak = screen.weakSelf(), id = file.id()](bool success) {
-            consoleLog(std::string("Deleted: ") + (success ? "true" : "false"));
-            DispatchQueue::main().async([weak, id, success] {
-                hidehud();
-                if (!success) return consoleLog("Delete failed");
-                auto screen = weak.lock();
-                if (!screen) return;
-                auto& files = screen->arrFiles;
-                const auto found = std::find_if(files.begin(), files.end(), [&id](const BoxEntry& entry) {
-                    return entry.id() == id;
+        screen.boxManager->deleteFile(
+            file.id(), token, [weak = screen.weakSelf(), id = file.id()](bool success) {
+                consoleLog(std::string("Deleted: ") + (success ? "true" : "false"));
+                DispatchQueue::main().async([weak, id, success] {
+                    hidehud();
+                    if (!success) return consoleLog("Delete failed");
+                    auto screen = weak.lock();
+                    if (!screen) return;
+                    auto& files = screen->arrFiles;
+                    const auto found = std::find_if(files.begin(), files.end(), [&id](const BoxEntry& entry) {
+                        return entry.id() == id;
+                    });
+                    if (found == files.end()) return;
+                    const int row = static_cast<int>(found - files.begin());
+                    auto table = screen->tableView.lock();
+                    const auto remove = [&files, found, table, row] {
+                        files.erase(found);
+                        if (table)
+                            table->deleteRowsAtIndexPaths({IndexPath{row, 1}},
+                                                          UITableViewRowAnimation::automatic);
+                    };
+                    if (table) {
+                        table->performBatchUpdates(remove);
+                    } else {
+                        remove();
+                    }
                 });
-                if (found == files.end()) return;
-                const int row = static_cast<int>(found - files.begin());
-                auto table = screen->tableView.lock();
-                const auto remove = [&files, found, table, row] {
-                    files.erase(found);
-                    if (table) table->deleteRowsAtIndexPaths({IndexPath{row, 1}}, UITableViewRowAnimation::automatic);
-                };
-                if (table) {
-                    table->performBatchUpdates(remove);
-                } else {
-                    remove();
-                }
             });
-        });
     });
 }
 
 std::shared_ptr<UISwipeActionsConfiguration>
-BoxNetViewController::trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+BoxNetViewController::trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&,
+                                                                         const IndexPath& indexPath) {
     const bool isFolder = indexPath.section == 0;
     const auto& list = isFolder ? arrFolders : arrFiles;
     const auto row = static_cast<std::size_t>(indexPath.row);
@@ -501,7 +519,7 @@ BoxNetViewController::trailingSwipeActionsConfigurationForRowAtIndexPath(UITable
     auto action = UIContextualAction::contextualActionWithStyle(
         UIContextualActionStyle::destructive, "Delete",
         [weak = weakSelf(), entry = list[row], isFolder](UIContextualAction&, const std::shared_ptr<UIView>&,
-                                                          const UIContextualAction::Completion& completion) {
+                                                         const UIContextualAction::Completion& completion) {
             auto screen = weak.lock();
             if (!screen || !BoxAuthManager::storedAccessToken()) return;
             screen->swipeDelete(entry, isFolder);
@@ -529,7 +547,8 @@ void BoxNetViewController::swipeDelete(const BoxEntry& entry, bool isFolder) {
 void BoxNetViewController::createFolder() {
     auto alert = UIAlertController::alertControllerWithTitle("Create Folder", "Enter folder name",
                                                              UIAlertControllerStyle::alert);
-    alert->addTextFieldWithConfigurationHandler([](UITextField& field) { field.placeholder = "Folder name"; });
+    alert->addTextFieldWithConfigurationHandler(
+        [](UITextField& field) { field.placeholder = "Folder name"; });
     std::weak_ptr<UIAlertController> weakAlert = alert;
     alert->addAction(UIAlertAction::actionWithTitle(
         "Create", UIAlertActionStyle::defaultStyle, [weak = weakSelf(), weakAlert](UIAlertAction&) {
@@ -561,8 +580,8 @@ void BoxNetViewController::createFolder() {
 
 void BoxNetViewController::confirmLogout() {
     simpleAlertWithActionWithTitle(
-        sharedAs<UIViewController>(), "Logout", "Are you sure you want to logout from Box?", "Logout", "Cancel",
-        [weak = weakSelf()](bool confirmed) {
+        sharedAs<UIViewController>(), "Logout", "Are you sure you want to logout from Box?", "Logout",
+        "Cancel", [weak = weakSelf()](bool confirmed) {
             auto screen = weak.lock();
             const auto token = BoxAuthManager::storedAccessToken();
             if (!confirmed || !screen || !token) return;
@@ -708,9 +727,11 @@ void BoxNetViewController::uploadPickedItem(const std::vector<URL>& urls) {
     const auto token = BoxAuthManager::storedAccessToken();
     if (!token) return;
     if (isFolder(first)) return boxManager->uploadFolder(first, folderId, *token);
-    boxManager->uploadFile(first, folderId, *token, [](double) {}, [weak = weakSelf()](bool) {
-        DispatchQueue::main().async([weak] {
-            if (auto screen = weak.lock()) screen->fetchFolderItems();
+    boxManager->uploadFile(
+        first, folderId, *token, [](double) {},
+        [weak = weakSelf()](bool) {
+            DispatchQueue::main().async([weak] {
+                if (auto screen = weak.lock()) screen->fetchFolderItems();
+            });
         });
-    });
 }

@@ -97,7 +97,8 @@ class BoxNetViewController : public UIViewController,
     int numberOfRowsInSection(UITableView&, int section) override;
     std::optional<std::string> titleForHeaderInSection(UITableView&, int section) override;
     CGFloat heightForHeaderInSection(UITableView&, int) override { return headerHeight; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
     bool canEditRowAtIndexPath(UITableView&, const IndexPath&) override { return true; }
     std::shared_ptr<UISwipeActionsConfiguration>
@@ -105,7 +106,8 @@ class BoxNetViewController : public UIViewController,
     void scrollViewDidScroll(UIScrollView& scrollView) override;
 
     // -- document picker --
-    void documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController&, const std::vector<URL>& urls) override;
+    void documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController&,
+                                              const std::vector<URL>& urls) override;
     void documentPickerWasCancelled(UIDocumentPickerViewController&) override {}
 
   private:

@@ -8,7 +8,8 @@
 Result<BoxUploadForm> BoxUploadForm::make(const std::string& filePath, const std::string& folderID) {
     bool isDirectory = false;
     const auto& files = NSFileManager::defaultManager();
-    if (!files.fileExistsAtPath(filePath, isDirectory) || isDirectory || !files.isReadableFileAtPath(filePath))
+    if (!files.fileExistsAtPath(filePath, isDirectory) || isDirectory ||
+        !files.isReadableFileAtPath(filePath))
         return Error{"Cannot read " + filePath};
     const std::string name = lastPathComponent(filePath);
     const auto attributes = boxJSONBody({{"name", name}, {"parent", {{"id", folderID}}}});

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/net/HTTPBody.h"
 #include "platform/foundation/Result.h"
+#include "platform/net/HTTPBody.h"
 
 #include <string>
 
@@ -20,7 +20,8 @@ class BoxUploadForm {
     const HTTPBody& body() const { return body_; }
 
   private:
-    BoxUploadForm(std::string boundary, HTTPBody body) : boundary_(std::move(boundary)), body_(std::move(body)) {}
+    BoxUploadForm(std::string boundary, HTTPBody body)
+        : boundary_(std::move(boundary)), body_(std::move(body)) {}
 
     std::string boundary_;
     HTTPBody body_;

@@ -1,12 +1,6 @@
 #include "cloud/drive/FileListingViewController.h"
 
 #include "cloud/drive/GoogleDriveConfiguration.h"
-#include "shared/AppServices.h"
-#include "shared/CloudUtility.h"
-#include "shared/DownloadFailureAlert.h"
-#include "shared/LandDownload.h"
-#include "shared/FolderNamePrompt.h"
-#include "shared/Utility.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
@@ -20,7 +14,13 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/AppServices.h"
+#include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
+#include "shared/FolderNamePrompt.h"
+#include "shared/LandDownload.h"
 #include "shared/SettingsKeys.h"
+#include "shared/Utility.h"
 
 #include <filesystem>
 #include <fstream>
@@ -276,29 +276,29 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
     // The content streams into a hidden file beside its destination.
     media.downloadFolder = downloadPath;
-    driveService()->executeQuery(media,
-                                 [weak = weakAs<FileListingViewController>(), delegate = appDelegate,
-                                  file](const std::shared_ptr<DriveServiceTicket>&,
-                                        const DriveQueryResult& result, const std::optional<Error>& error) {
-                                     const auto* downloaded = std::get_if<DriveMediaFile>(&result);
-                                     auto screen = weak.lock();
-                                     if (error || !downloaded || !screen) {
-                                         delegate->removeProgressview();
-                                         if (error) {
-                                             consoleLog("Download failed: " + error->localizedDescription);
-                                             showDownloadFailure(file.name.value_or(""),
-                                                                 error->localizedDescription);
-                                         }
-                                         return;
-                                     }
-                                     screen->keepDownload(file, downloaded->path);
-                                 });
+    driveService()->executeQuery(media, [weak = weakAs<FileListingViewController>(), delegate = appDelegate,
+                                         file](const std::shared_ptr<DriveServiceTicket>&,
+                                               const DriveQueryResult& result,
+                                               const std::optional<Error>& error) {
+        const auto* downloaded = std::get_if<DriveMediaFile>(&result);
+        auto screen = weak.lock();
+        if (error || !downloaded || !screen) {
+            delegate->removeProgressview();
+            if (error) {
+                consoleLog("Download failed: " + error->localizedDescription);
+                showDownloadFailure(file.name.value_or(""), error->localizedDescription);
+            }
+            return;
+        }
+        screen->keepDownload(file, downloaded->path);
+    });
 }
 
 void FileListingViewController::keepDownload(const DriveFile& file, const std::string& temporaryPath) {
     // Never over a file that is there: a taken name gets a free one ("name 1.ext").
-    const auto written = landDownload(temporaryPath, downloadPath, file.name.value_or(""),
-                                      DeclaredSize::ofOptional(file.size), {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+    const auto written =
+        landDownload(temporaryPath, downloadPath, file.name.value_or(""), DeclaredSize::ofOptional(file.size),
+                     {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (!written) {
         consoleLog("Download failed: " + written.error().localizedDescription);
         appDelegate->removeProgressview();

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
 #include "platform/foundation/Result.h"
-#include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/kits/drive/DriveFile.h"
 #include "platform/kits/drive/DriveService.h"
+#include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIAlertViewDelegate.h"
@@ -15,6 +13,8 @@
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
 
 #include <cstdint>
 #include <memory>

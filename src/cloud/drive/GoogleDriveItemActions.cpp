@@ -2,7 +2,6 @@
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
 #include "cloud/drive/GoogleDriveConfiguration.h"
-#include "shared/AlertExtensions.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -11,6 +10,7 @@
 #include "platform/system/SFSafariViewController.h"
 #include "platform/uikit/UIAction.h"
 #include "platform/uikit/UIColor.h"
+#include "shared/AlertExtensions.h"
 
 #include <algorithm>
 
@@ -20,13 +20,16 @@ std::string trimmed(const std::string& text) {
     const auto isBlank = [](unsigned char character) { return std::isspace(character) != 0; };
     auto begin = text.begin();
     auto end = text.end();
-    while (begin != end && isBlank(*begin)) ++begin;
-    while (end != begin && isBlank(*(end - 1))) --end;
+    while (begin != end && isBlank(*begin))
+        ++begin;
+    while (end != begin && isBlank(*(end - 1)))
+        --end;
     return std::string(begin, end);
 }
 
 void showErrorAlert(const std::shared_ptr<UIViewController>& presenter, const std::string& message) {
-    simpleAlertWithActionWithTitle(presenter, NSLocalizedString("Error"), message, "OK", std::nullopt, [](bool) {});
+    simpleAlertWithActionWithTitle(presenter, NSLocalizedString("Error"), message, "OK", std::nullopt,
+                                   [](bool) {});
 }
 
 std::shared_ptr<UIImage> menuImage(const std::string& symbol, const UIColor& color) {
@@ -41,7 +44,8 @@ std::shared_ptr<UIMenu> GoogleDriveListingViewController::makeOptionsMenu(const 
     const DriveFile file = arrFiles[row];
     std::weak_ptr<GoogleDriveListingViewController> weak =
         std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
-    const auto action = [&weak, &file](const std::string& title, const std::string& symbol, const UIColor& color,
+    const auto action = [&weak, &file](const std::string& title, const std::string& symbol,
+                                       const UIColor& color,
                                        void (GoogleDriveListingViewController::*method)(const DriveFile&)) {
         return UIAction::actionWithTitle(NSLocalizedString(title), menuImage(symbol, color), "",
                                          [weak, file, method](UIAction&) {
@@ -49,13 +53,15 @@ std::shared_ptr<UIMenu> GoogleDriveListingViewController::makeOptionsMenu(const 
                                          });
     };
     std::vector<std::shared_ptr<UIMenuElement>> children;
-    children.push_back(action("View", "eye", UIColor::labelColor(), &GoogleDriveListingViewController::viewFile));
+    children.push_back(
+        action("View", "eye", UIColor::labelColor(), &GoogleDriveListingViewController::viewFile));
     if (!isUploadFiles)
         children.push_back(action("Download", "square.and.arrow.down", UIColor::labelColor(),
                                   &GoogleDriveListingViewController::downloadFile));
-    children.push_back(
-        action("Rename", "pencil", UIColor::labelColor(), &GoogleDriveListingViewController::promptForRename));
-    auto remove = action("Delete", "trash", UIColor::systemRedColor(), &GoogleDriveListingViewController::confirmDelete);
+    children.push_back(action("Rename", "pencil", UIColor::labelColor(),
+                              &GoogleDriveListingViewController::promptForRename));
+    auto remove = action("Delete", "trash", UIColor::systemRedColor(),
+                         &GoogleDriveListingViewController::confirmDelete);
     remove->attributes = UIMenuElementAttributesDestructive;
     children.push_back(remove);
     return UIMenu::menuWithTitle(NSLocalizedString("Options"), nullptr, "", UIMenuOptionsDisplayInline,
@@ -94,14 +100,14 @@ void GoogleDriveListingViewController::createFolder(const std::string& name) {
     std::weak_ptr<GoogleDriveListingViewController> weak =
         std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
     driveService->executeQuery(DriveQuery::filesCreate(folder, std::nullopt),
-                               [weak, name](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult&,
-                                            const std::optional<Error>& error) {
+                               [weak, name](const std::shared_ptr<DriveServiceTicket>&,
+                                            const DriveQueryResult&, const std::optional<Error>& error) {
                                    auto screen = weak.lock();
                                    if (!screen) return;
                                    if (error) {
                                        consoleLog("Create folder error: " + error->localizedDescription);
-                                       return showErrorAlert(screen,
-                                                             "Failed to create folder. " + error->localizedDescription);
+                                       return showErrorAlert(screen, "Failed to create folder. " +
+                                                                         error->localizedDescription);
                                    }
                                    consoleLog("Folder created: " + name);
                                    screen->loadFiles();
@@ -112,7 +118,8 @@ void GoogleDriveListingViewController::createFolder(const std::string& name) {
 
 void GoogleDriveListingViewController::viewFile(const DriveFile& file) {
     if (!file.identifier) return;
-    const std::string address = googleDriveWebBaseURL() + "/file/d/" + percentEncoded(*file.identifier) + "/view";
+    const std::string address =
+        googleDriveWebBaseURL() + "/file/d/" + percentEncoded(*file.identifier) + "/view";
     if (auto browser = SFSafariViewController::initWithURL(URL::URLWithString(address)))
         presentViewController(browser, true);
 }
@@ -132,7 +139,8 @@ void GoogleDriveListingViewController::promptForRename(const DriveFile& file) {
             const std::string extension = pathExtension(file.name.value_or(""));
             const std::string newName = extension.empty() ? typed : typed + "." + extension;
             for (const auto& other : screen->arrFiles) {
-                if (other.identifier != file.identifier && lowercased(other.name.value_or("")) == lowercased(newName))
+                if (other.identifier != file.identifier &&
+                    lowercased(other.name.value_or("")) == lowercased(newName))
                     return showErrorAlert(screen, "A file with this name already exists.");
             }
             screen->renameFile(file, newName);
@@ -146,11 +154,12 @@ void GoogleDriveListingViewController::renameFile(const DriveFile& file, const s
     std::weak_ptr<GoogleDriveListingViewController> weak =
         std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
     driveService->executeQuery(DriveQuery::filesUpdate(renamed, *file.identifier, std::nullopt),
-                               [weak, newName](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult&,
-                                               const std::optional<Error>& error) {
+                               [weak, newName](const std::shared_ptr<DriveServiceTicket>&,
+                                               const DriveQueryResult&, const std::optional<Error>& error) {
                                    auto screen = weak.lock();
                                    if (!screen) return;
-                                   if (error) return consoleLog("Rename error: " + error->localizedDescription);
+                                   if (error)
+                                       return consoleLog("Rename error: " + error->localizedDescription);
                                    consoleLog("Renamed to: " + newName);
                                    screen->loadFiles();
                                });
@@ -162,8 +171,8 @@ void GoogleDriveListingViewController::confirmDelete(const DriveFile& file) {
     std::weak_ptr<GoogleDriveListingViewController> weak =
         std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
     simpleAlertWithActionWithTitle(shared_from_this(), file.name.value_or(""),
-                                   "Are you sure you want to delete this file?", "Delete", std::string("Cancel"),
-                                   [weak, file](bool confirmed) {
+                                   "Are you sure you want to delete this file?", "Delete",
+                                   std::string("Cancel"), [weak, file](bool confirmed) {
                                        auto screen = weak.lock();
                                        if (confirmed && screen) screen->deleteFile(file);
                                    });
@@ -173,15 +182,14 @@ void GoogleDriveListingViewController::deleteFile(const DriveFile& file) {
     if (!file.identifier) return;
     const std::string identifier = *file.identifier;
     auto screen = std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
-    driveService->executeQuery(DriveQuery::filesDelete(identifier),
-                               [screen, identifier](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult&,
-                                                    const std::optional<Error>& error) {
-                                   if (error) return consoleLog("Delete error: " + error->localizedDescription);
-                                   const bool listed =
-                                       std::any_of(screen->arrFiles.begin(), screen->arrFiles.end(),
-                                                   [&identifier](const DriveFile& file) {
-                                                       return file.identifier == identifier;
-                                                   });
-                                   if (listed) DispatchQueue::main().async([screen] { screen->loadFiles(); });
-                               });
+    driveService->executeQuery(
+        DriveQuery::filesDelete(identifier),
+        [screen, identifier](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult&,
+                             const std::optional<Error>& error) {
+            if (error) return consoleLog("Delete error: " + error->localizedDescription);
+            const bool listed =
+                std::any_of(screen->arrFiles.begin(), screen->arrFiles.end(),
+                            [&identifier](const DriveFile& file) { return file.identifier == identifier; });
+            if (listed) DispatchQueue::main().async([screen] { screen->loadFiles(); });
+        });
 }

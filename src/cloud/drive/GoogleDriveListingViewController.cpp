@@ -1,13 +1,6 @@
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
 #include "cloud/drive/GoogleDriveConfiguration.h"
-#include "shared/AlertExtensions.h"
-#include "shared/DocumentsLayout.h"
-#include "shared/FileIconHelper.h"
-#include "shared/SignInNotSavedAlert.h"
-#include "shared/TableEmptyState.h"
-#include "shared/UIColorExtensions.h"
-#include "shared/cloudCell.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -25,6 +18,13 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/AlertExtensions.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/FileIconHelper.h"
+#include "shared/SignInNotSavedAlert.h"
+#include "shared/TableEmptyState.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/cloudCell.h"
 
 #include <cerrno>
 #include <cmath>
@@ -107,30 +107,31 @@ void GoogleDriveListingViewController::checkSignIn() {
         return;
     }
     std::weak_ptr<GoogleDriveListingViewController> weak = self();
-    signIn.restorePreviousSignInWithCompletion([weak](std::shared_ptr<GIDGoogleUser> user, std::optional<Error>) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        if (user) {
-            screen->removeIndicator();
-            consoleLog("Restored user: " + user->email);
-            screen->runSignedInSteps(user);
-            return;
-        }
-        GIDSignIn::sharedInstance().signInWithPresentingViewController(
-            screen, std::nullopt, driveScopes(),
-            [screen](std::optional<GIDSignInResult> result, std::optional<Error> error) {
+    signIn.restorePreviousSignInWithCompletion(
+        [weak](std::shared_ptr<GIDGoogleUser> user, std::optional<Error>) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (user) {
                 screen->removeIndicator();
-                if (error) {
-                    consoleLog("Google Sign-In Error: " + error->localizedDescription);
-                    presentOKAlert(screen, "Sign In Failed", error->localizedDescription);
-                    return;
-                }
-                if (!result || !result->user) return;
-                consoleLog("Signed in: " + result->user->email);
-                screen->runSignedInSteps(result->user);
-                alertIfSignInNotSaved("Google Drive", result->signInSaved);
-            });
-    });
+                consoleLog("Restored user: " + user->email);
+                screen->runSignedInSteps(user);
+                return;
+            }
+            GIDSignIn::sharedInstance().signInWithPresentingViewController(
+                screen, std::nullopt, driveScopes(),
+                [screen](std::optional<GIDSignInResult> result, std::optional<Error> error) {
+                    screen->removeIndicator();
+                    if (error) {
+                        consoleLog("Google Sign-In Error: " + error->localizedDescription);
+                        presentOKAlert(screen, "Sign In Failed", error->localizedDescription);
+                        return;
+                    }
+                    if (!result || !result->user) return;
+                    consoleLog("Signed in: " + result->user->email);
+                    screen->runSignedInSteps(result->user);
+                    alertIfSignInNotSaved("Google Drive", result->signInSaved);
+                });
+        });
 }
 
 void GoogleDriveListingViewController::removeIndicator() {
@@ -155,8 +156,10 @@ void GoogleDriveListingViewController::authButtonClicked() {
 
 void GoogleDriveListingViewController::confirmSignOut() {
     auto alert = UIAlertController::alertControllerWithTitle(
-        NSLocalizedString("Logout"), NSLocalizedString("Are you sure you want logout?"), UIAlertControllerStyle::alert);
-    alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::cancel, nullptr));
+        NSLocalizedString("Logout"), NSLocalizedString("Are you sure you want logout?"),
+        UIAlertControllerStyle::alert);
+    alert->addAction(
+        UIAlertAction::actionWithTitle(NSLocalizedString("Cancel"), UIAlertActionStyle::cancel, nullptr));
     std::weak_ptr<GoogleDriveListingViewController> weak = self();
     alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle,
                                                     [weak](UIAlertAction&) {
@@ -191,7 +194,8 @@ void GoogleDriveListingViewController::loadFiles() {
     query.q = driveQueryLiteral(folderId.value_or("root")) + " in parents";
     auto screen = self();
     driveService->executeQuery(query, [screen](const std::shared_ptr<DriveServiceTicket>&,
-                                               const DriveQueryResult& result, const std::optional<Error>& error) {
+                                               const DriveQueryResult& result,
+                                               const std::optional<Error>& error) {
         if (error) {
             consoleLog("Error loading files: " + error->localizedDescription);
             // The service revoked the sign-in and the kit forgot it: sign in anew.
@@ -223,7 +227,8 @@ int GoogleDriveListingViewController::numberOfRowsInSection(UITableView&, int se
     return static_cast<int>(section == 0 ? arrFolders.size() : arrFiles.size());
 }
 
-std::optional<std::string> GoogleDriveListingViewController::titleForHeaderInSection(UITableView& table, int section) {
+std::optional<std::string> GoogleDriveListingViewController::titleForHeaderInSection(UITableView& table,
+                                                                                     int section) {
     if (numberOfRowsInSection(table, section) == 0) return std::nullopt;
     return section == 0 ? "Folders" : "Files";
 }
@@ -253,8 +258,8 @@ std::string GoogleDriveListingViewController::fileSubtitle(const DriveFile& file
     return sizeText(file.size) + " • " + date;
 }
 
-std::shared_ptr<UITableViewCell> GoogleDriveListingViewController::cellForRowAtIndexPath(UITableView&,
-                                                                                        const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell>
+GoogleDriveListingViewController::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     auto nib = UINib::nibWithNibName("cloudCell");
     auto cell = nib ? nib->firstViewOfClass<cloudCell>(this) : nullptr;
     if (!cell) return std::make_shared<UITableViewCell>();

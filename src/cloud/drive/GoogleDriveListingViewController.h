@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared/TransferProgressAlert.h"
-#include "shared/UploadList.h"
 #include "platform/kits/drive/DriveFile.h"
 #include "platform/kits/drive/DriveService.h"
 #include "platform/uikit/NSLayoutConstraint.h"
@@ -11,6 +9,8 @@
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/TransferProgressAlert.h"
+#include "shared/UploadList.h"
 
 #include <memory>
 #include <optional>
@@ -91,7 +91,8 @@ class GoogleDriveListingViewController : public UIViewController,
     int numberOfRowsInSection(UITableView&, int section) override;
     std::optional<std::string> titleForHeaderInSection(UITableView&, int section) override;
     CGFloat heightForHeaderInSection(UITableView&, int section) override;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
 
     // The texts of a file row's subtitle: size (1,048,576 bytes is "1.0 MB", 1,048,575 "1024.0 KB") and

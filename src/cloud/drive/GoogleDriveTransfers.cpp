@@ -2,13 +2,13 @@
 // and downloads into the local folder handed over.
 #include "cloud/drive/GoogleDriveListingViewController.h"
 
-#include "shared/DownloadFailureAlert.h"
-#include "shared/LandDownload.h"
-#include "shared/UploadFailureAlert.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/uikit/UIAlertAction.h"
+#include "shared/DownloadFailureAlert.h"
+#include "shared/LandDownload.h"
+#include "shared/UploadFailureAlert.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -42,7 +42,8 @@ void GoogleDriveListingViewController::uploadFiles() {
 void GoogleDriveListingViewController::uploadSelectedFiles() {
     if (arrFilesToUpload.empty()) return;
     auto screen = std::static_pointer_cast<GoogleDriveListingViewController>(shared_from_this());
-    DispatchQueue::main().async([screen] { screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n"); });
+    DispatchQueue::main().async(
+        [screen] { screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n"); });
     auto run = std::make_shared<UploadRun>();
     run->total = arrFilesToUpload.size();
     const std::string parent = folderId.value_or("root");
@@ -67,9 +68,10 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
         DriveQuery duplicates = DriveQuery::filesList();
         duplicates.q = driveQueryLiteral(parent) + " in parents and name = " + driveQueryLiteral(name) +
                        " and trashed = false";
-        driveService->executeQuery(duplicates, [screen, parent, path, name, size, finishUpload](
-                                                   const std::shared_ptr<DriveServiceTicket>&,
-                                                   const DriveQueryResult& result, const std::optional<Error>& error) {
+        driveService->executeQuery(duplicates, [screen, parent, path, name, size,
+                                                finishUpload](const std::shared_ptr<DriveServiceTicket>&,
+                                                              const DriveQueryResult& result,
+                                                              const std::optional<Error>& error) {
             if (error) {
                 consoleLog("Check duplicate error: " + error->localizedDescription);
                 return finishUpload(name, &*error);
@@ -88,20 +90,22 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
             // The service has one progress handler; each upload takes over the one set just before it runs.
             // The screen owns the service, so the handler holds the screen weakly.
             std::weak_ptr<GoogleDriveListingViewController> weakScreen = screen;
-            screen->driveService->uploadProgressBlock = [weakScreen, size](DriveServiceTicket&, std::uint64_t sent,
-                                                                           std::uint64_t) {
-                if (size == 0) return;
-                const float fraction = static_cast<float>(sent) / static_cast<float>(size);
-                DispatchQueue::main().async([weakScreen, fraction] {
-                    if (auto screen = weakScreen.lock()) screen->transferProgress.updateProgress(fraction);
+            screen->driveService->uploadProgressBlock =
+                [weakScreen, size](DriveServiceTicket&, std::uint64_t sent, std::uint64_t) {
+                    if (size == 0) return;
+                    const float fraction = static_cast<float>(sent) / static_cast<float>(size);
+                    DispatchQueue::main().async([weakScreen, fraction] {
+                        if (auto screen = weakScreen.lock())
+                            screen->transferProgress.updateProgress(fraction);
+                    });
+                };
+            screen->driveService->executeQuery(
+                upload,
+                [finishUpload, name](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult&,
+                                     const std::optional<Error>& uploadError) {
+                    if (uploadError) consoleLog("Upload error: " + uploadError->localizedDescription);
+                    finishUpload(name, uploadError ? &*uploadError : nullptr);
                 });
-            };
-            screen->driveService->executeQuery(upload, [finishUpload, name](const std::shared_ptr<DriveServiceTicket>&,
-                                                                            const DriveQueryResult&,
-                                                                            const std::optional<Error>& uploadError) {
-                if (uploadError) consoleLog("Upload error: " + uploadError->localizedDescription);
-                finishUpload(name, uploadError ? &*uploadError : nullptr);
-            });
         });
     }
 }
@@ -126,9 +130,10 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
     media.downloadFolder = folder;
     const auto declared = DeclaredSize::ofOptional(file.size);
-    auto ticket = driveService->executeQuery(media, [screen, name, folder, declared](const std::shared_ptr<DriveServiceTicket>&,
-                                                                           const DriveQueryResult& result,
-                                                                           const std::optional<Error>& error) {
+    auto ticket = driveService->executeQuery(media, [screen, name, folder,
+                                                     declared](const std::shared_ptr<DriveServiceTicket>&,
+                                                               const DriveQueryResult& result,
+                                                               const std::optional<Error>& error) {
         const auto* downloaded = std::get_if<DriveMediaFile>(&result);
         if (!downloaded) {
             screen->transferProgress.dismiss();
@@ -144,8 +149,8 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
         }
         const std::string message = lastPathComponent(*written) + " downloaded successfully";
         screen->transferProgress.dismiss([screen, message] {
-            auto alert =
-                UIAlertController::alertControllerWithTitle("Google Drive", message, UIAlertControllerStyle::alert);
+            auto alert = UIAlertController::alertControllerWithTitle("Google Drive", message,
+                                                                     UIAlertControllerStyle::alert);
             alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle, nullptr));
             screen->presentViewController(alert, true);
         });
@@ -154,6 +159,7 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
     if (size <= 0) return;
     ticket->setReceivedProgressBlock([screen, size](std::int64_t, std::int64_t totalReceived) {
         const float fraction = std::min(1.0f, static_cast<float>(totalReceived) / static_cast<float>(size));
-        DispatchQueue::main().async([screen, fraction] { screen->transferProgress.updateProgress(fraction); });
+        DispatchQueue::main().async(
+            [screen, fraction] { screen->transferProgress.updateProgress(fraction); });
     });
 }

@@ -1,9 +1,9 @@
 #include "cloud/dropbox/DropBoxFilesNib.h"
 
 #include "cloud/dropbox/DropBoxFilesVC.h"
-#include "shared/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/ToolbarButtons.h"
 
 void registerDropBoxFilesNib() {
     UINib::registerNib("DropBoxFilesVC", [](UIViewController* owner) -> std::vector<std::shared_ptr<UIView>> {

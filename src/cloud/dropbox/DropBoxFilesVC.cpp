@@ -1,13 +1,5 @@
 #include "cloud/dropbox/DropBoxFilesVC.h"
 
-#include "shared/AlertExtensions.h"
-#include "shared/AppServices.h"
-#include "shared/LandDownload.h"
-#include "shared/FileIconHelper.h"
-#include "shared/TableEmptyState.h"
-#include "shared/UIColorExtensions.h"
-#include "shared/UploadFailureAlert.h"
-#include "shared/cloudCell.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -24,6 +16,14 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UITextField.h"
+#include "shared/AlertExtensions.h"
+#include "shared/AppServices.h"
+#include "shared/FileIconHelper.h"
+#include "shared/LandDownload.h"
+#include "shared/TableEmptyState.h"
+#include "shared/UIColorExtensions.h"
+#include "shared/UploadFailureAlert.h"
+#include "shared/cloudCell.h"
 
 #include <cstdio>
 #include <utility>
@@ -380,29 +380,26 @@ void DropBoxFilesVC::uploadFile() {
     if (counter == 0) showUploadProgressPopupWithTitle("Uploading...", fileName);
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
     // The recording is streamed from its file; one that cannot be read fails like any other upload.
-    runningTransfer_ = client->upload(folder + fileName, DBWriteMode::overwrite, true, false,
-                                      URL::fileURLWithPath(localPath),
-                                      [weakSelf, fileName](std::optional<DBMetadata>,
-                                                           std::optional<DBRequestError> error) {
-                                          auto self = weakSelf.lock();
-                                          if (!self) return;
-                                          if (error) {
-                                              const std::string reason =
-                                                  error->text.empty() ? "Dropbox did not take it" : error->text;
-                                              consoleLog("Upload error: " + fileName + ": " + reason);
-                                              DispatchQueue::main().async([weakSelf, fileName, reason] {
-                                                  if (auto self = weakSelf.lock())
-                                                      self->failedUploads_.emplace_back(fileName, reason);
-                                              });
-                                          }
-                                          ++self->counter;
-                                          DispatchQueue::main().async([weakSelf] {
-                                              auto self = weakSelf.lock();
-                                              if (!self) return;
-                                              self->getTheDropBoxFiles();
-                                              self->uploadFile();
-                                          });
-                                      });
+    runningTransfer_ = client->upload(
+        folder + fileName, DBWriteMode::overwrite, true, false, URL::fileURLWithPath(localPath),
+        [weakSelf, fileName](std::optional<DBMetadata>, std::optional<DBRequestError> error) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (error) {
+                const std::string reason = error->text.empty() ? "Dropbox did not take it" : error->text;
+                consoleLog("Upload error: " + fileName + ": " + reason);
+                DispatchQueue::main().async([weakSelf, fileName, reason] {
+                    if (auto self = weakSelf.lock()) self->failedUploads_.emplace_back(fileName, reason);
+                });
+            }
+            ++self->counter;
+            DispatchQueue::main().async([weakSelf] {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                self->getTheDropBoxFiles();
+                self->uploadFile();
+            });
+        });
     observeTransferProgress();
 }
 
@@ -443,27 +440,27 @@ void DropBoxFilesVC::downloadFile(const DBMetadata& entry) {
     showUploadProgressPopupWithTitle("Downloading...", entry.name);
     std::weak_ptr<DropBoxFilesVC> weakSelf = weakAs<DropBoxFilesVC>();
     const std::string folder = currentpath.value_or("");
-    runningTransfer_ =
-        client->download(entry.pathLower.value_or(""),
-                         [weakSelf, entry, folder](std::optional<DBMetadata> metadata, std::optional<URL> location,
-                                                   std::optional<DBRequestError> error) {
-                             // The temporary file goes when this returns: it is kept (or not) now.
-                             std::optional<std::string> written;
-                             if (location && !error && !folder.empty()) {
-                                 // The size is the one Dropbox-API-Result declared for these bytes.
-                                 auto kept = landDownload(location->path(), folder, entry.name,
-                                                          DeclaredSize::ofOptional(metadata ? metadata->size : std::nullopt),
-                                                          {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
-                                 if (kept) {
-                                     written = *kept;
-                                 } else {
-                                     consoleLog("Download not kept: " + kept.error().localizedDescription);
-                                 }
-                             }
-                             DispatchQueue::main().async([weakSelf, written] {
-                                 if (auto self = weakSelf.lock()) self->finishDownload(written);
-                             });
-                         });
+    runningTransfer_ = client->download(
+        entry.pathLower.value_or(""),
+        [weakSelf, entry, folder](std::optional<DBMetadata> metadata, std::optional<URL> location,
+                                  std::optional<DBRequestError> error) {
+            // The temporary file goes when this returns: it is kept (or not) now.
+            std::optional<std::string> written;
+            if (location && !error && !folder.empty()) {
+                // The size is the one Dropbox-API-Result declared for these bytes.
+                auto kept = landDownload(location->path(), folder, entry.name,
+                                         DeclaredSize::ofOptional(metadata ? metadata->size : std::nullopt),
+                                         {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+                if (kept) {
+                    written = *kept;
+                } else {
+                    consoleLog("Download not kept: " + kept.error().localizedDescription);
+                }
+            }
+            DispatchQueue::main().async([weakSelf, written] {
+                if (auto self = weakSelf.lock()) self->finishDownload(written);
+            });
+        });
     observeTransferProgress();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared/TransferProgressAlert.h"
-#include "shared/UploadList.h"
 #include "platform/foundation/NSProgress.h"
 #include "platform/kits/dropbox/DBMetadata.h"
 #include "platform/kits/dropbox/DBRequestError.h"
@@ -11,6 +9,8 @@
 #include "platform/uikit/UIMenu.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/TransferProgressAlert.h"
+#include "shared/UploadList.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "cloud/ftp/FTPDownloadFile.h"
 
-#include "shared/LandDownload.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/SafeJoin.h"
+#include "shared/LandDownload.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,21 +10,25 @@
 #include <unistd.h>
 
 Result<FTPDownloadFile> FTPDownloadFile::create(const std::string& folder, const std::string& name) {
-    if (!safeJoin(folder, visibleFileName(name))) return Error{"\"" + name + "\" cannot be saved under that name"};
+    if (!safeJoin(folder, visibleFileName(name)))
+        return Error{"\"" + name + "\" cannot be saved under that name"};
     const auto temporary = safeJoin(folder, ".download-" + NSUUID().UUIDString());
     if (!temporary) return Error{"Cannot write into " + folder};
-    const int descriptor = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int descriptor =
+        ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (descriptor < 0) return Error{"Cannot write " + *temporary + ": " + std::strerror(errno)};
     return FTPDownloadFile(folder, name, *temporary, descriptor);
 }
 
-FTPDownloadFile::FTPDownloadFile(std::string folder, std::string name, std::string temporaryPath, int descriptor)
+FTPDownloadFile::FTPDownloadFile(std::string folder, std::string name, std::string temporaryPath,
+                                 int descriptor)
     : folder_(std::move(folder)), name_(std::move(name)), temporaryPath_(std::move(temporaryPath)),
       descriptor_(descriptor) {}
 
 FTPDownloadFile::FTPDownloadFile(FTPDownloadFile&& other) noexcept
     : folder_(std::move(other.folder_)), name_(std::move(other.name_)),
-      temporaryPath_(std::exchange(other.temporaryPath_, std::string())), descriptor_(std::move(other.descriptor_)) {}
+      temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
+      descriptor_(std::move(other.descriptor_)) {}
 
 FTPDownloadFile::~FTPDownloadFile() {
     discard();

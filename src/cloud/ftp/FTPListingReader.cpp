@@ -21,7 +21,8 @@ FTPListingReader::Outcome FTPListingReader::readWholeLines(std::vector<FTPListin
     Outcome outcome = Outcome::read;
     while (offset < pending_.size()) {
         std::optional<FTPListingEntry> entry;
-        const long used = CFFTPCreateParsedResourceListing(pending_.data() + offset, pending_.size() - offset, entry);
+        const long used =
+            CFFTPCreateParsedResourceListing(pending_.data() + offset, pending_.size() - offset, entry);
         if (used == 0) break;
         if (used < 0) {
             outcome = Outcome::unreadable;

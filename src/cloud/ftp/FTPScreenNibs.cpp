@@ -3,10 +3,10 @@
 #include "cloud/ftp/FTPSettingViewController.h"
 #include "cloud/ftp/ListController.h"
 #include "cloud/ftp/PutController.h"
-#include "shared/CloudUtility.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/CloudUtility.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ template <class Owner> std::shared_ptr<Owner> ownerAs(UIViewController* owner) {
 std::shared_ptr<UIButton> barButton(UIView& bar, int position, int count, const std::string& title,
                                     const std::string& identifier) {
     const CGFloat width = bar.frame().width() / count;
-    auto button = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(position * width, 0, width, barHeight));
+    auto button =
+        std::make_shared<UIButton>(UIButtonType::system, CGRectMake(position * width, 0, width, barHeight));
     button->setTitle(title, UIControlStateNormal);
     button->accessibilityIdentifier = identifier;
     bar.addSubview(button);
@@ -57,7 +58,8 @@ std::vector<std::shared_ptr<UIView>> browser(UIViewController* owner) {
         CGRectMake(0, barHeight, screen.width(), screen.height() - 2 * barHeight), UITableViewStyle::plain);
     table->rowHeight = 60;
     table->accessibilityIdentifier = "ftp.listTable";
-    auto toolbar = std::make_shared<UIView>(CGRectMake(0, screen.height() - barHeight, screen.width(), barHeight));
+    auto toolbar =
+        std::make_shared<UIView>(CGRectMake(0, screen.height() - barHeight, screen.width(), barHeight));
     toolbar->tintColor = CloudUtility::getColor("c8252c");
     auto download = barButton(*editBar, 0, 3, "Download", "ftp.downloadButton");
     auto remove = barButton(*editBar, 1, 3, "Delete", "ftp.deleteButton");
@@ -77,15 +79,17 @@ std::vector<std::shared_ptr<UIView>> browser(UIViewController* owner) {
         using Screen = ListController;
         table->dataSource = screenOwner;
         table->delegate = screenOwner;
-        selectAll->addTarget(screenOwner, &Screen::btnSelectAllClicked, "btnSelectAllClicked:",
-                             UIControlEventTouchUpInside);
-        download->addTarget(screenOwner, &Screen::btnDownloadClicked, "btnDownloadClicked:",
-                            UIControlEventTouchUpInside);
-        remove->addTarget(screenOwner, &Screen::btnDeleteClicked, "btnDeleteClicked:", UIControlEventTouchUpInside);
+        selectAll->addTarget(screenOwner, &Screen::btnSelectAllClicked,
+                             "btnSelectAllClicked:", UIControlEventTouchUpInside);
+        download->addTarget(screenOwner, &Screen::btnDownloadClicked,
+                            "btnDownloadClicked:", UIControlEventTouchUpInside);
+        remove->addTarget(screenOwner, &Screen::btnDeleteClicked,
+                          "btnDeleteClicked:", UIControlEventTouchUpInside);
         upload->addTarget(screenOwner, &Screen::UploadFile, "UploadFile:", UIControlEventTouchUpInside);
-        addFolder->addTarget(screenOwner, &Screen::btnAddNewFolderClicked, "btnAddNewFolderClicked:",
-                             UIControlEventTouchUpInside);
-        logout->addTarget(screenOwner, &Screen::logOutCurrentUser, "logOutCurrentUser", UIControlEventTouchUpInside);
+        addFolder->addTarget(screenOwner, &Screen::btnAddNewFolderClicked,
+                             "btnAddNewFolderClicked:", UIControlEventTouchUpInside);
+        logout->addTarget(screenOwner, &Screen::logOutCurrentUser, "logOutCurrentUser",
+                          UIControlEventTouchUpInside);
         stop->addTarget(screenOwner, &Screen::dismissBrowser, "dismissBrowser", UIControlEventTouchUpInside);
         screenOwner->tableView = table;
         screenOwner->activityIndicator = indicator;
@@ -114,7 +118,8 @@ std::vector<std::shared_ptr<UIView>> putForm(UIViewController* owner) {
     view->addSubview(indicator);
     std::vector<std::shared_ptr<UIButton>> pictures;
     for (int tag = 0; tag < PutController::pictureCount; ++tag) {
-        auto picture = std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(16 + tag * 100, 210, 90, 90));
+        auto picture =
+            std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(16 + tag * 100, 210, 90, 90));
         picture->tag = tag;
         picture->accessibilityIdentifier = "put.picture" + std::to_string(tag);
         picture->accessibilityLabel = "Picture " + std::to_string(tag + 1);
@@ -122,7 +127,8 @@ std::vector<std::shared_ptr<UIView>> putForm(UIViewController* owner) {
         pictures.push_back(picture);
     }
     if (auto put = ownerAs<PutController>(owner)) {
-        for (auto* field : {&url, &user, &password}) (*field)->delegate = put;
+        for (auto* field : {&url, &user, &password})
+            (*field)->delegate = put;
         for (const auto& picture : pictures)
             picture->addTarget(put, &PutController::sendAction, "sendAction:", UIControlEventTouchUpInside);
         put->cancelButton = UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain, put,

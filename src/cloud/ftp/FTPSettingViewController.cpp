@@ -5,8 +5,6 @@
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
-#include "shared/CloudUtility.h"
-#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -14,6 +12,8 @@
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 
 #include <utility>
 
@@ -37,9 +37,9 @@ void FTPSettingViewController::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
     setTitle("FTP Server");
-    auto login = UIBarButtonItem::initWithTitle(NSLocalizedString("Login"), UIBarButtonItemStyle::plain,
-                                                sharedAs<FTPSettingViewController>(),
-                                                &FTPSettingViewController::checkFTPSetting, "checkFTPSetting");
+    auto login = UIBarButtonItem::initWithTitle(
+        NSLocalizedString("Login"), UIBarButtonItemStyle::plain, sharedAs<FTPSettingViewController>(),
+        &FTPSettingViewController::checkFTPSetting, "checkFTPSetting");
     login->accessibilityIdentifier = "ftp.loginButton";
     navigationItem().setRightBarButtonItem(login);
     auto cancel = UIBarButtonItem::initWithTitle("Cancel", UIBarButtonItemStyle::plain,
@@ -81,10 +81,11 @@ int FTPSettingViewController::numberOfRowsInSection(UITableView&, int) {
 }
 
 std::shared_ptr<UITableViewCell> FTPSettingViewController::cellForRowAtIndexPath(UITableView& tableView,
-                                                                                const IndexPath& indexPath) {
+                                                                                 const IndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "Cell");
-    for (const auto& subview : std::vector(cell->contentView()->subviews())) subview->removeFromSuperview();
+    for (const auto& subview : std::vector(cell->contentView()->subviews()))
+        subview->removeFromSuperview();
     const std::shared_ptr<UITextField> fields[] = {userName, passWord, hostName, port};
     if (indexPath.row >= 0 && indexPath.row < 4) cell->contentView()->addSubview(fields[indexPath.row]);
     auto separator = std::make_shared<UIView>(CGRectMake(0, 43, view()->frame().width(), 1));
@@ -196,7 +197,8 @@ void FTPSettingViewController::readListing() {
         stopReceiveWithStatus("Network read error");
         return;
     }
-    outcome = count > 0 ? listData.append(buffer, static_cast<std::size_t>(count), batch) : listData.finish(batch);
+    outcome =
+        count > 0 ? listData.append(buffer, static_cast<std::size_t>(count), batch) : listData.finish(batch);
     if (!batch.empty()) addListEntries(batch);
     if (outcome == FTPListingReader::Outcome::unreadable) {
         stopReceiveWithStatus("Listing parse failed");
@@ -246,7 +248,8 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
     NetworkManager::sharedInstance().didStopNetworkOperation();
 }
 
-void FTPSettingViewController::presentOkAlert(const std::optional<std::string>& title, const std::string& message) {
+void FTPSettingViewController::presentOkAlert(const std::optional<std::string>& title,
+                                              const std::string& message) {
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
     alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyle::defaultStyle, nullptr));
     presentViewController(alert, true);

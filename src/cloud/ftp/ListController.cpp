@@ -5,17 +5,11 @@
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
-#include "shared/CloudUtility.h"
-#include "shared/DocumentsLayout.h"
-#include "shared/DownloadFailureAlert.h"
-#include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ftp/CFReadStream.h"
@@ -27,6 +21,12 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/CloudUtility.h"
+#include "shared/DocumentsLayout.h"
+#include "shared/DownloadFailureAlert.h"
+#include "shared/LandDownload.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,8 +74,9 @@ void ListController::viewDidLoad() {
     updateStatus("Tap a picture to start listing");
     networkOperation = list;
     uploadButton->enabled = inUploadMode();
-    auto edit = UIBarButtonItem::initWithTitle(NSLocalizedString("navigation_btnEdit"), UIBarButtonItemStyle::plain,
-                                               sharedAs<ListController>(), &ListController::Editing, "Editing");
+    auto edit =
+        UIBarButtonItem::initWithTitle(NSLocalizedString("navigation_btnEdit"), UIBarButtonItemStyle::plain,
+                                       sharedAs<ListController>(), &ListController::Editing, "Editing");
     edit->accessibilityIdentifier = "ftp.editButton";
     navigationItem().setRightBarButtonItem(edit);
     startAfter(firstListingDelay, [](ListController& screen) { screen.startReceive(); });
@@ -91,10 +92,11 @@ void ListController::viewWillAppear(bool animated) {
     btnRemove->enabled = false;
     if (!refreshHeaderView) {
         const CGFloat height = tableView->frame().height();
-        refreshHeaderView = std::make_shared<RefreshTableHeaderView>(
-            CGRectMake(0, -height, view()->frame().width(), height));
+        refreshHeaderView =
+            std::make_shared<RefreshTableHeaderView>(CGRectMake(0, -height, view()->frame().width(), height));
         refreshHeaderView->delegate = weakAs<ListController>();
-        refreshHeaderView->addTarget(sharedAs<ListController>(), &ListController::refreshTableHeaderDidTriggerRefresh,
+        refreshHeaderView->addTarget(sharedAs<ListController>(),
+                                     &ListController::refreshTableHeaderDidTriggerRefresh,
                                      "refreshTableHeaderDidTriggerRefresh", UIControlEventValueChanged);
         tableView->refreshControl = refreshHeaderView;
     }
@@ -177,7 +179,8 @@ void ListController::stream(FTPStream& stream, NSStreamEvent eventCode) {
     if (eventCode == NSStreamEvent::errorOccurred) streamFailure_ = stream.streamError();
     if (isDownloadingFile) {
         streamToDownloadFile(eventCode);
-    } else if (networkOperation == list || networkOperation == deleteScan || networkOperation == downloadScan) {
+    } else if (networkOperation == list || networkOperation == deleteScan ||
+               networkOperation == downloadScan) {
         streamTogetList(eventCode);
     }
 }
@@ -271,7 +274,8 @@ void ListController::receiveDidStopWithStatus(const std::optional<std::string>& 
     updateStatus(finalStatus);
     NetworkManager::sharedInstance().didStopNetworkOperation();
     FTPProgressDisplay::hide();
-    if (isDownloadingFile && (networkOperation == downloadSelected || (networkOperation == downloadScan && sending)))
+    if (isDownloadingFile &&
+        (networkOperation == downloadSelected || (networkOperation == downloadScan && sending)))
         fileDownloadDidEnd(statusText);
     if (finalStatus == "Stream open error" && !isDownloadingFile &&
         (networkOperation == deleteScan || networkOperation == downloadScan)) {
@@ -296,8 +300,9 @@ void ListController::presentOkAlert(const std::optional<std::string>& title, con
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
     alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyle::defaultStyle, nullptr));
     // The screen may be on its way out (popped): the navigation stack presents it then.
-    auto presenter = navigationController() ? std::static_pointer_cast<UIViewController>(navigationController())
-                                            : shared_from_this();
+    auto presenter = navigationController()
+                         ? std::static_pointer_cast<UIViewController>(navigationController())
+                         : shared_from_this();
     presenter->presentViewController(alert, true);
 }
 
@@ -345,7 +350,8 @@ const FTPListingEntry* ListController::entryAt(const IndexPath& indexPath) const
     return &entries[static_cast<std::size_t>(indexPath.row)];
 }
 
-std::shared_ptr<UITableViewCell> ListController::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> ListController::cellForRowAtIndexPath(UITableView&,
+                                                                       const IndexPath& indexPath) {
     const auto* entry = entryAt(indexPath);
     if (!entry) return std::make_shared<UITableViewCell>();
     if (indexPath.section == 0) {
@@ -363,7 +369,7 @@ std::shared_ptr<UITableViewCell> ListController::cellForRowAtIndexPath(UITableVi
     cell->title->text = name;
     auto image = CloudUtility::getTheImage(pathExtension(name));
     cell->icon->image = image ? image : UIImage::imageNamed("other");
-    const std::string size = !entry->size                         ? "?"
+    const std::string size = !entry->size                           ? "?"
                              : entry->type == FTPResourceType::file ? stringForFileSize(*entry->size)
                                                                     : "-";
     cell->subtitle->text = modifiedText(entry->modDate) + "  " + size;
@@ -403,7 +409,8 @@ void ListController::didSelectRowAtIndexPath(UITableView& table, const IndexPath
 void ListController::didDeselectRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     const auto* entry = entryAt(indexPath);
     if (!isEditing() || !entry) return;
-    if (auto found = std::find(arrTemp.begin(), arrTemp.end(), *entry); found != arrTemp.end()) arrTemp.erase(found);
+    if (auto found = std::find(arrTemp.begin(), arrTemp.end(), *entry); found != arrTemp.end())
+        arrTemp.erase(found);
     updateSelectionButtons();
 }
 
@@ -437,7 +444,8 @@ void ListController::btnSelectAllClicked() {
     arrTemp.clear();
     btnDownload->enabled = true;
     btnRemove->enabled = true;
-    if (auto edit = navigationItem().rightBarButtonItem()) edit->title = NSLocalizedString("navigation_btnDone");
+    if (auto edit = navigationItem().rightBarButtonItem())
+        edit->title = NSLocalizedString("navigation_btnDone");
     tableView->allowsMultipleSelectionDuringEditing = true;
     setEditing(true, true);
     tableView->setEditing(true, true);
@@ -481,8 +489,8 @@ Date ListController::refreshTableHeaderDataSourceLastUpdated(RefreshTableHeaderV
 
 void ListController::logOutCurrentUser() {
     auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {FTPSettingKey::title, FTPSettingKey::host, FTPSettingKey::userName,
-                            FTPSettingKey::hostName})
+    for (const char* key :
+         {FTPSettingKey::title, FTPSettingKey::host, FTPSettingKey::userName, FTPSettingKey::hostName})
         defaults.removeObjectForKey(key);
     (void)Keychain::shared().removeAccount(FTPSettingKey::password);
     (void)defaults.synchronize();
@@ -532,8 +540,9 @@ std::string trimmed(const std::string& text) {
 void ListController::fileRowTapped(const FTPListingEntry& entry) {
     // The prompt keeps its entry: a listing arriving meanwhile cannot change what "Yes" downloads.
     downloadEntry = entry;
-    alertDownload = std::make_shared<UIAlertView>("FTP", "Download " + lowercased(entry.name),
-                                                  weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
+    alertDownload =
+        std::make_shared<UIAlertView>("FTP", "Download " + lowercased(entry.name),
+                                      weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
     alertDownload->show();
 }
 
@@ -559,9 +568,11 @@ void ListController::didDismissWithButtonIndex(UIAlertView& alertView, int butto
                             std::any_of(arrDictFiles.begin(), arrDictFiles.end(),
                                         [&](const FTPListingEntry& entry) { return entry.name == name; });
         if (name.empty()) {
-            presentOkAlert(NSLocalizedString("Add_BlankNameAlert_title"), NSLocalizedString("Add_BlankNameAlert_message"));
+            presentOkAlert(NSLocalizedString("Add_BlankNameAlert_title"),
+                           NSLocalizedString("Add_BlankNameAlert_message"));
         } else if (name == "Private" || listed) {
-            presentOkAlert(NSLocalizedString("Add_FileExistAlert_title"), NSLocalizedString("Add_FileExistAlert_message"));
+            presentOkAlert(NSLocalizedString("Add_FileExistAlert_title"),
+                           NSLocalizedString("Add_FileExistAlert_message"));
         } else {
             creteFtpDirectory(name);
         }
@@ -651,7 +662,8 @@ void ListController::streamToDownloadFile(NSStreamEvent eventCode) {
         } else {
             dataLength += static_cast<double>(read);
             // A listed size of 0 (or none) shows no fraction rather than dividing by it.
-            if (length > 0) FTPProgressDisplay::setFraction(static_cast<float>(std::min(1.0, dataLength / length)));
+            if (length > 0)
+                FTPProgressDisplay::setFraction(static_cast<float>(std::min(1.0, dataLength / length)));
         }
         break;
     }
@@ -831,7 +843,8 @@ bool ListController::canEditRowAtIndexPath(UITableView&, const IndexPath& indexP
     return entryAt(indexPath) != nullptr;
 }
 
-void ListController::commitEditingStyle(UITableView&, UITableViewCellEditingStyle style, const IndexPath& indexPath) {
+void ListController::commitEditingStyle(UITableView&, UITableViewCellEditingStyle style,
+                                        const IndexPath& indexPath) {
     const auto* entry = entryAt(indexPath);
     if (style != UITableViewCellEditingStyle::deleteStyle || !entry) return;
     arrTemp = {*entry};
@@ -923,7 +936,8 @@ void ListController::getThelistOfTheFolder(const std::vector<FTPListingEntry>& e
         pushed = true;
     }
     if (!pushed && !arrScanningFiles.empty() && arrScanningFiles.back() == location) {
-        if (!removeFileFromTheFtp(location)) undeletedNames_.push_back(lastPathComponent(location.substr(0, location.size() - 1)));
+        if (!removeFileFromTheFtp(location))
+            undeletedNames_.push_back(lastPathComponent(location.substr(0, location.size() - 1)));
         arrScanningFiles.pop_back();
     }
     continueDeleteScan();
@@ -964,7 +978,8 @@ void ListController::stopTooDeepDeletion() {
 void ListController::endDeleteRoad() {
     if (!undeletedNames_.empty()) {
         std::string names;
-        for (const auto& name : undeletedNames_) names += (names.empty() ? "" : ", ") + name;
+        for (const auto& name : undeletedNames_)
+            names += (names.empty() ? "" : ", ") + name;
         consoleLog("Not deleted from the server: " + names);
     }
     isDownloadingFile = false;
@@ -982,14 +997,17 @@ void ListController::UploadFile() {
             return;
         }
         std::string names;
-        for (const auto& name : failedUploads) names += (names.empty() ? "" : ", ") + name;
+        for (const auto& name : failedUploads)
+            names += (names.empty() ? "" : ", ") + name;
         failedUploads.clear();
         auto alert = UIAlertController::alertControllerWithTitle("Error", "Not uploaded: " + names,
                                                                  UIAlertControllerStyle::alert);
         std::weak_ptr<ListController> weakSelf = weakAs<ListController>();
-        alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyle::defaultStyle, [weakSelf](UIAlertAction&) {
-            if (auto self = weakSelf.lock()) self->dismissBrowser();
-        }));
+        alert->addAction(UIAlertAction::actionWithTitle("Ok", UIAlertActionStyle::defaultStyle,
+                                                        [weakSelf](UIAlertAction&) {
+                                                            if (auto self = weakSelf.lock())
+                                                                self->dismissBrowser();
+                                                        }));
         presentViewController(alert, true);
         return;
     }

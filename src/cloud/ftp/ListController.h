@@ -4,12 +4,12 @@
 #include "cloud/ftp/FTPListingReader.h"
 #include "platform/foundation/DispatchWorkItem.h"
 #include "platform/foundation/NSTimer.h"
-#include "platform/uikit/RefreshTableHeaderView.h"
 #include "platform/kits/ftp/FTPClient.h"
 #include "platform/kits/ftp/FTPListingEntry.h"
 #include "platform/kits/ftp/FTPServer.h"
 #include "platform/kits/ftp/FTPStream.h"
 #include "platform/kits/ftp/NSStreamDelegate.h"
+#include "platform/uikit/RefreshTableHeaderView.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"
@@ -108,9 +108,9 @@ class ListController : public UIViewController,
     // -- downloads --
     struct QueuedFile {
         std::optional<std::uint64_t> fileSize;
-        std::string folder;        // the location of the file's folder on the server, ending in "/"
-        std::string name;          // the file's name there
-        std::string localFolder;   // where it goes, inside folderPath
+        std::string folder;      // the location of the file's folder on the server, ending in "/"
+        std::string name;        // the file's name there
+        std::string localFolder; // where it goes, inside folderPath
     };
     struct TreeFolder {
         std::string location;    // on the server, ending in "/"
@@ -199,7 +199,7 @@ class ListController : public UIViewController,
     void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style,
                             const IndexPath& indexPath) override;
     UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView& tableView,
-                                                               const IndexPath& indexPath) override;
+                                                              const IndexPath& indexPath) override;
     void refreshTableHeaderDidTriggerRefresh();
     bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& view) override;
     Date refreshTableHeaderDataSourceLastUpdated(RefreshTableHeaderView& view) override;

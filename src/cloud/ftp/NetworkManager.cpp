@@ -31,12 +31,14 @@ std::optional<URL> NetworkManager::smartURLForString(const std::string& text) co
     const std::string trimmed = trimmingBlanksAndTabs(collapsingDoubledSlashes(text));
     if (trimmed.empty()) return std::nullopt;
     const auto separator = trimmed.find("://");
-    if (separator != std::string::npos && asciiLowercased(trimmed.substr(0, separator)) != "ftp") return std::nullopt;
+    if (separator != std::string::npos && asciiLowercased(trimmed.substr(0, separator)) != "ftp")
+        return std::nullopt;
     auto escaped = percentEscapedLocation(trimmed);
     if (!escaped) return std::nullopt;
     const std::string urlText = separator == std::string::npos ? "ftp://" + *escaped : *escaped;
     // A URL needs a host after the scheme.
-    if (urlText.size() <= urlText.find("://") + 3 || urlText[urlText.find("://") + 3] == '/') return std::nullopt;
+    if (urlText.size() <= urlText.find("://") + 3 || urlText[urlText.find("://") + 3] == '/')
+        return std::nullopt;
     return URL::URLWithString(urlText);
 }
 
@@ -71,7 +73,8 @@ std::optional<std::string> NetworkManager::pathForTestImage(const std::string& s
     const auto target = safeJoin(temporaryFolder(), name);
     const auto source = files.attributesOfItemAtPath(sourcePath);
     if (!target || !source) return std::nullopt;
-    if (const auto copy = files.attributesOfItemAtPath(*target); copy && copy->size == source->size) return target;
+    if (const auto copy = files.attributesOfItemAtPath(*target); copy && copy->size == source->size)
+        return target;
     const auto contents = files.contentsAtPath(sourcePath);
     if (!contents || !files.createFileAtPath(*target, *contents)) return std::nullopt;
     return target;

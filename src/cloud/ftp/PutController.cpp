@@ -17,7 +17,8 @@ constexpr const char* putURLKey = "PutURLText";
 constexpr const char* createDirURLKey = "CreateDirURLText";
 constexpr const char* userNameKey = "Username";
 constexpr const char* passwordKey = "Password";
-constexpr const char* pictureNames[PutController::pictureCount] = {"picture0.png", "picture1.jpg", "picture2.png"};
+constexpr const char* pictureNames[PutController::pictureCount] = {"picture0.png", "picture1.jpg",
+                                                                   "picture2.png"};
 
 long readSome(int fd, std::uint8_t* bytes, std::size_t length) {
     for (;;) {
@@ -38,7 +39,8 @@ PutController::~PutController() {
 
 std::optional<std::string> PutController::pictureForTag(int tag) {
     if (tag < 0 || tag >= pictureCount) return std::nullopt;
-    const auto source = NSBundle::mainBundle().pathForResource(std::string("FTPPictures/") + pictureNames[tag], "");
+    const auto source =
+        NSBundle::mainBundle().pathForResource(std::string("FTPPictures/") + pictureNames[tag], "");
     if (!source) return std::nullopt;
     return NetworkManager::pathForTestImage(*source);
 }
@@ -138,8 +140,9 @@ void PutController::stream(FTPStream&, NSStreamEvent eventCode) {
 
 void PutController::sendMore() {
     if (bufferOffset == bufferLimit) {
-        const long count =
-            fileStream && fileStream->isOpen() ? readSome(fileStream->get(), buffer.data(), buffer.size()) : -1;
+        const long count = fileStream && fileStream->isOpen()
+                               ? readSome(fileStream->get(), buffer.data(), buffer.size())
+                               : -1;
         if (count == 0) {
             stopSendWithStatus(std::nullopt);
             return;

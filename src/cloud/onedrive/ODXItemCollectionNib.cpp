@@ -1,9 +1,9 @@
 #include "cloud/onedrive/ODXItemCollectionNib.h"
 
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
-#include "shared/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/ToolbarButtons.h"
 
 void registerODXItemCollectionNib() {
     UINib::registerNib(

@@ -2,11 +2,6 @@
 
 #include "cloud/onedrive/ODXActionController.h"
 #include "cloud/onedrive/OneDriveAppConfiguration.h"
-#include "shared/AppServices.h"
-#include "shared/CloudFile.h"
-#include "shared/CloudUtility.h"
-#include "shared/LandDownload.h"
-#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
@@ -16,6 +11,11 @@
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/AppServices.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudUtility.h"
+#include "shared/LandDownload.h"
+#include "shared/SignInNotSavedAlert.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -187,30 +187,33 @@ void ODXItemCollectionViewController::loadChildren() {
 
 void ODXItemCollectionViewController::loadChildrenWithRequest(const ODChildrenRequest& request) {
     if (!client) return;
-    client->getChildren(request, [weakSelf = weakAs<ODXItemCollectionViewController>()](
-                                     std::vector<ODItem> children,
-                                     std::optional<ODChildrenRequest> nextRequest,
-                                     std::optional<ODError> error) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (error) {
-            // An answer that cannot be read changes nothing; every other failed listing says why, so a
-            // refusal (a token refused after its renewal, 429, 503, ...) never looks like an empty folder.
-            if (error->kind == ODErrorKind::serviceError && error->statusCode == 0) return;
-            self->showErrorAlert(*error);
-            self->onMainQueue([](ODXItemCollectionViewController& screen) {
-                screen.onLoadedChildren({});
-                // The service refused the refresh token and the kit forgot the sign-in: offer a new one.
-                if (screen.client && !screen.client->isSignedIn()) screen.showSignedOut();
-            });
-            return;
-        }
-        self->onMainQueue(
-            [children = std::move(children), nextRequest](ODXItemCollectionViewController& screen) {
-                screen.onLoadedChildren(children);
-                if (nextRequest) screen.loadChildrenWithRequest(*nextRequest);
-            });
-    });
+    client->getChildren(request,
+                        [weakSelf = weakAs<ODXItemCollectionViewController>()](
+                            std::vector<ODItem> children, std::optional<ODChildrenRequest> nextRequest,
+                            std::optional<ODError> error) {
+                            auto self = weakSelf.lock();
+                            if (!self) return;
+                            if (error) {
+                                // An answer that cannot be read changes nothing; every other failed listing
+                                // says why, so a refusal (a token refused after its renewal, 429, 503, ...)
+                                // never looks like an empty folder.
+                                if (error->kind == ODErrorKind::serviceError && error->statusCode == 0)
+                                    return;
+                                self->showErrorAlert(*error);
+                                self->onMainQueue([](ODXItemCollectionViewController& screen) {
+                                    screen.onLoadedChildren({});
+                                    // The service refused the refresh token and the kit forgot the sign-in:
+                                    // offer a new one.
+                                    if (screen.client && !screen.client->isSignedIn()) screen.showSignedOut();
+                                });
+                                return;
+                            }
+                            self->onMainQueue([children = std::move(children),
+                                               nextRequest](ODXItemCollectionViewController& screen) {
+                                screen.onLoadedChildren(children);
+                                if (nextRequest) screen.loadChildrenWithRequest(*nextRequest);
+                            });
+                        });
 }
 
 void ODXItemCollectionViewController::onLoadedChildren(const std::vector<ODItem>& children) {
@@ -313,24 +316,23 @@ void ODXItemCollectionViewController::Download(const ODItem& item) {
     ASSERT_MAIN_THREAD();
     if (!client || !item.id) return;
     const std::string name = item.name.value_or("");
-    auto progress = client->download(client->contentRequestForItem(*item.id),
-                                     [weakSelf = weakAs<ODXItemCollectionViewController>(),
-                                      progressController = progressController, folder = currentPath, name,
-                                      declared = DeclaredSize::ofOptional(item.size)](std::optional<URL> location,
-                                                                                      std::optional<ODError> error) {
-                                         progressController->hideProgress();
-                                         if (error) {
-                                             if (auto self = weakSelf.lock()) self->showErrorAlert(*error);
-                                             return;
-                                         }
-                                         // Runs before the kit removes the temporary file.
-                                         const auto landed = landDownload(
-                                             location->path(), folder, name, declared,
+    auto progress = client->download(
+        client->contentRequestForItem(*item.id),
+        [weakSelf = weakAs<ODXItemCollectionViewController>(), progressController = progressController,
+         folder = currentPath, name, declared = DeclaredSize::ofOptional(item.size)](
+            std::optional<URL> location, std::optional<ODError> error) {
+            progressController->hideProgress();
+            if (error) {
+                if (auto self = weakSelf.lock()) self->showErrorAlert(*error);
+                return;
+            }
+            // Runs before the kit removes the temporary file.
+            const auto landed = landDownload(location->path(), folder, name, declared,
                                              {TakenName::keepLocalFile, ICloudCopy::whileICloudSyncIsOn});
-                                         if (landed) return;
-                                         consoleLog("Download not kept: " + landed.error().localizedDescription);
-                                         if (auto self = weakSelf.lock()) self->showDownloadNotKept(name, landed.error());
-                                     });
+            if (landed) return;
+            consoleLog("Download not kept: " + landed.error().localizedDescription);
+            if (auto self = weakSelf.lock()) self->showDownloadNotKept(name, landed.error());
+        });
     progress->setTotalUnitCount(item.size.value_or(0));
     progressController->showProgressWithTitle(name, progress, "Downloading");
 }
@@ -437,7 +439,8 @@ void ODXItemCollectionViewController::showErrorAlert(const ODError& error) {
 }
 
 void ODXItemCollectionViewController::showDownloadNotKept(const std::string& name, const Error& error) {
-    if (error.code != EEXIST) return showErrorAlert(ODError{ODErrorKind::transferFailed, error.localizedDescription, 0, ""});
+    if (error.code != EEXIST)
+        return showErrorAlert(ODError{ODErrorKind::transferFailed, error.localizedDescription, 0, ""});
     // A name taken locally keeps the local file; the person is told instead of seeing nothing happen.
     const std::string message = "\"" + name + "\" is already in the local folder; the local file was kept.";
     onMainQueue([message](ODXItemCollectionViewController& screen) {

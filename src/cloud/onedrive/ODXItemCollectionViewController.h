@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cloud/onedrive/ODXProgressViewController.h"
-#include "shared/UploadList.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/onedrive/ODClient.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/UIRefreshControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/UploadList.h"
 
 #include <cstdint>
 #include <map>

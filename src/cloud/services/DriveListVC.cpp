@@ -3,17 +3,17 @@
 #include "cloud/box/BoxKitConfiguration.h"
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/drive/GoogleDriveListingViewController.h"
-#include "shared/CloudUtility.h"
-#include "shared/SignInNotSavedAlert.h"
-#include "shared/Utility.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
-#include "platform/kits/google/GIDSignIn.h"
 #include "platform/kits/box/BOXContentClient.h"
+#include "platform/kits/google/GIDSignIn.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
+#include "shared/Utility.h"
 
 namespace {
 
@@ -81,14 +81,15 @@ std::shared_ptr<UITableViewCell> DriveListVC::cellForRowAtIndexPath(UITableView&
     return cell;
 }
 
-std::shared_ptr<UISwipeActionsConfiguration> DriveListVC::editActionsForRowAtIndexPath(UITableView&,
-                                                                                   const IndexPath& indexPath) {
+std::shared_ptr<UISwipeActionsConfiguration>
+DriveListVC::editActionsForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     if (indexPath.section != 3) return nullptr;
     std::weak_ptr<DriveListVC> weak = sharedAs<DriveListVC>();
     const auto index = static_cast<std::size_t>(indexPath.row);
     auto logOut = UIContextualAction::contextualActionWithStyle(
         UIContextualActionStyle::normal, "Log Out",
-        [weak, index](UIContextualAction&, const std::shared_ptr<UIView>&, UIContextualAction::Completion done) {
+        [weak, index](UIContextualAction&, const std::shared_ptr<UIView>&,
+                      UIContextualAction::Completion done) {
             auto screen = weak.lock();
             if (screen && index < screen->usersBox.size()) {
                 if (auto client = BOXContentClient::clientForUser(screen->usersBox[index])) client->logOut();

@@ -2,14 +2,14 @@
 
 #include "cloud/CloudLauncher.h"
 #include "cloud/box/LogOutDelegarte.h"
-#include "platform/kits/google/GIDAuthorizer.h"
-#include "platform/kits/box/BOXUser.h"
 #include "platform/kits/CloudServices.h"
-#include "shared/AppServices.h"
+#include "platform/kits/box/BOXUser.h"
+#include "platform/kits/google/GIDAuthorizer.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITableViewDataSource.h"
 #include "platform/uikit/UITableViewDelegate.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/AppServices.h"
 
 #include <memory>
 #include <string>
@@ -84,7 +84,8 @@ class DriveListVC : public UIViewController,
     std::shared_ptr<UISwipeActionsConfiguration> editActionsForRowAtIndexPath(UITableView& table,
                                                                               const IndexPath& indexPath);
     std::shared_ptr<UISwipeActionsConfiguration>
-    trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override {
+    trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView& table,
+                                                       const IndexPath& indexPath) override {
         return editActionsForRowAtIndexPath(table, indexPath);
     }
     void willDisplayCell(UITableView&, UITableViewCell& cell, const IndexPath&) override;

@@ -19,8 +19,9 @@
 class SSGenericFormatter : public NSFormatter, public std::enable_shared_from_this<SSGenericFormatter> {
   public:
     // Limits 0, no character sets, not valid.
-    static std::shared_ptr<SSGenericFormatter> initWithValidationDelegate(std::weak_ptr<ValidationDelegate> delegate,
-                                                                          std::weak_ptr<UITextField> textField);
+    static std::shared_ptr<SSGenericFormatter>
+    initWithValidationDelegate(std::weak_ptr<ValidationDelegate> delegate,
+                               std::weak_ptr<UITextField> textField);
 
     // Held weakly: the screen holds its fields, which hold their formatters.
     std::weak_ptr<ValidationDelegate> delegate;
@@ -32,7 +33,9 @@ class SSGenericFormatter : public NSFormatter, public std::enable_shared_from_th
     bool isValid() const { return isValid_; }
 
     std::string stringForObjectValue(const std::string& value) const override { return value; }
-    std::optional<std::string> getObjectValueForString(const std::string& text) const override { return text; }
+    std::optional<std::string> getObjectValueForString(const std::string& text) const override {
+        return text;
+    }
     bool isPartialStringValid(const std::string& partialString) override;
 
     static constexpr double revalidationDelay = 0.2;

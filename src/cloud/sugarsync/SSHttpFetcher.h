@@ -51,7 +51,8 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     void get(CompletionHandler completionHandler);
     // GET whose answer's body (whatever the status) is written, as it comes, to a new file at the path
     // (mode 0600; one already there fails the exchange); data() stays empty. A write that fails ends the
-    // exchange with URLErrorCode::cannotWriteToFile, described by its cause alone. The file is the caller's, also after a failure.
+    // exchange with URLErrorCode::cannotWriteToFile, described by its cause alone. The file is the caller's,
+    // also after a failure.
     void getToFile(const std::string& path, CompletionHandler completionHandler);
     // delete: (a C++ keyword) — method "DELETE", no body.
     void httpDelete(CompletionHandler completionHandler);

@@ -164,7 +164,7 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
                    return completionHandler(loginFailed, error);
                }
                self->refreshToken_ = location;
-                self->signInSaved_ = self->persistRefreshToken();
+               self->signInSaved_ = self->persistRefreshToken();
                self->renewal_->signIn(self->accessToken_ ? std::optional(self->accessToken_->absoluteString())
                                                          : std::nullopt,
                                       location->absoluteString());
@@ -320,7 +320,8 @@ void SugarSyncClient::getPersistentRefreshToken() {
 }
 
 bool SugarSyncClient::persistRefreshToken() {
-    return !refreshToken_ || Keychain::shared().setString(refreshToken_->absoluteString(), refreshTokenAccount);
+    return !refreshToken_ ||
+           Keychain::shared().setString(refreshToken_->absoluteString(), refreshTokenAccount);
 }
 
 // -- the request pipeline --
@@ -780,8 +781,14 @@ std::shared_ptr<SugarSyncTransfer> SugarSyncClient::streamFileData(Method method
                                                                    const std::string& filePath,
                                                                    ExchangeEnded ended) {
     auto transfer = std::make_shared<SugarSyncTransfer>();
-    run(std::make_shared<const Exchange>(Exchange{method, endingIn(url, "data"), std::nullopt, {}, "fileData",
-                                                  Renewal::afterRejectedToken, filePath, transfer}),
+    run(std::make_shared<const Exchange>(Exchange{method,
+                                                  endingIn(url, "data"),
+                                                  std::nullopt,
+                                                  {},
+                                                  "fileData",
+                                                  Renewal::afterRejectedToken,
+                                                  filePath,
+                                                  transfer}),
         RefreshStep::first, std::move(ended));
     return transfer;
 }
@@ -789,9 +796,9 @@ std::shared_ptr<SugarSyncTransfer> SugarSyncClient::streamFileData(Method method
 std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL& url,
                                                                       const std::string& filePath,
                                                                       ErrorHandler completionHandler) {
-    return streamFileData(Method::put, url, filePath, [completionHandler](auto, std::optional<SugarSyncError> error) {
-        completionHandler(error);
-    });
+    return streamFileData(
+        Method::put, url, filePath,
+        [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
 }
 
 std::shared_ptr<SugarSyncTransfer>

@@ -43,10 +43,10 @@ enum class SugarSyncImageShape { asIs, square };
 //   While a token request is out, other requests go out at once with the token held at that moment.
 //   A request that carried an access token and was answered 401 is sent once more with a renewed token
 //   (renewed by it, by a renewal already out, or by another request meanwhile: AuthorizedExchange); a
-//   second 401 is its error. Sign-in and token requests are never repeated. An expiry that cannot be trusted makes
-//   every later request refresh first, for the client's whole life. A token request answered 401 means the
-//   service no longer takes the refresh token: the client forgets the sign-in as signOut does (the keychain's
-//   refresh token too), and a sign-in that met it goes on with the user name and password.
+//   second 401 is its error. Sign-in and token requests are never repeated. An expiry that cannot be trusted
+//   makes every later request refresh first, for the client's whole life. A token request answered 401 means
+//   the service no longer takes the refresh token: the client forgets the sign-in as signOut does (the
+//   keychain's refresh token too), and a sign-in that met it goes on with the user name and password.
 // Errors: domain "SugarSyncClientDomain" with the HTTP status (300 or more) or 699 (an answer without the
 // "Location" or the element the operation needs), or the transport's own error, unchanged.
 class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
@@ -262,15 +262,15 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // Through the authorised exchange, with the access token held now.
     void send(std::shared_ptr<const Exchange> exchange, ExchangeEnded ended);
     // One sending of the exchange; a repeat follows a refused token.
-    void transfer(const std::shared_ptr<const Exchange>& exchange, const std::optional<std::string>& authorization,
-                  bool isRepeat, const AuthorizedExchange<SugarSyncError>::Refused& refused,
-                  const ExchangeEnded& ended);
+    void transfer(const std::shared_ptr<const Exchange>& exchange,
+                  const std::optional<std::string>& authorization, bool isRepeat,
+                  const AuthorizedExchange<SugarSyncError>::Refused& refused, const ExchangeEnded& ended);
     // One exchange of the pipeline: refresh first, repeated once after a rejected token.
     void request(Method method, const URL& url, std::optional<Data> body, const std::string& resourceKey,
                  ExchangeEnded ended);
     // A file's bytes put from the file or got into it, at the file's data URL.
-    std::shared_ptr<SugarSyncTransfer> streamFileData(Method method, const URL& url, const std::string& filePath,
-                                                      ExchangeEnded ended);
+    std::shared_ptr<SugarSyncTransfer> streamFileData(Method method, const URL& url,
+                                                      const std::string& filePath, ExchangeEnded ended);
     void getResourceWithHeaders(const URL& url, const std::string& resourceKey,
                                 std::vector<std::pair<std::string, std::string>> userHeaders,
                                 FetcherDataHandler handler);

@@ -28,8 +28,8 @@ void SugarSyncLoginViewController::loadView() {
     loginButton = std::make_shared<UIButton>(UIButtonType::system, CGRectMake(20, 122, 100, 44));
     loginButton->setTitle("Login", UIControlStateNormal);
     loginButton->accessibilityIdentifier = "sugarsync.older.login";
-    loginButton->addTarget(sharedAs<SugarSyncLoginViewController>(), &SugarSyncLoginViewController::login, "login:",
-                           UIControlEventTouchUpInside);
+    loginButton->addTarget(sharedAs<SugarSyncLoginViewController>(), &SugarSyncLoginViewController::login,
+                           "login:", UIControlEventTouchUpInside);
     view->addSubview(loginButton);
     error = field(*view, 176, "", "sugarsync.older.error");
     error->enabled = false;
@@ -66,15 +66,18 @@ void SugarSyncLoginViewController::login() {
     ASSERT_MAIN_THREAD();
     auto signingIn = client.lock();
     if (!signingIn) return;
-    signingIn->loginWithUserName(userNameField->text, passwordField->text,
-                                 [weakSelf = weakAs<SugarSyncLoginViewController>(), handler = completionHandler](
-                                     int result, std::optional<SugarSyncError> failure) {
-                                     if (auto self = weakSelf.lock()) return self->finish(result, failure);
-                                     if (handler) handler(result, failure);
-                                 });
+    signingIn->loginWithUserName(
+        userNameField->text, passwordField->text,
+        [weakSelf = weakAs<SugarSyncLoginViewController>(),
+         handler = completionHandler](int result, std::optional<SugarSyncError> failure) {
+            if (auto self = weakSelf.lock()) return self->finish(result, failure);
+            if (handler) handler(result, failure);
+        });
 }
 
-void SugarSyncLoginViewController::cancel() { finish(0, std::nullopt); }
+void SugarSyncLoginViewController::cancel() {
+    finish(0, std::nullopt);
+}
 
 void SugarSyncLoginViewController::revalidate(const std::shared_ptr<void>&) {
     if (error) error->hidden = true;

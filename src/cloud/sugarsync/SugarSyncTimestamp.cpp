@@ -87,6 +87,7 @@ std::optional<Date> dateFromSugarSyncTimestamp(std::string_view text) {
     const year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                               std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-    const sys_seconds utc = sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second) - seconds(*offset);
+    const sys_seconds utc =
+        sys_days(date) + hours(*hour) + minutes(*minute) + seconds(*second) - seconds(*offset);
     return dateFromSecondsSince1970(utc.time_since_epoch().count(), nanoseconds(*fraction));
 }

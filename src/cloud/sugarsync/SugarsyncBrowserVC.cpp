@@ -58,9 +58,9 @@ void SugarsyncBrowserVC::setUpBars(bool withSubFolderCancel) {
     const UIColor tint = CloudUtility::getColor("c8252c");
     if (auto navigation = navigationController()) navigation->navigationBar()->tintColor = tint;
     if (withSubFolderCancel) {
-        auto cancelItem = UIBarButtonItem::initWithTitle(NSLocalizedString("Cancel"), UIBarButtonItemStyle::plain,
-                                                         sharedAs<SugarsyncBrowserVC>(), &SugarsyncBrowserVC::cancel,
-                                                         "cancel");
+        auto cancelItem = UIBarButtonItem::initWithTitle(
+            NSLocalizedString("Cancel"), UIBarButtonItemStyle::plain, sharedAs<SugarsyncBrowserVC>(),
+            &SugarsyncBrowserVC::cancel, "cancel");
         cancelItem->accessibilityIdentifier = "sugarsync.cancel";
         navigationItem().setRightBarButtonItem(cancelItem);
     }
@@ -76,8 +76,8 @@ void SugarsyncBrowserVC::setUpBars(bool withSubFolderCancel) {
     auto addFolder = addToolbarButton(*toolbar, 1, 4, "", "sugarsync.addFolder");
     addFolder->setImage(UIImage::imageNamed("add_folder_cloud"), UIControlStateNormal);
     addFolder->accessibilityLabel = "Add Folder";
-    addFolder->addTarget(self, &Browser::addFolderToCurrentPath, "addFolderToCurrentPath:",
-                         UIControlEventTouchUpInside);
+    addFolder->addTarget(self, &Browser::addFolderToCurrentPath,
+                         "addFolderToCurrentPath:", UIControlEventTouchUpInside);
     auto logout = addToolbarButton(*toolbar, 2, 4, "Logout", "sugarsync.logout");
     logout->addTarget(self, &Browser::logoutCurrentUser, "logoutCurrentUser", UIControlEventTouchUpInside);
     auto stop = addToolbarButton(*toolbar, 3, 4, "Stop", "sugarsync.stop");
@@ -113,7 +113,8 @@ int SugarsyncBrowserVC::numberOfRowsInSection(UITableView&, int section) {
     return 0;
 }
 
-std::shared_ptr<UITableViewCell> SugarsyncBrowserVC::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> SugarsyncBrowserVC::cellForRowAtIndexPath(UITableView&,
+                                                                           const IndexPath& indexPath) {
     const auto row = static_cast<std::size_t>(indexPath.row);
     if (indexPath.section == 0) {
         auto cell = UINib::nibWithNibName("CloudFolder")->firstViewOfClass<CloudFolder>(this);
@@ -168,11 +169,11 @@ void SugarsyncBrowserVC::askToDownload(const std::shared_ptr<SugarSyncCollection
         UIAlertControllerStyle::alert);
     alertDownloadController->addAction(
         UIAlertAction::actionWithTitle(NSLocalizedString("No"), UIAlertActionStyle::defaultStyle));
-    alertDownloadController->addAction(UIAlertAction::actionWithTitle(
-        NSLocalizedString("Yes"), UIAlertActionStyle::defaultStyle,
-        [weakSelf = weakAs<SugarsyncBrowserVC>()](UIAlertAction&) {
-            if (auto self = weakSelf.lock()) self->Download();
-        }));
+    alertDownloadController->addAction(
+        UIAlertAction::actionWithTitle(NSLocalizedString("Yes"), UIAlertActionStyle::defaultStyle,
+                                       [weakSelf = weakAs<SugarsyncBrowserVC>()](UIAlertAction&) {
+                                           if (auto self = weakSelf.lock()) self->Download();
+                                       }));
     presentViewController(alertDownloadController, true);
 }
 
@@ -222,13 +223,15 @@ void SugarsyncBrowserVC::Download() {
             if (auto self = weakSelf.lock()) self->transfer_.reset();
             if (error) {
                 const std::string cause = error->localizedDescription.value_or("");
-                const std::string reason = error->code == static_cast<int>(URLErrorCode::cannotWriteToFile)
-                                               ? "Cannot save " + file->displayName.value_or("") + ": " + cause
-                                               : cause;
+                const std::string reason =
+                    error->code == static_cast<int>(URLErrorCode::cannotWriteToFile)
+                        ? "Cannot save " + file->displayName.value_or("") + ": " + cause
+                        : cause;
                 consoleLog("Download failed: " + reason);
                 // Ended by the user leaving the screen: nothing to tell.
                 if (error->code == static_cast<int>(URLErrorCode::cancelled)) return;
-                return showDownloadFailure(file->displayName.value_or(""), reason.empty() ? "no answer" : reason);
+                return showDownloadFailure(file->displayName.value_or(""),
+                                           reason.empty() ? "no answer" : reason);
             }
             keepDownload(file, temporaryPath, folder);
         });
@@ -239,7 +242,8 @@ void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionF
     // Never over a file that is there: a taken name gets a free one.
     // The listing's size: an absent one reads as 0 and declares nothing.
     const auto saved = landDownload(temporaryPath, folder, file->displayName.value_or(""),
-                                    DeclaredSize::ofPositive(file->size), {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
+                                    DeclaredSize::ofPositive(file->size),
+                                    {TakenName::nextFreeName, ICloudCopy::whileICloudSyncIsOn});
     if (saved) return;
     consoleLog("Download failed: " + saved.error().localizedDescription);
     showDownloadFailure(file->displayName.value_or(""), saved.error().localizedDescription);
@@ -260,7 +264,8 @@ void SugarsyncBrowserVC::sendNextFile() {
     if (counter < 0 || static_cast<std::size_t>(counter) >= count) {
         uploading_ = false;
         if (!failedUploads_.empty())
-            CloudUtility::showAlrtWithTitle("Error", "These files were not uploaded: " + joined(failedUploads_));
+            CloudUtility::showAlrtWithTitle("Error",
+                                            "These files were not uploaded: " + joined(failedUploads_));
         dismissViewControllerAnimated(true);
         return;
     }
@@ -318,15 +323,18 @@ void SugarsyncBrowserVC::didDismissWithButtonIndex(UIAlertView& alertView, int b
     if (name.empty()) return CloudUtility::showAlrtWithTitle("Add Folder", "Enter Folder Name");
     auto sugarSync = client();
     const auto folder = folderReceivingUploads();
-    if (!sugarSync || !folder) return CloudUtility::showAlrtWithTitle("Error", "The folder is not known yet.");
-    sugarSync->createFolderNamed(name, *folder, [weakSelf = weakAs<SugarsyncBrowserVC>()](
-                                                    std::optional<URL> created, std::optional<SugarSyncError> error) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (created) return self->getAllFiles();
-        CloudUtility::showAlrtWithTitle("Error",
-                                        error.value_or(SugarSyncError{}).localizedDescription.value_or(""));
-    });
+    if (!sugarSync || !folder)
+        return CloudUtility::showAlrtWithTitle("Error", "The folder is not known yet.");
+    sugarSync->createFolderNamed(name, *folder,
+                                 [weakSelf = weakAs<SugarsyncBrowserVC>()](
+                                     std::optional<URL> created, std::optional<SugarSyncError> error) {
+                                     auto self = weakSelf.lock();
+                                     if (!self) return;
+                                     if (created) return self->getAllFiles();
+                                     CloudUtility::showAlrtWithTitle(
+                                         "Error",
+                                         error.value_or(SugarSyncError{}).localizedDescription.value_or(""));
+                                 });
 }
 
 // -- sign-out and closing --
@@ -339,9 +347,9 @@ void SugarsyncBrowserVC::logoutCurrentUser() {
     (void)Keychain::shared().removeAccount(SugarsyncLoginVC::passwordAccount);
     // Else the next user would be served, and upload into, this user's folder.
     if (auto sugarSync = client()) sugarSync->signOut();
-    auto alert = std::make_shared<UIAlertView>(NSLocalizedString("logout_alert_title"),
-                                               "Your SugarSync account has been unlinke",
-                                               std::weak_ptr<UIAlertViewDelegate>(), "OK", std::vector<std::string>{});
+    auto alert = std::make_shared<UIAlertView>(
+        NSLocalizedString("logout_alert_title"), "Your SugarSync account has been unlinke",
+        std::weak_ptr<UIAlertViewDelegate>(), "OK", std::vector<std::string>{});
     alert->show();
     cancel();
 }

@@ -3,8 +3,6 @@
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "cloud/sugarsync/SugarSyncCollection.h"
 #include "cloud/sugarsync/SugarSyncCollectionFile.h"
-#include "shared/AppServices.h"
-#include "shared/UploadList.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"
@@ -13,6 +11,8 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/AppServices.h"
+#include "shared/UploadList.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,7 +62,8 @@ class SugarsyncBrowserVC : public UIViewController,
 
     int numberOfSectionsInTableView(UITableView&) override { return 2; }
     int numberOfRowsInSection(UITableView& table, int section) override;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     // No section headers.
     CGFloat heightForHeaderInSection(UITableView&, int) override { return 0; }
     void didSelectRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;

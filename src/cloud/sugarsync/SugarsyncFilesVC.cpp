@@ -23,15 +23,16 @@ void SugarsyncFilesVC::getAllFiles() {
         if (appDelegate) appDelegate->hidehud();
         return;
     }
-    sugarSync->getFolderContentsWithURL(*SugarSyncCollection->contents,
-                                        [weakSelf = weakAs<SugarsyncFilesVC>()](
-                                            std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError>) {
-                                            auto self = weakSelf.lock();
-                                            if (!self) return;
-                                            self->showEntries(entries);
-                                            self->tblView->reloadData();
-                                            if (self->appDelegate) self->appDelegate->hidehud();
-                                        });
+    sugarSync->getFolderContentsWithURL(
+        *SugarSyncCollection->contents,
+        [weakSelf = weakAs<SugarsyncFilesVC>()](std::vector<SugarSyncFolderEntry> entries,
+                                                std::optional<SugarSyncError>) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->showEntries(entries);
+            self->tblView->reloadData();
+            if (self->appDelegate) self->appDelegate->hidehud();
+        });
 }
 
 std::optional<URL> SugarsyncFilesVC::folderReceivingUploads() const {

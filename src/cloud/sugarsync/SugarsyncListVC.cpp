@@ -1,8 +1,8 @@
 #include "cloud/sugarsync/SugarsyncListVC.h"
 
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 
 void SugarsyncListVC::viewDidLoad() {
@@ -23,28 +23,30 @@ void SugarsyncListVC::getAllFiles() {
     if (!sugarSync) return listingEnded();
     const auto userName = NSUserDefaults::standardUserDefaults().stringForKey(SugarsyncLoginVC::userNameKey);
     const auto password = Keychain::shared().stringForAccount(SugarsyncLoginVC::passwordAccount);
-    sugarSync->loginWithUserName(userName.value_or(""), password.value_or(""),
-                                 [weakSelf = weakAs<SugarsyncListVC>(), sugarSync](int, std::optional<SugarSyncError>) {
-                                     if (auto self = weakSelf.lock()) self->listMagicBriefcase(sugarSync);
-                                 });
+    sugarSync->loginWithUserName(
+        userName.value_or(""), password.value_or(""),
+        [weakSelf = weakAs<SugarsyncListVC>(), sugarSync](int, std::optional<SugarSyncError>) {
+            if (auto self = weakSelf.lock()) self->listMagicBriefcase(sugarSync);
+        });
 }
 
 void SugarsyncListVC::listMagicBriefcase(const std::shared_ptr<SugarSyncClient>& sugarSync) {
-    sugarSync->getUserWithCompletionHandler([weakSelf = weakAs<SugarsyncListVC>(), sugarSync](
-                                                std::shared_ptr<SugarSyncUser> user, std::optional<SugarSyncError>) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        self->magicBriefcaseurl = user ? user->magicBriefcase : std::nullopt;
-        if (!self->magicBriefcaseurl) return self->listingEnded();
-        sugarSync->getFolderContentsWithURL(
-            self->magicBriefcaseurl->URLByAppendingPathComponent("contents"),
-            [weakSelf](std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError>) {
-                auto self = weakSelf.lock();
-                if (!self) return;
-                self->showEntries(entries);
-                self->listingEnded();
-            });
-    });
+    sugarSync->getUserWithCompletionHandler(
+        [weakSelf = weakAs<SugarsyncListVC>(), sugarSync](std::shared_ptr<SugarSyncUser> user,
+                                                          std::optional<SugarSyncError>) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->magicBriefcaseurl = user ? user->magicBriefcase : std::nullopt;
+            if (!self->magicBriefcaseurl) return self->listingEnded();
+            sugarSync->getFolderContentsWithURL(
+                self->magicBriefcaseurl->URLByAppendingPathComponent("contents"),
+                [weakSelf](std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError>) {
+                    auto self = weakSelf.lock();
+                    if (!self) return;
+                    self->showEntries(entries);
+                    self->listingEnded();
+                });
+        });
 }
 
 void SugarsyncListVC::listingEnded() {

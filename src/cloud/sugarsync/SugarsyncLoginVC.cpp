@@ -1,13 +1,10 @@
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 
 #include "cloud/sugarsync/SugarSyncClient.h"
-#include "shared/AppServices.h"
-#include "shared/CloudUtility.h"
-#include "shared/SignInNotSavedAlert.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -16,6 +13,9 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/AppServices.h"
+#include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 
 void SugarsyncLoginVC::loadView() {
     setView(std::make_shared<UIView>(UIScreen::mainScreen().bounds()));
@@ -32,13 +32,13 @@ void SugarsyncLoginVC::viewDidLoad() {
     setTitle("SugarSync");
 
     auto cancel = UIBarButtonItem::initWithTitle(NSLocalizedString("Cancel"), UIBarButtonItemStyle::plain,
-                                                 sharedAs<SugarsyncLoginVC>(), &SugarsyncLoginVC::didPressCancel,
-                                                 "didPressCancel");
+                                                 sharedAs<SugarsyncLoginVC>(),
+                                                 &SugarsyncLoginVC::didPressCancel, "didPressCancel");
     cancel->accessibilityIdentifier = "sugarsync.login.cancel";
     navigationItem().setLeftBarButtonItem(cancel);
     auto login = UIBarButtonItem::initWithTitle(NSLocalizedString("Login"), UIBarButtonItemStyle::plain,
-                                                sharedAs<SugarsyncLoginVC>(), &SugarsyncLoginVC::didPressLogin,
-                                                "didPressLogin");
+                                                sharedAs<SugarsyncLoginVC>(),
+                                                &SugarsyncLoginVC::didPressLogin, "didPressLogin");
     login->accessibilityIdentifier = "sugarsync.login.login";
     navigationItem().setRightBarButtonItem(login);
 
@@ -57,8 +57,8 @@ void SugarsyncLoginVC::viewDidLoad() {
     banner->setCenter(CGPoint{header->bounds().midX(), header->bounds().midY() + 7});
     header->addSubview(banner);
     tableView->tableHeaderView = header;
-    tableView->tableFooterView =
-        std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(0, 0, 264, UIDevice::currentDevice().isPad() ? 44 : 36));
+    tableView->tableFooterView = std::make_shared<UIButton>(
+        UIButtonType::custom, CGRectMake(0, 0, 264, UIDevice::currentDevice().isPad() ? 44 : 36));
 }
 
 void SugarsyncLoginVC::viewWillAppear(bool animated) {
@@ -69,7 +69,8 @@ void SugarsyncLoginVC::viewWillAppear(bool animated) {
 
 void SugarsyncLoginVC::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
-    if (UIDevice::currentDevice().isPad() && UIScreen::mainScreen().bounds().height() > UIScreen::mainScreen().bounds().width())
+    if (UIDevice::currentDevice().isPad() &&
+        UIScreen::mainScreen().bounds().height() > UIScreen::mainScreen().bounds().width())
         emailField->becomeFirstResponder();
 }
 
@@ -90,7 +91,8 @@ void SugarsyncLoginVC::didPressCancel() {
 
 void SugarsyncLoginVC::updateActionButton() {
     if (auto login = navigationItem().rightBarButtonItem())
-        login->enabled = emailField && passwordField && !emailField->text.empty() && !passwordField->text.empty();
+        login->enabled =
+            emailField && passwordField && !emailField->text.empty() && !passwordField->text.empty();
 }
 
 void SugarsyncLoginVC::showIndicator() {
@@ -142,8 +144,8 @@ void SugarsyncLoginVC::didPressLogin() {
         });
 }
 
-std::shared_ptr<UITableViewCell> SugarsyncLoginVC::newCellWithTitle(const std::string& title,
-                                                                    const std::shared_ptr<UITextField>& textField) {
+std::shared_ptr<UITableViewCell>
+SugarsyncLoginVC::newCellWithTitle(const std::string& title, const std::shared_ptr<UITextField>& textField) {
     auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle);
     cell->textLabel()->text = title;
     cell->selectionStyle = UITableViewCellSelectionStyle::none;
@@ -156,7 +158,8 @@ std::shared_ptr<UITableViewCell> SugarsyncLoginVC::newCellWithTitle(const std::s
     return cell;
 }
 
-std::shared_ptr<UITableViewCell> SugarsyncLoginVC::cellForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> SugarsyncLoginVC::cellForRowAtIndexPath(UITableView&,
+                                                                         const IndexPath& indexPath) {
     if (indexPath.row == 0) {
         if (!emailCell) {
             emailField = std::make_shared<UITextField>();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "shared/AppServices.h"
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextFieldDelegate.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/AppServices.h"
 
 #include <memory>
 #include <string>
@@ -51,7 +51,8 @@ class SugarsyncLoginVC : public UIViewController,
 
     int numberOfSectionsInTableView(UITableView&) override { return 1; }
     int numberOfRowsInSection(UITableView&, int section) override { return section == 0 ? 2 : 0; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
+                                                           const IndexPath& indexPath) override;
     CGFloat heightForHeaderInSection(UITableView&, int section) override { return section == 0 ? 53 : 0; }
     void didSelectRowAtIndexPath(UITableView& table, const IndexPath& indexPath) override;
 

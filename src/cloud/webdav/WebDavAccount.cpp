@@ -55,7 +55,8 @@ bool WebDavAccount::store() const {
 
 void WebDavAccount::forget() {
     auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {userNameKey, passwordKey, descriptionKey, loginKey}) defaults.removeObjectForKey(key);
+    for (const char* key : {userNameKey, passwordKey, descriptionKey, loginKey})
+        defaults.removeObjectForKey(key);
     (void)Keychain::shared().removeAccount(passwordKey);
     defaults.synchronize();
 }

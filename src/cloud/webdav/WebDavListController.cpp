@@ -2,12 +2,6 @@
 
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavRefusalText.h"
-#include "shared/AppServices.h"
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
-#include "shared/CloudUtility.h"
-#include "shared/DownloadFailureAlert.h"
-#include "shared/LandDownload.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -16,6 +10,12 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
+#include "shared/AppServices.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/CloudUtility.h"
+#include "shared/DownloadFailureAlert.h"
+#include "shared/LandDownload.h"
 
 // -- life cycle --
 
@@ -83,7 +83,8 @@ void WebDavListController::setContentArray(const std::vector<WebDAVEntry>& entri
     ASSERT_MAIN_THREAD();
     arrFolder.clear();
     arrFiles.clear();
-    for (const auto& entry : entries) (entry.isCollection ? arrFolder : arrFiles).push_back(entry);
+    for (const auto& entry : entries)
+        (entry.isCollection ? arrFolder : arrFiles).push_back(entry);
     tableView->reloadData();
 }
 
@@ -136,9 +137,9 @@ void WebDavListController::didSelectRowAtIndexPath(UITableView&, const IndexPath
     }
     if (row >= arrFiles.size() || !arrUpload.empty()) return;
     downloadEntry_ = arrFiles[row];
-    alertDownload = std::make_shared<UIAlertView>("Web Dav", "Download " + lastPathComponent(downloadEntry_->path),
-                                                  weakAs<UIAlertViewDelegate>(), "Yes",
-                                                  std::vector<std::string>{"No"});
+    alertDownload =
+        std::make_shared<UIAlertView>("Web Dav", "Download " + lastPathComponent(downloadEntry_->path),
+                                      weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
     alertDownload->tag = indexPath.row;
     alertDownload->show();
 }
@@ -159,7 +160,8 @@ void WebDavListController::didDismissWithButtonIndex(UIAlertView& alertView, int
 void WebDavListController::startDownload(const WebDAVEntry& entry) {
     showHud();
     if (!client_) setupClient();
-    client_->enqueueRequest(WebDAVRequest::getRequest(entry.path, downloadPath, weakAs<WebDAVRequestDelegate>()));
+    client_->enqueueRequest(
+        WebDAVRequest::getRequest(entry.path, downloadPath, weakAs<WebDAVRequestDelegate>()));
 }
 
 void WebDavListController::keepDownload(const std::string& downloadedFile, const std::string& name,
@@ -182,8 +184,8 @@ void WebDavListController::UploadFile() {
     if (count == 0) showHud();
     if (!client_) setupClient();
     const std::string& localPath = arrUpload[static_cast<std::size_t>(count)];
-    client_->enqueueRequest(WebDAVRequest::putRequest(pathInFolderShown(lastPathComponent(localPath)), localPath,
-                                                      weakAs<WebDAVRequestDelegate>()));
+    client_->enqueueRequest(WebDAVRequest::putRequest(pathInFolderShown(lastPathComponent(localPath)),
+                                                      localPath, weakAs<WebDAVRequestDelegate>()));
 }
 
 // -- new folder --
@@ -210,7 +212,8 @@ void WebDavListController::answerAddFolder(int buttonIndex) {
     }
     showHud();
     if (!client_) setupClient();
-    client_->enqueueRequest(WebDAVRequest::mkcolRequest(pathInFolderShown(name), weakAs<WebDAVRequestDelegate>()));
+    client_->enqueueRequest(
+        WebDAVRequest::mkcolRequest(pathInFolderShown(name), weakAs<WebDAVRequestDelegate>()));
 }
 
 // -- the account --
@@ -223,7 +226,8 @@ void WebDavListController::logOutCurrentUser() {
 
 // -- requests --
 
-void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& request, const WebDAVResult& result) {
+void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& request,
+                                                       const WebDAVResult& result) {
     ASSERT_MAIN_THREAD();
     switch (request.kind()) {
     case WebDAVRequestKind::propfind:

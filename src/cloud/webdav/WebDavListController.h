@@ -2,12 +2,12 @@
 
 #include "platform/kits/webdav/WebDAVEntry.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
-#include "shared/LandDownload.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIAlertViewDelegate.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/LandDownload.h"
 
 #include <cstdint>
 #include <memory>

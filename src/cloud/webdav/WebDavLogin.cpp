@@ -2,9 +2,6 @@
 
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavRefusalText.h"
-#include "shared/AppServices.h"
-#include "shared/CloudUtility.h"
-#include "shared/SignInNotSavedAlert.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,6 +10,9 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/AppServices.h"
+#include "shared/CloudUtility.h"
+#include "shared/SignInNotSavedAlert.h"
 
 #include <iterator>
 
@@ -99,9 +99,11 @@ void WebDavLogin::dismissView() {
 void WebDavLogin::checkFTPSetting() {
     ASSERT_MAIN_THREAD();
     if (!isUrl(hostName->text)) {
-        auto alert = UIAlertController::alertControllerWithTitle(
-            NSLocalizedString("Webdav_Login"), NSLocalizedString("Please Input URL"), UIAlertControllerStyle::alert);
-        alert->addAction(UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
+        auto alert = UIAlertController::alertControllerWithTitle(NSLocalizedString("Webdav_Login"),
+                                                                 NSLocalizedString("Please Input URL"),
+                                                                 UIAlertControllerStyle::alert);
+        alert->addAction(
+            UIAlertAction::actionWithTitle(NSLocalizedString("OK"), UIAlertActionStyle::defaultStyle));
         presentViewController(alert, true);
         return;
     }
@@ -149,7 +151,7 @@ int WebDavLogin::numberOfRowsInSection(UITableView&, int) {
 }
 
 std::shared_ptr<UITableViewCell> WebDavLogin::cellForRowAtIndexPath(UITableView& tableView,
-                                                                     const IndexPath& indexPath) {
+                                                                    const IndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::defaultStyle, "Cell");
     auto content = cell->contentView();

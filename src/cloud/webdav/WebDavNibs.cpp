@@ -2,10 +2,10 @@
 
 #include "cloud/webdav/WebDavListController.h"
 #include "cloud/webdav/WebDavLogin.h"
-#include "shared/CloudUtility.h"
-#include "shared/ToolbarButtons.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/CloudUtility.h"
+#include "shared/ToolbarButtons.h"
 
 namespace {
 
@@ -42,46 +42,43 @@ void registerWebDavNibs() {
         }
         return {view};
     });
-    UINib::registerNib("WebDavListController",
-                       [](UIViewController* owner) -> std::vector<std::shared_ptr<UIView>> {
-                           const CGRect screen = UIScreen::mainScreen().bounds();
-                           auto view = std::make_shared<UIView>(screen);
-                           auto table = std::make_shared<UITableView>(
-                               CGRectMake(0, 0, screen.width(), screen.height() - toolbarHeight),
-                               UITableViewStyle::plain);
-                           table->rowHeight = 60;
-                           table->accessibilityIdentifier = "webdav.itemTable";
-                           auto toolbar = std::make_shared<UIView>(CGRectMake(
-                               0, screen.height() - toolbarHeight, screen.width(), toolbarHeight));
-                           toolbar->tintColor = CloudUtility::getColor("c8252c");
-                           auto upload = toolbarButton(*toolbar, 0, "webdav.uploadButton", "Upload");
-                           upload->setTitle("Upload", UIControlStateNormal);
-                           auto addFolder = toolbarButton(*toolbar, 1, "webdav.addFolderButton", "Add Folder");
-                           addFolder->setImage(UIImage::imageNamed("add_folder_cloud"), UIControlStateNormal);
-                           auto logout = toolbarButton(*toolbar, 2, "webdav.logoutButton", "Logout");
-                           logout->setTitle("Logout", UIControlStateNormal);
-                           auto stop = toolbarButton(*toolbar, 3, "webdav.stopButton", "Stop");
-                           stop->setTitle("Stop", UIControlStateNormal);
-                           view->addSubview(table);
-                           view->addSubview(toolbar);
-                           if (auto browser = ownerAs<WebDavListController>(owner)) {
-                               using Browser = WebDavListController;
-                               table->dataSource = browser;
-                               table->delegate = browser;
-                               upload->addTarget(browser, &Browser::UploadFile, "UploadFile",
-                                                 UIControlEventTouchUpInside);
-                               addFolder->addTarget(browser, &Browser::btnAddNewFolderClicked,
-                                                    "btnAddNewFolderClicked:", UIControlEventTouchUpInside);
-                               logout->addTarget(browser, &Browser::logOutCurrentUser, "logOutCurrentUser",
-                                                 UIControlEventTouchUpInside);
-                               stop->addTarget(browser, &Browser::closeBrowser, "closeBrowser",
-                                               UIControlEventTouchUpInside);
-                               browser->tableView = table;
-                               browser->uploadButton = upload;
-                               browser->addFolderButton = addFolder;
-                               browser->logoutButton = logout;
-                               browser->stopButton = stop;
-                           }
-                           return {view};
-                       });
+    UINib::registerNib(
+        "WebDavListController", [](UIViewController* owner) -> std::vector<std::shared_ptr<UIView>> {
+            const CGRect screen = UIScreen::mainScreen().bounds();
+            auto view = std::make_shared<UIView>(screen);
+            auto table = std::make_shared<UITableView>(
+                CGRectMake(0, 0, screen.width(), screen.height() - toolbarHeight), UITableViewStyle::plain);
+            table->rowHeight = 60;
+            table->accessibilityIdentifier = "webdav.itemTable";
+            auto toolbar = std::make_shared<UIView>(
+                CGRectMake(0, screen.height() - toolbarHeight, screen.width(), toolbarHeight));
+            toolbar->tintColor = CloudUtility::getColor("c8252c");
+            auto upload = toolbarButton(*toolbar, 0, "webdav.uploadButton", "Upload");
+            upload->setTitle("Upload", UIControlStateNormal);
+            auto addFolder = toolbarButton(*toolbar, 1, "webdav.addFolderButton", "Add Folder");
+            addFolder->setImage(UIImage::imageNamed("add_folder_cloud"), UIControlStateNormal);
+            auto logout = toolbarButton(*toolbar, 2, "webdav.logoutButton", "Logout");
+            logout->setTitle("Logout", UIControlStateNormal);
+            auto stop = toolbarButton(*toolbar, 3, "webdav.stopButton", "Stop");
+            stop->setTitle("Stop", UIControlStateNormal);
+            view->addSubview(table);
+            view->addSubview(toolbar);
+            if (auto browser = ownerAs<WebDavListController>(owner)) {
+                using Browser = WebDavListController;
+                table->dataSource = browser;
+                table->delegate = browser;
+                upload->addTarget(browser, &Browser::UploadFile, "UploadFile", UIControlEventTouchUpInside);
+                addFolder->addTarget(browser, &Browser::btnAddNewFolderClicked,
+                                     "btnAddNewFolderClicked:", UIControlEventTouchUpInside);
+                logout->addTarget(browser, &Browser::logOutCurrentUser, "logOutCurrentUser",
+                                  UIControlEventTouchUpInside);
+                stop->addTarget(browser, &Browser::closeBrowser, "closeBrowser", UIControlEventTouchUpInside);
+                browser->tableView = table;
+                browser->uploadButton = upload;
+                browser->addFolderButton = addFolder;
+                browser->logoutButton = logout;
+                browser->stopButton = stop;
+            }
+            return {view};
+        });
 }

@@ -112,7 +112,8 @@ bool AVAudioPlayer::startOutput() {
     const std::uint64_t run = ++run_;
     AudioFileRenderer* renderer = renderer_.get();
     std::weak_ptr<AVAudioPlayer> weakPlayer = weak_from_this();
-    output_->start([renderer](std::int16_t* frames, std::size_t maxFrames) { return renderer->render(frames, maxFrames); },
+    output_->start([renderer](std::int16_t* frames,
+                              std::size_t maxFrames) { return renderer->render(frames, maxFrames); },
                    [weakPlayer, run](std::optional<Error> failure) {
                        DispatchQueue::main().async([weakPlayer, run, failure] {
                            if (auto player = weakPlayer.lock()) player->outputEnded(run, failure);

@@ -15,7 +15,8 @@ constexpr std::uint32_t bufferByteSize = 3200;
 constexpr int bufferCount = 3;
 
 float decibels(float linear) {
-    return linear > 0 ? std::max(AVAudioRecorder::silentPower, 20 * std::log10(linear)) : AVAudioRecorder::silentPower;
+    return linear > 0 ? std::max(AVAudioRecorder::silentPower, 20 * std::log10(linear))
+                      : AVAudioRecorder::silentPower;
 }
 } // namespace
 
@@ -24,7 +25,9 @@ std::shared_ptr<AVAudioRecorder> AVAudioRecorder::initWithURL(const URL& url, in
 }
 
 // The capture thread writes through the writer, so the input goes first.
-AVAudioRecorder::~AVAudioRecorder() { input_.reset(); }
+AVAudioRecorder::~AVAudioRecorder() {
+    input_.reset();
+}
 
 double AVAudioRecorder::currentTime() const {
     return static_cast<double>(framesRecorded_.load()) / sampleRate_;
@@ -111,7 +114,8 @@ void AVAudioRecorder::stop() {
     DispatchQueue::main().async([weakSelf, successfully] {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (auto listener = self->delegate.lock()) listener->audioRecorderDidFinishRecording(*self, successfully);
+        if (auto listener = self->delegate.lock())
+            listener->audioRecorderDidFinishRecording(*self, successfully);
     });
 }
 

@@ -13,5 +13,6 @@ class AVAudioRecorderDelegate {
     // The recording was stopped and its file completed (successfully: nothing failed on the way).
     virtual void audioRecorderDidFinishRecording(AVAudioRecorder& /*recorder*/, bool /*successfully*/) {}
     // Encoding or writing failed; the recorder keeps capturing but writes nothing more.
-    virtual void audioRecorderEncodeErrorDidOccur(AVAudioRecorder& /*recorder*/, std::optional<Error> /*error*/) {}
+    virtual void audioRecorderEncodeErrorDidOccur(AVAudioRecorder& /*recorder*/,
+                                                  std::optional<Error> /*error*/) {}
 };

@@ -26,12 +26,14 @@ Result<std::unique_ptr<AlsaAudioOutput>> AlsaAudioOutput::open(const std::string
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
     if (int code = snd_pcm_get_params(pcm.get(), &bufferFrames, &periodFrames); code < 0 || periodFrames == 0)
-        return alsaError("Cannot read the playback settings of the ALSA device", device, code < 0 ? code : -EINVAL);
+        return alsaError("Cannot read the playback settings of the ALSA device", device,
+                         code < 0 ? code : -EINVAL);
     return std::unique_ptr<AlsaAudioOutput>(
         new AlsaAudioOutput(std::move(pcm), device, format, static_cast<std::size_t>(periodFrames)));
 }
 
-AlsaAudioOutput::AlsaAudioOutput(AlsaPcmHandle pcm, std::string device, PCMFormat format, std::size_t periodFrames)
+AlsaAudioOutput::AlsaAudioOutput(AlsaPcmHandle pcm, std::string device, PCMFormat format,
+                                 std::size_t periodFrames)
     : pcm_(std::move(pcm)), device_(std::move(device)), format_(format), periodFrames_(periodFrames) {}
 
 AlsaAudioOutput::~AlsaAudioOutput() {
@@ -44,7 +46,8 @@ void AlsaAudioOutput::start(RenderCallback render, EndCallback ended) {
         std::lock_guard lock(mutex_);
         stopRequested_ = false;
     }
-    thread_ = std::thread([this, render = std::move(render), ended = std::move(ended)] { play(render, ended); });
+    thread_ =
+        std::thread([this, render = std::move(render), ended = std::move(ended)] { play(render, ended); });
 }
 
 void AlsaAudioOutput::stop() {
@@ -70,7 +73,8 @@ void AlsaAudioOutput::noteHeard(std::uint64_t writtenThisRun) {
     snd_pcm_sframes_t queued = 0;
     // After an underrun nothing is queued any more.
     if (snd_pcm_delay(pcm_.get(), &queued) < 0 || queued < 0) queued = 0;
-    const std::uint64_t heard = writtenThisRun - std::min<std::uint64_t>(writtenThisRun, static_cast<std::uint64_t>(queued));
+    const std::uint64_t heard =
+        writtenThisRun - std::min<std::uint64_t>(writtenThisRun, static_cast<std::uint64_t>(queued));
     const std::uint64_t total = framesHeardBefore_ + heard;
     if (total > framesPlayed_.load()) framesPlayed_.store(total);
 }
@@ -100,7 +104,8 @@ void AlsaAudioOutput::play(const RenderCallback& render, const EndCallback& ende
             if (waitForStop(std::chrono::milliseconds(waitMilliseconds))) break;
             continue;
         }
-        const snd_pcm_sframes_t count = snd_pcm_writei(pcm_.get(), period.data() + offset * channels, pending);
+        const snd_pcm_sframes_t count =
+            snd_pcm_writei(pcm_.get(), period.data() + offset * channels, pending);
         if (count == -EAGAIN) {
             snd_pcm_wait(pcm_.get(), waitMilliseconds);
             continue;

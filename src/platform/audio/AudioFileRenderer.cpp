@@ -8,13 +8,15 @@ constexpr int mostChannels = 2;
 
 Result<std::unique_ptr<AudioFileRenderer>> AudioFileRenderer::open(const std::string& path) {
     auto decoder = MediaDecoder::open(path);
-    if (decoder && (*decoder)->format().channels > mostChannels) decoder = MediaDecoder::open(path, {0, mostChannels});
+    if (decoder && (*decoder)->format().channels > mostChannels)
+        decoder = MediaDecoder::open(path, {0, mostChannels});
     if (!decoder) return decoder.error();
     return std::unique_ptr<AudioFileRenderer>(new AudioFileRenderer(std::move(*decoder)));
 }
 
 AudioFileRenderer::AudioFileRenderer(std::unique_ptr<MediaDecoder> decoder)
-    : decoder_(std::move(decoder)), block_(blockFrames * static_cast<std::size_t>(decoder_->format().channels)) {}
+    : decoder_(std::move(decoder)),
+      block_(blockFrames * static_cast<std::size_t>(decoder_->format().channels)) {}
 
 Result<void> AudioFileRenderer::restart(double seconds, double rate) {
     if (error_) return *error_;

@@ -45,7 +45,8 @@ AudioFileWriter::~AudioFileWriter() {
 
 Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::create(const std::string& path, int sampleRate) {
     std::unique_ptr<AudioFileWriter> writer(new AudioFileWriter(path));
-    if (avformat_alloc_output_context2(&writer->format_, nullptr, nullptr, path.c_str()) < 0 || !writer->format_)
+    if (avformat_alloc_output_context2(&writer->format_, nullptr, nullptr, path.c_str()) < 0 ||
+        !writer->format_)
         return Error{"No audio file format is known for the name " + path, AVERROR(EINVAL)};
     const AVCodec* codec = avcodec_find_encoder(writer->format_->oformat->audio_codec);
     if (!codec) return Error{"No audio encoder for the format of " + path, AVERROR_ENCODER_NOT_FOUND};
@@ -94,8 +95,9 @@ Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::create(const std::stri
 Result<void> AudioFileWriter::write(std::span<const std::int16_t> samples) {
     if (samples.empty()) return {};
     const int count = static_cast<int>(samples.size());
-    std::vector<std::uint8_t> converted(static_cast<std::size_t>(count) *
-                                        static_cast<std::size_t>(av_get_bytes_per_sample(codec_->sample_fmt)));
+    std::vector<std::uint8_t> converted(
+        static_cast<std::size_t>(count) *
+        static_cast<std::size_t>(av_get_bytes_per_sample(codec_->sample_fmt)));
     // One channel: packed and planar formats alike have a single plane.
     std::uint8_t* output[] = {converted.data()};
     const std::uint8_t* input[] = {reinterpret_cast<const std::uint8_t*>(samples.data())};
@@ -136,7 +138,8 @@ Result<void> AudioFileWriter::encodeQueued(Flush flush) {
 }
 
 Result<void> AudioFileWriter::sendFrame(const AVFrame* frame) {
-    if (int code = avcodec_send_frame(codec_, frame); code < 0) return error("Cannot encode the audio of", code);
+    if (int code = avcodec_send_frame(codec_, frame); code < 0)
+        return error("Cannot encode the audio of", code);
     while (true) {
         const int code = avcodec_receive_packet(codec_, packet_);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return {};

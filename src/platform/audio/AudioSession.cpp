@@ -98,7 +98,8 @@ Result<std::unique_ptr<AudioOutput>> AudioSession::openOutput(PCMFormat format) 
     return factory(format);
 }
 
-void AudioSession::postInterruption(AudioSessionInterruptionType type, AudioSessionInterruptionOptions options) {
+void AudioSession::postInterruption(AudioSessionInterruptionType type,
+                                    AudioSessionInterruptionOptions options) {
     nlohmann::json userInfo = {{AVAudioSessionInterruptionTypeKey, static_cast<unsigned>(type)}};
     if (type == AudioSessionInterruptionType::ended) userInfo[AVAudioSessionInterruptionOptionKey] = options;
     postOnMainThread(AVAudioSessionInterruptionNotification, this, std::move(userInfo));

@@ -13,7 +13,8 @@ enum class AudioSessionMode { defaultMode };
 using AudioSessionCategoryOptions = unsigned;
 inline constexpr AudioSessionCategoryOptions AudioSessionCategoryOptionMixWithOthers = 0x1;
 inline constexpr AudioSessionCategoryOptions AudioSessionCategoryOptionDuckOthers = 0x2;
-inline constexpr AudioSessionCategoryOptions AudioSessionCategoryOptionInterruptSpokenAudioAndMixWithOthers = 0x11;
+inline constexpr AudioSessionCategoryOptions AudioSessionCategoryOptionInterruptSpokenAudioAndMixWithOthers =
+    0x11;
 
 // The process's audio session: whether it is active, what it is for, which input it records from and
 // which output players sound through. The input and the output are chosen once at start-up (the device's

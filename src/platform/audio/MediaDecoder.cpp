@@ -16,9 +16,9 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -581,7 +581,8 @@ Result<bool> MediaDecoder::convertFromSeekTarget() {
             start + av_rescale_q(frame_->nb_samples, AVRational{1, frame_->sample_rate}, timeBase);
         if (end <= *seekTargetTimestamp_) return false;
         if (start < *seekTargetTimestamp_)
-            framesToDrop = av_rescale_q(*seekTargetTimestamp_ - start, timeBase, AVRational{1, output_.sampleRate});
+            framesToDrop =
+                av_rescale_q(*seekTargetTimestamp_ - start, timeBase, AVRational{1, output_.sampleRate});
     }
     seekTargetTimestamp_.reset();
     if (auto converted = convert(frame_); !converted) return converted.error();

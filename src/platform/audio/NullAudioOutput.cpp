@@ -26,7 +26,8 @@ void NullAudioOutput::start(RenderCallback render, EndCallback ended) {
     startTime_ = RunLoop::main().now();
     pulledSinceStart_ = 0;
     // The timer goes with the output: stop() and the destructor invalidate it before this is gone.
-    timer_ = NSTimer::scheduledTimerWithTimeInterval(pullInterval, true, [this](NSTimer&) { pullDueFrames(); });
+    timer_ =
+        NSTimer::scheduledTimerWithTimeInterval(pullInterval, true, [this](NSTimer&) { pullDueFrames(); });
 }
 
 void NullAudioOutput::stop() {
@@ -41,7 +42,8 @@ void NullAudioOutput::pullDueFrames() {
     const double elapsed = std::max(0.0, RunLoop::main().now() - startTime_);
     const auto due = static_cast<std::uint64_t>(elapsed * format_.sampleRate);
     while (render_ && pulledSinceStart_ < due) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, due - pulledSinceStart_));
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, due - pulledSinceStart_));
         const std::size_t got = render_(block_.data(), wanted);
         pulledSinceStart_ += got;
         framesPlayed_ += got;

@@ -10,8 +10,8 @@ constexpr std::size_t scratchFrames = 2048;
 } // namespace
 
 TempoChanger::TempoChanger(PCMFormat format, double tempo)
-    : channels_(static_cast<std::size_t>(format.channels)), soundTouch_(std::make_unique<soundtouch::SoundTouch>()),
-      scratch_(scratchFrames * channels_) {
+    : channels_(static_cast<std::size_t>(format.channels)),
+      soundTouch_(std::make_unique<soundtouch::SoundTouch>()), scratch_(scratchFrames * channels_) {
     soundTouch_->setSampleRate(static_cast<unsigned>(format.sampleRate));
     soundTouch_->setChannels(static_cast<unsigned>(format.channels));
     soundTouch_->setTempo(tempo);
@@ -38,7 +38,8 @@ std::size_t TempoChanger::receive(std::int16_t* frames, std::size_t maxFrames) {
         if (got == 0) break;
         std::transform(scratch_.begin(), scratch_.begin() + static_cast<long>(got * channels_),
                        frames + received * channels_, [](float sample) {
-                           return static_cast<std::int16_t>(std::clamp(std::lround(sample * 32768.0f), -32768L, 32767L));
+                           return static_cast<std::int16_t>(
+                               std::clamp(std::lround(sample * 32768.0f), -32768L, 32767L));
                        });
         received += got;
     }

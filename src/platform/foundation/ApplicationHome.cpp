@@ -22,7 +22,15 @@ std::string ApplicationHome::path() {
     return homePath();
 }
 
-std::string ApplicationHome::documentsDirectory() { return path() + "/Documents"; }
-std::string ApplicationHome::preferencesPath() { return path() + "/Preferences.json"; }
-std::string ApplicationHome::keychainDirectory() { return path() + "/Keychain"; }
-std::string ApplicationHome::iCloudContainerPath() { return path() + "/iCloud"; }
+std::string ApplicationHome::documentsDirectory() {
+    return path() + "/Documents";
+}
+std::string ApplicationHome::preferencesPath() {
+    return path() + "/Preferences.json";
+}
+std::string ApplicationHome::keychainDirectory() {
+    return path() + "/Keychain";
+}
+std::string ApplicationHome::iCloudContainerPath() {
+    return path() + "/iCloud";
+}

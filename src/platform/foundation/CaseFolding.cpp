@@ -21,7 +21,8 @@ std::string toUTF8(const icu::UnicodeString& text) {
 }
 
 // The text in that normal form, or as it is when ICU has no normalization data.
-icu::UnicodeString normalized(const icu::UnicodeString& text, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+icu::UnicodeString normalized(const icu::UnicodeString& text,
+                              const icu::Normalizer2* (*instance)(UErrorCode&)) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = instance(status);
     if (U_FAILURE(status)) return text;

@@ -6,8 +6,8 @@
 
 CaseInsensitiveCollator::CaseInsensitiveCollator(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    collator_.reset(icu::Collator::createInstance(locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str()),
-                                                  status));
+    collator_.reset(icu::Collator::createInstance(
+        locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str()), status));
     if (U_FAILURE(status) || !collator_) {
         status = U_ZERO_ERROR;
         collator_.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
@@ -22,9 +22,9 @@ int CaseInsensitiveCollator::compare(std::string_view a, std::string_view b) con
     // Without collation data ICU cannot order anything; byte order is the honest fallback.
     if (!collator_) return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = collator_->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                           icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
-                                                           status);
+    const UCollationResult result =
+        collator_->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                               icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 

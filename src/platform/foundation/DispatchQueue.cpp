@@ -23,7 +23,8 @@ class ThreadPool {
   public:
     ThreadPool() {
         const unsigned count = std::max(4u, std::thread::hardware_concurrency());
-        for (unsigned index = 0; index < count; ++index) std::thread([this] { work(); }).detach();
+        for (unsigned index = 0; index < count; ++index)
+            std::thread([this] { work(); }).detach();
     }
     void submit(std::function<void()> task) {
         {
@@ -105,8 +106,7 @@ void DispatchQueue::asyncAfter(TimeInterval seconds, std::function<void()> work)
     RunLoop& loop = RunLoop::main();
     const TimeInterval due = loop.now() + seconds;
     loop.post([this, &loop, due, work = std::move(work)]() mutable {
-        NSTimer::scheduledTimerWithTimeInterval(due - loop.now(), false, [this, work = std::move(work)](NSTimer&) {
-            async(work);
-        });
+        NSTimer::scheduledTimerWithTimeInterval(due - loop.now(), false,
+                                                [this, work = std::move(work)](NSTimer&) { async(work); });
     });
 }

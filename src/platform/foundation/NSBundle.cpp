@@ -69,10 +69,18 @@ class StringsParser {
             }
             const char escaped = text_[position_++];
             switch (escaped) {
-            case 'n': result.push_back('\n'); break;
-            case 't': result.push_back('\t'); break;
-            case 'r': result.push_back('\r'); break;
-            default: result.push_back(escaped); break;
+            case 'n':
+                result.push_back('\n');
+                break;
+            case 't':
+                result.push_back('\t');
+                break;
+            case 'r':
+                result.push_back('\r');
+                break;
+            default:
+                result.push_back(escaped);
+                break;
             }
         }
         return std::nullopt;
@@ -103,7 +111,8 @@ NSBundle::NSBundle() {
             info_ = nlohmann::json::object();
         }
     }
-    if (auto strings = readWholeFile(resourcePath_ + "/en.lproj/Localizable.strings")) strings_ = parseStringsFile(*strings);
+    if (auto strings = readWholeFile(resourcePath_ + "/en.lproj/Localizable.strings"))
+        strings_ = parseStringsFile(*strings);
 }
 
 std::optional<std::string> NSBundle::pathForResource(const std::string& name, const std::string& type) const {

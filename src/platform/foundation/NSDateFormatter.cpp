@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* monthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                       "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* dayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* dayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                    "Thursday", "Friday", "Saturday"};
 
 struct Token {
     char letter; // 0 for literal text
@@ -45,7 +46,8 @@ std::vector<Token> tokenize(const std::string& pattern) {
             tokens.push_back({0, 0, text});
         } else if ((symbol >= 'a' && symbol <= 'z') || (symbol >= 'A' && symbol <= 'Z')) {
             std::size_t end = index;
-            while (end < pattern.size() && pattern[end] == symbol) ++end;
+            while (end < pattern.size() && pattern[end] == symbol)
+                ++end;
             tokens.push_back({symbol, static_cast<int>(end - index), {}});
             index = end;
         } else {
@@ -68,17 +70,29 @@ std::string NSDateFormatter::effectivePattern() const {
     if (!dateFormat.empty()) return dateFormat;
     std::string datePart;
     switch (dateStyle) {
-    case DateFormatterStyle::shortStyle: datePart = "M/d/yy"; break;
-    case DateFormatterStyle::mediumStyle: datePart = "MMM d, y"; break;
-    case DateFormatterStyle::longStyle: datePart = "MMMM d, y"; break;
-    case DateFormatterStyle::none: break;
+    case DateFormatterStyle::shortStyle:
+        datePart = "M/d/yy";
+        break;
+    case DateFormatterStyle::mediumStyle:
+        datePart = "MMM d, y";
+        break;
+    case DateFormatterStyle::longStyle:
+        datePart = "MMMM d, y";
+        break;
+    case DateFormatterStyle::none:
+        break;
     }
     std::string timePart;
     switch (timeStyle) {
-    case DateFormatterStyle::shortStyle: timePart = "h:mm a"; break;
+    case DateFormatterStyle::shortStyle:
+        timePart = "h:mm a";
+        break;
     case DateFormatterStyle::mediumStyle:
-    case DateFormatterStyle::longStyle: timePart = "h:mm:ss a"; break;
-    case DateFormatterStyle::none: break;
+    case DateFormatterStyle::longStyle:
+        timePart = "h:mm:ss a";
+        break;
+    case DateFormatterStyle::none:
+        break;
     }
     if (!datePart.empty() && !timePart.empty()) return datePart + " 'at' " + timePart;
     return datePart + timePart;
@@ -107,7 +121,9 @@ std::string NSDateFormatter::stringFromDate(Date date) const {
     for (const Token& token : tokenize(effectivePattern())) {
         const int count = token.count;
         switch (token.letter) {
-        case 0: text += token.literal; break;
+        case 0:
+            text += token.literal;
+            break;
         case 'y': {
             const long year = parts.tm_year + 1900;
             text += count == 2 ? padded(year % 100, 2) : padded(year, count);
@@ -115,26 +131,46 @@ std::string NSDateFormatter::stringFromDate(Date date) const {
         }
         case 'M':
         case 'L':
-            if (count >= 4) text += monthNames[parts.tm_mon];
-            else if (count == 3) text += std::string(monthNames[parts.tm_mon]).substr(0, 3);
-            else text += padded(parts.tm_mon + 1, count);
+            if (count >= 4)
+                text += monthNames[parts.tm_mon];
+            else if (count == 3)
+                text += std::string(monthNames[parts.tm_mon]).substr(0, 3);
+            else
+                text += padded(parts.tm_mon + 1, count);
             break;
-        case 'd': text += padded(parts.tm_mday, count); break;
+        case 'd':
+            text += padded(parts.tm_mday, count);
+            break;
         case 'E':
-            text += count >= 4 ? std::string(dayNames[parts.tm_wday]) : std::string(dayNames[parts.tm_wday]).substr(0, 3);
+            text += count >= 4 ? std::string(dayNames[parts.tm_wday])
+                               : std::string(dayNames[parts.tm_wday]).substr(0, 3);
             break;
-        case 'H': text += padded(parts.tm_hour, count); break;
-        case 'h': text += padded(parts.tm_hour % 12 == 0 ? 12 : parts.tm_hour % 12, count); break;
-        case 'm': text += padded(parts.tm_min, count); break;
-        case 's': text += padded(parts.tm_sec, count); break;
-        case 'S': text += padded(milliseconds, 3).substr(0, static_cast<std::size_t>(count)); break;
-        case 'a': text += parts.tm_hour < 12 ? "AM" : "PM"; break;
+        case 'H':
+            text += padded(parts.tm_hour, count);
+            break;
+        case 'h':
+            text += padded(parts.tm_hour % 12 == 0 ? 12 : parts.tm_hour % 12, count);
+            break;
+        case 'm':
+            text += padded(parts.tm_min, count);
+            break;
+        case 's':
+            text += padded(parts.tm_sec, count);
+            break;
+        case 'S':
+            text += padded(milliseconds, 3).substr(0, static_cast<std::size_t>(count));
+            break;
+        case 'a':
+            text += parts.tm_hour < 12 ? "AM" : "PM";
+            break;
         case 'Z': {
             const long minutes = (offset < 0 ? -offset : offset) / 60;
             text += (offset < 0 ? "-" : "+") + padded(minutes / 60, 2) + padded(minutes % 60, 2);
             break;
         }
-        default: text += std::string(static_cast<std::size_t>(count), token.letter); break;
+        default:
+            text += std::string(static_cast<std::size_t>(count), token.letter);
+            break;
         }
     }
     return text;
@@ -150,7 +186,8 @@ std::optional<Date> NSDateFormatter::dateFromString(const std::string& text) con
     auto readNumber = [&](int maximumDigits, long& value) {
         std::size_t digits = 0;
         value = 0;
-        while (position < text.size() && digits < static_cast<std::size_t>(maximumDigits) && std::isdigit(static_cast<unsigned char>(text[position]))) {
+        while (position < text.size() && digits < static_cast<std::size_t>(maximumDigits) &&
+               std::isdigit(static_cast<unsigned char>(text[position]))) {
             value = value * 10 + (text[position++] - '0');
             ++digits;
         }
@@ -186,21 +223,36 @@ std::optional<Date> NSDateFormatter::dateFromString(const std::string& text) con
                 parts.tm_mon = static_cast<int>(value - 1);
             }
             break;
-        case 'd': if (!readNumber(width, value)) return std::nullopt; parts.tm_mday = static_cast<int>(value); break;
-        case 'H': if (!readNumber(width, value)) return std::nullopt; parts.tm_hour = static_cast<int>(value); break;
+        case 'd':
+            if (!readNumber(width, value)) return std::nullopt;
+            parts.tm_mday = static_cast<int>(value);
+            break;
+        case 'H':
+            if (!readNumber(width, value)) return std::nullopt;
+            parts.tm_hour = static_cast<int>(value);
+            break;
         case 'h':
             if (!readNumber(width, value)) return std::nullopt;
             parts.tm_hour = static_cast<int>(value % 12);
             twelveHour = true;
             break;
-        case 'm': if (!readNumber(width, value)) return std::nullopt; parts.tm_min = static_cast<int>(value); break;
-        case 's': if (!readNumber(width, value)) return std::nullopt; parts.tm_sec = static_cast<int>(value); break;
+        case 'm':
+            if (!readNumber(width, value)) return std::nullopt;
+            parts.tm_min = static_cast<int>(value);
+            break;
+        case 's':
+            if (!readNumber(width, value)) return std::nullopt;
+            parts.tm_sec = static_cast<int>(value);
+            break;
         case 'a':
-            if (text.compare(position, 2, "PM") == 0) afternoon = true;
-            else if (text.compare(position, 2, "AM") != 0) return std::nullopt;
+            if (text.compare(position, 2, "PM") == 0)
+                afternoon = true;
+            else if (text.compare(position, 2, "AM") != 0)
+                return std::nullopt;
             position += 2;
             break;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
         }
     }
     if (position != text.size()) return std::nullopt;

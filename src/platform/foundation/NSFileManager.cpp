@@ -20,7 +20,7 @@ namespace {
 
 Date dateFrom(const struct statx_timestamp& stamp) {
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(stamp.tv_sec) +
-                                                          std::chrono::nanoseconds(stamp.tv_nsec)));
+                                                           std::chrono::nanoseconds(stamp.tv_nsec)));
 }
 
 FileAttributes attributesFrom(const struct statx& status) {
@@ -76,7 +76,8 @@ Result<void> copyRegularFile(const std::string& source, const std::string& desti
             return errorFromErrno("Cannot read " + named(source), saved);
         }
         for (ssize_t written = 0; written < count;) {
-            const ssize_t part = ::write(output.get(), buffer + written, static_cast<std::size_t>(count - written));
+            const ssize_t part =
+                ::write(output.get(), buffer + written, static_cast<std::size_t>(count - written));
             if (part < 0) {
                 if (errno == EINTR) continue;
                 const int saved = errno;
@@ -154,14 +155,16 @@ std::vector<URL> NSFileManager::URLsForDirectory(SearchPathDirectory) const {
 
 Result<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const std::string& path) const {
     DirectoryHandle handle(::opendir(path.c_str()));
-    if (!handle.directory) return errorFromErrno("The folder \"" + lastPathComponent(path) + "\" could not be read", errno);
+    if (!handle.directory)
+        return errorFromErrno("The folder \"" + lastPathComponent(path) + "\" could not be read", errno);
     std::vector<std::string> names;
     errno = 0;
     while (dirent* entry = ::readdir(handle.directory)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(name);
     }
-    if (errno != 0) return errorFromErrno("The folder \"" + lastPathComponent(path) + "\" could not be read", errno);
+    if (errno != 0)
+        return errorFromErrno("The folder \"" + lastPathComponent(path) + "\" could not be read", errno);
     return names;
 }
 
@@ -234,7 +237,8 @@ bool NSFileManager::isReadableFileAtPath(const std::string& path) const {
     return ::access(path.c_str(), R_OK) == 0;
 }
 
-Result<void> NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories) const {
+Result<void> NSFileManager::createDirectoryAtPath(const std::string& path,
+                                                  bool withIntermediateDirectories) const {
     std::error_code error;
     if (withIntermediateDirectories) {
         std::filesystem::create_directories(path, error);
@@ -250,7 +254,8 @@ Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std:
     const auto failure = [&](int error) {
         return errorFromErrno("Cannot move " + fromTo(source, destination), error);
     };
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
     const int renameError = errno;
     struct stat status {};
     if (renameError == EINVAL || renameError == ENOSYS) {
@@ -293,6 +298,7 @@ std::optional<Data> NSFileManager::contentsAtPath(const std::string& path) const
 }
 
 bool NSFileManager::createFileAtPath(const std::string& path, const Data& contents) const {
-    return writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()))
+    return writeFileAtomically(
+               path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()))
         .ok();
 }

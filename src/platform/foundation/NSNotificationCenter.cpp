@@ -20,7 +20,8 @@ NSNotificationCenter::ObserverToken NSNotificationCenter::addObserverForName(con
 
 void NSNotificationCenter::removeObserver(const ObserverToken& token) {
     std::lock_guard lock(mutex_);
-    std::erase_if(registrations_, [&](const Registration& registration) { return registration.token == token; });
+    std::erase_if(registrations_,
+                  [&](const Registration& registration) { return registration.token == token; });
 }
 
 void NSNotificationCenter::postNotificationName(const std::string& name, const void* object,

@@ -33,9 +33,10 @@ class NSNotificationCenter {
     template <class Target>
     ObserverToken addObserver(std::weak_ptr<Target> target, void (Target::*selector)(const NSNotification&),
                               const std::string& name, const void* object = nullptr) {
-        return addObserverForName(name, object, nullptr, [target, selector](const NSNotification& notification) {
-            if (auto strong = target.lock()) ((*strong).*selector)(notification);
-        });
+        return addObserverForName(name, object, nullptr,
+                                  [target, selector](const NSNotification& notification) {
+                                      if (auto strong = target.lock()) ((*strong).*selector)(notification);
+                                  });
     }
 
     void removeObserver(const ObserverToken& token);

@@ -88,8 +88,10 @@ void NSOperationQueue::startReadyOperations(const std::shared_ptr<State>& state)
 
 void NSOperationQueue::cancelAllOperations() {
     std::lock_guard lock(state_->mutex);
-    for (auto& operation : state_->waiting) operation->cancel();
-    for (auto& operation : state_->running) operation->cancel();
+    for (auto& operation : state_->waiting)
+        operation->cancel();
+    for (auto& operation : state_->running)
+        operation->cancel();
 }
 
 void NSOperationQueue::waitUntilAllOperationsAreFinished() {

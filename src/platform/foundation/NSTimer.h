@@ -14,13 +14,12 @@ class NSTimer : public std::enable_shared_from_this<NSTimer> {
     static constexpr TimeInterval minimumInterval = 0.0001;
 
     static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(TimeInterval interval, bool repeats,
-                                                                    Block block);
+                                                                   Block block);
 
     template <class Target>
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(TimeInterval interval,
-                                                                    std::weak_ptr<Target> target,
-                                                                    void (Target::*selector)(NSTimer&),
-                                                                    bool repeats) {
+    static std::shared_ptr<NSTimer>
+    scheduledTimerWithTimeInterval(TimeInterval interval, std::weak_ptr<Target> target,
+                                   void (Target::*selector)(NSTimer&), bool repeats) {
         return scheduledTimerWithTimeInterval(interval, repeats, [target, selector](NSTimer& timer) {
             if (auto strong = target.lock()) {
                 ((*strong).*selector)(timer);

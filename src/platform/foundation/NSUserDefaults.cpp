@@ -183,7 +183,8 @@ std::optional<NSUserDefaults::Value> NSUserDefaults::arrayForKey(const std::stri
 
 std::optional<NSUserDefaults::Value> NSUserDefaults::dictionaryForKey(const std::string& key) const {
     auto value = objectForKey(key);
-    if (!value || !value->is_object() || isTagged(*value, dataTag) || isTagged(*value, dateTag)) return std::nullopt;
+    if (!value || !value->is_object() || isTagged(*value, dataTag) || isTagged(*value, dateTag))
+        return std::nullopt;
     return value;
 }
 
@@ -216,22 +217,35 @@ void NSUserDefaults::setValuesForKeysWithDictionary(const Value& dictionary) {
     save();
 }
 
-void NSUserDefaults::setInteger(std::int64_t value, const std::string& key) { setObject(value, key); }
-void NSUserDefaults::setFloat(float value, const std::string& key) { setObject(static_cast<double>(value), key); }
-void NSUserDefaults::setDouble(double value, const std::string& key) { setObject(value, key); }
-void NSUserDefaults::setBool(bool value, const std::string& key) { setObject(value, key); }
-void NSUserDefaults::setString(const std::string& value, const std::string& key) { setObject(value, key); }
+void NSUserDefaults::setInteger(std::int64_t value, const std::string& key) {
+    setObject(value, key);
+}
+void NSUserDefaults::setFloat(float value, const std::string& key) {
+    setObject(static_cast<double>(value), key);
+}
+void NSUserDefaults::setDouble(double value, const std::string& key) {
+    setObject(value, key);
+}
+void NSUserDefaults::setBool(bool value, const std::string& key) {
+    setObject(value, key);
+}
+void NSUserDefaults::setString(const std::string& value, const std::string& key) {
+    setObject(value, key);
+}
 void NSUserDefaults::setData(const Data& value, const std::string& key) {
     setObject(Value{{dataTag, base64Encode(value)}}, key);
 }
 void NSUserDefaults::setDate(Date value, const std::string& key) {
     setObject(Value{{dateTag, timeIntervalSince1970(value)}}, key);
 }
-void NSUserDefaults::removeObjectForKey(const std::string& key) { setObject(nullptr, key); }
+void NSUserDefaults::removeObjectForKey(const std::string& key) {
+    setObject(nullptr, key);
+}
 
 void NSUserDefaults::registerDefaults(const Value& dictionary) {
     std::lock_guard lock(mutex_);
-    for (const auto& [key, value] : dictionary.items()) registered_[key] = value;
+    for (const auto& [key, value] : dictionary.items())
+        registered_[key] = value;
 }
 
 bool NSUserDefaults::synchronize() {

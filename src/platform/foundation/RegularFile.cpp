@@ -12,8 +12,7 @@ Result<FileDescriptor> openRegularFile(const std::string& path, int flags, mode_
     FileDescriptor file(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
     // A FIFO without a reader refuses a non-blocking writer with ENXIO; it is no regular file either.
     if (!file.isOpen() && errno == ENXIO) return Error{name + " is not a regular file", EINVAL};
-    if (!file.isOpen())
-        return errorFromErrno("Cannot open " + name + (writing ? " for writing" : ""), errno);
+    if (!file.isOpen()) return errorFromErrno("Cannot open " + name + (writing ? " for writing" : ""), errno);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     if (!S_ISREG(status.st_mode)) return Error{name + " is not a regular file", EINVAL};

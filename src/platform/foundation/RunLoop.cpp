@@ -87,7 +87,8 @@ void RunLoop::runPending() {
         std::lock_guard lock(mutex_);
         batch.swap(tasks_);
     }
-    for (auto& task : batch) task();
+    for (auto& task : batch)
+        task();
     // Only what is due at this turn's time: a repeating timer reschedules past it, so this ends even when
     // the timers' own work takes longer than their period.
     const TimeInterval time = now();
@@ -131,7 +132,8 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
     while (true) {
         runPending();
         if (predicate()) return true;
-        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
         waitForWork(std::min(left, 0.05));
     }

@@ -3,7 +3,8 @@
 std::string lastPathComponent(const std::string& path) {
     if (path.empty()) return "";
     std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
     if (trimmed == "/") return "/";
     const auto slash = trimmed.rfind('/');
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
@@ -20,13 +21,15 @@ std::string stringByDeletingPathExtension(const std::string& path) {
     const std::string extension = pathExtension(path);
     if (extension.empty()) return path;
     std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
     return trimmed.substr(0, trimmed.size() - extension.size() - 1);
 }
 
 std::string stringByDeletingLastPathComponent(const std::string& path) {
     std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
     const auto slash = trimmed.rfind('/');
     if (slash == std::string::npos) return "";
     if (slash == 0) return "/";
@@ -77,7 +80,8 @@ std::string URL::host() const {
 std::string URL::path() const {
     if (isFile_) {
         std::string trimmed = text_;
-        while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+        while (trimmed.size() > 1 && trimmed.back() == '/')
+            trimmed.pop_back();
         return trimmed;
     }
     const auto start = text_.find("://");
@@ -100,8 +104,12 @@ std::string URL::absoluteString() const {
     return isFile_ ? "file://" + text_ : text_;
 }
 
-std::string URL::lastPathComponent() const { return ::lastPathComponent(path()); }
-std::string URL::pathExtension() const { return ::pathExtension(path()); }
+std::string URL::lastPathComponent() const {
+    return ::lastPathComponent(path());
+}
+std::string URL::pathExtension() const {
+    return ::pathExtension(path());
+}
 
 URL URL::URLByAppendingPathComponent(const std::string& component) const {
     if (isFile_) return URL(stringByAppendingPathComponent(text_, component), true);

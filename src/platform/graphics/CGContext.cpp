@@ -130,13 +130,14 @@ void CGContext::drawImage(const CGImage& source, CGRect rect) {
         for (int x = 0; x < image_->width(); ++x) {
             const double coverage = area.coverage(x, y);
             if (coverage <= 0) continue;
-            const int sourceX = std::clamp(static_cast<int>((x + 0.5 - rect.minX() * scale_) / pixelsPerSourceX), 0,
-                                           source.width() - 1);
-            const int sourceY = std::clamp(static_cast<int>((y + 0.5 - rect.minY() * scale_) / pixelsPerSourceY), 0,
-                                           source.height() - 1);
+            const int sourceX = std::clamp(
+                static_cast<int>((x + 0.5 - rect.minX() * scale_) / pixelsPerSourceX), 0, source.width() - 1);
+            const int sourceY =
+                std::clamp(static_cast<int>((y + 0.5 - rect.minY() * scale_) / pixelsPerSourceY), 0,
+                           source.height() - 1);
             const RGBAPixel pixel = source.pixel(sourceX, sourceY);
-            const UIColor color = UIColor::colorWithRed(pixel.red / 255.0, pixel.green / 255.0, pixel.blue / 255.0,
-                                                        pixel.alpha / 255.0);
+            const UIColor color = UIColor::colorWithRed(pixel.red / 255.0, pixel.green / 255.0,
+                                                        pixel.blue / 255.0, pixel.alpha / 255.0);
             image_->blend(x, y, withAlphaMultiplied(color, state_.alpha), coverage);
         }
     }

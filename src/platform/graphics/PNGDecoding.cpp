@@ -6,7 +6,8 @@ std::shared_ptr<UIImage> imageWithPNGData(const Data& bytes) {
     constexpr png_uint_32 largestSide = 4096;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return nullptr;
     if (image.width == 0 || image.height == 0 || image.width > largestSide || image.height > largestSide) {
         png_image_free(&image);
         return nullptr;
@@ -17,6 +18,6 @@ std::shared_ptr<UIImage> imageWithPNGData(const Data& bytes) {
         png_image_free(&image);
         return nullptr;
     }
-    return std::make_shared<UIImage>(CGSize{static_cast<CGFloat>(image.width), static_cast<CGFloat>(image.height)}, 1,
-                                     std::move(pixels));
+    return std::make_shared<UIImage>(
+        CGSize{static_cast<CGFloat>(image.width), static_cast<CGFloat>(image.height)}, 1, std::move(pixels));
 }

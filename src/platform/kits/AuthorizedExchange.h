@@ -68,8 +68,9 @@ template <class Failure> class AuthorizedExchange {
               AuthorizedRefusal refusal = AuthorizedRefusal::renewOnce) const {
         if (!carriesToken(address.absoluteString())) return transfer(std::nullopt, answerIsTheCallers());
         auto attempt = this->attempt(std::move(transfer), refusal);
-        renewal_->currentToken([renewal = renewal_, attempt, fail, refusedToken = refusedToken_](
-                                   const std::optional<std::string>& token, const std::optional<Failure>& failure) {
+        renewal_->currentToken([renewal = renewal_, attempt, fail,
+                                refusedToken = refusedToken_](const std::optional<std::string>& token,
+                                                              const std::optional<Failure>& failure) {
             if (!token) return fail(failure);
             renewal->sendWithToken(*token, attempt, fail, refusedToken);
         });
@@ -77,13 +78,13 @@ template <class Failure> class AuthorizedExchange {
 
     // With the token the caller holds; a request that carries none is sent without one and renews nothing.
     // renewing, when set, runs once a refusal has been taken, before the renewal starts.
-    void sendWithToken(const std::optional<std::string>& token, const URL& address, Transfer transfer, Fail fail,
-                       AuthorizedRefusal refusal = AuthorizedRefusal::renewOnce,
+    void sendWithToken(const std::optional<std::string>& token, const URL& address, Transfer transfer,
+                       Fail fail, AuthorizedRefusal refusal = AuthorizedRefusal::renewOnce,
                        std::function<void()> renewing = {}) const {
         if (!token || !carriesToken(address.absoluteString()))
             return transfer(std::nullopt, answerIsTheCallers());
-        renewal_->sendWithToken(*token, attempt(std::move(transfer), refusal, std::move(renewing)), std::move(fail),
-                                refusedToken_);
+        renewal_->sendWithToken(*token, attempt(std::move(transfer), refusal, std::move(renewing)),
+                                std::move(fail), refusedToken_);
     }
 
     // The request forms: the request is handed over with its "Authorization" set (or left without).
@@ -92,7 +93,8 @@ template <class Failure> class AuthorizedExchange {
         send(request.url, withAuthorization(request, std::move(transfer)), std::move(fail), refusal);
     }
     void sendWithToken(const std::optional<std::string>& token, const URLRequest& request,
-                       RequestTransfer transfer, Fail fail, AuthorizedRefusal refusal = AuthorizedRefusal::renewOnce,
+                       RequestTransfer transfer, Fail fail,
+                       AuthorizedRefusal refusal = AuthorizedRefusal::renewOnce,
                        std::function<void()> renewing = {}) const {
         sendWithToken(token, request.url, withAuthorization(request, std::move(transfer)), std::move(fail),
                       refusal, std::move(renewing));

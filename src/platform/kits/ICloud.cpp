@@ -130,7 +130,8 @@ void ICloud::setupiCloudDocumentSync() {
             // Saves cut off by the end of an earlier run leave their temporary files behind.
             auto leftovers = NSFileManager::defaultManager().contentsOfDirectoryAtPath(stagingPath());
             for (const auto& name : leftovers ? *leftovers : std::vector<std::string>{})
-                (void)NSFileManager::defaultManager().removeItemAtPath(stagingPath() + "/" + name); // best effort
+                (void)NSFileManager::defaultManager().removeItemAtPath(stagingPath() + "/" +
+                                                                       name); // best effort
         } else {
             log("the container cannot be used: " + prepared.error().localizedDescription);
         }

@@ -54,7 +54,8 @@ std::optional<std::int64_t> wholeSeconds(const nlohmann::json& value) {
 
 void hideTokens(nlohmann::json& value) {
     if (value.is_array()) {
-        for (auto& element : value) hideTokens(element);
+        for (auto& element : value)
+            hideTokens(element);
         return;
     }
     if (!value.is_object()) return;
@@ -178,19 +179,18 @@ void OAuthHelper::requestTokens(const std::shared_ptr<URLSession>& session, cons
     request.setValue("application/x-www-form-urlencoded", "Content-Type");
     request.httpBody = dataFromString(formBody(form));
     session
-        ->dataTaskWithRequest(request,
-                              [completion](const std::optional<Data>& data,
-                                           const std::optional<HTTPURLResponse>& response,
-                                           const std::optional<Error>& error) {
-                                  OAuthTokenReply reply{data, response, error, {}};
-                                  if (reply.answered()) {
-                                      reply.answer = parseTokenAnswer(data ? stringFromData(*data) : "");
-                                      if (reply.answer.kind == OAuthTokenAnswer::Kind::granted &&
-                                          reply.statusCode() != 200)
-                                          reply.answer = malformedTokenAnswer(
-                                              "a grant with HTTP " + std::to_string(reply.statusCode()));
-                                  }
-                                  completion(reply);
-                              })
+        ->dataTaskWithRequest(
+            request,
+            [completion](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                         const std::optional<Error>& error) {
+                OAuthTokenReply reply{data, response, error, {}};
+                if (reply.answered()) {
+                    reply.answer = parseTokenAnswer(data ? stringFromData(*data) : "");
+                    if (reply.answer.kind == OAuthTokenAnswer::Kind::granted && reply.statusCode() != 200)
+                        reply.answer =
+                            malformedTokenAnswer("a grant with HTTP " + std::to_string(reply.statusCode()));
+                }
+                completion(reply);
+            })
         ->resume();
 }

@@ -83,8 +83,8 @@ class OAuthHelper {
     // An application/x-www-form-urlencoded body.
     static std::string formBody(const std::vector<URLQueryItem>& fields);
     // Reads a token endpoint's JSON answer: "error" (a string) means refused; otherwise "access_token" must
-    // be a non-empty string and "token_type", "refresh_token", "scope", "id_token" strings and "expires_in" a whole
-    // number of seconds (or such a number as text) when present.
+    // be a non-empty string and "token_type", "refresh_token", "scope", "id_token" strings and "expires_in" a
+    // whole number of seconds (or such a number as text) when present.
     static OAuthTokenAnswer parseTokenAnswer(std::string_view body);
 
     // The one token request: POSTs the form, escaped, to the token endpoint through the session and reads

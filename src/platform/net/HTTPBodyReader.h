@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/FileDescriptor.h"
-#include "platform/net/HTTPBody.h"
 #include "platform/foundation/Result.h"
+#include "platform/net/HTTPBody.h"
 
 #include <cstddef>
 #include <cstdint>

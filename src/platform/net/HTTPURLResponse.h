@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/net/HTTPHeaderFields.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/HTTPHeaderFields.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "platform/net/NSURLConnection.h"
 
-#include "platform/net/HTTPTransferEngine.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPTransferEngine.h"
 
 #include <limits>
 

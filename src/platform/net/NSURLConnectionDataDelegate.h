@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/Result.h"
+#include "platform/net/HTTPURLResponse.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Data.h"
-#include "platform/net/HTTPHeaderFields.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/HTTPHeaderFields.h"
 
 #include <optional>
 #include <string>

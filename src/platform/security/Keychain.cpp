@@ -81,7 +81,8 @@ void Keychain::load() {
     if (auto object = parseStoredObject(*contents)) {
         items_ = std::move(*object);
     } else if (auto aside = moveAsideUnreadable(path)) {
-        consoleLog("Keychain file could not be read; moved aside to " + *aside + " and the keychain starts empty");
+        consoleLog("Keychain file could not be read; moved aside to " + *aside +
+                   " and the keychain starts empty");
     } else {
         refuse(path + " could not be read and could not be moved aside");
     }

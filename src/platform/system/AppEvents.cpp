@@ -2,8 +2,8 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/Shared.h"
 
@@ -41,8 +41,8 @@ void AppEvents::logEvent(const std::string& name) {
     std::lock_guard lock(mutex_);
     // As the data folder's other files: no link followed, readable by the owner alone.
     FileDescriptor log(openPrivateFileForAppending(path));
-    const bool written = log.isOpen() && ::write(log.get(), line.data(), line.size()) ==
-                                             static_cast<ssize_t>(line.size());
+    const bool written =
+        log.isOpen() && ::write(log.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
     if (!written) consoleLog("App event " + event + " could not be written to " + path);
     consoleLog("App event: " + event);
 }

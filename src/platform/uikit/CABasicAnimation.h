@@ -5,7 +5,9 @@
 // An animation of one layer property towards a value. Nothing moves on a terminal: a layer keeps the
 // animations added to it, by key, until they are removed.
 struct CABasicAnimation {
-    static CABasicAnimation animationWithKeyPath(std::string keyPath) { return CABasicAnimation{std::move(keyPath)}; }
+    static CABasicAnimation animationWithKeyPath(std::string keyPath) {
+        return CABasicAnimation{std::move(keyPath)};
+    }
 
     std::string keyPath;
     double toValue = 0;

@@ -35,7 +35,9 @@ class CALayer {
     void removeAllSublayers() { sublayers_.clear(); }
 
     // An animation added under a key replaces the one under that key.
-    void addAnimation(CAAnimation animation, const std::string& key) { animations_[key] = std::move(animation); }
+    void addAnimation(CAAnimation animation, const std::string& key) {
+        animations_[key] = std::move(animation);
+    }
     void removeAnimationForKey(const std::string& key) { animations_.erase(key); }
     void removeAllAnimations() { animations_.clear(); }
     // The keys of the running animations, in key order.
@@ -46,8 +48,7 @@ class CALayer {
         return keys;
     }
     // The animation under the key when it is of that kind, else none.
-    template <class Animation>
-    const Animation* animationForKey(const std::string& key) const {
+    template <class Animation> const Animation* animationForKey(const std::string& key) const {
         const auto found = animations_.find(key);
         return found == animations_.end() ? nullptr : std::get_if<Animation>(&found->second);
     }

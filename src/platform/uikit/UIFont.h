@@ -21,7 +21,8 @@ struct UIFont {
     static UIFont boldSystemFontOfSize(double size) { return UIFont{".SystemFont-Bold", size}; }
     // Digits of one width, so a changing number does not move the text around it.
     static UIFont monospacedDigitSystemFontOfSize(double size, UIFontWeight weight) {
-        return UIFont{weight == UIFontWeightRegular ? ".SystemFont-MonospacedDigit" : ".SystemFont-MonospacedDigit-Bold",
+        return UIFont{weight == UIFontWeightRegular ? ".SystemFont-MonospacedDigit"
+                                                    : ".SystemFont-MonospacedDigit-Bold",
                       size};
     }
 };

@@ -19,10 +19,13 @@ std::shared_ptr<UIImage> UIImage::systemImageNamed(const std::string& name) {
     return image;
 }
 
-std::shared_ptr<UIImage> UIImage::withTintColor(const UIColor& color, UIImageRenderingMode renderingMode) const {
+std::shared_ptr<UIImage> UIImage::withTintColor(const UIColor& color,
+                                                UIImageRenderingMode renderingMode) const {
     auto tinted = std::make_shared<UIImage>(*this);
     tinted->renderingMode_ = renderingMode;
-    const auto channel = [](double value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    const auto channel = [](double value) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+    };
     for (std::size_t pixel = 0; pixel + 3 < tinted->pixels_.size(); pixel += 4) {
         tinted->pixels_[pixel] = channel(color.red);
         tinted->pixels_[pixel + 1] = channel(color.green);

@@ -10,7 +10,8 @@ struct UISheetPresentationControllerDetent {
     std::string identifier;
     CGFloat height = 0;
 
-    static UISheetPresentationControllerDetent customDetentWithIdentifier(std::string identifier, CGFloat height) {
+    static UISheetPresentationControllerDetent customDetentWithIdentifier(std::string identifier,
+                                                                          CGFloat height) {
         return {std::move(identifier), height};
     }
 };

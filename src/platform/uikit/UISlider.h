@@ -23,7 +23,9 @@ class UISlider : public UIControl {
     std::optional<UIColor> minimumTrackTintColor;
     std::optional<UIColor> maximumTrackTintColor;
     // A state without its own thumb shows the normal one.
-    void setThumbImage(std::shared_ptr<UIImage> image, UIControlState state) { thumbImages_[state] = std::move(image); }
+    void setThumbImage(std::shared_ptr<UIImage> image, UIControlState state) {
+        thumbImages_[state] = std::move(image);
+    }
     std::shared_ptr<UIImage> thumbImageForState(UIControlState state) const {
         auto found = thumbImages_.find(state);
         if (found == thumbImages_.end()) found = thumbImages_.find(UIControlStateNormal);

@@ -146,7 +146,8 @@ void UITableView::reloadSections(const std::set<int>& sections, UITableViewRowAn
     setNeedsLayout();
 }
 
-void UITableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, UITableViewRowAnimation /*animation*/) {
+void UITableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths,
+                                         UITableViewRowAnimation /*animation*/) {
     ASSERT_MAIN_THREAD();
     if (!loaded_) return;
     for (const auto& path : paths) {
@@ -312,14 +313,18 @@ void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableView
         scrollToOffset(row.maxY() - height);
         break;
     case UITableViewScrollPosition::none:
-        if (row.minY() < contentOffset().y) scrollToOffset(row.minY());
-        else if (row.maxY() > contentOffset().y + height) scrollToOffset(row.maxY() - height);
+        if (row.minY() < contentOffset().y)
+            scrollToOffset(row.minY());
+        else if (row.maxY() > contentOffset().y + height)
+            scrollToOffset(row.maxY() - height);
         break;
     }
 }
 
 // As on the phone, the layout pass makes the cells of the rows in view (and gives back the others).
-void UITableView::layoutSubviews() { (void)visibleCells(); }
+void UITableView::layoutSubviews() {
+    (void)visibleCells();
+}
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {
     std::vector<std::shared_ptr<UITableViewCell>> cells;

@@ -113,7 +113,8 @@ class UITableView : public UIScrollView {
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
     // Moves the window so the row shows at that position (none: the least move that shows it whole),
     // within the content and its insets.
-    void scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position, bool animated);
+    void scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
+                                bool animated);
     // Sets contentOffset.y, kept within the content and its insets.
     void scrollToOffset(CGFloat y);
 

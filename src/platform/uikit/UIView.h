@@ -96,7 +96,9 @@ class UIView : public UIAccessibility, public std::enable_shared_from_this<UIVie
     // For views backed by a layer of their own kind (a layer that draws itself).
     UIView(CGRect frame, std::unique_ptr<CALayer> layer);
 
-    template <class T> std::shared_ptr<T> sharedAs() { return std::static_pointer_cast<T>(shared_from_this()); }
+    template <class T> std::shared_ptr<T> sharedAs() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
 
   private:
     friend class UIViewController;

@@ -188,9 +188,11 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
             // A sheet with a height of its own rests at the bottom of the window.
             if (controller->sheet_ && !controller->sheet_->detents.empty()) {
                 const CGRect bounds = window->bounds();
-                const CGFloat height = std::min(controller->sheet_->detents.front().height, bounds.size.height);
+                const CGFloat height =
+                    std::min(controller->sheet_->detents.front().height, bounds.size.height);
                 controller->view()->setFrame(
-                    CGRect{{bounds.origin.x, bounds.origin.y + bounds.size.height - height}, {bounds.size.width, height}});
+                    CGRect{{bounds.origin.x, bounds.origin.y + bounds.size.height - height},
+                           {bounds.size.width, height}});
             }
         }
     }

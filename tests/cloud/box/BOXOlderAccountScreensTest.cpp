@@ -47,7 +47,8 @@ class BOXOlderAccountScreensTest : public OlderBoxScreenTest {
         httplib::Client browser(fake.accountServer().baseURL());
         const auto page = browser.Get(address->substr(fake.accountServer().baseURL().size()));
         ASSERT_TRUE(page);
-        ASSERT_TRUE(ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString(page->get_header_value("Location"))));
+        ASSERT_TRUE(ASWebAuthenticationSession::handleOpenedURL(
+            URL::URLWithString(page->get_header_value("Location"))));
     }
     void storeAccount(const BOXUser& user, BOXSignInKind kind) {
         const auto pair = fake.store().issueTokens();
@@ -58,9 +59,8 @@ class BOXOlderAccountScreensTest : public OlderBoxScreenTest {
 TEST_F(BOXOlderAccountScreensTest, ThePickerOpensTheListOfEachKindAndTheListFiltersByKind) {
     storeAccount(BOXUser{"1", "Olive Auth", "olive@example.com"}, BOXSignInKind::oauth2);
     storeAccount(BOXUser{"2", "", "app@example.com"}, BOXSignInKind::appUser);
-    for (const auto& [button, appUsers, shown] :
-         std::vector<std::tuple<std::string, bool, std::string>>{{"OAuth Accounts", false, "Olive Auth"},
-                                                                 {"AppUser Accounts", true, "app@example.com"}}) {
+    for (const auto& [button, appUsers, shown] : std::vector<std::tuple<std::string, bool, std::string>>{
+             {"OAuth Accounts", false, "Olive Auth"}, {"AppUser Accounts", true, "app@example.com"}}) {
         auto list = openList(button);
         ASSERT_TRUE(list);
         EXPECT_EQ(list->isAppUsers, appUsers);
@@ -68,7 +68,8 @@ TEST_F(BOXOlderAccountScreensTest, ThePickerOpensTheListOfEachKindAndTheListFilt
         ASSERT_EQ(list->users.size(), 1u);
         auto cell = driver.readRow(*list->tableView, IndexPath{0, 0});
         EXPECT_EQ(cell->textLabel()->text, shown);
-        EXPECT_EQ(cell->detailTextLabel()->text, appUsers ? "" : "olive@example.com") << "an empty name shows only the login";
+        EXPECT_EQ(cell->detailTextLabel()->text, appUsers ? "" : "olive@example.com")
+            << "an empty name shows only the login";
     }
 }
 
@@ -80,7 +81,8 @@ TEST_F(BOXOlderAccountScreensTest, AddSignsInThroughTheSheetAndARowOpensItsRootF
     ASSERT_TRUE(until([&] { return list->users.size() == 1; }));
     EXPECT_EQ(list->users[0].login, FakeBoxService::User{}.login);
     ASSERT_TRUE(driver.tapRow(0, 0));
-    auto folder = std::dynamic_pointer_cast<BOXSampleFolderViewController>(list->navigationController()->topViewController());
+    auto folder = std::dynamic_pointer_cast<BOXSampleFolderViewController>(
+        list->navigationController()->topViewController());
     ASSERT_TRUE(folder);
     EXPECT_EQ(folder->folderID, "0");
     EXPECT_EQ(folder->strCurrentpath, documents());
@@ -121,10 +123,12 @@ TEST_F(BOXOlderAccountScreensTest, ACancelledSheetIsSilentAndOtherFailuresSayLog
 
     // With a token set up, the app user signs in with it.
     const auto pair = fake.store().issueTokens();
-    ASSERT_TRUE(Keychain::shared().setString(pair.accessToken, BOXSampleAccountsViewController::appUserTokenAccount));
+    ASSERT_TRUE(
+        Keychain::shared().setString(pair.accessToken, BOXSampleAccountsViewController::appUserTokenAccount));
     ASSERT_TRUE(driver.tap("Add"));
     ASSERT_TRUE(until([&] { return appList->users.size() == 1; }));
-    EXPECT_EQ(BOXContentClient::clientForUser(appList->users[0])->authenticationKind(), BOXSignInKind::appUser);
+    EXPECT_EQ(BOXContentClient::clientForUser(appList->users[0])->authenticationKind(),
+              BOXSignInKind::appUser);
 }
 
 TEST_F(BOXOlderAccountScreensTest, LogOutSignsTheAccountOut) {
@@ -135,7 +139,8 @@ TEST_F(BOXOlderAccountScreensTest, LogOutSignsTheAccountOut) {
     driver.settle();
     EXPECT_TRUE(list->users.empty());
     EXPECT_TRUE(BOXContentClient::users().empty());
-    EXPECT_FALSE(Keychain::shared().stringForAccount(BOXAccountStore::accountName(FakeBoxService::User{}.id)));
+    EXPECT_FALSE(
+        Keychain::shared().stringForAccount(BOXAccountStore::accountName(FakeBoxService::User{}.id)));
 }
 
 TEST_F(BOXOlderAccountScreensTest, DetailsOfAFileAndOfAWebLink) {
@@ -148,10 +153,13 @@ TEST_F(BOXOlderAccountScreensTest, DetailsOfAFileAndOfAWebLink) {
     driver.show(details, ScreenDriver::Wrapping::navigationController);
     EXPECT_EQ(details->numberOfSectionsInTableView(*details->tableView), 0);
     ASSERT_TRUE(until([&] { return details->item.has_value(); }));
-    const std::vector<std::pair<IndexPath, std::string>> rows{
-        {{0, 0}, "Name: notes.txt"},  {{1, 0}, "Description: Meeting notes"}, {{4, 0}, "1 KB"},
-        {{5, 0}, "2 comment(s)"},      {{0, 1}, "Name: Test User"},            {{1, 1}, "Login: test.user@example.com"},
-        {{0, 2}, "Download"}};
+    const std::vector<std::pair<IndexPath, std::string>> rows{{{0, 0}, "Name: notes.txt"},
+                                                              {{1, 0}, "Description: Meeting notes"},
+                                                              {{4, 0}, "1 KB"},
+                                                              {{5, 0}, "2 comment(s)"},
+                                                              {{0, 1}, "Name: Test User"},
+                                                              {{1, 1}, "Login: test.user@example.com"},
+                                                              {{0, 2}, "Download"}};
     for (const auto& [path, text] : rows)
         EXPECT_EQ(details->cellForRowAtIndexPath(*details->tableView, path)->textLabel()->text, text);
     EXPECT_EQ(details->titleForHeaderInSection(*details->tableView, 0), "General informations");
@@ -181,7 +189,8 @@ TEST_F(BOXOlderAccountScreensTest, ItemCellsAskForThumbnailsOfImagesOnceAndALate
     auto song = fake.store().insertItem(FakeBoxStore::makeItem("file", "song.mp3", "0", "s"));
     const auto thumbnailRequests = [&] {
         int count = 0;
-        for (const auto& request : fake.apiServer().requests()) count += request.path.ends_with("/thumbnail.png");
+        for (const auto& request : fake.apiServer().requests())
+            count += request.path.ends_with("/thumbnail.png");
         return count;
     };
     auto songCell = std::make_shared<BOXSampleItemCell>();
@@ -195,7 +204,8 @@ TEST_F(BOXOlderAccountScreensTest, ItemCellsAskForThumbnailsOfImagesOnceAndALate
     cell->setItem(fileEntry(photo.id, "photo.JPG"));
     EXPECT_EQ(cell->textLabel()->text, "photo.JPG");
     EXPECT_EQ(cell->imageView()->image->name(), "cloud_img");
-    ASSERT_TRUE(until([&] { return cell->imageView()->image->name().empty(); })) << "the thumbnail replaces the icon";
+    ASSERT_TRUE(until([&] { return cell->imageView()->image->name().empty(); }))
+        << "the thumbnail replaces the icon";
     EXPECT_EQ(thumbnailRequests(), 1);
 
     auto again = std::make_shared<BOXSampleItemCell>();
@@ -212,6 +222,7 @@ TEST_F(BOXOlderAccountScreensTest, ItemCellsAskForThumbnailsOfImagesOnceAndALate
     gone->setItem(fileEntry(late.id, "late.png"));
     gone.reset();
     ASSERT_TRUE(until([&] {
-        return BOXSampleThumbnailsHelper::sharedInstance().thumbnailForItemWithID(late.id, FakeBoxService::User{}.id) != nullptr;
+        return BOXSampleThumbnailsHelper::sharedInstance().thumbnailForItemWithID(
+                   late.id, FakeBoxService::User{}.id) != nullptr;
     }));
 }

@@ -1,12 +1,12 @@
 #include "OlderBoxScreenTestSupport.h"
 
 #include "cloud/box/BOXSampleFolderViewController.h"
-#include "shared/CloudFile.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/uikit/UINavigationController.h"
-#include "shared/SettingsKeys.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "shared/CloudFile.h"
+#include "shared/SettingsKeys.h"
 #include "support/ApplicationAlert.h"
 #include "support/TemporaryFolder.h"
 
@@ -16,8 +16,8 @@ class BOXSampleFolderViewControllerTest : public OlderBoxScreenTest {
   protected:
     // The folder screen in its own navigation controller, presented from a plain screen as the older list
     // presents it; waits for its first listing.
-    std::shared_ptr<BOXSampleFolderViewController> present(const std::string& folderID,
-                                                           std::vector<std::string> uploads = {}, bool first = false) {
+    std::shared_ptr<BOXSampleFolderViewController>
+    present(const std::string& folderID, std::vector<std::string> uploads = {}, bool first = false) {
         presenter = std::make_shared<UIViewController>("");
         driver.show(presenter);
         auto screen = BOXSampleFolderViewController::initWithClient(client, folderID);
@@ -30,8 +30,11 @@ class BOXSampleFolderViewControllerTest : public OlderBoxScreenTest {
         return screen;
     }
     std::shared_ptr<BOXSampleFolderViewController> top() {
-        auto navigation = std::dynamic_pointer_cast<UINavigationController>(presenter->presentedViewController());
-        return navigation ? std::dynamic_pointer_cast<BOXSampleFolderViewController>(navigation->topViewController()) : nullptr;
+        auto navigation =
+            std::dynamic_pointer_cast<UINavigationController>(presenter->presentedViewController());
+        return navigation
+                   ? std::dynamic_pointer_cast<BOXSampleFolderViewController>(navigation->topViewController())
+                   : nullptr;
     }
     int rowNamed(const BOXSampleFolderViewController& screen, const std::string& name) {
         for (std::size_t row = 0; row < screen.items.size(); ++row)
@@ -58,7 +61,8 @@ class BOXSampleFolderViewControllerTest : public OlderBoxScreenTest {
 TEST_F(BOXSampleFolderViewControllerTest, SizeTexts) {
     const std::vector<std::pair<std::int64_t, std::string>> cases{
         {524288, "512.0 KB"}, {1572864, "1.5 MB"}, {1048576, "1.0 MB"}, {0, "0.0 KB"}};
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(BOXSampleFolderViewController::sizeText(bytes), text) << bytes;
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(BOXSampleFolderViewController::sizeText(bytes), text) << bytes;
 }
 
 TEST_F(BOXSampleFolderViewControllerTest, UploadsGoOneAfterAnotherInListOrderThenTheStackCloses) {
@@ -69,7 +73,8 @@ TEST_F(BOXSampleFolderViewControllerTest, UploadsGoOneAfterAnotherInListOrderThe
     ASSERT_TRUE(driver.tap("Upload"));
     ASSERT_TRUE(until([&] { return presenter->presentedViewController() == nullptr; }));
     std::vector<std::string> sent;
-    for (const auto& request : fake.uploadServer().requests()) sent.push_back(request.header("Content-MD5"));
+    for (const auto& request : fake.uploadServer().requests())
+        sent.push_back(request.header("Content-MD5"));
     EXPECT_EQ(sent, (std::vector<std::string>{FakeBoxStore::sha1Of("first"), FakeBoxStore::sha1Of("third")}));
     const auto children = fake.store().children("0");
     ASSERT_EQ(children.size(), 2u);
@@ -106,7 +111,8 @@ TEST_F(BOXSampleFolderViewControllerTest, ASubFolderGetsItsOwnCopyOfTheUploadsAn
     EXPECT_EQ(root->counter, 0);
 }
 
-TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewListingAndICloudGetsOnlySuccesses) {
+TEST_F(BOXSampleFolderViewControllerTest,
+       YesDownloadsTheAskedFileEvenAfterANewListingAndICloudGetsOnlySuccesses) {
     NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
     fake.store().createItem("0", "b.mp3", "file", "bee bytes");
     fake.store().createItem("0", "c.mp3", "file", "sea bytes");
@@ -119,14 +125,16 @@ TEST_F(BOXSampleFolderViewControllerTest, YesDownloadsTheAskedFileEvenAfterANewL
     screen->retrieveItems();
     ASSERT_TRUE(until([&] { return screen->items.size() == 3; }));
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
-    ASSERT_TRUE(until([&] { return !fileText(TestDataFolderEnvironment::home() + "/iCloud/b.mp3").empty(); }));
+    ASSERT_TRUE(
+        until([&] { return !fileText(TestDataFolderEnvironment::home() + "/iCloud/b.mp3").empty(); }));
     EXPECT_EQ(fileText(documents() + "/b.mp3"), "bee bytes");
     EXPECT_FALSE(screen->tableView->tableHeaderView) << "the progress strip goes after a success";
 
     // Again: the taken name is kept and the download takes the next free one.
     ASSERT_TRUE(driver.tapRow(0, rowNamed(*screen, "b.mp3")));
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
-    ASSERT_TRUE(until([&] { return !fileText(TestDataFolderEnvironment::home() + "/iCloud/b 1.mp3").empty(); }));
+    ASSERT_TRUE(
+        until([&] { return !fileText(TestDataFolderEnvironment::home() + "/iCloud/b 1.mp3").empty(); }));
     EXPECT_EQ(fileText(documents() + "/b 1.mp3"), "bee bytes");
     EXPECT_EQ(fileText(documents() + "/b.mp3"), "bee bytes");
 
@@ -228,8 +236,10 @@ TEST_F(BOXSampleFolderViewControllerTest, LogoutWithoutADelegateSignsOutThroughT
     ASSERT_TRUE(driver.tap("Logout"));
     ASSERT_TRUE(until([&] { return presenter->presentedViewController() == nullptr; }));
     EXPECT_TRUE(BOXContentClient::users().empty());
-    EXPECT_EQ(fileText(TestDataFolderEnvironment::home() + "/Preferences.json").find(token), std::string::npos);
-    for (const auto& line : console.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+    EXPECT_EQ(fileText(TestDataFolderEnvironment::home() + "/Preferences.json").find(token),
+              std::string::npos);
+    for (const auto& line : console.lines())
+        EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
 TEST_F(BOXSampleFolderViewControllerTest, ListingErrorsAreShownOnceAndARevokedSignInLogsOut) {

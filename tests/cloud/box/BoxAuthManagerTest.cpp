@@ -1,7 +1,6 @@
 #include "BoxTestSupport.h"
 
 #include "cloud/box/BoxAuthManager.h"
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
@@ -9,6 +8,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -53,14 +53,16 @@ class BoxAuthManagerTest : public BoxServiceTest {
     }
 
     // Starts a sign-in; the address the sheet printed.
-    std::string startSignIn(const std::shared_ptr<BoxAuthManager>& manager, const std::shared_ptr<AwaitedToken>& token) {
+    std::string startSignIn(const std::shared_ptr<BoxAuthManager>& manager,
+                            const std::shared_ptr<AwaitedToken>& token) {
         manager->login([token](const std::optional<std::string>& accessToken) { token->set(accessToken); });
         return printedSignInAddress(console).value_or("");
     }
 
     std::optional<std::string> refresh(const std::shared_ptr<BoxAuthManager>& manager) {
         auto token = std::make_shared<AwaitedToken>();
-        manager->refreshAccessToken([token](const std::optional<std::string>& accessToken) { token->set(accessToken); });
+        manager->refreshAccessToken(
+            [token](const std::optional<std::string>& accessToken) { token->set(accessToken); });
         EXPECT_TRUE(token->wait());
         return token->value();
     }
@@ -120,7 +122,9 @@ TEST_F(BoxAuthManagerTest, TheAuthorizationAddressEscapesTheClientValuesAndCarri
         SCOPED_TRACE(testCase.clientID);
         auto token = std::make_shared<AwaitedToken>();
         const std::string address = startSignIn(makeManager(testCase.clientID), token);
-        EXPECT_EQ(address.rfind(fake.accountServer().baseURL() + "/api/oauth2/authorize?response_type=code&", 0), 0u)
+        EXPECT_EQ(
+            address.rfind(fake.accountServer().baseURL() + "/api/oauth2/authorize?response_type=code&", 0),
+            0u)
             << address;
         EXPECT_NE(address.find(testCase.expectedText), std::string::npos) << address;
         const auto query = queryOf(address);
@@ -159,8 +163,10 @@ TEST_F(BoxAuthManagerTest, CallbacksWithoutACodeOrWithAnotherStateExchangeNothin
     } cases[] = {
         {"cancel", Ending::cancelled, "", "❌ Auth failed: The sign-in was cancelled"},
         {"an error item", Ending::opened, "?error=access_denied&state=STATE", ""},
-        {"a code with another state", Ending::opened, "?code=CODE&state=forged", "❌ Auth failed: the callback does not carry the state"},
-        {"a code without a state", Ending::opened, "?code=CODE", "❌ Auth failed: the callback does not carry the state"},
+        {"a code with another state", Ending::opened, "?code=CODE&state=forged",
+         "❌ Auth failed: the callback does not carry the state"},
+        {"a code without a state", Ending::opened, "?code=CODE",
+         "❌ Auth failed: the callback does not carry the state"},
         {"no query", Ending::opened, "", ""},
         {"an empty code", Ending::opened, "?code=&state=STATE", ""},
     };
@@ -173,11 +179,13 @@ TEST_F(BoxAuthManagerTest, CallbacksWithoutACodeOrWithAnotherStateExchangeNothin
         const std::string state = queryOf(address).at("state");
         std::string query = testCase.query;
         if (const auto at = query.find("STATE"); at != std::string::npos) query.replace(at, 5, state);
-        if (const auto at = query.find("CODE"); at != std::string::npos) query.replace(at, 4, fake.store().issueCode());
+        if (const auto at = query.find("CODE"); at != std::string::npos)
+            query.replace(at, 4, fake.store().issueCode());
         if (testCase.ending == Ending::cancelled) {
             EXPECT_TRUE(ASWebAuthenticationSession::cancelWaitingSession());
         } else {
-            EXPECT_TRUE(ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString("myboxapp://callback" + query)));
+            EXPECT_TRUE(ASWebAuthenticationSession::handleOpenedURL(
+                URL::URLWithString("myboxapp://callback" + query)));
         }
         ASSERT_TRUE(token->wait());
         EXPECT_FALSE(token->value());
@@ -226,7 +234,8 @@ TEST_F(BoxAuthManagerTest, AnExchangeAnswerWithoutBothTokensStoresNothing) {
     } cases[] = {
         {200, R"({"access_token": "a1", "expires_in": 3600, "token_type": "bearer"})"},
         {200, R"({"access_token": "a1", "refresh_token": 7})"},
-        {400, R"({"error": "invalid_grant", "error_description": "Auth code doesn't exist or is invalid for the client"})"},
+        {400,
+         R"({"error": "invalid_grant", "error_description": "Auth code doesn't exist or is invalid for the client"})"},
         {200, R"({"access_token": "a1", "refresh_token": )"},
         {200, R"(["a1", "r1"])"},
     };
@@ -234,7 +243,8 @@ TEST_F(BoxAuthManagerTest, AnExchangeAnswerWithoutBothTokensStoresNothing) {
         SCOPED_TRACE(testCase.body);
         fake.answerNextAPIRequestsWith(1, testCase.status, testCase.body);
         auto token = std::make_shared<AwaitedToken>();
-        makeManager()->exchangeCodeForToken("c0de", [token](const auto& accessToken) { token->set(accessToken); });
+        makeManager()->exchangeCodeForToken("c0de",
+                                            [token](const auto& accessToken) { token->set(accessToken); });
         ASSERT_TRUE(token->wait());
         EXPECT_FALSE(token->value());
         EXPECT_FALSE(storedAccessToken());
@@ -244,7 +254,8 @@ TEST_F(BoxAuthManagerTest, AnExchangeAnswerWithoutBothTokensStoresNothing) {
 
     fake.apiServer().stop();
     auto token = std::make_shared<AwaitedToken>();
-    makeManager()->exchangeCodeForToken("c0de", [token](const auto& accessToken) { token->set(accessToken); });
+    makeManager()->exchangeCodeForToken("c0de",
+                                        [token](const auto& accessToken) { token->set(accessToken); });
     ASSERT_TRUE(token->wait());
     EXPECT_FALSE(token->value());
     EXPECT_EQ(console.lines().back().rfind("❌ Token exchange failed: ", 0), 0u) << console.lines().back();
@@ -291,17 +302,26 @@ TEST_F(BoxAuthManagerTest, RefreshAnswersThatGrantNothingLeaveTheTokensUnlessThe
         std::vector<std::string> lines; // after the raw-answer heading
         bool tokensKept;
     } cases[] = {
-        {400, R"({"error": "invalid_grant", "error_description": "Invalid refresh token"})",
-         {R"({"error":"invalid_grant","error_description":"Invalid refresh token"})", "❌ OAuth Error: invalid_grant",
-          "❌ Description: Invalid refresh token"},
+        {400,
+         R"({"error": "invalid_grant", "error_description": "Invalid refresh token"})",
+         {R"({"error":"invalid_grant","error_description":"Invalid refresh token"})",
+          "❌ OAuth Error: invalid_grant", "❌ Description: Invalid refresh token"},
          false},
-        {400, R"({"error": "invalid_client"})",
-         {R"({"error":"invalid_client"})", "❌ OAuth Error: invalid_client", "❌ Description: "}, true},
+        {400,
+         R"({"error": "invalid_client"})",
+         {R"({"error":"invalid_client"})", "❌ OAuth Error: invalid_client", "❌ Description: "},
+         true},
         {200, R"({"token_type": "bearer"})", {R"({"token_type":"bearer"})"}, true},
         {200, R"({"access_token": "only"})", {R"({"access_token":"[hidden]"})"}, true},
         {200, "[1, 2]", {"(6 bytes that are not a JSON object)"}, true},
-        {500, "<html>down</html>", {"(17 bytes that are not a JSON object)", "❌ JSON parse error: the body is not valid JSON"}, true},
-        {200, std::string("\xff\xfe", 2), {"No readable response", "❌ JSON parse error: the body is not valid JSON"}, true},
+        {500,
+         "<html>down</html>",
+         {"(17 bytes that are not a JSON object)", "❌ JSON parse error: the body is not valid JSON"},
+         true},
+        {200,
+         std::string("\xff\xfe", 2),
+         {"No readable response", "❌ JSON parse error: the body is not valid JSON"},
+         true},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.body);
@@ -326,7 +346,8 @@ TEST_F(BoxAuthManagerTest, AnInvalidGrantForARefreshTokenNoLongerStoredSignsNobo
     const auto current = signIn();
     const std::string answer = R"({"error": "invalid_grant", "error_description": "Invalid refresh token"})";
     auto token = std::make_shared<AwaitedToken>();
-    makeManager()->handleRefreshResponse(dataFromString(answer), std::nullopt, std::nullopt, "an-older-refresh-token",
+    makeManager()->handleRefreshResponse(dataFromString(answer), std::nullopt, std::nullopt,
+                                         "an-older-refresh-token",
                                          [token](const auto& accessToken) { token->set(accessToken); });
     EXPECT_FALSE(token->value());
     EXPECT_EQ(storedAccessToken(), current.accessToken);

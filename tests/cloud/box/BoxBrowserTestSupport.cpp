@@ -1,8 +1,7 @@
 #include "BoxBrowserTestSupport.h"
 
-#include "app/ApplicationResources.h"
 #include "app/AppDelegate.h"
-#include "shared/AppServices.h"
+#include "app/ApplicationResources.h"
 #include "cloud/box/BoxAuthManager.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -10,6 +9,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "shared/AppServices.h"
 
 #include <fstream>
 
@@ -36,14 +36,16 @@ void BoxBrowserTest::TearDown() {
 std::shared_ptr<BoxNetViewController> BoxBrowserTest::open(const std::string& folderId, bool upload,
                                                            UploadList files) {
     auto screen = std::dynamic_pointer_cast<BoxNetViewController>(
-        UIStoryboard::storyboardWithName("BoxNetSB")->instantiateViewControllerWithIdentifier("BoxNetViewController"));
+        UIStoryboard::storyboardWithName("BoxNetSB")
+            ->instantiateViewControllerWithIdentifier("BoxNetViewController"));
     EXPECT_TRUE(screen);
     if (!screen) return nullptr;
     screen->setTitle("Box");
     screen->folderId = folderId;
     screen->isUploadFiles = upload;
     screen->arrUploadFiles = std::move(files);
-    auto navigation = std::dynamic_pointer_cast<UINavigationController>(application->window()->rootViewController());
+    auto navigation =
+        std::dynamic_pointer_cast<UINavigationController>(application->window()->rootViewController());
     EXPECT_TRUE(navigation);
     if (!navigation) return nullptr;
     if (BoxAuthManager::storedAccessToken()) {
@@ -85,5 +87,7 @@ std::shared_ptr<File> BoxBrowserTest::recording(const std::string& name, const s
 }
 
 std::string BoxBrowserTest::folderItemsBody(const nlohmann::json& entries) {
-    return nlohmann::json{{"total_count", entries.size()}, {"offset", 0}, {"limit", 1000}, {"entries", entries}}.dump();
+    return nlohmann::json{
+        {"total_count", entries.size()}, {"offset", 0}, {"limit", 1000}, {"entries", entries}}
+        .dump();
 }

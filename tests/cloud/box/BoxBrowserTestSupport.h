@@ -7,8 +7,8 @@
 #include "support/ScreenDriver.h"
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 // The Box browser as a user meets it: the application launched over an empty data folder, the fake Box

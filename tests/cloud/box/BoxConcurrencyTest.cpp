@@ -14,7 +14,8 @@ class BoxConcurrencyTest : public BoxServiceTest {
   protected:
     std::size_t tokenRequestCount() {
         std::size_t count = 0;
-        for (const auto& request : fake.apiServer().requests()) count += request.path == "/oauth2/token" ? 1 : 0;
+        for (const auto& request : fake.apiServer().requests())
+            count += request.path == "/oauth2/token" ? 1 : 0;
         return count;
     }
 };
@@ -27,21 +28,26 @@ TEST_F(BoxConcurrencyTest, RefreshesAskedForTogetherSendOneTokenRequestAndAllGet
     constexpr int callers = 8;
     std::latch ready(callers); // all ask together, however slowly their threads start
     std::vector<std::shared_ptr<Awaited<std::optional<std::string>>>> tokens;
-    for (int index = 0; index < callers; ++index) tokens.push_back(std::make_shared<Awaited<std::optional<std::string>>>());
+    for (int index = 0; index < callers; ++index)
+        tokens.push_back(std::make_shared<Awaited<std::optional<std::string>>>());
     std::vector<std::thread> threads;
     for (const auto& token : tokens)
         threads.emplace_back([token, &ready] {
             ready.arrive_and_wait();
-            BoxAuthManager::shared()->refreshAccessToken([token](const auto& accessToken) { token->set(accessToken); });
+            BoxAuthManager::shared()->refreshAccessToken(
+                [token](const auto& accessToken) { token->set(accessToken); });
         });
-    for (auto& thread : threads) thread.join();
-    for (const auto& token : tokens) ASSERT_TRUE(token->wait());
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& token : tokens)
+        ASSERT_TRUE(token->wait());
 
     EXPECT_EQ(tokenRequestCount(), 1u);
     const auto stored = Keychain::shared().stringForAccount("box_access_token");
     ASSERT_TRUE(stored);
     EXPECT_NE(*stored, first.accessToken);
-    for (const auto& token : tokens) EXPECT_EQ(token->value(), stored);
+    for (const auto& token : tokens)
+        EXPECT_EQ(token->value(), stored);
     EXPECT_TRUE(fake.store().isValidAccessToken(*stored));
 }
 
@@ -58,11 +64,13 @@ TEST_F(BoxConcurrencyTest, ListingsRefusedTogetherRenewTheTokenOnceAndEachRepeat
         outcomes.push_back(outcome);
         threads.emplace_back([outcome, expired, &ready] {
             ready.arrive_and_wait();
-            std::make_shared<BoxManager>()->listFolderItems(expired, "0", BoxListingRetry::refreshTokenOnce,
-                                                            [outcome](const auto& entries) { outcome->set(entries); });
+            std::make_shared<BoxManager>()->listFolderItems(
+                expired, "0", BoxListingRetry::refreshTokenOnce,
+                [outcome](const auto& entries) { outcome->set(entries); });
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     for (const auto& outcome : outcomes) {
         ASSERT_TRUE(outcome->wait());
         EXPECT_TRUE(outcome->value());

@@ -23,7 +23,8 @@ Titles titlesOf(const std::shared_ptr<UIMenu>& menu) {
 
 class BoxNetViewControllerActionsTest : public BoxBrowserTest {
   protected:
-    std::string addFile(const std::string& name, const std::string& bytes = "x", const std::string& parent = "0") {
+    std::string addFile(const std::string& name, const std::string& bytes = "x",
+                        const std::string& parent = "0") {
         return fake.store().createItem(parent, name, "file", bytes).item->id;
     }
     const BoxEntry& file(const std::shared_ptr<BoxNetViewController>& screen, const std::string& name) {
@@ -49,14 +50,16 @@ TEST_F(BoxNetViewControllerActionsTest, MenusFollowTheMode) {
     for (const bool upload : {false, true}) {
         SCOPED_TRACE(upload);
         auto screen = open("0", upload);
-        auto button = std::dynamic_pointer_cast<UIButton>(driver->readRow(*screen->tableView.lock(), {0, 1})->accessoryView);
+        auto button = std::dynamic_pointer_cast<UIButton>(
+            driver->readRow(*screen->tableView.lock(), {0, 1})->accessoryView);
         ASSERT_TRUE(button);
         EXPECT_TRUE(button->showsMenuAsPrimaryAction);
         EXPECT_EQ(button->menu->title, "Options");
-        EXPECT_EQ(titlesOf(button->menu),
-                  upload ? (Titles{"View", "Rename", "Delete"}) : (Titles{"View", "Download", "Rename", "Delete"}));
+        EXPECT_EQ(titlesOf(button->menu), upload ? (Titles{"View", "Rename", "Delete"})
+                                                 : (Titles{"View", "Download", "Rename", "Delete"}));
         EXPECT_EQ(titlesOf(screen->navigationItem().rightBarButtonItems.front()->menu),
-                  upload ? (Titles{"Create Folder", "Upload Files", "Logout"}) : (Titles{"Create Folder", "Logout"}));
+                  upload ? (Titles{"Create Folder", "Upload Files", "Logout"})
+                         : (Titles{"Create Folder", "Logout"}));
     }
 }
 
@@ -68,9 +71,10 @@ struct DownloadCase {
 
 TEST_F(BoxNetViewControllerActionsTest, OnlyDocumentsMayBeDownloaded) {
     for (const auto& [name, allowed, message] :
-         {DownloadCase{"talk.mp3", false, "Only document files (PDF, Word, Excel, PowerPoint, TXT, etc.) can be downloaded."},
-          DownloadCase{"README", false, "This file has no extension."},
-          DownloadCase{"Budget.XLSX", true, ""}, DownloadCase{"notes.csv", true, ""}}) {
+         {DownloadCase{"talk.mp3", false,
+                       "Only document files (PDF, Word, Excel, PowerPoint, TXT, etc.) can be downloaded."},
+          DownloadCase{"README", false, "This file has no extension."}, DownloadCase{"Budget.XLSX", true, ""},
+          DownloadCase{"notes.csv", true, ""}}) {
         SCOPED_TRACE(name);
         const auto permission = BoxNetViewController::canDownloadFile(name);
         EXPECT_EQ(permission.allowed, allowed);
@@ -210,7 +214,8 @@ TEST_F(BoxNetViewControllerActionsTest, LogoutRevokesForgetsTheTokensAndSignsThe
     ASSERT_TRUE(driver->chooseMenuItem("Logout"));
     driver->settle();
     ASSERT_TRUE(untilHudCycle([&] { ASSERT_TRUE(driver->tapAlertButton("Logout")); }));
-    EXPECT_EQ(BoxAuthManager::storedAccessToken(), pair.accessToken) << "a refused revoke keeps the user signed in";
+    EXPECT_EQ(BoxAuthManager::storedAccessToken(), pair.accessToken)
+        << "a refused revoke keeps the user signed in";
     EXPECT_NE(screenText().find("(box.menu)"), std::string::npos);
 
     ASSERT_TRUE(driver->tap("box.menu"));
@@ -231,7 +236,8 @@ TEST_F(BoxNetViewControllerActionsTest, LogoutRevokesForgetsTheTokensAndSignsThe
 
 TEST_F(BoxNetViewControllerActionsTest, LogoutReturnsToTheOlderListOfCloudsWhenItIsOnTheStack) {
     signIn();
-    auto navigation = std::dynamic_pointer_cast<UINavigationController>(application->window()->rootViewController());
+    auto navigation =
+        std::dynamic_pointer_cast<UINavigationController>(application->window()->rootViewController());
     ASSERT_TRUE(navigation);
     auto list = std::make_shared<DriveListVC>();
     navigation->pushViewController(list, false);

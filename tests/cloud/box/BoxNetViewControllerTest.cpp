@@ -1,19 +1,19 @@
 #include "BoxBrowserTestSupport.h"
 
 #include "cloud/box/BoxAuthManager.h"
-#include "shared/cloudCell.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScrollView.h"
+#include "shared/cloudCell.h"
 #include "support/RefusedKeychain.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace {
 
@@ -22,7 +22,8 @@ class BoxNetViewControllerTest : public BoxBrowserTest {
     std::shared_ptr<UITableView> table(const std::shared_ptr<BoxNetViewController>& screen) {
         return screen->tableView.lock();
     }
-    std::shared_ptr<cloudCell> cell(const std::shared_ptr<BoxNetViewController>& screen, int section, int row) {
+    std::shared_ptr<cloudCell> cell(const std::shared_ptr<BoxNetViewController>& screen, int section,
+                                    int row) {
         return std::dynamic_pointer_cast<cloudCell>(driver->readRow(*table(screen), IndexPath{row, section}));
     }
     // Every file below the data folder with its size, for "nothing written" checks; the settings and
@@ -30,7 +31,8 @@ class BoxNetViewControllerTest : public BoxBrowserTest {
     std::map<std::string, std::uintmax_t> dataFolderFiles() const {
         static const std::set<std::string> kept{"Preferences.json", "Permissions.json", "Events.log"};
         std::map<std::string, std::uintmax_t> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(TestDataFolderEnvironment::home()))
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(TestDataFolderEnvironment::home()))
             if (entry.is_regular_file() && !kept.count(entry.path().filename().string()))
                 files[entry.path().string()] = entry.file_size();
         return files;
@@ -95,9 +97,9 @@ struct SizeCase {
 };
 
 TEST_F(BoxNetViewControllerTest, SizeTextIsKilobytesBelowOneMegabyte) {
-    for (const auto& [size, text] : {SizeCase{std::nullopt, ""}, SizeCase{0.0f, "0.0 KB"},
-                                     SizeCase{1048575.0f, "1024.0 KB"}, SizeCase{1048576.0f, "1.0 MB"},
-                                     SizeCase{1536.0f, "1.5 KB"}}) {
+    for (const auto& [size, text] :
+         {SizeCase{std::nullopt, ""}, SizeCase{0.0f, "0.0 KB"}, SizeCase{1048575.0f, "1024.0 KB"},
+          SizeCase{1048576.0f, "1.0 MB"}, SizeCase{1536.0f, "1.5 KB"}}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(BoxNetViewController::sizeText(size), text);
     }
@@ -110,7 +112,8 @@ TEST_F(BoxNetViewControllerTest, TappedFolderPushesItsScreenWithTheHandOver) {
     UploadList files{recording("take.mp3", "mp3")};
     auto screen = open("0", true, files);
     ASSERT_TRUE(untilHudCycle([&] { ASSERT_TRUE(driver->tapRow(0, 0)); }));
-    auto pushed = std::dynamic_pointer_cast<BoxNetViewController>(screen->navigationController()->topViewController());
+    auto pushed =
+        std::dynamic_pointer_cast<BoxNetViewController>(screen->navigationController()->topViewController());
     ASSERT_TRUE(pushed);
     EXPECT_NE(pushed, screen);
     EXPECT_EQ(pushed->navigationItem().title, "Music");
@@ -180,7 +183,8 @@ TEST_F(BoxNetViewControllerTest, NothingStoredSignsInThroughTheSheetThenLists) {
     const std::string callback = browseSignInAddress(*printedSignInAddress(console));
     ASSERT_FALSE(callback.empty());
     EXPECT_TRUE(ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString(callback)));
-    ASSERT_TRUE(until([&] { return application->hud() != before && !hudShown() && !screen->arrFiles.empty(); }));
+    ASSERT_TRUE(
+        until([&] { return application->hud() != before && !hudShown() && !screen->arrFiles.empty(); }));
     EXPECT_EQ(screen->arrFiles.size(), 1u);
     EXPECT_NE(screenText().find("[Login]"), std::string::npos) << "this road does not rebuild the bar";
 }
@@ -207,7 +211,6 @@ TEST_F(BoxNetViewControllerTest, BarLoginSignsInRebuildsTheBarAndLists) {
     const std::string text = screenText();
     EXPECT_NE(text.find("(box.menu)"), std::string::npos) << text;
     EXPECT_EQ(text.find("[Login]"), std::string::npos) << text;
-
 }
 
 TEST_F(BoxNetViewControllerTest, ASignInTheKeychainCannotKeepIsToldInAnAlert) {
@@ -242,10 +245,11 @@ TEST_F(BoxNetViewControllerTest, HostileListingsAreShownEscapedAndWriteNothing) 
     const auto before = dataFolderFiles();
     auto screen = open();
     nlohmann::json entries = nlohmann::json::array();
-    const std::vector<std::string> names{"a/b.pdf", "..", "../x.pdf", "esc\x1b[2Jname.txt", "two\nlines.txt",
-                                         std::string(300, 'n') + ".pdf"};
+    const std::vector<std::string> names{
+        "a/b.pdf", "..", "../x.pdf", "esc\x1b[2Jname.txt", "two\nlines.txt", std::string(300, 'n') + ".pdf"};
     for (std::size_t index = 0; index < names.size(); ++index)
-        entries.push_back({{"type", index % 2 ? "folder" : "file"}, {"id", std::to_string(100 + index)},
+        entries.push_back({{"type", index % 2 ? "folder" : "file"},
+                           {"id", std::to_string(100 + index)},
                            {"name", names[index]}});
     fake.answerNextAPIRequestsWith(1, 200, folderItemsBody(entries));
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
@@ -257,7 +261,9 @@ TEST_F(BoxNetViewControllerTest, HostileListingsAreShownEscapedAndWriteNothing) 
 
     nlohmann::json many = nlohmann::json::array();
     for (int index = 0; index < 20000; ++index)
-        many.push_back({{"type", "file"}, {"id", std::to_string(1000 + index)}, {"name", "f" + std::to_string(index) + ".txt"}});
+        many.push_back({{"type", "file"},
+                        {"id", std::to_string(1000 + index)},
+                        {"name", "f" + std::to_string(index) + ".txt"}});
     fake.answerNextAPIRequestsWith(1, 200, folderItemsBody(many));
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
     EXPECT_EQ(screen->arrFiles.size(), 20000u);

@@ -27,16 +27,19 @@ class BoxNetViewControllerTransfersTest : public BoxBrowserTest {
     UploadList recordings(int count) {
         UploadList files;
         for (int index = 1; index <= count; ++index)
-            files.push_back(recording("take " + std::to_string(index) + ".mp3", "mp3 bytes " + std::to_string(index)));
+            files.push_back(
+                recording("take " + std::to_string(index) + ".mp3", "mp3 bytes " + std::to_string(index)));
         return files;
     }
     std::vector<std::string> namesIn(const std::string& folder) {
         std::vector<std::string> names;
-        for (const auto& item : fake.store().children(folder)) names.push_back(item.name);
+        for (const auto& item : fake.store().children(folder))
+            names.push_back(item.name);
         return names;
     }
     bool progressUp() const {
-        return driver->alert() && driver->alert()->alertTitle && driver->alert()->alertTitle->find("...") != std::string::npos;
+        return driver->alert() && driver->alert()->alertTitle &&
+               driver->alert()->alertTitle->find("...") != std::string::npos;
     }
     // Starts the upload from the bar menu and waits for its end (the re-listing's HUD).
     void uploadFromMenu() {
@@ -145,11 +148,12 @@ TEST_F(BoxNetViewControllerTransfersTest, PickedFolderIsUploadedAsAFolderAndAPic
     std::ofstream(folder + "/one.mp3") << "one";
     std::ofstream(picked.path() + "/single.txt") << "single";
     std::vector<std::string> answers{folder, picked.path() + "/single.txt"};
-    UIDocumentPickerViewController::setChooser([&answers](const std::string&, UIDocumentPickerViewController::Answer answer) {
-        auto path = answers.front();
-        answers.erase(answers.begin());
-        answer({path});
-    });
+    UIDocumentPickerViewController::setChooser(
+        [&answers](const std::string&, UIDocumentPickerViewController::Answer answer) {
+            auto path = answers.front();
+            answers.erase(answers.begin());
+            answer({path});
+        });
     auto screen = open();
     screen->openDocumentPicker();
     driver->settle();
@@ -186,7 +190,9 @@ TEST_F(BoxNetViewControllerTransfersTest, DownloadLandsInDocumentsAndNeverReplac
         screen->downloadFile(screen->arrFiles.front());
         driver->settle();
         EXPECT_EQ(driver->alert()->alertTitle, "Downloading...");
-        return until([&] { return console.lines().size() > before && console.contains("Downloaded at:") && !progressUp(); });
+        return until([&] {
+            return console.lines().size() > before && console.contains("Downloaded at:") && !progressUp();
+        });
     };
     ASSERT_TRUE(download());
     EXPECT_EQ(fileBytes(documents() + "/minutes.pdf"), bytes);
@@ -196,7 +202,8 @@ TEST_F(BoxNetViewControllerTransfersTest, DownloadLandsInDocumentsAndNeverReplac
     ASSERT_TRUE(until([&] {
         const auto all = console.lines();
         return std::count_if(all.begin() + static_cast<std::ptrdiff_t>(lines), all.end(),
-                             [](const std::string& line) { return line.rfind("Downloaded at:", 0) == 0; }) == 1;
+                             [](const std::string& line) { return line.rfind("Downloaded at:", 0) == 0; }) ==
+               1;
     }));
     EXPECT_EQ(fileBytes(documents() + "/minutes 1.pdf"), bytes);
     EXPECT_EQ(fileBytes(documents() + "/minutes.pdf"), "mine");
@@ -206,9 +213,10 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndW
     signIn();
     const auto real = fake.store().createItem("0", "real.pdf", "file", std::string(50000, 'r')).item->id;
     auto screen = open();
-    nlohmann::json entries = nlohmann::json::array({{{"type", "file"}, {"id", "999999"}, {"name", "gone.pdf"}},
-                                                    {{"type", "file"}, {"id", real}, {"name", "real.pdf"}},
-                                                    {{"type", "file"}, {"id", real}, {"name", "../x.pdf"}}});
+    nlohmann::json entries =
+        nlohmann::json::array({{{"type", "file"}, {"id", "999999"}, {"name", "gone.pdf"}},
+                               {{"type", "file"}, {"id", real}, {"name", "real.pdf"}},
+                               {{"type", "file"}, {"id", real}, {"name", "../x.pdf"}}});
     fake.answerNextAPIRequestsWith(1, 200, folderItemsBody(entries));
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
     ASSERT_EQ(screen->arrFiles.size(), 3u);
@@ -229,8 +237,9 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndW
         fake.apiServer().releaseAnswers();
         ASSERT_TRUE(until([&] {
             const auto lines = console.lines();
-            return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(endings), lines.end(),
-                               [](const std::string& line) { return line == "⚠️ Download ended without a file"; });
+            return std::any_of(
+                lines.begin() + static_cast<std::ptrdiff_t>(endings), lines.end(),
+                [](const std::string& line) { return line == "⚠️ Download ended without a file"; });
         }));
         EXPECT_FALSE(progressUp());
         ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Error"; }));
@@ -277,14 +286,19 @@ TEST_F(BoxNetViewControllerTransfersTest, EmbedLinkThatIsNoWebPageOpensNothing) 
     auto screen = open();
     const auto refusals = [&] {
         const auto lines = console.lines();
-        return std::count_if(lines.begin(), lines.end(),
-                             [](const std::string& line) { return line.find("Not a web page") != std::string::npos; });
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Not a web page") != std::string::npos;
+        });
     };
-    for (const char* link : {"file:///etc/passwd", "ftp://files.example/a.pdf", "http://files.example/a.pdf"}) {
+    for (const char* link :
+         {"file:///etc/passwd", "ftp://files.example/a.pdf", "http://files.example/a.pdf"}) {
         SCOPED_TRACE(link);
         const auto before = refusals();
-        fake.answerNextAPIRequestsWith(1, 200, nlohmann::json{{"type", "file"}, {"id", screen->arrFiles.front().id()},
-                                                              {"expiring_embed_link", {{"url", link}}}}.dump());
+        fake.answerNextAPIRequestsWith(1, 200,
+                                       nlohmann::json{{"type", "file"},
+                                                      {"id", screen->arrFiles.front().id()},
+                                                      {"expiring_embed_link", {{"url", link}}}}
+                                           .dump());
         screen->viewFile(screen->arrFiles.front());
         ASSERT_TRUE(until([&] { return refusals() > before; }));
         EXPECT_FALSE(screen->presentedViewController());

@@ -62,8 +62,8 @@ TEST(BoxRecordsTest, SizesAreReadAsThirtyTwoBitFloatingPointValues) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.size);
-        const auto entry = BoxEntry::decode(bytes(std::string(R"({"type": "file", "id": "1", "name": "a", "size": )") +
-                                                  testCase.size + "}"));
+        const auto entry = BoxEntry::decode(
+            bytes(std::string(R"({"type": "file", "id": "1", "name": "a", "size": )") + testCase.size + "}"));
         ASSERT_TRUE(entry) << entry.error().localizedDescription;
         EXPECT_EQ(entry->size(), testCase.expected);
     }
@@ -82,19 +82,26 @@ TEST(BoxRecordsTest, AnyBadPartFailsTheWholeDocumentAndTheErrorNamesIt) {
         {page(R"({"type": "file", "id": "1", "name": null})"), "entries[0].name is missing"},
         {page(R"({"type": "file", "id": 1, "name": "a"})"), "entries[0].id is not a string"},
         {page(R"({"type": "file", "id": "1", "name": "a", "etag": 7})"), "entries[0].etag is not a string"},
-        {page(R"({"type": "file", "id": "1", "name": "a", "size": "12"})"), "entries[0].size is not a number"},
-        {page(R"({"type": "file", "id": "1", "name": "a", "file_version": "v1"})"), "entries[0].file_version is not an object"},
-        {page(R"({"type": "file", "id": "1", "name": "a", "file_version": {"id": "1", "type": "file_version"}})"),
+        {page(R"({"type": "file", "id": "1", "name": "a", "size": "12"})"),
+         "entries[0].size is not a number"},
+        {page(R"({"type": "file", "id": "1", "name": "a", "file_version": "v1"})"),
+         "entries[0].file_version is not an object"},
+        {page(
+             R"({"type": "file", "id": "1", "name": "a", "file_version": {"id": "1", "type": "file_version"}})"),
          "entries[0].file_version.sha1 is missing"},
-        {page(R"({"type": "file", "id": "1", "name": "a", "size": 1e300})"), "entries[0].size is not a number a 32-bit"},
+        {page(R"({"type": "file", "id": "1", "name": "a", "size": 1e300})"),
+         "entries[0].size is not a number a 32-bit"},
         {"[" + good + "]", "the document is not an object"},
         {R"({"entries": [)" + good + R"(], "offset": 0, "limit": 100})", "total_count is missing"},
         {R"({"entries": [)" + good + R"(], "total_count": 1, "limit": 100})", "offset is missing"},
         {R"({"entries": [)" + good + R"(], "total_count": 1, "offset": 0})", "limit is missing"},
-        {R"({"entries": [)" + good + R"(], "total_count": 1, "offset": 0, "limit": 1.5})", "limit is not a whole number"},
-        {R"({"entries": [)" + good + R"(], "total_count": "1", "offset": 0, "limit": 100})", "total_count is not a whole number"},
+        {R"({"entries": [)" + good + R"(], "total_count": 1, "offset": 0, "limit": 1.5})",
+         "limit is not a whole number"},
+        {R"({"entries": [)" + good + R"(], "total_count": "1", "offset": 0, "limit": 100})",
+         "total_count is not a whole number"},
         {R"({"entries": {}, "total_count": 1, "offset": 0, "limit": 100})", "entries is not an array"},
-        {R"({"entries": [)" + good + R"(, 3], "total_count": 1, "offset": 0, "limit": 100})", "entries[1] is not an object"},
+        {R"({"entries": [)" + good + R"(, 3], "total_count": 1, "offset": 0, "limit": 100})",
+         "entries[1] is not an object"},
         {R"({"entries": [)", "the body is not valid JSON"},
         {"", "the body is not valid JSON"},
     };

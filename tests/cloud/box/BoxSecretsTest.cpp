@@ -54,15 +54,17 @@ TEST_F(BoxSecretsTest, NoTokenCodeOrSecretReachesTheSettingsTheConsoleOrAnAddres
     TemporaryFolder local;
     writeTextFile(local.file("memo.mp3"), "memo");
     auto uploaded = std::make_shared<Awaited<bool>>();
-    manager->uploadFile(URL::fileURLWithPath(local.file("memo.mp3")), "0", token, [](double) {},
-                        [uploaded](bool success) { uploaded->set(success); });
+    manager->uploadFile(
+        URL::fileURLWithPath(local.file("memo.mp3")), "0", token, [](double) {},
+        [uploaded](bool success) { uploaded->set(success); });
     ASSERT_TRUE(uploaded->wait());
     auto downloaded = std::make_shared<Awaited<std::optional<URL>>>();
     manager->completionHandler = [downloaded](const auto& file) { downloaded->set(file); };
     URLRequest request(URL::URLWithString(fake.apiServer().baseURL() + "/2.0/files/" +
                                           fake.store().children("0").at(0).id + "/content"));
     request.addValue("Bearer " + token, "Authorization");
-    auto task = URLSession::sessionWithConfiguration({}, manager, &NSOperationQueue::mainQueue())->downloadTaskWithRequest(request);
+    auto task = URLSession::sessionWithConfiguration({}, manager, &NSOperationQueue::mainQueue())
+                    ->downloadTaskWithRequest(request);
     task->setTaskDescription("memo copy.mp3");
     task->resume();
     ASSERT_TRUE(downloaded->wait());
@@ -76,13 +78,17 @@ TEST_F(BoxSecretsTest, NoTokenCodeOrSecretReachesTheSettingsTheConsoleOrAnAddres
 
     ASSERT_GE(secrets.size(), 6u); // the secret, the code, two pairs of tokens
     std::vector<std::string> addresses;
-    for (LocalHTTPServer* server : {&fake.accountServer(), &fake.apiServer(), &fake.uploadServer(), &fake.downloadServer()})
-        for (const auto& received : server->requests()) addresses.push_back(received.target);
+    for (LocalHTTPServer* server :
+         {&fake.accountServer(), &fake.apiServer(), &fake.uploadServer(), &fake.downloadServer()})
+        for (const auto& received : server->requests())
+            addresses.push_back(received.target);
     for (const auto& secret : secrets) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(preferencesText().find(secret), std::string::npos);
         EXPECT_EQ(consoleText().find(secret), std::string::npos);
-        for (const auto& address : addresses) EXPECT_EQ(address.find(secret), std::string::npos) << address;
+        for (const auto& address : addresses)
+            EXPECT_EQ(address.find(secret), std::string::npos) << address;
     }
-    for (const auto& received : fake.downloadServer().requests()) EXPECT_FALSE(received.hasHeader("Authorization"));
+    for (const auto& received : fake.downloadServer().requests())
+        EXPECT_FALSE(received.hasHeader("Authorization"));
 }

@@ -1,9 +1,9 @@
 #include "BoxTestSupport.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <cstdio>
 
@@ -28,7 +28,8 @@ bool BoxServiceTest::waitUntil(const std::function<bool()>& predicate, double se
 
 std::string BoxServiceTest::consoleText() const {
     std::string text;
-    for (const auto& line : console.lines()) text += line + "\n";
+    for (const auto& line : console.lines())
+        text += line + "\n";
     return text;
 }
 
@@ -42,12 +43,14 @@ std::string browseSignInAddress(const std::string& address) {
     if (!driver) return "";
     std::string output;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, driver)) output += buffer;
+    while (std::fgets(buffer, sizeof buffer, driver))
+        output += buffer;
     ::pclose(driver);
     const std::string prefix = "open ";
     if (output.rfind(prefix, 0) != 0) return "";
     output.erase(0, prefix.size());
-    while (!output.empty() && output.back() == '\n') output.pop_back();
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
     return output;
 }
 

@@ -20,13 +20,15 @@ using LocalFile = std::optional<URL>;
 // Bytes that hold NUL, CR LF and a boundary's start, so that only a body made byte for byte survives.
 std::string awkwardBytes() {
     std::string bytes = std::string("\0\r\n--Boundary-\r\n\r\n--", 21);
-    for (int index = 0; index < 70000; ++index) bytes.push_back(static_cast<char>(index * 31 % 256));
+    for (int index = 0; index < 70000; ++index)
+        bytes.push_back(static_cast<char>(index * 31 % 256));
     return bytes + "\r\n--Boundary-";
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -47,8 +49,9 @@ class BoxTransfersTest : public BoxServiceTest {
     // Uploads as the screen does; the success the completion slot heard.
     bool upload(const std::string& path, const std::string& folder = "0") {
         auto done = std::make_shared<Awaited<bool>>();
-        manager->uploadFile(URL::fileURLWithPath(path), folder, token, [](double) {},
-                            [done](bool success) { done->set(success); });
+        manager->uploadFile(
+            URL::fileURLWithPath(path), folder, token, [](double) {},
+            [done](bool success) { done->set(success); });
         EXPECT_TRUE(done->wait());
         EXPECT_TRUE(done->cameOnMainThread());
         return done->value();
@@ -60,10 +63,11 @@ class BoxTransfersTest : public BoxServiceTest {
         auto done = std::make_shared<Awaited<LocalFile>>();
         manager->progressHandler = [this](double fraction) { downloadProgress.push_back(fraction); };
         manager->completionHandler = [done](const LocalFile& file) { done->set(file); };
-        URLRequest request(URL::URLWithString(fake.apiServer().baseURL() + "/2.0/files/" + fileID + "/content"));
+        URLRequest request(
+            URL::URLWithString(fake.apiServer().baseURL() + "/2.0/files/" + fileID + "/content"));
         request.addValue("Bearer " + token, "Authorization");
-        auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
-                                                            manager, &NSOperationQueue::mainQueue());
+        auto session = URLSession::sessionWithConfiguration(
+            URLSessionConfiguration::defaultSessionConfiguration(), manager, &NSOperationQueue::mainQueue());
         auto task = session->downloadTaskWithRequest(request);
         task->setTaskDescription(name);
         task->resume();
@@ -87,9 +91,9 @@ class BoxTransfersTest : public BoxServiceTest {
 
     std::size_t createdFolderLines() const {
         const auto lines = console.lines();
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("📁 Folder created:", 0) == 0;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("📁 Folder created:", 0) == 0; }));
     }
 
     TemporaryFolder local;
@@ -105,8 +109,9 @@ TEST_F(BoxTransfersTest, AnUploadSendsTheFileByteForByteInAMultipartBody) {
     const std::string path = localFile("take one.mp3", bytes);
     std::vector<double> progress;
     auto done = std::make_shared<Awaited<bool>>();
-    manager->uploadFile(URL::fileURLWithPath(path), "0", token, [&](double fraction) { progress.push_back(fraction); },
-                        [done](bool success) { done->set(success); });
+    manager->uploadFile(
+        URL::fileURLWithPath(path), "0", token, [&](double fraction) { progress.push_back(fraction); },
+        [done](bool success) { done->set(success); });
     ASSERT_TRUE(done->wait());
     EXPECT_TRUE(done->value());
 
@@ -123,13 +128,12 @@ TEST_F(BoxTransfersTest, AnUploadSendsTheFileByteForByteInAMultipartBody) {
             .match(contentType);
     ASSERT_TRUE(match) << contentType;
     const std::string boundary = (*match)[1];
-    EXPECT_EQ(request.body, "--" + boundary + "\r\n" +
-                                "Content-Disposition: form-data; name=\"attributes\"\r\n\r\n" +
-                                R"({"name":"take one.mp3","parent":{"id":"0"}})" + "\r\n" +
-                                "--" + boundary + "\r\n" +
-                                "Content-Disposition: form-data; name=\"file\"; filename=\"take one.mp3\"\r\n" +
-                                "Content-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n" +
-                                "--" + boundary + "--\r\n");
+    EXPECT_EQ(request.body,
+              "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"attributes\"\r\n\r\n" +
+                  R"({"name":"take one.mp3","parent":{"id":"0"}})" + "\r\n" + "--" + boundary + "\r\n" +
+                  "Content-Disposition: form-data; name=\"file\"; filename=\"take one.mp3\"\r\n" +
+                  "Content-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n" + "--" + boundary +
+                  "--\r\n");
 
     const auto stored = fake.store().children("0");
     ASSERT_EQ(stored.size(), 1u);
@@ -165,11 +169,24 @@ TEST_F(BoxTransfersTest, AnUploadSucceedsOnlyWhenTheServiceTakesTheFile) {
         {"a new file (201)", [&] { return path; }, "0", true, 1, "Status code: 201"},
         {"a name taken in the folder (409)", [&] { return path; }, "0", false, 1, "Status code: 409"},
         {"a folder that does not exist (404)", [&] { return path; }, "999", false, 1, "Status code: 404"},
-        {"an expired token (401)", [&] { fake.store().expireAccessTokens(); return path; }, "0", false, 1, "Status code: 401"},
-        {"a file that is not there", [&] { return local.file("missing.mp3"); }, "0", false, 0, "Upload error: Cannot read "},
-        {"a folder instead of a file", [&] { return local.path(); }, "0", false, 0, "Upload error: Cannot read "},
-        {"a folder id that is not one", [&] { return path; }, "../0", false, 0, "❌ Not a Box item id: \"../0\""},
-        {"no upload host", [&] { fake.uploadServer().stop(); return path; }, "0", false, 0, "Upload error: "},
+        {"an expired token (401)",
+         [&] {
+             fake.store().expireAccessTokens();
+             return path;
+         },
+         "0", false, 1, "Status code: 401"},
+        {"a file that is not there", [&] { return local.file("missing.mp3"); }, "0", false, 0,
+         "Upload error: Cannot read "},
+        {"a folder instead of a file", [&] { return local.path(); }, "0", false, 0,
+         "Upload error: Cannot read "},
+        {"a folder id that is not one", [&] { return path; }, "../0", false, 0,
+         "❌ Not a Box item id: \"../0\""},
+        {"no upload host",
+         [&] {
+             fake.uploadServer().stop();
+             return path;
+         },
+         "0", false, 0, "Upload error: "},
     };
     const std::string taskEnded = "🔥 didCompleteWithError called";
     for (const auto& testCase : cases) {
@@ -182,7 +199,8 @@ TEST_F(BoxTransfersTest, AnUploadSucceedsOnlyWhenTheServiceTakesTheFile) {
         EXPECT_TRUE(console.contains(testCase.line));
         // A task that ended writes the line of every ended task, once, before what it says of its end.
         const auto lines = console.lines();
-        const std::vector<std::string> written(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
+        const std::vector<std::string> written(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore),
+                                               lines.end());
         const bool taskStarted = testCase.requests > 0 || std::string(testCase.name) == "no upload host";
         EXPECT_EQ(std::count(written.begin(), written.end(), taskEnded), taskStarted ? 1 : 0);
         if (taskStarted) {
@@ -198,13 +216,15 @@ TEST_F(BoxTransfersTest, UploadsStartedTogetherReportToTheClosuresOfTheLastCall)
     int firstCompletions = 0;
     int completions = 0;
     int succeeded = 0;
-    manager->uploadFile(URL::fileURLWithPath(localFile("a.mp3", "aaa")), "0", token, [](double) {},
-                        [&](bool) { ++firstCompletions; });
-    manager->uploadFile(URL::fileURLWithPath(localFile("b.mp3", "bbb")), "0", token, [](double) {},
-                        [&](bool success) {
-                            ++completions;
-                            succeeded += success ? 1 : 0;
-                        });
+    manager->uploadFile(
+        URL::fileURLWithPath(localFile("a.mp3", "aaa")), "0", token, [](double) {},
+        [&](bool) { ++firstCompletions; });
+    manager->uploadFile(
+        URL::fileURLWithPath(localFile("b.mp3", "bbb")), "0", token, [](double) {},
+        [&](bool success) {
+            ++completions;
+            succeeded += success ? 1 : 0;
+        });
     ASSERT_TRUE(waitUntil([&] { return completions == 2; }));
     EXPECT_EQ(succeeded, 2);
     EXPECT_EQ(firstCompletions, 0);
@@ -259,7 +279,8 @@ TEST_F(BoxTransfersTest, ADownloadThatCannotBecomeAFileInDocumentsEndsWithNothin
         {"the parent folder's name", [] {}, "..", fileID},
         {"the folder's own name", [] {}, ".", fileID},
         {"no description", [] {}, "", fileID},
-        {"an expired token (401 with a body)", [&] { fake.answerNextAPIRequestsWith(1, 401, "Unauthorized"); }, "x.pdf", fileID},
+        {"an expired token (401 with a body)",
+         [&] { fake.answerNextAPIRequestsWith(1, 401, "Unauthorized"); }, "x.pdf", fileID},
         {"a file that is not there (404)", [] {}, "x.pdf", "999"},
         {"no download host", [&] { fake.downloadServer().stop(); }, "x.pdf", fileID},
     };
@@ -283,8 +304,9 @@ TEST_F(BoxTransfersTest, ADownloadWithoutALengthReportsNoProgressAndStillArrives
 
 TEST_F(BoxTransfersTest, AFinishedDownloadAlsoCallsTheUploadCompletionLeftByAnEarlierUpload) {
     int uploadCompletions = 0;
-    manager->uploadFile(URL::fileURLWithPath(localFile("a.mp3", "a")), "0", token, [](double) {},
-                        [&](bool) { ++uploadCompletions; });
+    manager->uploadFile(
+        URL::fileURLWithPath(localFile("a.mp3", "a")), "0", token, [](double) {},
+        [&](bool) { ++uploadCompletions; });
     ASSERT_TRUE(waitUntil([&] { return uploadCompletions == 1; }));
     const std::string fileID = fake.store().createItem("0", "x.pdf", "file", "x").item->id;
     auto done = startDownload(fileID, "x.pdf");
@@ -331,7 +353,8 @@ TEST_F(BoxTransfersTest, AFolderUploadWaitsTwoSecondsForEachNewFolderAndItsId) {
     const auto creation = fake.apiServer().requests()[0];
     EXPECT_EQ(creation.method, "POST");
     EXPECT_EQ(creation.target, "/2.0/folders");
-    EXPECT_EQ(nlohmann::json::parse(creation.body), nlohmann::json::parse(R"({"name": "Session", "parent": {"id": "0"}})"));
+    EXPECT_EQ(nlohmann::json::parse(creation.body),
+              nlohmann::json::parse(R"({"name": "Session", "parent": {"id": "0"}})"));
 }
 
 TEST_F(BoxTransfersTest, AFolderUploadWhoseIdComesLateWalksWhenItComes) {

@@ -1,13 +1,13 @@
 #include "OlderBoxScreenTestSupport.h"
 
-#include "app/ApplicationResources.h"
 #include "app/AppDelegate.h"
-#include "shared/AppServices.h"
-#include "shared/ServiceConfiguration.h"
+#include "app/ApplicationResources.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/AppServices.h"
+#include "shared/ServiceConfiguration.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -27,9 +27,9 @@ void OlderBoxScreenTest::SetUp() {
     BOXContentClient::forgetLoadedClients();
     const auto settings = fake.settings();
     std::map<std::string, std::string> values(settings.begin(), settings.end());
-    BOXContentClient::setConfiguration(BOXKitConfiguration{values["BOX_CLIENT_ID"], values["BOX_CLIENT_SECRET"],
-                                                           values["BOX_REDIRECT_URI"], values["BOX_AUTHORIZATION_BASE_URL"],
-                                                           values["BOX_API_BASE_URL"], values["BOX_UPLOAD_BASE_URL"]});
+    BOXContentClient::setConfiguration(BOXKitConfiguration{
+        values["BOX_CLIENT_ID"], values["BOX_CLIENT_SECRET"], values["BOX_REDIRECT_URI"],
+        values["BOX_AUTHORIZATION_BASE_URL"], values["BOX_API_BASE_URL"], values["BOX_UPLOAD_BASE_URL"]});
     appDelegate = std::make_shared<AppDelegate>();
     UIApplication::sharedApplication().launch(appDelegate);
     driver.settle();
@@ -51,7 +51,8 @@ std::shared_ptr<BOXContentClient> OlderBoxScreenTest::signedInClient() {
     const auto pair = fake.store().issueTokens();
     const FakeBoxService::User user;
     const BOXUser boxUser{user.id, user.name, user.login};
-    EXPECT_TRUE(BOXAccountStore::save(BOXStoredAccount{boxUser, BOXSignInKind::oauth2, pair.accessToken, pair.refreshToken}));
+    EXPECT_TRUE(BOXAccountStore::save(
+        BOXStoredAccount{boxUser, BOXSignInKind::oauth2, pair.accessToken, pair.refreshToken}));
     return BOXContentClient::clientForUser(boxUser);
 }
 
@@ -80,7 +81,8 @@ std::vector<std::string> OlderBoxScreenTest::filesBelow(const std::string& folde
     std::error_code error;
     for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
          entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
-        if (entry->is_regular_file()) found.push_back(std::filesystem::relative(entry->path(), folder).string());
+        if (entry->is_regular_file())
+            found.push_back(std::filesystem::relative(entry->path(), folder).string());
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -1,11 +1,11 @@
 #include "cloud/drive/OlderDriveBrowserTestSupport.h"
 
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
-#include "shared/CloudUtility.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/CloudUtility.h"
 
 #include <filesystem>
 

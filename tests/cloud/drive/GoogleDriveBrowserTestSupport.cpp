@@ -1,9 +1,9 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
 #include "cloud/drive/GoogleDriveListingNib.h"
-#include "shared/SharedCellNibs.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/google/GIDSignIn.h"
+#include "shared/SharedCellNibs.h"
 
 #include <chrono>
 #include <fstream>
@@ -28,18 +28,21 @@ GoogleDriveBrowserTest::showRoot(const std::vector<std::string>& uploads) {
     auto browser = std::make_shared<GoogleDriveListingViewController>();
     browser->downloadPath = documents();
     browser->isUploadFiles = !uploads.empty();
-    for (const auto& path : uploads) browser->arrFilesToUpload.push_back(std::make_shared<File>(URL::fileURLWithPath(path)));
+    for (const auto& path : uploads)
+        browser->arrFilesToUpload.push_back(std::make_shared<File>(URL::fileURLWithPath(path)));
     driver.show(browser, ScreenDriver::Wrapping::navigationController);
     navigation = browser->navigationController();
     return browser;
 }
 
 std::shared_ptr<GoogleDriveListingViewController> GoogleDriveBrowserTest::topBrowser() {
-    return navigation ? std::dynamic_pointer_cast<GoogleDriveListingViewController>(navigation->topViewController())
-                      : nullptr;
+    return navigation
+               ? std::dynamic_pointer_cast<GoogleDriveListingViewController>(navigation->topViewController())
+               : nullptr;
 }
 
-std::shared_ptr<GoogleDriveListingViewController> GoogleDriveBrowserTest::openFolder(const std::string& name) {
+std::shared_ptr<GoogleDriveListingViewController>
+GoogleDriveBrowserTest::openFolder(const std::string& name) {
     const auto names = folderNames();
     for (std::size_t row = 0; row < names.size(); ++row) {
         if (names[row] != name) continue;
@@ -78,14 +81,16 @@ testing::AssertionResult GoogleDriveBrowserTest::untilDriveRequests(std::size_t 
 std::vector<std::string> GoogleDriveBrowserTest::folderNames() {
     std::vector<std::string> names;
     if (auto browser = topBrowser())
-        for (const auto& folder : browser->arrFolders) names.push_back(folder.name.value_or(""));
+        for (const auto& folder : browser->arrFolders)
+            names.push_back(folder.name.value_or(""));
     return names;
 }
 
 std::vector<std::string> GoogleDriveBrowserTest::fileNames() {
     std::vector<std::string> names;
     if (auto browser = topBrowser())
-        for (const auto& file : browser->arrFiles) names.push_back(file.name.value_or(""));
+        for (const auto& file : browser->arrFiles)
+            names.push_back(file.name.value_or(""));
     return names;
 }
 

@@ -11,7 +11,8 @@ std::vector<std::string> menuTitles(GoogleDriveListingViewController& browser, i
     std::vector<std::string> titles;
     auto menu = browser.makeOptionsMenu(IndexPath{row, 1});
     if (!menu) return titles;
-    for (const auto& action : menu->visibleActions()) titles.push_back(action->title);
+    for (const auto& action : menu->visibleActions())
+        titles.push_back(action->title);
     return titles;
 }
 
@@ -64,7 +65,8 @@ TEST_F(GoogleDriveItemActionsTest, NewFoldersAreCheckedAgainstTheListedFolders) 
     EXPECT_EQ(created[1].mimeType, FakeGoogleDrive::folderMimeType);
     const auto request = driveRequests()[driveRequests().size() - 2];
     EXPECT_EQ(nlohmann::json::parse(request.body),
-              (nlohmann::json{{"name", "Music2"}, {"mimeType", FakeGoogleDrive::folderMimeType}, {"parents", {parent}}}));
+              (nlohmann::json{
+                  {"name", "Music2"}, {"mimeType", FakeGoogleDrive::folderMimeType}, {"parents", {parent}}}));
     (void)browser;
 }
 
@@ -97,8 +99,8 @@ TEST_F(GoogleDriveItemActionsTest, RenamesKeepTheExtensionAndRefuseAnotherFilesN
         std::string result; // "" when refused
     };
     const Case cases[] = {
-        {take1, "take2", "take2.mp3"},     {take1, "take2.mp3", "take2.mp3.mp3"}, {take1, "OTHER", ""},
-        {take1, "TAKE2.mp3", "TAKE2.mp3.mp3"}, {readme, " notes ", "notes"},      {readme, "  ", ""},
+        {take1, "take2", "take2.mp3"},         {take1, "take2.mp3", "take2.mp3.mp3"}, {take1, "OTHER", ""},
+        {take1, "TAKE2.mp3", "TAKE2.mp3.mp3"}, {readme, " notes ", "notes"},          {readme, "  ", ""},
         {take1, "folder", "folder.mp3"}, // a folder's name is not compared
     };
     for (const auto& item : cases) {
@@ -156,7 +158,10 @@ TEST_F(GoogleDriveItemActionsTest, ViewOpensTheFilesPageInsideTheApplication) {
     ASSERT_TRUE(untilListed(0, 1));
     ASSERT_TRUE(driver.tap("drive.more.0"));
     ASSERT_TRUE(driver.chooseMenuItem("View"));
-    ASSERT_TRUE(until([&] { return std::dynamic_pointer_cast<SFSafariViewController>(browser->presentedViewController()) != nullptr; }));
+    ASSERT_TRUE(until([&] {
+        return std::dynamic_pointer_cast<SFSafariViewController>(browser->presentedViewController()) !=
+               nullptr;
+    }));
     auto page = std::dynamic_pointer_cast<SFSafariViewController>(browser->presentedViewController());
     EXPECT_EQ(page->url().absoluteString(),
               "https://drive.google.com/file/d/" + browser->arrFiles[0].identifier.value() + "/view");

@@ -1,12 +1,12 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/kits/google/GIDSignIn.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "shared/ServiceConfiguration.h"
 #include "support/OneDriveTestSupport.h"
 #include "support/RefusedKeychain.h"
 #include "support/ScopedEnvironmentVariable.h"
@@ -34,7 +34,8 @@ TEST_F(GoogleDriveListingTest, SplitsFoldersFromFilesInTheServicesOrder) {
     EXPECT_EQ(browser->title(), "Google Drive");
     const auto request = driveRequests().back();
     EXPECT_EQ(request.queryItems.find("q")->second, "'root' in parents");
-    EXPECT_EQ(request.queryItems.find("fields")->second, "files(id,name,mimeType,modifiedTime,size,createdTime)");
+    EXPECT_EQ(request.queryItems.find("fields")->second,
+              "files(id,name,mimeType,modifiedTime,size,createdTime)");
     EXPECT_TRUE(console.contains("Restored user: listener@example.com"));
 
     const auto screen = driver.screenText();
@@ -77,8 +78,8 @@ TEST_F(GoogleDriveListingTest, RowTextsForSizesAndTimes) {
         std::optional<std::int64_t> size;
         std::string text;
     };
-    for (const auto& item : {Case{1'048'576, "1.0 MB"}, Case{1'048'575, "1024.0 KB"}, Case{0, "0.0 KB"},
-                             Case{std::nullopt, ""}})
+    for (const auto& item :
+         {Case{1'048'576, "1.0 MB"}, Case{1'048'575, "1024.0 KB"}, Case{0, "0.0 KB"}, Case{std::nullopt, ""}})
         EXPECT_EQ(GoogleDriveListingViewController::sizeText(item.size), item.text);
     DriveFile file;
     file.createdTime = dateFromRFC3339("2024-03-01T12:30:05.000Z");
@@ -91,7 +92,8 @@ TEST_F(GoogleDriveListingTest, RowTextsForSizesAndTimes) {
 
 TEST_F(GoogleDriveListingTest, AnItemWithoutAMimeTypeIsAFile) {
     fake().driveServer().answerNextRequestsWith(
-        1, 200, R"({"files": [{"id": "a", "name": "plain"}, {"id": "b", "name": "F", "mimeType": "application/vnd.google-apps.folder"}]})");
+        1, 200,
+        R"({"files": [{"id": "a", "name": "plain"}, {"id": "b", "name": "F", "mimeType": "application/vnd.google-apps.folder"}]})");
     showRoot();
     ASSERT_TRUE(untilListed(1, 1));
     EXPECT_EQ(fileNames(), std::vector<std::string>{"plain"});
@@ -104,8 +106,10 @@ TEST_F(GoogleDriveListingTest, TheToolbarSpacingFollowsTheScreenHeightOnPhones) 
         UIUserInterfaceIdiom idiom;
         CGFloat spacing;
     };
-    const Case cases[] = {{812, UIUserInterfaceIdiom::phone, 20}, {896, UIUserInterfaceIdiom::phone, 20},
-                          {844, UIUserInterfaceIdiom::phone, 0},  {667, UIUserInterfaceIdiom::phone, 0},
+    const Case cases[] = {{812, UIUserInterfaceIdiom::phone, 20},
+                          {896, UIUserInterfaceIdiom::phone, 20},
+                          {844, UIUserInterfaceIdiom::phone, 0},
+                          {667, UIUserInterfaceIdiom::phone, 0},
                           {812, UIUserInterfaceIdiom::pad, 0}};
     for (const auto& item : cases) {
         UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 390, item.height));
@@ -145,7 +149,8 @@ TEST_F(GoogleDriveListingTest, SignsInInteractivelyWhenNothingIsStored) {
     for (const auto& token : fake().tokensGiven()) {
         EXPECT_EQ(preferences.find(token), std::string::npos);
         EXPECT_EQ(screen.find(token), std::string::npos);
-        for (const auto& line : console.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+        for (const auto& line : console.lines())
+            EXPECT_EQ(line.find(token), std::string::npos) << line;
     }
 }
 
@@ -169,7 +174,8 @@ TEST_F(GoogleDriveListingTest, AFailedOrCancelledSignInSaysSoAndListsNothing) {
     for (const bool unconfigured : {true, false}) {
         ASSERT_TRUE(Keychain::shared().removeAccount(GIDSignIn::keychainAccount));
         std::unique_ptr<ScopedEnvironmentVariable> noClient;
-        if (unconfigured) noClient = std::make_unique<ScopedEnvironmentVariable>("QUORVANE_GOOGLE_CLIENT_ID", "");
+        if (unconfigured)
+            noClient = std::make_unique<ScopedEnvironmentVariable>("QUORVANE_GOOGLE_CLIENT_ID", "");
         reloadServiceConfiguration();
         auto browser = showRoot();
         if (!unconfigured) {
@@ -177,8 +183,10 @@ TEST_F(GoogleDriveListingTest, AFailedOrCancelledSignInSaysSoAndListsNothing) {
             ASSERT_TRUE(ASWebAuthenticationSession::cancelWaitingSession());
         }
         ASSERT_TRUE(untilAlert("Sign In Failed"));
-        if (unconfigured) EXPECT_NE(alertMessage().find("GOOGLE_CLIENT_ID"), std::string::npos) << alertMessage();
-        else EXPECT_EQ(alertMessage(), "The user canceled the sign-in flow.");
+        if (unconfigured)
+            EXPECT_NE(alertMessage().find("GOOGLE_CLIENT_ID"), std::string::npos) << alertMessage();
+        else
+            EXPECT_EQ(alertMessage(), "The user canceled the sign-in flow.");
         EXPECT_TRUE(console.contains("Google Sign-In Error: "));
         EXPECT_FALSE(browser->addButton.lock()->enabled);
         EXPECT_FALSE(browser->isAuthorized);
@@ -246,11 +254,13 @@ TEST_F(GoogleDriveListingTest, ARefusedListingIsShownAsAnError) {
         int count; // a refused token is refused again after the renewal
         std::string message;
     };
-    for (const auto& testCase : {Case{401, 2, "Expired."}, Case{429, 1, "Too many requests."}, Case{503, 1, "Try later."}}) {
+    for (const auto& testCase :
+         {Case{401, 2, "Expired."}, Case{429, 1, "Too many requests."}, Case{503, 1, "Try later."}}) {
         SCOPED_TRACE(testCase.status);
-        fake().driveServer().answerNextRequestsWith(
-            testCase.count, testCase.status,
-            R"({"error": {"code": )" + std::to_string(testCase.status) + R"(, "message": ")" + testCase.message + R"("}})");
+        fake().driveServer().answerNextRequestsWith(testCase.count, testCase.status,
+                                                    R"({"error": {"code": )" +
+                                                        std::to_string(testCase.status) +
+                                                        R"(, "message": ")" + testCase.message + R"("}})");
         browser->loadFiles();
         ASSERT_TRUE(untilAlert("Google Drive"));
         EXPECT_EQ(alertMessage(), testCase.message);
@@ -263,7 +273,8 @@ TEST_F(GoogleDriveListingTest, HostileNamesAreShownEscapedAndTwentyThousandItems
     nlohmann::json files = nlohmann::json::array();
     files.push_back({{"id", "e"}, {"name", "bell\x1b[2Jx.mp3"}});
     for (int index = 0; index < 20'000; ++index)
-        files.push_back({{"id", "i" + std::to_string(index)}, {"name", "n" + std::to_string(index) + ".mp3"}});
+        files.push_back(
+            {{"id", "i" + std::to_string(index)}, {"name", "n" + std::to_string(index) + ".mp3"}});
     fake().driveServer().answerNextRequestsWith(1, 200, nlohmann::json{{"files", files}}.dump());
     showRoot();
     ASSERT_TRUE(untilListed(0, 20'001));

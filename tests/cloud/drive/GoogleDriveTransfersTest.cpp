@@ -58,11 +58,13 @@ TEST_F(GoogleDriveTransfersTest, UploadsReplaceTheFirstNamesakeOrCreateAFile) {
 
 TEST_F(GoogleDriveTransfersTest, FailuresStillEndTheRun) {
     fake().failNextUploads(1, 500, "Backend Error");
-    const std::vector<std::string> uploads{recording("a.mp3", "a"), recording("b.mp3", "b"), recording("c.mp3", "c")};
+    const std::vector<std::string> uploads{recording("a.mp3", "a"), recording("b.mp3", "b"),
+                                           recording("c.mp3", "c")};
     auto browser = showRoot(uploads);
     ASSERT_TRUE(untilDriveRequests(1));
     // The first duplicate query fails; one of the uploads the others start is refused.
-    fake().driveServer().answerNextRequestsWith(1, 503, R"({"error": {"code": 503, "message": "Service unavailable"}})");
+    fake().driveServer().answerNextRequestsWith(
+        1, 503, R"({"error": {"code": 503, "message": "Service unavailable"}})");
     const auto before = fake().driveServer().requestCount();
     browser->uploadSelectedFiles();
     ASSERT_TRUE(untilDriveRequests(before + 6));
@@ -120,7 +122,8 @@ TEST_F(GoogleDriveTransfersTest, AHiddenOrUnprintableNameArrivesVisible) {
     struct Case {
         std::string serverName, localName;
     };
-    const std::vector<Case> cases{{".take.mp3", "take.mp3"}, {"Deleted.mp3", "Download.mp3"}, {"a\x01\nb.mp3", "ab.mp3"}};
+    const std::vector<Case> cases{
+        {".take.mp3", "take.mp3"}, {"Deleted.mp3", "Download.mp3"}, {"a\x01\nb.mp3", "ab.mp3"}};
     std::map<std::string, std::string> expected;
     for (const auto& entry : cases) {
         fake().addFile("root", entry.serverName, "from the drive");
@@ -165,11 +168,13 @@ TEST_F(GoogleDriveTransfersTest, ADownloadCutShortWithoutALengthIsNotKeptAndIsTo
 
 TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
-    for (const auto* name : {"../x", "a/b", ".."}) fake().addFile("root", name, "hostile");
+    for (const auto* name : {"../x", "a/b", ".."})
+        fake().addFile("root", name, "hostile");
     auto browser = showRoot();
     ASSERT_TRUE(untilListed(0, 4));
     const auto before = filesBelow(TestDataFolderEnvironment::home());
-    fake().driveServer().answerNextRequestsWith(1, 403, R"({"error": {"code": 403, "message": "Rate limit"}})");
+    fake().driveServer().answerNextRequestsWith(1, 403,
+                                                R"({"error": {"code": 403, "message": "Rate limit"}})");
     browser->downloadFile(browser->arrFiles[0]);
     ASSERT_TRUE(until([&] { return console.contains("Download error: Rate limit"); }));
     ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
@@ -224,7 +229,8 @@ TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
     browser->downloadFile(listed);
     fake().driveServer().releaseAnswers();
     ASSERT_TRUE(untilAlert("Error"));
-    EXPECT_EQ(alertMessage(), "Could not download big.mp3: 4000 bytes arrived of the 1000 the server declared");
+    EXPECT_EQ(alertMessage(),
+              "Could not download big.mp3: 4000 bytes arrived of the 1000 the server declared");
     EXPECT_EQ(popup.progressAlert->alertTitle, "Downloading big.mp3");
     EXPECT_EQ(popup.progressLabel->text, "100%");
     EXPECT_LE(popup.progressView->progress(), 1.0f);

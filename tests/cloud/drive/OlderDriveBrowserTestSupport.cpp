@@ -1,8 +1,7 @@
 #include "cloud/drive/OlderDriveBrowserTestSupport.h"
 
-#include "app/ApplicationResources.h"
 #include "app/AppDelegate.h"
-#include "shared/AppServices.h"
+#include "app/ApplicationResources.h"
 #include "passcode/PasscodeCoordinator.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/AppServices.h"
 #include "support/ApplicationAlert.h"
 
 #include <chrono>

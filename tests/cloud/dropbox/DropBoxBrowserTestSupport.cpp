@@ -2,15 +2,15 @@
 
 #include "app/AppDelegate.h"
 #include "cloud/dropbox/DropBoxFilesNib.h"
-#include "shared/AppServices.h"
-#include "shared/File.h"
-#include "shared/SharedCellNibs.h"
-#include "shared/cloudCell.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIAction.h"
 #include "platform/uikit/UITextField.h"
+#include "shared/AppServices.h"
+#include "shared/File.h"
+#include "shared/SharedCellNibs.h"
+#include "shared/cloudCell.h"
 #include "support/ManualClockWait.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "cloud/dropbox/DropBoxFilesVC.h"
+#include "platform/kits/dropbox/DBClientsManager.h"
 #include "platform/uikit/UINavigationController.h"
 #include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/DropboxTestSupport.h"
 #include "support/ManualTime.h"
-#include "platform/kits/dropbox/DBClientsManager.h"
 #include "support/ScreenDriver.h"
 
 #include <functional>

@@ -15,7 +15,8 @@ namespace {
 std::map<std::string, std::string> snapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        files[entry.path().string()] = entry.is_regular_file() ? readTextFile(entry.path().string()) : "<folder>";
+        files[entry.path().string()] =
+            entry.is_regular_file() ? readTextFile(entry.path().string()) : "<folder>";
     return files;
 }
 

@@ -121,7 +121,8 @@ TEST_F(DropBoxTransfersTest, UploadsRefusedOrTimedOutAreToldAndNothingElseIs) {
         bool timesOut;
         std::string reasonStart;
     };
-    for (const auto& testCase : {Case{"answered 500", false, "t.mp3: "}, Case{"no answer", true, "t.mp3: "}}) {
+    for (const auto& testCase :
+         {Case{"answered 500", false, "t.mp3: "}, Case{"no answer", true, "t.mp3: "}}) {
         SCOPED_TRACE(testCase.name);
         auto root = showRoot({writeRecording("t.mp3", "bytes")});
         ASSERT_TRUE(untilListed(0, 0));
@@ -168,4 +169,3 @@ TEST_F(DropBoxTransfersTest, ADownloadCutShortWithoutALengthIsNotKept) {
 }
 
 } // namespace
-

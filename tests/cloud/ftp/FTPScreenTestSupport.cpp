@@ -3,14 +3,14 @@
 #include "cloud/ftp/FTPScreenNibs.h"
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/NetworkManager.h"
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
-#include "shared/SharedCellNibs.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/SharedCellNibs.h"
 #include "support/ManualClockWait.h"
 
 #include <fstream>
@@ -42,7 +42,8 @@ void FTPScreenTest::storeLogin(const FTPTestUser& user) {
     ASSERT_TRUE(Keychain::shared().setString(user.password, FTPSettingKey::password));
 }
 
-std::shared_ptr<UINavigationController> FTPScreenTest::present(const std::shared_ptr<UIViewController>& screen) {
+std::shared_ptr<UINavigationController>
+FTPScreenTest::present(const std::shared_ptr<UIViewController>& screen) {
     navigation = UINavigationController::initWithRootViewController(screen);
     root->presentViewController(navigation, false);
     driver.settle();

@@ -57,7 +57,8 @@ TEST_F(FTPSettingViewControllerTest, ASuccessfulLoginClosesTheFormAndStoresTheOw
     EXPECT_EQ(stored(FTPSettingKey::hostName), userName());
     EXPECT_EQ(stored(FTPSettingKey::host), server->location());
     EXPECT_EQ(stored(FTPSettingKey::title), "My server");
-    EXPECT_EQ(Keychain::shared().stringForAccount(FTPSettingKey::password), FTPTestServer::oddPassword.password);
+    EXPECT_EQ(Keychain::shared().stringForAccount(FTPSettingKey::password),
+              FTPTestServer::oddPassword.password);
     EXPECT_EQ(requestTable(), (std::vector<std::string>{" USER odd 331", "odd LIST / 226"}));
     // The password goes to libcurl as an option and is kept in the keychain only.
     EXPECT_TRUE(recordedURLs.urlsWithUserInformation().empty());
@@ -105,7 +106,8 @@ TEST_F(FTPSettingViewControllerTest, BlanksGiveInvalidURLWithoutAlertAndAnEmptyH
 TEST_F(FTPSettingViewControllerTest, AHostWithUserInformationIsRefusedAndKeptNowhere) {
     const std::string port = server->location().substr(server->location().rfind(':') + 1);
     auto form = showForm();
-    const std::vector<std::string> hosts = {"ftp://writer:secret@127.0.0.1:" + port, "writer:secret@127.0.0.1:" + port,
+    const std::vector<std::string> hosts = {"ftp://writer:secret@127.0.0.1:" + port,
+                                            "writer:secret@127.0.0.1:" + port,
                                             "FTP://writer@127.0.0.1:" + port + "/folder", "secret@127.0.0.1"};
     for (const auto& host : hosts) {
         SCOPED_TRACE(host);
@@ -127,8 +129,7 @@ TEST_F(FTPSettingViewControllerTest, AnEmptyUserNameLogsInAnonymouslyAndAnEmptyR
     login(*form, server->location(), "", "typed but unused");
     EXPECT_FALSE(formShown());
     EXPECT_EQ(stored(FTPSettingKey::hostName), "earlier");
-    EXPECT_EQ(requestTable(), (std::vector<std::string>{" USER anonymous 331",
-                                                        "anonymous LIST / 226"}));
+    EXPECT_EQ(requestTable(), (std::vector<std::string>{" USER anonymous 331", "anonymous LIST / 226"}));
 }
 
 TEST_F(FTPSettingViewControllerTest, CancelWhileATestRunsEndsItAndLeavesWithoutAVerdict) {

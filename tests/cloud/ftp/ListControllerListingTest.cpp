@@ -1,10 +1,10 @@
 #include "FTPScreenTestSupport.h"
 
 #include "cloud/ftp/FTPStoredSettings.h"
-#include "shared/CloudFile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/CloudFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,25 +21,28 @@ class ListControllerListingTest : public FTPScreenTest {
         std::ofstream(server->root() + "/" + path) << std::string(size, 'x');
     }
     static std::string line(const std::string& type, std::uint64_t size, const std::string& name) {
-        return type + "rw-r--r--   1 owner    group    " + std::to_string(size) + " Jan 02 10:00 " + name + "\r\n";
+        return type + "rw-r--r--   1 owner    group    " + std::to_string(size) + " Jan 02 10:00 " + name +
+               "\r\n";
     }
 };
 
 TEST(ListControllerSizeTextTest, SizesSwitchUnitsAtATenth) {
     const std::pair<std::uint64_t, std::string> cases[] = {
-        {0, "0 bytes"},        {1, "1 byte"},         {2, "2 bytes"},          {1023, "1023 bytes"},
-        {1024, "1 KB"},        {1075, "1 KB"},        {1126, "1 KB"},          {1127, "1.1 KB"},
-        {2047, "2 KB"},        {104857, "102.4 KB"},  {104858, "0.1 MB"},      {107374182, "102.4 MB"},
+        {0, "0 bytes"},        {1, "1 byte"},        {2, "2 bytes"},     {1023, "1023 bytes"},
+        {1024, "1 KB"},        {1075, "1 KB"},       {1126, "1 KB"},     {1127, "1.1 KB"},
+        {2047, "2 KB"},        {104857, "102.4 KB"}, {104858, "0.1 MB"}, {107374182, "102.4 MB"},
         {107374183, "0.1 GB"}, {1073741824, "1 GB"},
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(ListController::stringForFileSize(bytes), text) << bytes;
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(ListController::stringForFileSize(bytes), text) << bytes;
 }
 
 TEST_F(ListControllerListingTest, AListingInSevenBytePiecesShowsEveryEntryOnceInOrder) {
-    const std::string listing = "total 3\r\n" + line("d", 0, ".") + line("d", 0, "..") + line("d", 0, "Music") +
-                                line("-", 1127, "B Song.MP3") + line("-", 5, ".hidden") +
-                                "lrwxrwxrwx   1 owner    group    3 Jan 02 10:00 shortcut -> Music\r\n" +
-                                line("-", 104858, "big.wav") + "-rw-r--r--   1 owner    group    1 Jan 02 10:00 last";
+    const std::string listing =
+        "total 3\r\n" + line("d", 0, ".") + line("d", 0, "..") + line("d", 0, "Music") +
+        line("-", 1127, "B Song.MP3") + line("-", 5, ".hidden") +
+        "lrwxrwxrwx   1 owner    group    3 Jan 02 10:00 shortcut -> Music\r\n" +
+        line("-", 104858, "big.wav") + "-rw-r--r--   1 owner    group    1 Jan 02 10:00 last";
     server->setListing("/", listing, 7);
     auto browser = showBrowser();
     ASSERT_TRUE(browser);
@@ -132,7 +135,8 @@ TEST_F(ListControllerListingTest, PullToRefreshEndsThreeQuartersOfASecondLater) 
 }
 
 TEST_F(ListControllerListingTest, GarbageTakesTheParseFailedRoad) {
-    server->setListing("/", line("d", 0, "Before") + "this is not a listing line\r\n" + line("d", 0, "After"));
+    server->setListing("/",
+                       line("d", 0, "Before") + "this is not a listing line\r\n" + line("d", 0, "After"));
     auto browser = showBrowser();
     EXPECT_EQ(browser->status, "Listing parse failed");
     EXPECT_EQ(driver.alert(), nullptr);
@@ -150,7 +154,8 @@ TEST_F(ListControllerListingTest, HostileNamesShowEscapedAndManyEntriesList) {
     EXPECT_NE(screen.find(escapeControlCharacters("bell\x1b[2jring")), std::string::npos) << screen;
 
     std::string many;
-    for (int index = 0; index < 20000; ++index) many += line("-", 1, "file" + std::to_string(index));
+    for (int index = 0; index < 20000; ++index)
+        many += line("-", 1, "file" + std::to_string(index));
     server->setListing("/", many);
     ASSERT_TRUE(driver.pullToRefresh());
     ASSERT_TRUE(until([&] { return browser->arrDictFiles.size() == 20000; }));

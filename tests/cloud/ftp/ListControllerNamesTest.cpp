@@ -121,7 +121,8 @@ TEST_F(ListControllerNamesTest, UploadsWithATransferModeInTheirNamesArriveUnderE
         const std::string path = folder.empty() ? "/a;type=i.mp3" : "/" + folder + "/a;type=i.mp3";
         EXPECT_EQ(readTextFile(server->root() + path), "uploaded bytes");
         bool stored = false;
-        for (const auto& line : requestTable()) stored = stored || line == "writer STOR " + path + " 226";
+        for (const auto& line : requestTable())
+            stored = stored || line == "writer STOR " + path + " 226";
         EXPECT_TRUE(stored) << "no STOR of " << path;
     }
     EXPECT_EQ(readTextFile(server->root() + "/a"), "the plain a");
@@ -130,4 +131,3 @@ TEST_F(ListControllerNamesTest, UploadsWithATransferModeInTheirNamesArriveUnderE
 }
 
 } // namespace
-

@@ -52,7 +52,8 @@ class ListControllerTransfersTest : public FTPScreenTest {
     }
     void select(ListController& browser, const std::vector<std::pair<int, int>>& rowsAndSections) {
         ASSERT_TRUE(driver.tap("ftp.editButton"));
-        for (const auto& [row, section] : rowsAndSections) ASSERT_TRUE(driver.tapRow(section, row));
+        for (const auto& [row, section] : rowsAndSections)
+            ASSERT_TRUE(driver.tapRow(section, row));
         EXPECT_TRUE(browser.btnDownload->enabled);
     }
     std::vector<std::string> commands(const std::string& command) {
@@ -109,7 +110,8 @@ TEST_F(ListControllerTransfersTest, ASelectionOfFilesAndATreeIsMirrored) {
     ASSERT_TRUE(untilQuiet());
     EXPECT_EQ(browser->networkOperation, ListController::list);
     EXPECT_EQ(tree(documents() + "/Tree"),
-              (std::vector<std::string>{"Empty/", "Sub/", "Sub/Deep/", "Sub/Deep/three.mp3", "Sub/two.mp3", "one.mp3"}));
+              (std::vector<std::string>{"Empty/", "Sub/", "Sub/Deep/", "Sub/Deep/three.mp3", "Sub/two.mp3",
+                                        "one.mp3"}));
     EXPECT_EQ(read(documents() + "/Tree/Sub/Deep/three.mp3"), "333");
     EXPECT_EQ(read(documents() + "/b.mp3"), "BB");
     EXPECT_FALSE(browser->isEditing());
@@ -132,7 +134,8 @@ TEST_F(ListControllerTransfersTest, FolderNamesTheListHidesLandUnderAVisibleName
     write(server->root() + "/Tree/Deleted/inner.mp3", "333");
     write(server->root() + "/Tree/ICloud.old/x.mp3", "4444");
     auto browser = showBrowser();
-    select(*browser, {{rowOfFolder(*browser, "Deleted"), 0}, {rowOfFolder(*browser, "ICloud"), 0},
+    select(*browser, {{rowOfFolder(*browser, "Deleted"), 0},
+                      {rowOfFolder(*browser, "ICloud"), 0},
                       {rowOfFolder(*browser, "Tree"), 0}});
     ASSERT_TRUE(driver.tap("ftp.downloadButton"));
     ASSERT_TRUE(untilQuiet());
@@ -206,7 +209,8 @@ TEST_F(ListControllerTransfersTest, DeletingTwoFoldersEmptiesThemDepthFirst) {
     select(*browser, {{rowOfFolder(*browser, "One"), 0}, {rowOfFolder(*browser, "Other"), 0}});
     ASSERT_TRUE(driver.tap("ftp.deleteButton"));
     ASSERT_NE(driver.alert(), nullptr);
-    EXPECT_EQ(driver.alert()->message, "Do you want to remove? Item(s) will be removed permentaly from tester.");
+    EXPECT_EQ(driver.alert()->message,
+              "Do you want to remove? Item(s) will be removed permentaly from tester.");
     server->forgetRequests();
     ASSERT_TRUE(driver.tapAlertButton("Yes"));
     ASSERT_TRUE(untilQuiet());
@@ -234,8 +238,9 @@ TEST_F(ListControllerTransfersTest, AReadOnlyUsersDeleteRoadEndsAndALinkLeavesIt
     storeLogin(FTPTestServer::writer);
     write(server->root() + "/Target/precious.mp3", "p");
     write(server->root() + "/Linked/x.mp3", "x");
-    server->setListing("/Linked", "-rw-r--r--   1 owner    group    1 Jan 02 10:00 x.mp3\r\n"
-                                  "lrwxrwxrwx   1 owner    group    9 Jan 02 10:00 shortcut -> ../Target\r\n");
+    server->setListing("/Linked",
+                       "-rw-r--r--   1 owner    group    1 Jan 02 10:00 x.mp3\r\n"
+                       "lrwxrwxrwx   1 owner    group    9 Jan 02 10:00 shortcut -> ../Target\r\n");
     ASSERT_TRUE(driver.pullToRefresh());
     ASSERT_TRUE(untilQuiet());
     server->forgetRequests();
@@ -245,7 +250,8 @@ TEST_F(ListControllerTransfersTest, AReadOnlyUsersDeleteRoadEndsAndALinkLeavesIt
     ASSERT_TRUE(untilQuiet());
     EXPECT_TRUE(fs::exists(server->root() + "/Target/precious.mp3"));
     EXPECT_FALSE(fs::exists(server->root() + "/Linked/x.mp3"));
-    for (const auto& request : server->requests()) EXPECT_EQ(request.path.find("/Target"), std::string::npos);
+    for (const auto& request : server->requests())
+        EXPECT_EQ(request.path.find("/Target"), std::string::npos);
 }
 
 TEST_F(ListControllerTransfersTest, NewFolderNamesAreCheckedAndAValidOneIsMade) {

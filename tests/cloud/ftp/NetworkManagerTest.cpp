@@ -35,9 +35,13 @@ TEST(NetworkManagerTest, LocationTextsBecomeEscapedFTPURLsOrNothing) {
 }
 
 TEST(NetworkManagerTest, ImageURLsByExtensionInAnyCase) {
-    for (const auto& [text, image] : std::vector<std::pair<std::string, bool>>{
-             {"ftp://h/a.png", true}, {"ftp://h/a.PNG", true}, {"ftp://h/a.JpG", true}, {"ftp://h/a.gif", true},
-             {"ftp://h/a.jpeg", false}, {"ftp://h/a", false}, {"ftp://h/a.mp3", false}})
+    for (const auto& [text, image] : std::vector<std::pair<std::string, bool>>{{"ftp://h/a.png", true},
+                                                                               {"ftp://h/a.PNG", true},
+                                                                               {"ftp://h/a.JpG", true},
+                                                                               {"ftp://h/a.gif", true},
+                                                                               {"ftp://h/a.jpeg", false},
+                                                                               {"ftp://h/a", false},
+                                                                               {"ftp://h/a.mp3", false}})
         EXPECT_EQ(NetworkManager::isImageURL(URL::URLWithString(text)), image) << text;
 }
 

@@ -1,13 +1,13 @@
 #include "ODXBrowserTestSupport.h"
 
 #include "app/AppDelegate.h"
-#include "shared/AppServices.h"
 #include "cloud/onedrive/ODXItemCollectionNib.h"
-#include "shared/CloudFile.h"
-#include "shared/SharedCellNibs.h"
 #include "library/HomeScene.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "shared/AppServices.h"
+#include "shared/CloudFile.h"
+#include "shared/SharedCellNibs.h"
 #include "support/ManualClockWait.h"
 
 #include <chrono>

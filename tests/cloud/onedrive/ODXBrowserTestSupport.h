@@ -22,8 +22,7 @@ class ODXBrowserTest : public DataFolderTest {
     void TearDown() override;
 
     // The root browser (signed in when an earlier sign-in is stored), handed the uploads when given.
-    std::shared_ptr<ODXItemCollectionViewController>
-    showRoot(std::shared_ptr<UploadList> uploads = nullptr);
+    std::shared_ptr<ODXItemCollectionViewController> showRoot(std::shared_ptr<UploadList> uploads = nullptr);
     // Pushes the browser of the root's folder of that name, as a tap on its row does.
     std::shared_ptr<ODXItemCollectionViewController> openFolder(const std::string& name);
     // The browser on top of the navigation stack.

@@ -77,8 +77,9 @@ TEST_F(ODXDownloadTest, WithICloudSyncOnADownloadIsAlsoSavedInICloud) {
     ASSERT_TRUE(
         until([&] { return std::filesystem::exists(documents() + "/take.mp3") && alertTitle().empty(); }));
     // The iCloud kit saves on its own queue.
-    EXPECT_TRUE(until([&] { return iCloudDocument("take.mp3") == std::optional<std::string>("from the cloud"); }))
-        << iCloudDocument("take.mp3").value_or("(none)");
+    EXPECT_TRUE(until([&] {
+        return iCloudDocument("take.mp3") == std::optional<std::string>("from the cloud");
+    })) << iCloudDocument("take.mp3").value_or("(none)");
 }
 
 TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileSaysSoAndLeavesNothingBehind) {
@@ -94,7 +95,8 @@ TEST_F(ODXDownloadTest, ATakenNameKeepsTheLocalFileSaysSoAndLeavesNothingBehind)
     ASSERT_TRUE(driver.tapAlertButton("OK"));
     EXPECT_EQ(alertTitle(), "");
     EXPECT_EQ(readTextFile(documents() + "/take.mp3"), "local");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), std::filesystem::directory_iterator()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()),
+                            std::filesystem::directory_iterator()),
               3)
         << "take.mp3, ICloud and Deleted: no second copy, no hidden leftover";
     EXPECT_TRUE(until([&] { return temporaryFolderIsEmpty(); }));

@@ -105,8 +105,9 @@ TEST_F(ODXHostileAnswersTest, NamesThatCouldLeaveTheFolderAreNotWrittenAndRowsAr
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
         if (name == harmless) {
             // It lands without its control characters.
-            ASSERT_TRUE(until(
-                [&] { return std::filesystem::exists(documents() + "/[31mred[0m") && alertTitle().empty(); }));
+            ASSERT_TRUE(until([&] {
+                return std::filesystem::exists(documents() + "/[31mred[0m") && alertTitle().empty();
+            }));
             continue;
         }
         ASSERT_TRUE(until([&] { return fake().downloadServer().requestCount() > downloads; }));

@@ -1,10 +1,10 @@
 #include "ODXBrowserTestSupport.h"
 
-#include "shared/CloudFile.h"
 #include "library/HomeVC.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/uikit/UIStoryboard.h"
+#include "shared/CloudFile.h"
 #include "support/RefusedKeychain.h"
 
 #include <gtest/gtest.h>
@@ -122,13 +122,13 @@ TEST_F(ODXItemCollectionViewControllerTest, AFailedListingAlertsAndKeepsTheList)
         int count; // a refused token is refused again after the renewal
         std::string title, message;
     };
-    for (const auto& testCase :
-         {Case{401, 2, "There was an error in the sign-in flow!", "Expired."},
-          Case{429, 1, "Oops, we sent a bad request!", "Too many requests."},
-          Case{503, 1, "Uh oh, an error occurred!", "Try later."}}) {
+    for (const auto& testCase : {Case{401, 2, "There was an error in the sign-in flow!", "Expired."},
+                                 Case{429, 1, "Oops, we sent a bad request!", "Too many requests."},
+                                 Case{503, 1, "Uh oh, an error occurred!", "Try later."}}) {
         SCOPED_TRACE(testCase.status);
-        fake().graphServer().answerNextRequestsWith(
-            testCase.count, testCase.status, R"({"error":{"code":"x","message":")" + testCase.message + R"("}})");
+        fake().graphServer().answerNextRequestsWith(testCase.count, testCase.status,
+                                                    R"({"error":{"code":"x","message":")" + testCase.message +
+                                                        R"("}})");
         ASSERT_TRUE(driver.pullToRefresh());
         // The alert, then an empty page merged, which ends the refresh.
         ASSERT_TRUE(untilAlert(testCase.title));

@@ -1,7 +1,7 @@
 #include "ODXBrowserTestSupport.h"
 
-#include "shared/File.h"
 #include "platform/foundation/RunLoop.h"
+#include "shared/File.h"
 
 #include <gtest/gtest.h>
 

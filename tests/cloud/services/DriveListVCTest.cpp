@@ -1,12 +1,11 @@
 #include "cloud/services/DriveListVC.h"
 #include "cloud/box/BOXSampleFolderViewController.h"
 #include "cloud/box/OlderBoxScreenTestSupport.h"
+#include "cloud/drive/FileListingViewController.h"
 #include "cloud/dropbox/DropBoxFilesVC.h"
 #include "cloud/onedrive/ODXItemCollectionViewController.h"
-#include "cloud/drive/FileListingViewController.h"
 #include "cloud/sugarsync/SugarsyncListVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
-#include "shared/UploadList.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -15,9 +14,10 @@
 #include "platform/system/Reachability.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/UploadList.h"
+#include "support/ApplicationAlert.h"
 #include "support/DropboxTestSupport.h"
 #include "support/GoogleDriveTestSupport.h"
-#include "support/ApplicationAlert.h"
 #include "support/RefusedKeychain.h"
 
 #include <fstream>
@@ -114,7 +114,8 @@ TEST_F(DriveListVCTest, ShowsTheSevenServicesWithTheirImagesAndNoSwipeAction) {
     EXPECT_FALSE(list->isUpload());
 }
 
-// Only a row of section 3, which the list does not have, would offer "Log Out": it signs that Box account out.
+// Only a row of section 3, which the list does not have, would offer "Log Out": it signs that Box account
+// out.
 TEST_F(DriveListVCTest, LogOutIsOfferedOnlyForRowsOfSectionThree) {
     signedInClient();
     showList({});
@@ -252,7 +253,8 @@ TEST_F(DriveListVCTest, GoogleDriveSignsInThenPresentsTheOlderBrowserWithTheFold
     for (const auto& token : google.fake().tokensGiven()) {
         EXPECT_EQ(preferences.find(token), std::string::npos);
         EXPECT_EQ(screen.find(token), std::string::npos);
-        for (const auto& line : console.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+        for (const auto& line : console.lines())
+            EXPECT_EQ(line.find(token), std::string::npos) << line;
     }
     closePresented();
 

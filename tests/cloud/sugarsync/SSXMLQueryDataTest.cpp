@@ -15,10 +15,11 @@ TEST(SSXMLQueryDataTest, BytesNotOfTheDeclaredEncodingAreUnreadableAndNeverPrint
     for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP"}) {
         SCOPED_TRACE(encoding);
         testing::internal::CaptureStderr();
-        const auto nodes = queryText("<?xml version=\"1.0\" encoding=\"" + encoding +
-                                         "\"?><collectionContents><file><displayName>a\xff\xfe.mp3</displayName>"
-                                         "</file></collectionContents>",
-                                     "/collectionContents/file");
+        const auto nodes =
+            queryText("<?xml version=\"1.0\" encoding=\"" + encoding +
+                          "\"?><collectionContents><file><displayName>a\xff\xfe.mp3</displayName>"
+                          "</file></collectionContents>",
+                      "/collectionContents/file");
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(printed, "") << "a server's bytes reached the terminal";
         EXPECT_FALSE(nodes) << "what recovery made of the bytes is not the answer";

@@ -1,7 +1,7 @@
 #include "cloud/sugarsync/SugarSyncClientTestSupport.h"
 
-#include "shared/ServiceConfiguration.h"
 #include "platform/foundation/RunLoop.h"
+#include "shared/ServiceConfiguration.h"
 
 SugarSyncClientTest::SugarSyncClientTest() : service(serviceData.path()) {}
 

@@ -3,8 +3,8 @@
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "support/DataFolderTest.h"
 #include "support/ScopedEnvironmentVariable.h"
-#include "support/cloud/SugarSyncFakeService.h"
 #include "support/TemporaryFolder.h"
+#include "support/cloud/SugarSyncFakeService.h"
 
 #include <functional>
 #include <memory>

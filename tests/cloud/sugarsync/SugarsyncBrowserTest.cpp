@@ -131,14 +131,15 @@ TEST_F(SugarsyncBrowserTest, TwoRecordingsGoUpOneAfterTheOtherWithTheirBytesAndT
     const std::string folderPath = briefcasePath();
     ASSERT_TRUE(driver.tap("sugarsync.upload"));
     ASSERT_TRUE(untilQuiet());
-    EXPECT_EQ(transfers(), (Lines{"POST file " + folderPath, "PUT data", "POST file " + folderPath, "PUT data"}));
+    EXPECT_EQ(transfers(),
+              (Lines{"POST file " + folderPath, "PUT data", "POST file " + folderPath, "PUT data"}));
     EXPECT_TRUE(closed());
     service->addFile(briefcase, "marker", "x", "");
     std::vector<std::string> stored;
     for (const auto& request : service->server().requests())
         if (request.method == "PUT" && request.path.ends_with("/data"))
-            stored.push_back(*service->storedBytes(service->baseURL() +
-                                                   request.path.substr(0, request.path.size() - 5)));
+            stored.push_back(
+                *service->storedBytes(service->baseURL() + request.path.substr(0, request.path.size() - 5)));
     EXPECT_EQ(stored, (Lines{"first take bytes", std::string(70000, 's')}));
     EXPECT_TRUE(alertViewTexts().empty());
 }
@@ -148,7 +149,8 @@ TEST_F(SugarsyncBrowserTest, AFailedCreationIsSkippedAndNamedBeforeTheBrowserClo
     service->server().answerNextRequestsWith(1, 500);
     ASSERT_TRUE(driver.tap("sugarsync.upload"));
     ASSERT_TRUE(untilQuiet());
-    EXPECT_EQ(transfers(), (Lines{"POST file " + briefcasePath(), "POST file " + briefcasePath(), "PUT data"}));
+    EXPECT_EQ(transfers(),
+              (Lines{"POST file " + briefcasePath(), "POST file " + briefcasePath(), "PUT data"}));
     EXPECT_EQ(alertViewTexts(), Lines{"Error / These files were not uploaded: first.mp3"});
     EXPECT_TRUE(closed());
 }
@@ -160,7 +162,8 @@ TEST_F(SugarsyncBrowserTest, ASubFolderUploadGoesIntoThatFolder) {
     ASSERT_TRUE(driver.tap("sugarsync.upload"));
     ASSERT_TRUE(untilQuiet());
     const std::string takesPath = URL::URLWithString(takes).path();
-    EXPECT_EQ(transfers(), (Lines{"POST file " + takesPath, "PUT data", "POST file " + takesPath, "PUT data"}));
+    EXPECT_EQ(transfers(),
+              (Lines{"POST file " + takesPath, "PUT data", "POST file " + takesPath, "PUT data"}));
 }
 
 TEST_F(SugarsyncBrowserTest, ANewFolderNeedsANameAndIsListedAfterwards) {
@@ -185,7 +188,8 @@ TEST_F(SugarsyncBrowserTest, LogoutForgetsTheUserSoTheNextOneNeverSeesTheirFolde
     EXPECT_FALSE(Keychain::shared().stringForAccount(SugarsyncLoginVC::passwordAccount));
     EXPECT_FALSE(Keychain::shared().stringForAccount("sugarSyncRefreshToken"));
     const auto& client = *delegate->sugarSyncClient;
-    EXPECT_FALSE(client.refreshToken() || client.accessToken() || client.userResource() || client.sugarSyncUser());
+    EXPECT_FALSE(client.refreshToken() || client.accessToken() || client.userResource() ||
+                 client.sugarSyncUser());
     EXPECT_EQ(client.accessTokenExpiry(), 0);
 }
 
@@ -264,9 +268,10 @@ std::string listing(const std::string& entries) {
 }
 
 std::string fileEntry(const std::string& name, const std::string& ref, const std::string& data) {
-    return "<file><displayName>" + name + "</displayName><ref>" + ref + "</ref><size>5</size>"
-           "<lastModified>2009-09-25T16:49:56.000-07:00</lastModified><fileData>" + data +
-           "</fileData></file>";
+    return "<file><displayName>" + name + "</displayName><ref>" + ref +
+           "</ref><size>5</size>"
+           "<lastModified>2009-09-25T16:49:56.000-07:00</lastModified><fileData>" +
+           data + "</fileData></file>";
 }
 
 TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFolder) {
@@ -275,7 +280,8 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
     showRoot();
     const std::string data = bytesFile + "/data";
     std::string entries;
-    for (const std::string& name : Lines{"../x", "a/b", "", "..", "esc\x1b[31m\xc2\x9b\nline", std::string(300, 'n')})
+    for (const std::string& name :
+         Lines{"../x", "a/b", "", "..", "esc\x1b[31m\xc2\x9b\nline", std::string(300, 'n')})
         entries += fileEntry(name, bytesFile, data);
     entries += fileEntry("looks like a folder", service->baseURL() + "/folder/7", data);
     service->server().answerNextRequestsWith(1, 200, listing(entries));
@@ -304,7 +310,8 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
         ASSERT_TRUE(driver.tapAlertButton("Ok"));
     }
     auto after = dataFolderFiles();
-    for (const auto& path : before) after.erase(path);
+    for (const auto& path : before)
+        after.erase(path);
     // Only the names that can be files in the folder arrived, and only there.
     std::set<std::string> arrived;
     for (const auto& path : after) {
@@ -325,7 +332,8 @@ TEST_F(SugarsyncBrowserTest, TwentyThousandEntriesAreListed) {
     service->server().answerNextRequestsWith(1, 200, listing(entries));
     openFolder("many");
     // Reading so long an answer can outlast the quiet spell openFolder waits for: wait for the rows.
-    EXPECT_TRUE(until([&] { return topBrowser() && topBrowser()->tblView->numberOfRowsInSection(1) == 20000; }));
+    EXPECT_TRUE(
+        until([&] { return topBrowser() && topBrowser()->tblView->numberOfRowsInSection(1) == 20000; }));
     driver.settle();
     EXPECT_NE(driver.screenText().find("take 0.mp3"), std::string::npos);
 }

@@ -1,17 +1,17 @@
 #include "cloud/sugarsync/SugarsyncScreenTestSupport.h"
 
 #include "app/AppDelegate.h"
-#include "shared/AppServices.h"
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
-#include "shared/ServiceConfiguration.h"
-#include "shared/SharedCellNibs.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/Reachability.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/AppServices.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/ServiceConfiguration.h"
+#include "shared/SharedCellNibs.h"
 
 #include <chrono>
 
@@ -39,7 +39,8 @@ void SugarsyncScreenTest::SetUp() {
     delegate = std::make_shared<BareAppDelegate>();
     UIApplication::sharedApplication().launch(delegate);
     delegate->sugarSyncClient = SugarSyncClient::createWithApplicationId(
-        serviceSetting(ServiceSetting::sugarSyncApplicationID), serviceSetting(ServiceSetting::sugarSyncAccessKeyID),
+        serviceSetting(ServiceSetting::sugarSyncApplicationID),
+        serviceSetting(ServiceSetting::sugarSyncAccessKeyID),
         serviceSetting(ServiceSetting::sugarSyncPrivateAccessKey), AppDelegate::sugarSyncUserAgent);
     host = std::make_shared<UIViewController>();
     driver.show(host);
@@ -83,7 +84,8 @@ std::shared_ptr<SugarsyncListVC> SugarsyncScreenTest::showRoot(std::shared_ptr<U
 }
 
 std::shared_ptr<SugarsyncBrowserVC> SugarsyncScreenTest::topBrowser() const {
-    return navigation ? std::dynamic_pointer_cast<SugarsyncBrowserVC>(navigation->topViewController()) : nullptr;
+    return navigation ? std::dynamic_pointer_cast<SugarsyncBrowserVC>(navigation->topViewController())
+                      : nullptr;
 }
 
 std::shared_ptr<SugarsyncBrowserVC> SugarsyncScreenTest::openFolder(const std::string& name) {
@@ -101,7 +103,8 @@ std::shared_ptr<SugarsyncBrowserVC> SugarsyncScreenTest::openFolder(const std::s
 void SugarsyncScreenTest::storeSignIn() {
     NSUserDefaults::standardUserDefaults().setString(SugarSyncFakeService::defaultUserName,
                                                      SugarsyncLoginVC::userNameKey);
-    ASSERT_TRUE(Keychain::shared().setString(SugarSyncFakeService::defaultPassword, SugarsyncLoginVC::passwordAccount));
+    ASSERT_TRUE(Keychain::shared().setString(SugarSyncFakeService::defaultPassword,
+                                             SugarsyncLoginVC::passwordAccount));
 }
 
 testing::AssertionResult SugarsyncScreenTest::until(const std::function<bool()>& predicate) {

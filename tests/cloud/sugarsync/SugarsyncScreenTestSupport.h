@@ -8,8 +8,8 @@
 #include "support/DataFolderTest.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/ScreenDriver.h"
-#include "support/cloud/SugarSyncFakeService.h"
 #include "support/TemporaryFolder.h"
+#include "support/cloud/SugarSyncFakeService.h"
 
 #include <functional>
 #include <memory>

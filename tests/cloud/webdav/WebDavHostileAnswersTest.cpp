@@ -18,8 +18,8 @@ std::string responseFor(const std::string& href, bool collection = false) {
 }
 
 std::string multistatus(const std::string& responses) {
-    return "<?xml version=\"1.0\"?>\n<d:multistatus xmlns:d=\"DAV:\">\n" + responseFor("/", true) + responses +
-           "</d:multistatus>\n";
+    return "<?xml version=\"1.0\"?>\n<d:multistatus xmlns:d=\"DAV:\">\n" + responseFor("/", true) +
+           responses + "</d:multistatus>\n";
 }
 
 // Every file below the folder, by path.
@@ -39,7 +39,8 @@ class WebDavHostileAnswersTest : public WebDavScreenTest {
         storeAccount("http://localhost/");
     }
     void answerListing(const std::string& body) {
-        server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "*", 207, {{"Content-Type", "application/xml"}}, body, "", 0}});
+        server.setAnswers(
+            {WebDAVScriptedAnswer{"PROPFIND", "*", 207, {{"Content-Type", "application/xml"}}, body, "", 0}});
     }
     WebDAVRecordingServer server;
 };
@@ -47,8 +48,9 @@ class WebDavHostileAnswersTest : public WebDavScreenTest {
 TEST_F(WebDavHostileAnswersTest, HostileNamesAreShownEscapedAndDownloadsStayInTheFolder) {
     const std::string longName(300, 'n');
     answerListing(multistatus(responseFor("/../x.mp3") + responseFor("/a%2Fb.mp3") + responseFor("/%2e%2e/") +
-                              responseFor("/%2e%2e") + responseFor("/esc%1B%5B2J.mp3") + responseFor("/nl%0Aline.mp3") +
-                              responseFor("/" + longName + ".mp3") + responseFor("/taken.mp3")));
+                              responseFor("/%2e%2e") + responseFor("/esc%1B%5B2J.mp3") +
+                              responseFor("/nl%0Aline.mp3") + responseFor("/" + longName + ".mp3") +
+                              responseFor("/taken.mp3")));
     writeTextFile(documents() + "/taken.mp3", "mine");
     const auto before = filesBelow(TestDataFolderEnvironment::home());
     auto browser = std::make_shared<WebDavListController>();
@@ -78,7 +80,8 @@ TEST_F(WebDavHostileAnswersTest, HostileNamesAreShownEscapedAndDownloadsStayInTh
     EXPECT_GE(told, 1) << "the name too long for the disk";
     // Whatever arrived lies directly in the download folder, and the file already there is untouched.
     for (const auto& file : filesBelow(TestDataFolderEnvironment::home())) {
-        if (before.contains(file) || file.find("/Keychain/") != std::string::npos || file.ends_with(".json")) continue;
+        if (before.contains(file) || file.find("/Keychain/") != std::string::npos || file.ends_with(".json"))
+            continue;
         EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(documents())) << file;
     }
     EXPECT_EQ(readTextFile(documents() + "/taken.mp3"), "mine");
@@ -105,10 +108,11 @@ TEST_F(WebDavHostileAnswersTest, UnreadableListingsTakeTheFailureCourse) {
 
 TEST_F(WebDavHostileAnswersTest, TwentyThousandEntriesAreListed) {
     std::string responses;
-    for (int index = 0; index < 20000; ++index) responses += responseFor("/f" + std::to_string(index) + ".mp3");
+    for (int index = 0; index < 20000; ++index)
+        responses += responseFor("/f" + std::to_string(index) + ".mp3");
     writeTextFile(server.file("long.xml"), multistatus(responses));
-    server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "*", 207, {{"Content-Type", "application/xml"}}, "",
-                                            server.file("long.xml"), 0}});
+    server.setAnswers({WebDAVScriptedAnswer{
+        "PROPFIND", "*", 207, {{"Content-Type", "application/xml"}}, "", server.file("long.xml"), 0}});
     auto browser = std::make_shared<WebDavListController>();
     browser->downloadPath = documents();
     present(browser);

@@ -3,8 +3,8 @@
 #include "cloud/webdav/WebDavAccount.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "recording/FileSizeLimit.h"
-#include "support/WebDAVRecordingServer.h"
 #include "support/TemporaryFolder.h"
+#include "support/WebDAVRecordingServer.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,7 +20,8 @@ void writeFile(const std::string& path, const std::string& text) {
 
 std::string pattern(std::size_t count, char seed) {
     std::string text(count, '\0');
-    for (std::size_t index = 0; index < count; ++index) text[index] = static_cast<char>(seed + index * 7);
+    for (std::size_t index = 0; index < count; ++index)
+        text[index] = static_cast<char>(seed + index * 7);
     return text;
 }
 
@@ -32,7 +33,8 @@ int portOf(const WebDAVRecordingServer& server) {
 // Names in a local folder (hidden ones too).
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
     return names;
 }
 
@@ -56,7 +58,8 @@ class WebDavListControllerTest : public WebDavScreenTest {
         for (std::size_t row = 0; row < titles.size(); ++row) {
             if (titles[row] != name) continue;
             EXPECT_TRUE(driver.tapRow(0, static_cast<int>(row)));
-            EXPECT_TRUE(until([&] { return topBrowser() && topBrowser()->title() == name && !rowTitles(1).empty(); }));
+            EXPECT_TRUE(until(
+                [&] { return topBrowser() && topBrowser()->title() == name && !rowTitles(1).empty(); }));
             return topBrowser();
         }
         ADD_FAILURE() << "no folder " << name;
@@ -128,7 +131,8 @@ TEST_F(WebDavListControllerTest, DownloadsAnEscapedNameAndKeepsBothFilesWhenTheN
     ASSERT_TRUE(until([&] { return std::filesystem::exists(documents() + "/100% #1? 1.mp3"); }));
     EXPECT_EQ(readTextFile(documents() + "/100% #1?.mp3"), pattern(4000, 'b'));
     EXPECT_EQ(readTextFile(documents() + "/100% #1? 1.mp3"), pattern(4000, 'b'));
-    EXPECT_EQ(namesIn(documents()), (std::set<std::string>{"100% #1?.mp3", "100% #1? 1.mp3", "ICloud", "Deleted"}));
+    EXPECT_EQ(namesIn(documents()),
+              (std::set<std::string>{"100% #1?.mp3", "100% #1? 1.mp3", "ICloud", "Deleted"}));
 }
 
 // A full disk: the file cannot be written, nothing is left and the alert says why.
@@ -181,7 +185,8 @@ TEST_F(WebDavListControllerTest, BadFolderNamesSendNothingAndANewFolderIsListed)
         EXPECT_EQ(alertViewMessage(), name.message);
         ASSERT_TRUE(driver.tapAlertButton("Ok"));
     }
-    EXPECT_EQ(namesIn(server->root()), (std::set<std::string>{".hidden", "100% #1?.mp3", "Empty.mp3", "a.mp3", "sub"}));
+    EXPECT_EQ(namesIn(server->root()),
+              (std::set<std::string>{".hidden", "100% #1?.mp3", "Empty.mp3", "a.mp3", "sub"}));
 
     ASSERT_TRUE(driver.tap("webdav.addFolderButton"));
     ASSERT_TRUE(driver.type("0", "Meetings"));
@@ -228,7 +233,8 @@ const char* rootListing = R"(<?xml version="1.0"?>
 
 TEST_F(WebDavRefusingServerTest, AListingRefusedOnASubFolderStepsBackAndClearsTheSuccessFlag) {
     NSUserDefaults::standardUserDefaults().setBool(true, "webDavSuccess");
-    server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
+    server.setAnswers({WebDAVScriptedAnswer{
+                           "PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
                        WebDAVScriptedAnswer{"PROPFIND", "/sub/", 403, {}, "", "", 0}});
     auto browser = showBrowser();
     ASSERT_TRUE(driver.tapRow(0, 0));
@@ -240,7 +246,8 @@ TEST_F(WebDavRefusingServerTest, AListingRefusedOnASubFolderStepsBackAndClearsTh
 
 TEST_F(WebDavRefusingServerTest, AFileOfAnotherSizeThanListedIsNotKeptAndIsTold) {
     // The listing says 3 bytes; the answer brings 1 and ends as if whole.
-    server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
+    server.setAnswers({WebDAVScriptedAnswer{
+                           "PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
                        WebDAVScriptedAnswer{"GET", "/a.mp3", 200, {}, "a", "", 0}});
     showBrowser();
     const auto titles = rowTitles(1);
@@ -257,7 +264,8 @@ TEST_F(WebDavRefusingServerTest, AFileOfAnotherSizeThanListedIsNotKeptAndIsTold)
 TEST_F(WebDavRefusingServerTest, AnUploadRefusedWith403AlertsAndStops) {
     const std::string first = documents() + "/one.mp3";
     writeFile(first, "one");
-    server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
+    server.setAnswers({WebDAVScriptedAnswer{
+                           "PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
                        WebDAVScriptedAnswer{"PUT", "*", 403, {}, "", "", 0}});
     showBrowser({first, first});
     ASSERT_TRUE(driver.tap("webdav.uploadButton"));
@@ -265,14 +273,16 @@ TEST_F(WebDavRefusingServerTest, AnUploadRefusedWith403AlertsAndStops) {
     EXPECT_EQ(alertViewMessage(), "Forbidden Request");
     EXPECT_FALSE(closed());
     int puts = 0;
-    for (const auto& request : server.requests()) puts += request.method == "PUT";
+    for (const auto& request : server.requests())
+        puts += request.method == "PUT";
     EXPECT_EQ(puts, 1);
 }
 
 TEST_F(WebDavRefusingServerTest, AnUploadOrNewFolderRefusedOtherwiseShowsTheServersAnswer) {
     const std::string first = documents() + "/one.mp3";
     writeFile(first, "one");
-    server.setAnswers({WebDAVScriptedAnswer{"PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
+    server.setAnswers({WebDAVScriptedAnswer{
+                           "PROPFIND", "/", 207, {{"Content-Type", "application/xml"}}, rootListing, "", 0},
                        WebDAVScriptedAnswer{"PUT", "*", 404, {}, "", "", 0},
                        WebDAVScriptedAnswer{"MKCOL", "*", 405, {}, "", "", 0}});
     showBrowser({first, first});
@@ -289,7 +299,8 @@ TEST_F(WebDavRefusingServerTest, AnUploadOrNewFolderRefusedOtherwiseShowsTheServ
     ASSERT_TRUE(until([&] { return alertViewMessage() == "The server answered with status 405"; }));
     EXPECT_EQ(alertViewTitle(), "Add Folder");
     int puts = 0;
-    for (const auto& request : server.requests()) puts += request.method == "PUT";
+    for (const auto& request : server.requests())
+        puts += request.method == "PUT";
     EXPECT_EQ(puts, 1);
 }
 

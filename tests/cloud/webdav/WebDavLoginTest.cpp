@@ -5,8 +5,8 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "platform/security/Keychain.h"
-#include "support/TemporaryFolder.h"
 #include "support/RefusedKeychain.h"
+#include "support/TemporaryFolder.h"
 #include "support/WebDAVRecordingServer.h"
 
 #include <fstream>

@@ -2,12 +2,12 @@
 
 #include "cloud/webdav/WebDavAccount.h"
 #include "cloud/webdav/WebDavNibs.h"
-#include "shared/CloudFile.h"
-#include "shared/CloudFolder.h"
-#include "shared/SharedCellNibs.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/CloudFile.h"
+#include "shared/CloudFolder.h"
+#include "shared/SharedCellNibs.h"
 
 #include <chrono>
 

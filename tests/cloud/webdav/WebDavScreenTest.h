@@ -26,7 +26,8 @@ class WebDavScreenTest : public DataFolderTest {
     // Sends the addresses "localhost" (http and https) to that port from now on.
     void reachOnLocalhost(int port);
     // Stores an account the browser works from.
-    void storeAccount(const std::string& login, const std::string& user = "", const std::string& password = "");
+    void storeAccount(const std::string& login, const std::string& user = "",
+                      const std::string& password = "");
 
     // Presents the screen in a new navigation controller over the plain root screen.
     void present(const std::shared_ptr<UIViewController>& screen);

@@ -67,7 +67,9 @@ struct ContainerCase {
     double tolerance; // seconds of encoder priming and padding
 };
 
-void PrintTo(const ContainerCase& container, std::ostream* out) { *out << container.extension; }
+void PrintTo(const ContainerCase& container, std::ostream* out) {
+    *out << container.extension;
+}
 
 class AVAssetReaderContainerTest : public testing::TestWithParam<ContainerCase> {};
 

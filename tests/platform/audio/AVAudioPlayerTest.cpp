@@ -157,7 +157,8 @@ TEST_F(AVAudioPlayerTest, RateCountsOnlyWhenEnabledAndStaysBetweenHalfAndDouble)
     player->setRate(1.5);
     EXPECT_EQ(player->rate(), 1.0f);
     player->enableRate = true;
-    const std::pair<float, float> cases[] = {{1.5f, 1.5f}, {3.0f, 2.0f}, {0.1f, 0.5f}, {2.0f, 2.0f}, {0.5f, 0.5f}};
+    const std::pair<float, float> cases[] = {
+        {1.5f, 1.5f}, {3.0f, 2.0f}, {0.1f, 0.5f}, {2.0f, 2.0f}, {0.5f, 0.5f}};
     for (const auto& [asked, got] : cases) {
         player->setRate(asked);
         EXPECT_EQ(player->rate(), got) << asked;
@@ -226,7 +227,8 @@ TEST_F(AVAudioPlayerTest, ContinuedRecordingsAndEveryPlayableKindPlayWhole) {
         EXPECT_EQ(delegate->finished, 1) << name;
         delegate->finished = 0;
         const int channels = heardFile.format().channels;
-        EXPECT_NEAR(static_cast<double>(heardFile.samples().size()) / channels / 16000.0, player->duration(), 0.1)
+        EXPECT_NEAR(static_cast<double>(heardFile.samples().size()) / channels / 16000.0, player->duration(),
+                    0.1)
             << name;
         EXPECT_NEAR(dominantFrequency(heardFile.samples(), channels, 16000, 1.2, 0.5), 440.0, 2.0) << name;
     }

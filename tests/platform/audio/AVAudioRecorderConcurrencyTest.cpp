@@ -13,11 +13,11 @@
 
 namespace {
 
-
 // A tone at half of full scale, as fast as it is read, ending after the frames given (none: never).
 class CountedTone final : public AudioCaptureSource {
   public:
-    CountedTone(int sampleRate, std::optional<std::size_t> frames, std::shared_ptr<std::atomic<std::size_t>> read)
+    CountedTone(int sampleRate, std::optional<std::size_t> frames,
+                std::shared_ptr<std::atomic<std::size_t>> read)
         : tone_(440, sampleRate, CapturePace::asFastAsPossible), left_(frames), read_(std::move(read)) {}
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
         const std::size_t count = left_ ? std::min(maxFrames, *left_) : maxFrames;
@@ -66,8 +66,8 @@ class AVAudioRecorderConcurrencyTest : public testing::Test {
         return RunLoop::main().runUntil([&] { return framesRead->load() >= frames; }, 10);
     }
     std::size_t decodedFrames(const std::string& name) {
-        return std::stoul(
-                   commandOutput("ffmpeg -nostdin -v error -i '" + folder.file(name) + "' -f s16le -ac 1 - | wc -c")) /
+        return std::stoul(commandOutput("ffmpeg -nostdin -v error -i '" + folder.file(name) +
+                                        "' -f s16le -ac 1 - | wc -c")) /
                2;
     }
 

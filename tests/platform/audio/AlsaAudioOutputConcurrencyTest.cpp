@@ -7,9 +7,9 @@
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -25,7 +25,8 @@ class Finishes : public AVAudioPlayerDelegate {
 class AlsaAudioOutputConcurrencyTest : public testing::Test {
   protected:
     void SetUp() override {
-        AudioSession::sharedInstance().setOutputFactory(alsaOutputFactory("tee:null,'" + folder.file("card.raw") + "',raw"));
+        AudioSession::sharedInstance().setOutputFactory(
+            alsaOutputFactory("tee:null,'" + folder.file("card.raw") + "',raw"));
     }
     void TearDown() override { AudioSession::sharedInstance().setOutputFactory(nullOutputFactory()); }
 

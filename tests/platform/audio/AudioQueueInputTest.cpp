@@ -3,9 +3,9 @@
 #include "platform/audio/FileCaptureSource.h"
 #include "platform/audio/ToneCaptureSource.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/AudioFixtures.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
-#include "support/AudioFixtures.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 #include "platform/audio/FileCaptureSource.h"
 #include "platform/audio/SilenceCaptureSource.h"
 #include "platform/audio/ToneCaptureSource.h"
-#include "support/TemporaryFolder.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +11,6 @@
 #include <vector>
 
 namespace {
-
 
 // Everything a source hands out, read in blocks of 160 frames, up to a limit or its end.
 std::vector<std::int16_t> readAll(AudioCaptureSource& source, std::size_t limit) {
@@ -80,7 +79,8 @@ TEST(CaptureSourcesTest, FileIsResampledToOneChannelAtTheCaptureRateAndEnds) {
 }
 
 TEST(CaptureSourcesTest, OpenFailuresAreErrors) {
-    EXPECT_FALSE(FileCaptureSource::open("/nonexistent/sound.wav", testSampleRate, CapturePace::asFastAsPossible));
+    EXPECT_FALSE(
+        FileCaptureSource::open("/nonexistent/sound.wav", testSampleRate, CapturePace::asFastAsPossible));
     auto alsa = AlsaCaptureSource::open("no-such-capture-device", testSampleRate);
     ASSERT_FALSE(alsa);
     EXPECT_NE(alsa.error().localizedDescription.find("no-such-capture-device"), std::string::npos);

@@ -158,8 +158,11 @@ TEST(MediaDecoderTest, SeekContinuesAtTheSampleOfThatTime) {
         // Of one sample from what a reader from the start gets; a shift of one sample makes thousands.
         int largestDifference;
     };
-    const Case cases[] = {{"chirp.wav", 0}, {"chirp.mp3", 0}, {"chirp.m4a", 64},
-                          {"chirp-stereo.m4a", 64}, {"continued.mp3", 0}};
+    const Case cases[] = {{"chirp.wav", 0},
+                          {"chirp.mp3", 0},
+                          {"chirp.m4a", 64},
+                          {"chirp-stereo.m4a", 64},
+                          {"continued.mp3", 0}};
     for (const Case& test : cases) {
         auto whole = MediaDecoder::open(folder.file(test.name));
         ASSERT_TRUE(whole) << test.name;

@@ -12,10 +12,10 @@ TEST(NSDateFormatterTest, FormatsAndReadsThePatternsTheApplicationUses) {
         std::string pattern;
         std::string text;
     };
-    for (const Case& example : {Case{"dd_MM_yyyy_HH_mm_ss", "13_12_2025_13_25_05"},
-                                Case{"dd MMM,yy | hh:mm a", "13 Dec,25 | 01:25 PM"},
-                                Case{"EEEE, MMMM d", "Saturday, December 13"},
-                                Case{"'at' h 'o''clock'", "at 1 o'clock"}}) {
+    for (const Case& example :
+         {Case{"dd_MM_yyyy_HH_mm_ss", "13_12_2025_13_25_05"},
+          Case{"dd MMM,yy | hh:mm a", "13 Dec,25 | 01:25 PM"}, Case{"EEEE, MMMM d", "Saturday, December 13"},
+          Case{"'at' h 'o''clock'", "at 1 o'clock"}}) {
         formatter.dateFormat = example.pattern;
         EXPECT_EQ(formatter.stringFromDate(date), example.text) << example.pattern;
     }

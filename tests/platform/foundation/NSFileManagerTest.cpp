@@ -117,7 +117,8 @@ TEST(NSFileManagerTest, ListingWithAttributesGivesEachEntryAsALookUpWould) {
 }
 
 TEST(SafeJoinTest, RefusesNamesThatLeaveTheFolder) {
-    for (const std::string& name : std::vector<std::string>{"../x", "a/b", "", ".", "..", std::string("a\0b", 3), "/etc/passwd"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"../x", "a/b", "", ".", "..", std::string("a\0b", 3), "/etc/passwd"}) {
         EXPECT_FALSE(safeJoin("/data/Documents", name)) << "accepted: " << name;
     }
     EXPECT_EQ(safeJoin("/data/Documents", "take.mp3"), "/data/Documents/take.mp3");

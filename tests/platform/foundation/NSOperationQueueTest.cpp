@@ -39,7 +39,8 @@ TEST(NSOperationQueueConcurrencyTest, SerialQueueRunsOneAtATimeAndWaits) {
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(mostAtOnce.load(), 1);
     EXPECT_EQ(queue.operationCount(), 0u);
-    for (auto& operation : operations) EXPECT_TRUE(operation->isFinished());
+    for (auto& operation : operations)
+        EXPECT_TRUE(operation->isFinished());
 }
 
 TEST(NSOperationQueueConcurrencyTest, CancelledOperationSkipsMainButFinishes) {

@@ -225,10 +225,12 @@ TEST(NSUserDefaultsConcurrencyTest, ConcurrentWritersLeaveAWholeFile) {
                 }
             });
         }
-        for (auto& thread : writers) thread.join();
+        for (auto& thread : writers)
+            thread.join();
     }
     NSUserDefaults restarted(path);
-    for (int writer = 0; writer < 4; ++writer) EXPECT_EQ(restarted.integerForKey("writer" + std::to_string(writer)), 49);
+    for (int writer = 0; writer < 4; ++writer)
+        EXPECT_EQ(restarted.integerForKey("writer" + std::to_string(writer)), 49);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSTimer.h"
-#include "platform/foundation/RunLoop.h"
 #include "support/ManualTime.h"
 
 #include <atomic>
@@ -19,9 +19,12 @@ namespace {
 TEST(RunLoopTest, TimersFireInDueOrderWithoutWaiting) {
     ManualTime time;
     std::vector<std::string> fired;
-    auto late = NSTimer::scheduledTimerWithTimeInterval(1.0, false, [&](NSTimer&) { fired.push_back("1.0"); });
-    auto early = NSTimer::scheduledTimerWithTimeInterval(0.02, false, [&](NSTimer&) { fired.push_back("0.02"); });
-    auto middle = NSTimer::scheduledTimerWithTimeInterval(0.5, false, [&](NSTimer&) { fired.push_back("0.5"); });
+    auto late =
+        NSTimer::scheduledTimerWithTimeInterval(1.0, false, [&](NSTimer&) { fired.push_back("1.0"); });
+    auto early =
+        NSTimer::scheduledTimerWithTimeInterval(0.02, false, [&](NSTimer&) { fired.push_back("0.02"); });
+    auto middle =
+        NSTimer::scheduledTimerWithTimeInterval(0.5, false, [&](NSTimer&) { fired.push_back("0.5"); });
 
     time.advance(0.4);
     EXPECT_EQ(fired, (std::vector<std::string>{"0.02"}));
@@ -97,7 +100,8 @@ struct Ticker {
 TEST(RunLoopTest, TimerWithGoneTargetInvalidatesItself) {
     ManualTime time;
     auto ticker = std::make_shared<Ticker>();
-    auto timer = NSTimer::scheduledTimerWithTimeInterval(0.1, std::weak_ptr<Ticker>(ticker), &Ticker::tick, true);
+    auto timer =
+        NSTimer::scheduledTimerWithTimeInterval(0.1, std::weak_ptr<Ticker>(ticker), &Ticker::tick, true);
     time.advance(0.25);
     EXPECT_EQ(ticker->ticks, 2);
     ticker.reset();
@@ -131,15 +135,20 @@ TEST(RunLoopConcurrencyTest, MainQueueRunsWorkOnMainThreadInPerThreadOrder) {
             }
         });
     }
-    for (auto& thread : threads) thread.join();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] {
-        std::size_t total = 0;
-        for (const auto& [thread, tasks] : received) total += tasks.size();
-        return total == threadCount * tasksPerThread;
-    }, 10));
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            std::size_t total = 0;
+            for (const auto& [thread, tasks] : received)
+                total += tasks.size();
+            return total == threadCount * tasksPerThread;
+        },
+        10));
     EXPECT_EQ(offMainThread, 0);
     for (const auto& [thread, tasks] : received) {
-        for (int task = 0; task < tasksPerThread; ++task) ASSERT_EQ(tasks[task], task) << "thread " << thread;
+        for (int task = 0; task < tasksPerThread; ++task)
+            ASSERT_EQ(tasks[task], task) << "thread " << thread;
     }
 }
 
@@ -161,7 +170,8 @@ TEST(RunLoopConcurrencyTest, StopThatComesBeforeRunEndsTheRun) {
     std::atomic<bool> returned{false};
     std::atomic<bool> rescued{false};
     std::thread watchdog([&] {
-        for (int wait = 0; wait < 200 && !returned; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int wait = 0; wait < 200 && !returned; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!returned) {
             rescued = true;
             RunLoop::main().stop();
@@ -177,9 +187,11 @@ TEST(RunLoopConcurrencyTest, ClockIsReadFromOtherThreadsWhileTestsReplaceIt) {
     // asyncAfter from a worker reads the run loop's clock; a test may put a manual clock in meanwhile.
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        while (!done) (void)RunLoop::main().now();
+        while (!done)
+            (void)RunLoop::main().now();
     });
-    for (int round = 0; round < 200; ++round) ManualTime time;
+    for (int round = 0; round < 200; ++round)
+        ManualTime time;
     done = true;
     worker.join();
 }

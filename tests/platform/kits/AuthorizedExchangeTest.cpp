@@ -42,7 +42,8 @@ class ExchangeHarness {
         heard.emplace_back("(nothing yet)");
         exchange.send(
             URL::URLWithString(address + "/2/files"),
-            [this, request, address](const std::optional<std::string>& authorization, Exchange::Refused refused) {
+            [this, request, address](const std::optional<std::string>& authorization,
+                                     Exchange::Refused refused) {
                 authorizations.push_back(authorization.value_or("(none)"));
                 sendings.push_back({request, address, authorization, std::move(refused)});
             },
@@ -75,8 +76,8 @@ class ExchangeHarness {
             sendings.erase(sendings.begin());
             const bool taken = sending.authorization == "Bearer " + validToken;
             const int status = taken ? 200 : 401;
-            const HTTPURLResponse answer(URL::URLWithString(redirectedTo.value_or(sending.address) + "/x"), status,
-                                         HTTPHeaderFields());
+            const HTTPURLResponse answer(URL::URLWithString(redirectedTo.value_or(sending.address) + "/x"),
+                                         status, HTTPHeaderFields());
             if (sending.refused(answer)) continue;
             heard[sending.request] = std::to_string(status);
         }
@@ -122,102 +123,103 @@ TEST_P(AuthorizedExchangeTest, SendsAndRenewsAsTheCaseSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, AuthorizedExchangeTest,
-    testing::Values(
-        ExchangeCase{"ARefusalRenewsOnceAndSendsAgain",
-                     [](ExchangeHarness& h) {
-                         h.send(api);
-                         h.answerSendings();
-                         h.renew(granted);
-                         h.answerSendings();
-                     },
-                     {"200"},
-                     1,
-                     {"Bearer old", "Bearer new"}},
-        ExchangeCase{"RefusalsTogetherShareOneRenewal",
-                     [](ExchangeHarness& h) {
-                         for (int request = 0; request < 3; ++request)
-                             h.send(api);
-                         h.answerSendings();
-                         h.renew(granted);
-                         h.answerSendings();
-                     },
-                     {"200", "200", "200"},
-                     1,
-                     {"Bearer old", "Bearer old", "Bearer old", "Bearer new", "Bearer new", "Bearer new"}},
-        ExchangeCase{"ASecondRefusalAfterTheRenewalIsTheAnswer",
-                     [](ExchangeHarness& h) {
-                         h.validToken = "none";
-                         h.send(api);
-                         h.answerSendings();
-                         h.renew(granted);
-                         h.answerSendings();
-                     },
-                     {"401"},
-                     1,
-                     {"Bearer old", "Bearer new"}},
-        ExchangeCase{"AFailedRenewalFailsEveryRequestThatWaited",
-                     [](ExchangeHarness& h) {
-                         for (int request = 0; request < 3; ++request)
-                             h.send(api);
-                         h.answerSendings();
-                         h.renew(Renewal::Outcome::failed(std::string("no answer")));
-                     },
-                     {"failed: no answer", "failed: no answer", "failed: no answer"},
-                     1,
-                     {"Bearer old", "Bearer old", "Bearer old"}},
-        ExchangeCase{"ARefusalFromAnotherHostStartsNoRenewal",
-                     [](ExchangeHarness& h) {
-                         h.send(api);
-                         h.answerSendings(elsewhere);
-                     },
-                     {"401"},
-                     0,
-                     {"Bearer old"}},
-        ExchangeCase{"ARequestToAnotherHostGoesWithoutTheTokenAndRenewsNothing",
-                     [](ExchangeHarness& h) {
-                         h.send(elsewhere);
-                         h.answerSendings();
-                     },
-                     {"401"},
-                     0,
-                     {"(none)"}},
-        ExchangeCase{"ARefusalTheRequestTakesAsItsAnswerRenewsNothing",
-                     [](ExchangeHarness& h) {
-                         h.send(api, AuthorizedRefusal::isTheAnswer);
-                         h.answerSendings();
-                     },
-                     {"401"},
-                     0,
-                     {"Bearer old"}},
-        ExchangeCase{"ATokenRefusedAfterItWasReplacedGoesAgainWithTheNewOneUnrenewed",
-                     [](ExchangeHarness& h) {
-                         h.renewal->signIn("new", "refresh");
-                         h.sendHolding("old");
-                         h.answerSendings();
-                     },
-                     {"200"},
-                     0,
-                     {"Bearer old", "Bearer new"}},
-        ExchangeCase{"AKitThatKeepsItsTokensElsewhereRenewsEveryRefusal",
-                     [](ExchangeHarness& h) {
-                         h.exchange = Exchange(h.renewal, {api}, "Bearer ", RefusedTokenRenewal::always);
-                         h.renewal->signIn("newer", "refresh");
-                         h.sendHolding("old");
-                         h.answerSendings();
-                         h.renew(granted);
-                         h.answerSendings();
-                     },
-                     {"200"},
-                     1,
-                     {"Bearer old", "Bearer new"}},
-        ExchangeCase{"NoSignInFailsWithoutASending",
-                     [](ExchangeHarness& h) {
-                         h.renewal->signOut();
-                         h.send(api);
-                     },
-                     {"failed: not signed in"},
-                     0,
-                     {}}),
+    testing::Values(ExchangeCase{"ARefusalRenewsOnceAndSendsAgain",
+                                 [](ExchangeHarness& h) {
+                                     h.send(api);
+                                     h.answerSendings();
+                                     h.renew(granted);
+                                     h.answerSendings();
+                                 },
+                                 {"200"},
+                                 1,
+                                 {"Bearer old", "Bearer new"}},
+                    ExchangeCase{
+                        "RefusalsTogetherShareOneRenewal",
+                        [](ExchangeHarness& h) {
+                            for (int request = 0; request < 3; ++request)
+                                h.send(api);
+                            h.answerSendings();
+                            h.renew(granted);
+                            h.answerSendings();
+                        },
+                        {"200", "200", "200"},
+                        1,
+                        {"Bearer old", "Bearer old", "Bearer old", "Bearer new", "Bearer new", "Bearer new"}},
+                    ExchangeCase{"ASecondRefusalAfterTheRenewalIsTheAnswer",
+                                 [](ExchangeHarness& h) {
+                                     h.validToken = "none";
+                                     h.send(api);
+                                     h.answerSendings();
+                                     h.renew(granted);
+                                     h.answerSendings();
+                                 },
+                                 {"401"},
+                                 1,
+                                 {"Bearer old", "Bearer new"}},
+                    ExchangeCase{"AFailedRenewalFailsEveryRequestThatWaited",
+                                 [](ExchangeHarness& h) {
+                                     for (int request = 0; request < 3; ++request)
+                                         h.send(api);
+                                     h.answerSendings();
+                                     h.renew(Renewal::Outcome::failed(std::string("no answer")));
+                                 },
+                                 {"failed: no answer", "failed: no answer", "failed: no answer"},
+                                 1,
+                                 {"Bearer old", "Bearer old", "Bearer old"}},
+                    ExchangeCase{"ARefusalFromAnotherHostStartsNoRenewal",
+                                 [](ExchangeHarness& h) {
+                                     h.send(api);
+                                     h.answerSendings(elsewhere);
+                                 },
+                                 {"401"},
+                                 0,
+                                 {"Bearer old"}},
+                    ExchangeCase{"ARequestToAnotherHostGoesWithoutTheTokenAndRenewsNothing",
+                                 [](ExchangeHarness& h) {
+                                     h.send(elsewhere);
+                                     h.answerSendings();
+                                 },
+                                 {"401"},
+                                 0,
+                                 {"(none)"}},
+                    ExchangeCase{"ARefusalTheRequestTakesAsItsAnswerRenewsNothing",
+                                 [](ExchangeHarness& h) {
+                                     h.send(api, AuthorizedRefusal::isTheAnswer);
+                                     h.answerSendings();
+                                 },
+                                 {"401"},
+                                 0,
+                                 {"Bearer old"}},
+                    ExchangeCase{"ATokenRefusedAfterItWasReplacedGoesAgainWithTheNewOneUnrenewed",
+                                 [](ExchangeHarness& h) {
+                                     h.renewal->signIn("new", "refresh");
+                                     h.sendHolding("old");
+                                     h.answerSendings();
+                                 },
+                                 {"200"},
+                                 0,
+                                 {"Bearer old", "Bearer new"}},
+                    ExchangeCase{"AKitThatKeepsItsTokensElsewhereRenewsEveryRefusal",
+                                 [](ExchangeHarness& h) {
+                                     h.exchange =
+                                         Exchange(h.renewal, {api}, "Bearer ", RefusedTokenRenewal::always);
+                                     h.renewal->signIn("newer", "refresh");
+                                     h.sendHolding("old");
+                                     h.answerSendings();
+                                     h.renew(granted);
+                                     h.answerSendings();
+                                 },
+                                 {"200"},
+                                 1,
+                                 {"Bearer old", "Bearer new"}},
+                    ExchangeCase{"NoSignInFailsWithoutASending",
+                                 [](ExchangeHarness& h) {
+                                     h.renewal->signOut();
+                                     h.send(api);
+                                 },
+                                 {"failed: not signed in"},
+                                 0,
+                                 {}}),
     [](const testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.name); });
 
 TEST(AuthorizedExchangeOrigins, TheTokenGoesOnlyToTheServicesOwnOrigins) {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <future>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 
 namespace {
@@ -138,19 +138,21 @@ namespace {
 class OAuthTokenRequestTest : public testing::Test {
   protected:
     void SetUp() override {
-        server.route("POST", "/oauth2/token", [](const RecordedRequest& request, httplib::Response& response) {
-            const auto answer = [&](int status, const std::string& body) {
-                response.status = status;
-                response.set_content(body, "application/json");
-            };
-            if (request.body.find("grant_type=granted") != std::string::npos)
-                return answer(200, R"({"access_token":"a-1","token_type":"bearer","refresh_token":"r-2"})");
-            if (request.body.find("grant_type=refused") != std::string::npos)
-                return answer(400, R"({"error":"invalid_grant","error_description":"spent"})");
-            if (request.body.find("grant_type=failing") != std::string::npos)
-                return answer(500, R"({"access_token":"a-1"})");
-            answer(200, "not JSON");
-        });
+        server.route(
+            "POST", "/oauth2/token", [](const RecordedRequest& request, httplib::Response& response) {
+                const auto answer = [&](int status, const std::string& body) {
+                    response.status = status;
+                    response.set_content(body, "application/json");
+                };
+                if (request.body.find("grant_type=granted") != std::string::npos)
+                    return answer(200,
+                                  R"({"access_token":"a-1","token_type":"bearer","refresh_token":"r-2"})");
+                if (request.body.find("grant_type=refused") != std::string::npos)
+                    return answer(400, R"({"error":"invalid_grant","error_description":"spent"})");
+                if (request.body.find("grant_type=failing") != std::string::npos)
+                    return answer(500, R"({"access_token":"a-1"})");
+                answer(200, "not JSON");
+            });
         server.start();
     }
 
@@ -193,7 +195,8 @@ TEST_F(OAuthTokenRequestTest, PostsTheEscapedFormAndReadsTheAnswerAsItsStatusAll
         const auto sent = server.requests();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].header("Content-Type"), "application/x-www-form-urlencoded");
-        EXPECT_EQ(sent[0].body, OAuthHelper::formBody({{"grant_type", testCase.grantType}, {"code", "a b&c=d"}}));
+        EXPECT_EQ(sent[0].body,
+                  OAuthHelper::formBody({{"grant_type", testCase.grantType}, {"code", "a b&c=d"}}));
         EXPECT_EQ(sent[0].body.find("a b&c=d"), std::string::npos);
     }
     const auto granted = request("granted", server.baseURL() + "/oauth2/token");

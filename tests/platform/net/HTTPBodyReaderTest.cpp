@@ -28,7 +28,8 @@ TEST(HTTPBodyReaderTest, ARangeOfAFileReadsOnlyThoseBytesAndAgainAfterARewind) {
         std::int64_t length;
         std::string bytes;
     };
-    for (const auto& item : {Case{0, 10, "0123456789"}, Case{3, 4, "3456"}, Case{9, 1, "9"}, Case{10, 0, ""}}) {
+    for (const auto& item :
+         {Case{0, 10, "0123456789"}, Case{3, 4, "3456"}, Case{9, 1, "9"}, Case{10, 0, ""}}) {
         SCOPED_TRACE(item.offset);
         auto ranged = HTTPBodyReader::open(HTTPBody::fromFileRange(path, item.offset, item.length));
         ASSERT_TRUE(ranged);
@@ -43,7 +44,8 @@ TEST(HTTPBodyReaderTest, ARangeBeyondTheFilesEndIsRefusedWhenOpened) {
     TemporaryFolder folder;
     const std::string path = folder.file("take.mp3");
     writeTextFile(path, "0123456789");
-    for (const auto& [offset, length] : {std::pair<std::int64_t, std::int64_t>{8, 3}, {11, 0}, {-1, 2}, {0, -1}}) {
+    for (const auto& [offset, length] :
+         {std::pair<std::int64_t, std::int64_t>{8, 3}, {11, 0}, {-1, 2}, {0, -1}}) {
         SCOPED_TRACE(offset);
         const auto reader = HTTPBodyReader::open(HTTPBody::fromFileRange(path, offset, length));
         ASSERT_FALSE(reader);

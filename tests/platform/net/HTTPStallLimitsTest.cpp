@@ -58,7 +58,8 @@ class TricklingHeaderServer {
             const auto end = request.find("\r\n\r\n");
             if (wanted == std::string::npos && end != std::string::npos) {
                 const auto field = request.find("Content-Length: ");
-                const std::size_t body = field == std::string::npos ? 0 : std::stoul(request.substr(field + 16));
+                const std::size_t body =
+                    field == std::string::npos ? 0 : std::stoul(request.substr(field + 16));
                 wanted = end + 4 + body;
             }
         }
@@ -169,13 +170,15 @@ TEST_F(HTTPStallLimitsTest, HeaderLinesTricklingAfterTheBodyCannotKeepAnUploadAl
     const Data bytes = patternBytes(20000);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const auto outcome = runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
+    const auto outcome =
+        runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
     ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut)) << outcome.error->localizedDescription;
-    EXPECT_NE(outcome.error->localizedDescription.find("header fields did not end within 0.5 seconds"), std::string::npos)
+    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut))
+        << outcome.error->localizedDescription;
+    EXPECT_NE(outcome.error->localizedDescription.find("header fields did not end within 0.5 seconds"),
+              std::string::npos)
         << outcome.error->localizedDescription;
     EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
 }
 
 } // namespace
-

@@ -1,8 +1,8 @@
 #include "HTTPCoreTestSupport.h"
 
-#include "platform/net/NSURLConnection.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/NSURLConnection.h"
 #include "platform/net/URLError.h"
 #include "support/http/LocalHTTPSServer.h"
 

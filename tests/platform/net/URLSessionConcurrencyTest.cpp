@@ -95,8 +95,10 @@ TEST(URLSessionConcurrencyTest, ManyTasksFromManyThreadsEachEndOnceWithTheirOwnB
                     task = session->downloadTaskWithRequest(
                         requestFor(server.baseURL() + "/bytes/" + std::to_string(size)),
                         [&outcomes, key, size](const auto& location, const auto&, const auto& error) {
-                            outcomes.record(
-                                key, location && dataFromString(readTextFile(location->path())) == patternBytes(size), error);
+                            outcomes.record(key,
+                                            location && dataFromString(readTextFile(location->path())) ==
+                                                            patternBytes(size),
+                                            error);
                         });
                     std::thread([task] { task->cancel(); }).detach();
                     break;

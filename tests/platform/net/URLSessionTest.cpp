@@ -338,14 +338,14 @@ TEST_F(URLSessionTest, OnlyAGetFollowsARedirectSoNoBodyOrCredentialLeaves) {
         std::string method;
         int status;
     };
-    const Case cases[] = {{"POST", 307}, {"POST", 308}, {"POST", 303}, {"POST", 302}, {"POST", 301},
+    const Case cases[] = {{"POST", 307}, {"POST", 308},  {"POST", 303},   {"POST", 302}, {"POST", 301},
                           {"PUT", 307},  {"PATCH", 308}, {"DELETE", 307}, {"GET", 307}};
     for (const auto& [method, status] : cases) {
         SCOPED_TRACE(method + " " + std::to_string(status));
         other.clearRequests();
-        URLRequest request = requestFor(
-            address("/redirect?status=" + std::to_string(status) + "&to=" + percentEncoded(other.baseURL() + "/echo")),
-            method);
+        URLRequest request = requestFor(address("/redirect?status=" + std::to_string(status) +
+                                                "&to=" + percentEncoded(other.baseURL() + "/echo")),
+                                        method);
         request.setValue("Bearer secret", "Authorization");
         if (method != "GET") request.httpBody = dataFromString("code=1&client_secret=s3cret");
         const auto outcome = runDataTask(request);

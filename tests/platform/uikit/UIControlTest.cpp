@@ -22,7 +22,8 @@ TEST(UIControlTest, ActionsKeepTheirNamesAndSkipTargetsThatAreGone) {
     EXPECT_EQ(button->actionsForTarget(screen.get(), UIControlEventTouchUpInside),
               std::vector<std::string>{"goToRecording:"});
     EXPECT_TRUE(
-        button->actionsForTarget(static_cast<const ActionTarget*>(nullptr), UIControlEventTouchUpInside).empty());
+        button->actionsForTarget(static_cast<const ActionTarget*>(nullptr), UIControlEventTouchUpInside)
+            .empty());
 
     button->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(screen->recordings, 1);
@@ -67,8 +68,8 @@ TEST(UIControlTest, MenusFlattenInlineChildrenAndSkipHiddenAndDisabledActions) {
 
 TEST(UIControlTest, BarButtonItemRunsItsActionOnlyWhileEnabledAndTargetLives) {
     auto screen = std::make_shared<ActionTarget>();
-    auto item = UIBarButtonItem::initWithTitle("Edit", UIBarButtonItemStyle::plain, screen, &ActionTarget::editing,
-                                               "editing:");
+    auto item = UIBarButtonItem::initWithTitle("Edit", UIBarButtonItemStyle::plain, screen,
+                                               &ActionTarget::editing, "editing:");
     EXPECT_EQ(item->actionName(), "editing:");
     EXPECT_TRUE(item->sendAction());
     item->enabled = false;

@@ -116,7 +116,8 @@ TEST_F(UITableViewTest, AnUpdateThatDisagreesWithTheDataSourceReloadsAndSaysSo) 
 
 TEST_F(UITableViewTest, OnlyRowsInTheWindowHaveCellsAndScrollingMovesIt) {
     rows->sections = {std::vector<std::string>(100, "row"), {"x"}};
-    for (int index = 0; index < 100; ++index) rows->sections[0][static_cast<std::size_t>(index)] = std::to_string(index);
+    for (int index = 0; index < 100; ++index)
+        rows->sections[0][static_cast<std::size_t>(index)] = std::to_string(index);
     // 600 points of 44-point rows: rows 0 to 13 are in view.
     const auto visible = table->indexPathsForVisibleRows();
     ASSERT_EQ(visible.size(), 14u);
@@ -143,7 +144,6 @@ TEST_F(UITableViewTest, OnlyRowsInTheWindowHaveCellsAndScrollingMovesIt) {
     EXPECT_EQ(text(1, 0), "x");
     table->scrollToOffset(-50);
     EXPECT_EQ(table->contentOffset().y, 0);
-
 }
 
 } // namespace

@@ -74,7 +74,8 @@ bool BoxCloudFake::runCommand(const std::vector<std::string>& words, std::ostrea
         service_.setAnswerFault(words[1] == "ok"               ? FakeBoxService::AnswerFault::none
                                 : words[1] == "malformed-json" ? FakeBoxService::AnswerFault::malformedJSON
                                                                : FakeBoxService::AnswerFault::wrongTypes);
-    } else if (command == "authorization" && arguments == 1 && (words[1] == "consent" || words[1] == "denial")) {
+    } else if (command == "authorization" && arguments == 1 &&
+               (words[1] == "consent" || words[1] == "denial")) {
         service_.setAuthorizationAnswer(words[1] == "consent" ? FakeBoxService::AuthorizationAnswer::consent
                                                               : FakeBoxService::AuthorizationAnswer::denial);
     } else if (command == "download-length" && arguments == 1 &&

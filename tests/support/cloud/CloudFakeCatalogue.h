@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/cloud/CloudFake.h"
 #include "platform/kits/CloudServices.h"
+#include "support/cloud/CloudFake.h"
 
 #include <functional>
 #include <memory>

@@ -36,13 +36,15 @@ namespace {
 using State = FakeBoxService::State;
 using Form = std::multimap<std::string, std::string>;
 
-const std::string helpURL = "https://developer.box.com/guides/api-calls/permissions-and-errors/common-errors/";
+const std::string helpURL =
+    "https://developer.box.com/guides/api-calls/permissions-and-errors/common-errors/";
 
 std::string escaped(const std::string& text) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string result;
     for (unsigned char character : text) {
-        if (std::isalnum(character) || character == '-' || character == '.' || character == '_' || character == '~') {
+        if (std::isalnum(character) || character == '-' || character == '.' || character == '_' ||
+            character == '~') {
             result.push_back(static_cast<char>(character));
         } else {
             result += '%';
@@ -102,7 +104,8 @@ std::optional<std::string> singleParameter(const RecordedRequest& request, const
 
 void breakTypes(json& value) {
     if (value.is_array()) {
-        for (auto& element : value) breakTypes(element);
+        for (auto& element : value)
+            breakTypes(element);
         return;
     }
     if (!value.is_object()) return;
@@ -138,8 +141,9 @@ void answerJSON(const State& state, httplib::Response& response, int status, jso
 
 void answerError(const State& state, httplib::Response& response, int status, const std::string& code,
                  const std::string& message, json contextInfo = nullptr) {
-    json error = {{"type", "error"},   {"status", status},   {"code", code},
-                  {"help_url", helpURL}, {"message", message}, {"request_id", "fake" + std::to_string(status)}};
+    json error = {{"type", "error"},    {"status", status},
+                  {"code", code},       {"help_url", helpURL},
+                  {"message", message}, {"request_id", "fake" + std::to_string(status)}};
     if (!contextInfo.is_null()) error["context_info"] = std::move(contextInfo);
     answerJSON(state, response, status, std::move(error));
 }
@@ -215,7 +219,8 @@ void answerChange(const State& state, httplib::Response& response, const FakeBox
 bool authorized(const State& state, const RecordedRequest& request, httplib::Response& response) {
     const std::string header = request.header("Authorization");
     const std::string prefix = "Bearer ";
-    if (header.rfind(prefix, 0) == 0 && state.store.isValidAccessToken(header.substr(prefix.size()))) return true;
+    if (header.rfind(prefix, 0) == 0 && state.store.isValidAccessToken(header.substr(prefix.size())))
+        return true;
     response.status = 401;
     response.set_header("WWW-Authenticate", "Bearer realm=\"Service\", error=\"invalid_token\", "
                                             "error_description=\"The access token provided is invalid.\"");
@@ -230,12 +235,14 @@ std::optional<json> jsonBody(const RecordedRequest& request) {
 }
 
 std::optional<Form> formBody(const RecordedRequest& request) {
-    if (request.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) return std::nullopt;
+    if (request.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
+        return std::nullopt;
     return parseForm(request.body);
 }
 
 bool isClient(const State& state, const Form& form) {
-    return single(form, "client_id") == state.client.id && single(form, "client_secret") == state.client.secret;
+    return single(form, "client_id") == state.client.id &&
+           single(form, "client_secret") == state.client.secret;
 }
 
 void answerTokens(const State& state, httplib::Response& response, const FakeBoxTokenPair& pair) {
@@ -248,139 +255,174 @@ void answerTokens(const State& state, httplib::Response& response, const FakeBox
 }
 
 void addAccountRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
-    server.route("GET", "/api/oauth2/authorize", [state](const RecordedRequest& request, httplib::Response& response) {
-        const auto refuse = [&](const std::string& why) {
-            response.status = 400;
-            response.set_content("<html><body>" + why + "</body></html>", "text/html");
-        };
-        if (singleParameter(request, "response_type") != "code") return refuse("unsupported_response_type");
-        if (singleParameter(request, "client_id") != state->client.id) return refuse("invalid_client");
-        const auto redirect = singleParameter(request, "redirect_uri");
-        if (request.queryItems.count("redirect_uri") > 1 || (redirect && *redirect != state->client.redirectURI))
-            return refuse("redirect_uri_mismatch");
-        const auto givenState = singleParameter(request, "state");
-        std::string location = state->client.redirectURI;
-        location += location.find('?') == std::string::npos ? '?' : '&';
-        if (state->read(&State::authorizationAnswer) == FakeBoxService::AuthorizationAnswer::denial) {
-            location += "error=access_denied&error_description=" +
-                        escaped("The user denied access to your application");
-        } else {
-            location += "code=" + escaped(state->store.issueCode());
-        }
-        if (givenState) location += "&state=" + escaped(*givenState);
-        response.status = 302;
-        response.set_header("Location", location);
-    });
+    server.route(
+        "GET", "/api/oauth2/authorize", [state](const RecordedRequest& request, httplib::Response& response) {
+            const auto refuse = [&](const std::string& why) {
+                response.status = 400;
+                response.set_content("<html><body>" + why + "</body></html>", "text/html");
+            };
+            if (singleParameter(request, "response_type") != "code")
+                return refuse("unsupported_response_type");
+            if (singleParameter(request, "client_id") != state->client.id) return refuse("invalid_client");
+            const auto redirect = singleParameter(request, "redirect_uri");
+            if (request.queryItems.count("redirect_uri") > 1 ||
+                (redirect && *redirect != state->client.redirectURI))
+                return refuse("redirect_uri_mismatch");
+            const auto givenState = singleParameter(request, "state");
+            std::string location = state->client.redirectURI;
+            location += location.find('?') == std::string::npos ? '?' : '&';
+            if (state->read(&State::authorizationAnswer) == FakeBoxService::AuthorizationAnswer::denial) {
+                location += "error=access_denied&error_description=" +
+                            escaped("The user denied access to your application");
+            } else {
+                location += "code=" + escaped(state->store.issueCode());
+            }
+            if (givenState) location += "&state=" + escaped(*givenState);
+            response.status = 302;
+            response.set_header("Location", location);
+        });
 }
 
 void addTokenRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
-    server.route("POST", "/oauth2/token", [state](const RecordedRequest& request, httplib::Response& response) {
-        const auto form = formBody(request);
-        if (!form) return answerOAuthError(*state, response, "invalid_request", "Invalid grant_type parameter or parameter missing");
-        if (!isClient(*state, *form)) return answerOAuthError(*state, response, "invalid_client", "The client credentials are invalid");
-        const auto grant = single(*form, "grant_type");
-        if (grant == "authorization_code") {
-            const auto code = single(*form, "code");
-            const auto pair = code ? state->store.redeemCode(*code) : std::nullopt;
-            if (!pair) return answerOAuthError(*state, response, "invalid_grant", "Auth code doesn't exist or is invalid for the client");
-            return answerTokens(*state, response, *pair);
-        }
-        if (grant == "refresh_token") {
-            const auto refreshToken = single(*form, "refresh_token");
-            const auto pair = refreshToken ? state->store.redeemRefreshToken(*refreshToken) : std::nullopt;
-            if (!pair) return answerOAuthError(*state, response, "invalid_grant", "Invalid refresh token");
-            return answerTokens(*state, response, *pair);
-        }
-        answerOAuthError(*state, response, "unsupported_grant_type", "Invalid grant_type parameter or parameter missing");
-    });
-    server.route("POST", "/oauth2/revoke", [state](const RecordedRequest& request, httplib::Response& response) {
-        const auto form = formBody(request);
-        if (!form || !isClient(*state, *form)) return answerOAuthError(*state, response, "invalid_client", "The client credentials are invalid");
-        if (const auto token = single(*form, "token")) state->store.revoke(*token);
-        response.status = 200;
-    });
+    server.route(
+        "POST", "/oauth2/token", [state](const RecordedRequest& request, httplib::Response& response) {
+            const auto form = formBody(request);
+            if (!form)
+                return answerOAuthError(*state, response, "invalid_request",
+                                        "Invalid grant_type parameter or parameter missing");
+            if (!isClient(*state, *form))
+                return answerOAuthError(*state, response, "invalid_client",
+                                        "The client credentials are invalid");
+            const auto grant = single(*form, "grant_type");
+            if (grant == "authorization_code") {
+                const auto code = single(*form, "code");
+                const auto pair = code ? state->store.redeemCode(*code) : std::nullopt;
+                if (!pair)
+                    return answerOAuthError(*state, response, "invalid_grant",
+                                            "Auth code doesn't exist or is invalid for the client");
+                return answerTokens(*state, response, *pair);
+            }
+            if (grant == "refresh_token") {
+                const auto refreshToken = single(*form, "refresh_token");
+                const auto pair =
+                    refreshToken ? state->store.redeemRefreshToken(*refreshToken) : std::nullopt;
+                if (!pair)
+                    return answerOAuthError(*state, response, "invalid_grant", "Invalid refresh token");
+                return answerTokens(*state, response, *pair);
+            }
+            answerOAuthError(*state, response, "unsupported_grant_type",
+                             "Invalid grant_type parameter or parameter missing");
+        });
+    server.route("POST", "/oauth2/revoke",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     const auto form = formBody(request);
+                     if (!form || !isClient(*state, *form))
+                         return answerOAuthError(*state, response, "invalid_client",
+                                                 "The client credentials are invalid");
+                     if (const auto token = single(*form, "token")) state->store.revoke(*token);
+                     response.status = 200;
+                 });
 }
 
 void addFolderRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
-    server.route("GET", "/2.0/folders/([^/]+)/items", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto folder = state->store.item(request.matches[0]);
-        if (!folder || folder->type != "folder") return answerError(*state, response, 404, "not_found", "Not Found");
-        long long limit = 100;
-        long long offset = 0;
-        try {
-            if (const auto text = singleParameter(request, "limit")) limit = std::stoll(*text);
-            if (const auto text = singleParameter(request, "offset")) offset = std::stoll(*text);
-        } catch (const std::exception&) {
-            return answerError(*state, response, 400, "bad_request", "Bad Request");
-        }
-        if (limit < 0 || limit > 1000 || offset < 0) return answerError(*state, response, 400, "bad_request", "Bad Request");
-        const auto fields = fieldsOf(request);
-        const bool loop = state->read(&State::listingPageLoop);
-        if (loop) offset = 0;
-        const auto [page, total] = state->store.childrenPage(folder->id, static_cast<std::size_t>(offset),
-                                                             static_cast<std::size_t>(limit));
-        json entries = json::array();
-        for (const auto& child : page) entries.push_back(itemJSON(*state, child, fields));
-        answerJSON(*state, response, 200,
-                   {{"total_count", total + (loop ? 1000 : 0)},
-                    {"entries", std::move(entries)},
-                    {"offset", offset},
-                    {"limit", limit},
-                    {"order", json::array({{{"by", "type"}, {"direction", "ASC"}}, {{"by", "name"}, {"direction", "ASC"}}})}});
-    });
-    server.route("GET", "/2.0/folders/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto folder = state->store.item(request.matches[0]);
-        if (!folder || folder->type != "folder") return answerError(*state, response, 404, "not_found", "Not Found");
-        answerJSON(*state, response, 200, itemJSON(*state, *folder, fieldsOf(request)));
-    });
-    server.route("POST", "/2.0/folders", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto body = jsonBody(request);
-        const auto name = body ? body->find("name") : json::const_iterator();
-        const auto parent = body ? body->find("parent") : json::const_iterator();
-        if (!body || name == body->end() || !name->is_string() || parent == body->end() || !parent->is_object() ||
-            !parent->contains("id") || !(*parent)["id"].is_string())
-            return answerError(*state, response, 400, "bad_request", "Bad Request");
-        answerChange(*state, response, state->store.createItem((*parent)["id"].get<std::string>(), name->get<std::string>(), "folder"));
-    });
-    server.route("DELETE", "/2.0/folders/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const bool recursive = singleParameter(request, "recursive") == "true";
-        answerChange(*state, response, state->store.removeFolder(request.matches[0], recursive));
-    });
+    server.route("GET", "/2.0/folders/([^/]+)/items",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const auto folder = state->store.item(request.matches[0]);
+                     if (!folder || folder->type != "folder")
+                         return answerError(*state, response, 404, "not_found", "Not Found");
+                     long long limit = 100;
+                     long long offset = 0;
+                     try {
+                         if (const auto text = singleParameter(request, "limit")) limit = std::stoll(*text);
+                         if (const auto text = singleParameter(request, "offset")) offset = std::stoll(*text);
+                     } catch (const std::exception&) {
+                         return answerError(*state, response, 400, "bad_request", "Bad Request");
+                     }
+                     if (limit < 0 || limit > 1000 || offset < 0)
+                         return answerError(*state, response, 400, "bad_request", "Bad Request");
+                     const auto fields = fieldsOf(request);
+                     const bool loop = state->read(&State::listingPageLoop);
+                     if (loop) offset = 0;
+                     const auto [page, total] = state->store.childrenPage(
+                         folder->id, static_cast<std::size_t>(offset), static_cast<std::size_t>(limit));
+                     json entries = json::array();
+                     for (const auto& child : page)
+                         entries.push_back(itemJSON(*state, child, fields));
+                     answerJSON(*state, response, 200,
+                                {{"total_count", total + (loop ? 1000 : 0)},
+                                 {"entries", std::move(entries)},
+                                 {"offset", offset},
+                                 {"limit", limit},
+                                 {"order", json::array({{{"by", "type"}, {"direction", "ASC"}},
+                                                        {{"by", "name"}, {"direction", "ASC"}}})}});
+                 });
+    server.route("GET", "/2.0/folders/([^/]+)",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const auto folder = state->store.item(request.matches[0]);
+                     if (!folder || folder->type != "folder")
+                         return answerError(*state, response, 404, "not_found", "Not Found");
+                     answerJSON(*state, response, 200, itemJSON(*state, *folder, fieldsOf(request)));
+                 });
+    server.route("POST", "/2.0/folders",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const auto body = jsonBody(request);
+                     const auto name = body ? body->find("name") : json::const_iterator();
+                     const auto parent = body ? body->find("parent") : json::const_iterator();
+                     if (!body || name == body->end() || !name->is_string() || parent == body->end() ||
+                         !parent->is_object() || !parent->contains("id") || !(*parent)["id"].is_string())
+                         return answerError(*state, response, 400, "bad_request", "Bad Request");
+                     answerChange(*state, response,
+                                  state->store.createItem((*parent)["id"].get<std::string>(),
+                                                          name->get<std::string>(), "folder"));
+                 });
+    server.route("DELETE", "/2.0/folders/([^/]+)",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const bool recursive = singleParameter(request, "recursive") == "true";
+                     answerChange(*state, response, state->store.removeFolder(request.matches[0], recursive));
+                 });
 }
 
 void addFileRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
-    server.route("GET", "/2.0/files/([^/]+)/content", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto file = state->store.item(request.matches[0]);
-        if (!file || file->type != "file") return answerError(*state, response, 404, "not_found", "Not Found");
-        response.status = 302;
-        response.set_header("Location", state->read(&State::downloadBaseURL) + "/d/" +
-                                            state->store.issueDownloadTicket(file->id) + "/download");
-    });
-    server.route("GET", "/2.0/files/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto file = state->store.item(request.matches[0]);
-        if (!file || file->type != "file") return answerError(*state, response, 404, "not_found", "Not Found");
-        answerJSON(*state, response, 200, itemJSON(*state, *file, fieldsOf(request)));
-    });
-    server.route("PUT", "/2.0/files/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto file = state->store.item(request.matches[0]);
-        if (!file || file->type != "file") return answerError(*state, response, 404, "not_found", "Not Found");
-        const auto body = jsonBody(request);
-        const auto name = body ? body->find("name") : json::const_iterator();
-        if (!body || name == body->end() || !name->is_string())
-            return answerError(*state, response, 400, "bad_request", "Bad Request");
-        answerChange(*state, response, state->store.renameItem(file->id, name->get<std::string>()));
-    });
-    server.route("DELETE", "/2.0/files/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        answerChange(*state, response, state->store.removeFile(request.matches[0]));
-    });
+    server.route("GET", "/2.0/files/([^/]+)/content",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const auto file = state->store.item(request.matches[0]);
+                     if (!file || file->type != "file")
+                         return answerError(*state, response, 404, "not_found", "Not Found");
+                     response.status = 302;
+                     response.set_header("Location", state->read(&State::downloadBaseURL) + "/d/" +
+                                                         state->store.issueDownloadTicket(file->id) +
+                                                         "/download");
+                 });
+    server.route("GET", "/2.0/files/([^/]+)",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const auto file = state->store.item(request.matches[0]);
+                     if (!file || file->type != "file")
+                         return answerError(*state, response, 404, "not_found", "Not Found");
+                     answerJSON(*state, response, 200, itemJSON(*state, *file, fieldsOf(request)));
+                 });
+    server.route(
+        "PUT", "/2.0/files/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
+            if (!authorized(*state, request, response)) return;
+            const auto file = state->store.item(request.matches[0]);
+            if (!file || file->type != "file")
+                return answerError(*state, response, 404, "not_found", "Not Found");
+            const auto body = jsonBody(request);
+            const auto name = body ? body->find("name") : json::const_iterator();
+            if (!body || name == body->end() || !name->is_string())
+                return answerError(*state, response, 400, "bad_request", "Bad Request");
+            answerChange(*state, response, state->store.renameItem(file->id, name->get<std::string>()));
+        });
+    server.route("DELETE", "/2.0/files/([^/]+)",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     answerChange(*state, response, state->store.removeFile(request.matches[0]));
+                 });
 }
 
 // A small PNG image (2 × 2 red pixels), as the thumbnail of every image file.
@@ -394,29 +436,36 @@ bool hasImageName(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return false;
     std::string extension = name.substr(dot + 1);
-    for (auto& character : extension) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    for (auto& character : extension)
+        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
     return extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "gif";
 }
 
 void addUserAndLinkRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
-    server.route("GET", "/2.0/users/me", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto user = state->read(&State::user);
-        answerJSON(*state, response, 200, {{"type", "user"}, {"id", user.id}, {"name", user.name}, {"login", user.login}});
-    });
-    server.route("GET", "/2.0/web_links/([^/]+)", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto link = state->store.item(request.matches[0]);
-        if (!link || link->type != "web_link") return answerError(*state, response, 404, "not_found", "Not Found");
-        answerJSON(*state, response, 200, itemJSON(*state, *link, fieldsOf(request)));
-    });
-    server.route("GET", "/2.0/files/([^/]+)/thumbnail\\.png", [state](const RecordedRequest& request, httplib::Response& response) {
-        if (!authorized(*state, request, response)) return;
-        const auto file = state->store.item(request.matches[0]);
-        if (!file || file->type != "file" || !hasImageName(file->name)) return answerError(*state, response, 404, "not_found", "Not Found");
-        response.status = 200;
-        response.set_content(thumbnailPNG, "image/png");
-    });
+    server.route(
+        "GET", "/2.0/users/me", [state](const RecordedRequest& request, httplib::Response& response) {
+            if (!authorized(*state, request, response)) return;
+            const auto user = state->read(&State::user);
+            answerJSON(*state, response, 200,
+                       {{"type", "user"}, {"id", user.id}, {"name", user.name}, {"login", user.login}});
+        });
+    server.route("GET", "/2.0/web_links/([^/]+)",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const auto link = state->store.item(request.matches[0]);
+                     if (!link || link->type != "web_link")
+                         return answerError(*state, response, 404, "not_found", "Not Found");
+                     answerJSON(*state, response, 200, itemJSON(*state, *link, fieldsOf(request)));
+                 });
+    server.route("GET", "/2.0/files/([^/]+)/thumbnail\\.png",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     if (!authorized(*state, request, response)) return;
+                     const auto file = state->store.item(request.matches[0]);
+                     if (!file || file->type != "file" || !hasImageName(file->name))
+                         return answerError(*state, response, 404, "not_found", "Not Found");
+                     response.status = 200;
+                     response.set_content(thumbnailPNG, "image/png");
+                 });
 }
 
 void addUploadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
@@ -424,7 +473,8 @@ void addUploadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& stat
         const auto boundary = MultipartFormReader::boundaryOfContentType(head.header("Content-Type"));
         if (!boundary) return nullptr;
         std::set<std::string> counted;
-        if (state->read(&State::uploadedContent) == FakeBoxService::UploadedContent::countedOnly) counted.insert("file");
+        if (state->read(&State::uploadedContent) == FakeBoxService::UploadedContent::countedOnly)
+            counted.insert("file");
         return std::make_shared<MultipartFormReader>(*boundary, counted);
     };
     server.route(
@@ -432,13 +482,20 @@ void addUploadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& stat
         [state](const RecordedRequest& request, httplib::Response& response) {
             if (!authorized(*state, request, response)) return;
             const auto reader = std::dynamic_pointer_cast<MultipartFormReader>(request.bodyStream);
-            if (!reader) return answerError(*state, response, 400, "bad_request", "Content-Type is not multipart/form-data with a boundary");
-            if (!reader->isComplete()) return answerError(*state, response, 400, "bad_request", "Malformed multipart body: " + reader->problem());
+            if (!reader)
+                return answerError(*state, response, 400, "bad_request",
+                                   "Content-Type is not multipart/form-data with a boundary");
+            if (!reader->isComplete())
+                return answerError(*state, response, 400, "bad_request",
+                                   "Malformed multipart body: " + reader->problem());
             const auto& parts = reader->parts();
             if (parts.size() == 2 && parts[0].name == "file" && parts[1].name == "attributes")
-                return answerError(*state, response, 400, "metadata_after_file_contents", "Metadata after file contents");
-            if (parts.size() != 2 || parts[0].name != "attributes" || parts[1].name != "file" || !parts[1].filename)
-                return answerError(*state, response, 400, "bad_request", "The body must hold the parts attributes and file");
+                return answerError(*state, response, 400, "metadata_after_file_contents",
+                                   "Metadata after file contents");
+            if (parts.size() != 2 || parts[0].name != "attributes" || parts[1].name != "file" ||
+                !parts[1].filename)
+                return answerError(*state, response, 400, "bad_request",
+                                   "The body must hold the parts attributes and file");
             const auto attributes = json::parse(parts[0].content, nullptr, false);
             if (!attributes.is_object() || !attributes.contains("name") || !attributes["name"].is_string() ||
                 !attributes.contains("parent") || !attributes["parent"].is_object() ||
@@ -448,44 +505,49 @@ void addUploadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& stat
             const bool kept = file.content.size() == file.length;
             const std::string digest = request.header("Content-MD5");
             if (!digest.empty() && (!kept || digest != FakeBoxStore::sha1Of(file.content)))
-                return answerError(*state, response, 400, "bad_digest", "The specified content-md5 did not match what we received");
+                return answerError(*state, response, 400, "bad_digest",
+                                   "The specified content-md5 did not match what we received");
             const FakeBoxChange change = state->store.createItem(
                 attributes["parent"]["id"].get<std::string>(), attributes["name"].get<std::string>(), "file",
                 file.content, file.length, kept ? FakeBoxStore::sha1Of(file.content) : "");
             if (change.item) {
                 std::lock_guard lock(state->mutex);
                 const auto type = file.headers.find("content-type");
-                state->lastUpload = FakeBoxService::Upload{parts[0].content, file.filename,
-                                                           type == file.headers.end() ? "" : type->second, file.length};
+                state->lastUpload =
+                    FakeBoxService::Upload{parts[0].content, file.filename,
+                                           type == file.headers.end() ? "" : type->second, file.length};
             }
             if (!change.item) return answerChange(*state, response, change);
-            answerJSON(*state, response, 201, {{"total_count", 1}, {"entries", json::array({itemJSON(*state, *change.item, {})})}});
+            answerJSON(*state, response, 201,
+                       {{"total_count", 1}, {"entries", json::array({itemJSON(*state, *change.item, {})})}});
         },
         makeReader);
 }
 
 void addDownloadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& state) {
-    server.route("GET", "/d/([0-9a-f]+)/download", [state](const RecordedRequest& request, httplib::Response& response) {
-        const auto file = state->store.fileForTicket(request.matches[0]);
-        if (!file) {
-            response.status = 404;
-            return;
-        }
-        response.set_header("Content-Disposition", "attachment; filename=\"" + escaped(file->name) + "\"");
-        if (state->read(&State::downloadLength) == FakeBoxService::DownloadLength::announced) {
-            response.set_content(file->content, "application/octet-stream");
-            return;
-        }
-        auto content = std::make_shared<std::string>(file->content);
-        response.set_chunked_content_provider("application/octet-stream",
-                                              [content](std::size_t offset, httplib::DataSink& sink) {
-                                                  if (offset < content->size())
-                                                      sink.write(content->data() + offset, content->size() - offset);
-                                                  else
-                                                      sink.done();
-                                                  return true;
-                                              });
-    });
+    server.route("GET", "/d/([0-9a-f]+)/download",
+                 [state](const RecordedRequest& request, httplib::Response& response) {
+                     const auto file = state->store.fileForTicket(request.matches[0]);
+                     if (!file) {
+                         response.status = 404;
+                         return;
+                     }
+                     response.set_header("Content-Disposition",
+                                         "attachment; filename=\"" + escaped(file->name) + "\"");
+                     if (state->read(&State::downloadLength) == FakeBoxService::DownloadLength::announced) {
+                         response.set_content(file->content, "application/octet-stream");
+                         return;
+                     }
+                     auto content = std::make_shared<std::string>(file->content);
+                     response.set_chunked_content_provider(
+                         "application/octet-stream", [content](std::size_t offset, httplib::DataSink& sink) {
+                             if (offset < content->size())
+                                 sink.write(content->data() + offset, content->size() - offset);
+                             else
+                                 sink.done();
+                             return true;
+                         });
+                 });
 }
 
 } // namespace
@@ -508,7 +570,8 @@ FakeBoxService::FakeBoxService(Client client)
 FakeBoxService::~FakeBoxService() = default;
 
 void FakeBoxService::start() {
-    for (LocalHTTPServer* server : {account_.get(), api_.get(), upload_.get(), download_.get()}) server->start();
+    for (LocalHTTPServer* server : {account_.get(), api_.get(), upload_.get(), download_.get()})
+        server->start();
     std::lock_guard lock(state_->mutex);
     state_->downloadBaseURL = download_->baseURL();
 }

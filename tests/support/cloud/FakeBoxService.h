@@ -16,8 +16,9 @@
 // answered 302 to the download host), the upload host (multipart upload, checked strictly, bytes kept) and
 // the download host. The API host also answers the signed-in user (users/me), folder and web-link
 // information and PNG thumbnails of image files; an upload that carries a "Content-MD5" header (the SHA-1 of
-// the file's bytes, as the service names it) is refused when the bytes do not match it. Every API request needs a valid bearer token (else 401); errors are the service's
-// JSON error objects. Knobs make it misbehave.
+// the file's bytes, as the service names it) is refused when the bytes do not match it. Every API request
+// needs a valid bearer token (else 401); errors are the service's JSON error objects. Knobs make it
+// misbehave.
 //
 // Protocol: make it, start(), point the application at settings(), talk, read the servers' requests()
 // and the store; the destructor stops it. Knobs and the store may be used from any thread at any time.
@@ -39,9 +40,9 @@ class FakeBoxService {
 
     // What the last accepted upload sent.
     struct Upload {
-        std::string attributes; // the attributes part, as sent
+        std::string attributes;              // the attributes part, as sent
         std::optional<std::string> filename; // the file part's filename parameter, as sent
-        std::string contentType; // the file part's Content-Type
+        std::string contentType;             // the file part's Content-Type
         std::size_t length = 0;
     };
 
@@ -90,7 +91,8 @@ class FakeBoxService {
 
     // An upload host alone, for a server that runs apart (a benchmark's): it takes accessToken and keeps
     // uploads as content says.
-    static std::unique_ptr<LocalHTTPServer> makeUploadServer(const std::string& accessToken, UploadedContent content);
+    static std::unique_ptr<LocalHTTPServer> makeUploadServer(const std::string& accessToken,
+                                                             UploadedContent content);
 
     struct State;
 

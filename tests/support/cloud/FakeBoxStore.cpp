@@ -80,20 +80,23 @@ bool FakeBoxStore::isFolder(const std::string& id) const {
     return found != items_.end() && found->second.type == "folder";
 }
 
-std::optional<FakeBoxItem> FakeBoxStore::childNamed(const std::string& parentID, const std::string& name) const {
+std::optional<FakeBoxItem> FakeBoxStore::childNamed(const std::string& parentID,
+                                                    const std::string& name) const {
     for (const auto& [id, item] : items_) {
         // The service compares names without regard to case.
         if (item.parentID != parentID || item.name.size() != name.size()) continue;
         if (std::equal(item.name.begin(), item.name.end(), name.begin(), [](char left, char right) {
-                return std::tolower(static_cast<unsigned char>(left)) == std::tolower(static_cast<unsigned char>(right));
+                return std::tolower(static_cast<unsigned char>(left)) ==
+                       std::tolower(static_cast<unsigned char>(right));
             }))
             return item;
     }
     return std::nullopt;
 }
 
-FakeBoxChange FakeBoxStore::createItem(const std::string& parentID, const std::string& name, const std::string& type,
-                                       std::string content, std::size_t size, std::string sha1) {
+FakeBoxChange FakeBoxStore::createItem(const std::string& parentID, const std::string& name,
+                                       const std::string& type, std::string content, std::size_t size,
+                                       std::string sha1) {
     std::lock_guard lock(mutex_);
     if (!isFolder(parentID)) return notFound();
     if (!isValidName(name)) return refusal(400, "item_name_invalid", "Item name invalid");
@@ -108,7 +111,8 @@ FakeBoxChange FakeBoxStore::createItem(const std::string& parentID, const std::s
     item.name = name;
     item.parentID = parentID;
     item.size = type == "file" && size == 0 ? content.size() : size;
-    item.sha1 = type == "file" && sha1.empty() && item.size == content.size() ? sha1Of(content) : std::move(sha1);
+    item.sha1 =
+        type == "file" && sha1.empty() && item.size == content.size() ? sha1Of(content) : std::move(sha1);
     item.content = std::move(content);
     item.createdAt = item.modifiedAt = timestampNow();
     items_[item.id] = item;
@@ -149,9 +153,12 @@ FakeBoxChange FakeBoxStore::removeFile(const std::string& id) {
 
 FakeBoxChange FakeBoxStore::removeFolder(const std::string& id, bool recursive) {
     std::lock_guard lock(mutex_);
-    if (id == "0") return refusal(403, "access_denied_insufficient_permissions", "Access denied - insufficient permission");
+    if (id == "0")
+        return refusal(403, "access_denied_insufficient_permissions",
+                       "Access denied - insufficient permission");
     if (!isFolder(id)) return notFound();
-    const bool empty = std::none_of(items_.begin(), items_.end(), [&](const auto& entry) { return entry.second.parentID == id; });
+    const bool empty = std::none_of(items_.begin(), items_.end(),
+                                    [&](const auto& entry) { return entry.second.parentID == id; });
     if (!empty && !recursive) return refusal(400, "folder_not_empty", "Cannot delete - folder not empty");
     removeTree(id);
     FakeBoxChange change;
@@ -163,7 +170,8 @@ void FakeBoxStore::removeTree(const std::string& id) {
     std::vector<std::string> children;
     for (const auto& [childID, item] : items_)
         if (item.parentID == id) children.push_back(childID);
-    for (const auto& child : children) removeTree(child);
+    for (const auto& child : children)
+        removeTree(child);
     items_.erase(id);
 }
 
@@ -174,7 +182,8 @@ std::optional<FakeBoxItem> FakeBoxStore::item(const std::string& id) const {
     return found->second;
 }
 
-FakeBoxItem FakeBoxStore::makeItem(std::string type, std::string name, std::string parentID, std::string content) {
+FakeBoxItem FakeBoxStore::makeItem(std::string type, std::string name, std::string parentID,
+                                   std::string content) {
     FakeBoxItem item;
     item.type = std::move(type);
     item.name = std::move(name);
@@ -197,14 +206,15 @@ std::vector<FakeBoxItem> FakeBoxStore::children(const std::string& folderID) con
     return childrenPage(folderID, 0, std::numeric_limits<std::size_t>::max()).first;
 }
 
-std::pair<std::vector<FakeBoxItem>, std::size_t> FakeBoxStore::childrenPage(const std::string& folderID,
-                                                                            std::size_t offset,
-                                                                            std::size_t limit) const {
+std::pair<std::vector<FakeBoxItem>, std::size_t>
+FakeBoxStore::childrenPage(const std::string& folderID, std::size_t offset, std::size_t limit) const {
     std::lock_guard lock(mutex_);
     std::vector<const FakeBoxItem*> found;
     for (const auto& [id, item] : items_)
         if (item.parentID == folderID) found.push_back(&item);
-    const auto rank = [](const FakeBoxItem& item) { return item.type == "folder" ? 0 : item.type == "file" ? 1 : 2; };
+    const auto rank = [](const FakeBoxItem& item) {
+        return item.type == "folder" ? 0 : item.type == "file" ? 1 : 2;
+    };
     std::sort(found.begin(), found.end(), [&rank](const FakeBoxItem* left, const FakeBoxItem* right) {
         if (rank(*left) != rank(*right)) return rank(*left) < rank(*right);
         return left->name < right->name;
@@ -269,7 +279,8 @@ void FakeBoxStore::setIssuedAccessTokens(IssuedAccessTokens issued) {
 
 bool FakeBoxStore::revoke(const std::string& token) {
     std::lock_guard lock(mutex_);
-    for (auto entry = accessTokenOfRefreshToken_.begin(); entry != accessTokenOfRefreshToken_.end(); ++entry) {
+    for (auto entry = accessTokenOfRefreshToken_.begin(); entry != accessTokenOfRefreshToken_.end();
+         ++entry) {
         if (entry->first == token || entry->second == token) {
             accessTokens_.erase(entry->second);
             accessTokenOfRefreshToken_.erase(entry);

@@ -5,17 +5,17 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One file or folder of the fake Box account.
 struct FakeBoxItem {
-    std::string id; // digits; "0" is the root folder
+    std::string id;   // digits; "0" is the root folder
     std::string type; // "file", "folder" or "web_link"
     std::string name;
     std::string parentID; // "" for the root
-    std::string content; // a file's bytes, when kept
+    std::string content;  // a file's bytes, when kept
     std::size_t size = 0;
     std::string sha1; // of the content, when kept
     std::string createdAt;
@@ -28,10 +28,10 @@ struct FakeBoxItem {
 
 // What a change of the store came to, as the service would answer it.
 struct FakeBoxChange {
-    int status = 0; // 200, 201, 204, or the error's status
+    int status = 0;   // 200, 201, 204, or the error's status
     std::string code; // the service's error code, "" on success
     std::string message;
-    std::optional<FakeBoxItem> item; // the item made or changed
+    std::optional<FakeBoxItem> item;     // the item made or changed
     std::optional<FakeBoxItem> conflict; // the item whose name was taken
 };
 
@@ -61,12 +61,13 @@ class FakeBoxStore {
     // service could answer); a new id when it has none. Returns it as kept.
     FakeBoxItem insertItem(FakeBoxItem item);
     // An item to insert: its kind, name, parent and (for a file) bytes.
-    static FakeBoxItem makeItem(std::string type, std::string name, std::string parentID, std::string content = "");
+    static FakeBoxItem makeItem(std::string type, std::string name, std::string parentID,
+                                std::string content = "");
     // Folders first, then files, then web links, each by name.
     std::vector<FakeBoxItem> children(const std::string& folderID) const;
     // One page of that order, and how many children there are in all; copies only the page's items.
-    std::pair<std::vector<FakeBoxItem>, std::size_t> childrenPage(const std::string& folderID, std::size_t offset,
-                                                                  std::size_t limit) const;
+    std::pair<std::vector<FakeBoxItem>, std::size_t>
+    childrenPage(const std::string& folderID, std::size_t offset, std::size_t limit) const;
 
     // -- sign-in --
     std::string issueCode();
@@ -77,7 +78,8 @@ class FakeBoxStore {
     // The new pair for a refresh token not taken before; the old pair is gone afterwards.
     std::optional<FakeBoxTokenPair> redeemRefreshToken(const std::string& refreshToken);
     bool isValidAccessToken(const std::string& accessToken) const;
-    // Takes this access token as valid too (for a server that runs apart from the test, such as a benchmark's).
+    // Takes this access token as valid too (for a server that runs apart from the test, such as a
+    // benchmark's).
     void acceptAccessToken(const std::string& accessToken);
     // Every access token stops working; refresh tokens still work.
     void expireAccessTokens();

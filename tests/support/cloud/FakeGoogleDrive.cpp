@@ -24,12 +24,13 @@ void answerDriveJSON(httplib::Response& response, int status, const Json& body) 
     response.set_content(body.dump(), "application/json; charset=UTF-8");
 }
 
-void answerDriveError(httplib::Response& response, int status, const std::string& reason, const std::string& message) {
+void answerDriveError(httplib::Response& response, int status, const std::string& reason,
+                      const std::string& message) {
     answerDriveJSON(response, status,
-               {{"error",
-                 {{"code", status},
-                  {"message", message},
-                  {"errors", {{{"domain", "global"}, {"reason", reason}, {"message", message}}}}}}});
+                    {{"error",
+                      {{"code", status},
+                       {"message", message},
+                       {"errors", {{{"domain", "global"}, {"reason", reason}, {"message", message}}}}}}});
 }
 
 // One condition of a search text.
@@ -135,11 +136,13 @@ std::optional<FieldMask> parseListMask(const std::string& text) {
     FieldMask mask;
     std::size_t at = 0;
     while (at < text.size()) {
-        while (at < text.size() && (text[at] == ',' || text[at] == ' ')) ++at;
+        while (at < text.size() && (text[at] == ',' || text[at] == ' '))
+            ++at;
         if (at >= text.size()) break;
         const auto end = text.find_first_of(",(", at);
         std::string name = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
         if (end != std::string::npos && text[end] == '(') {
             const auto close = text.find(')', end);
             if (name != "files" || close == std::string::npos) return std::nullopt;
@@ -149,7 +152,8 @@ std::optional<FieldMask> parseListMask(const std::string& text) {
                 const auto comma = std::min(inner.find(',', position), inner.size());
                 std::string field = inner.substr(position, comma - position);
                 field.erase(0, field.find_first_not_of(' '));
-                while (!field.empty() && field.back() == ' ') field.pop_back();
+                while (!field.empty() && field.back() == ' ')
+                    field.pop_back();
                 if (!fileFieldNames.count(field)) return std::nullopt;
                 mask.fileFields.insert(field);
                 position = comma + 1;
@@ -193,7 +197,8 @@ multipartParts(const std::string& contentType, const std::string& body) {
             const auto colon = text.find(':');
             if (colon == std::string::npos) return std::nullopt;
             std::string name = text.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             headers[name] = text.substr(text.find_first_not_of(' ', colon + 1));
             line = lineEnd + 2;
         }
@@ -247,7 +252,8 @@ struct FakeGoogleDrive::State {
 
     std::string add(const std::string& parentID, const std::string& name, const std::string& mimeType,
                     const std::string& content) {
-        Entry entry{"1Fk" + std::to_string(nextID++) + fakeRandomText(6), name, mimeType, parentID, content, false};
+        Entry entry{
+            "1Fk" + std::to_string(nextID++) + fakeRandomText(6), name, mimeType, parentID, content, false};
         order.push_back(entry.id);
         entries[entry.id] = entry;
         return entry.id;
@@ -288,7 +294,8 @@ struct FakeGoogleDrive::State {
         if (wants("name")) file["name"] = entry.name;
         if (wants("mimeType")) file["mimeType"] = entry.mimeType;
         if (wants("parents")) file["parents"] = {entry.parentID};
-        if (wants("size") && entry.mimeType != folderMimeType) file["size"] = std::to_string(entry.content.size());
+        if (wants("size") && entry.mimeType != folderMimeType)
+            file["size"] = std::to_string(entry.content.size());
         if (wants("createdTime")) file["createdTime"] = createdTime;
         if (wants("modifiedTime")) file["modifiedTime"] = driveModifiedTime;
         if (wants("trashed")) file["trashed"] = entry.trashed;
@@ -305,9 +312,14 @@ std::string identityToken(const FakeGoogleDrive::Client& client) {
     const auto encode = [](const std::string& text) {
         return fakeBase64URL(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     };
-    const Json claims = {{"iss", "https://accounts.google.com"}, {"aud", client.id},  {"azp", client.id},
-                         {"sub", "110248495921238986420"},       {"email", client.email},
-                         {"email_verified", true},               {"iat", 1700000000}, {"exp", 1700003600}};
+    const Json claims = {{"iss", "https://accounts.google.com"},
+                         {"aud", client.id},
+                         {"azp", client.id},
+                         {"sub", "110248495921238986420"},
+                         {"email", client.email},
+                         {"email_verified", true},
+                         {"iat", 1700000000},
+                         {"exp", 1700003600}};
     return encode(R"({"alg":"RS256","kid":"fake","typ":"JWT"})") + "." + encode(claims.dump()) + "." +
            encode("not-a-signature");
 }
@@ -323,7 +335,8 @@ std::set<std::string> fileFieldsOf(const RecordedRequest& request, bool& valid) 
         const auto comma = std::min(text.find(',', position), text.size());
         std::string field = text.substr(position, comma - position);
         field.erase(0, field.find_first_not_of(' '));
-        while (!field.empty() && field.back() == ' ') field.pop_back();
+        while (!field.empty() && field.back() == ' ')
+            field.pop_back();
         if (!fileFieldNames.count(field)) valid = false;
         fields.insert(field);
         position = comma + 1;
@@ -364,7 +377,8 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
             FieldMask mask{{"kind", "incompleteSearch", "nextPageToken", "files"}, defaultFileFields};
             if (const auto fields = query("fields")) {
                 auto parsed = parseListMask(*fields);
-                if (!parsed) return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
+                if (!parsed)
+                    return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
                 mask = *parsed;
             }
             std::vector<const FakeGoogleDrive::Entry*> matching;
@@ -373,10 +387,18 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
                 for (const auto& condition : conditions) {
                     bool holds = false;
                     switch (condition.kind) {
-                    case Condition::Kind::inParents: holds = entry->parentID == condition.value; break;
-                    case Condition::Kind::name: holds = entry->name == condition.value; break;
-                    case Condition::Kind::mimeType: holds = entry->mimeType == condition.value; break;
-                    case Condition::Kind::trashed: holds = entry->trashed == condition.flag; break;
+                    case Condition::Kind::inParents:
+                        holds = entry->parentID == condition.value;
+                        break;
+                    case Condition::Kind::name:
+                        holds = entry->name == condition.value;
+                        break;
+                    case Condition::Kind::mimeType:
+                        holds = entry->mimeType == condition.value;
+                        break;
+                    case Condition::Kind::trashed:
+                        holds = entry->trashed == condition.flag;
+                        break;
                     }
                     if (holds == condition.negated) matches = false;
                 }
@@ -399,7 +421,8 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
         }
 
         const auto fields = fileFieldsOf(request, fieldsValid);
-        if (!fieldsValid) return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
+        if (!fieldsValid)
+            return answerDriveError(response, 400, "invalidParameter", "Invalid field selection");
         Json metadata = Json::object();
         std::optional<std::string> media;
         // The method that made the request; a resumable upload's PUT acts as the request that started it.
@@ -479,7 +502,8 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
             if (metadata.contains("parents")) {
                 const auto& parents = metadata["parents"];
                 if (!parents.is_array() || parents.size() != 1 || !parents[0].is_string())
-                    return answerDriveError(response, 403, "cannotAddParent", "Increasing the number of parents is not allowed.");
+                    return answerDriveError(response, 403, "cannotAddParent",
+                                            "Increasing the number of parents is not allowed.");
                 parent = parents[0];
                 if (!state->isFolder(parent))
                     return answerDriveError(response, 404, "notFound", "File not found: " + parent + ".");
@@ -496,9 +520,10 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
         FakeGoogleDrive::Entry& entry = found->second;
         if (method == "PATCH") {
             if (metadata.contains("parents"))
-                return answerDriveError(response, 403, "fieldNotWritable",
-                                        "The parents field is not directly writable in update requests. Use the "
-                                        "addParents and removeParents parameters instead.");
+                return answerDriveError(
+                    response, 403, "fieldNotWritable",
+                    "The parents field is not directly writable in update requests. Use the "
+                    "addParents and removeParents parameters instead.");
             if (const auto name = textMember("name")) entry.name = *name;
             if (const auto mimeType = textMember("mimeType")) entry.mimeType = *mimeType;
             if (media) entry.content = *media;
@@ -510,11 +535,13 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
             return;
         }
         if (request.method == "GET" && !isUpload) {
-            if (query("alt") != "media") return answerDriveJSON(response, 200, state->fileJSON(entry, fields));
+            if (query("alt") != "media")
+                return answerDriveJSON(response, 200, state->fileJSON(entry, fields));
             if (entry.mimeType == FakeGoogleDrive::folderMimeType)
-                return answerDriveError(response, 403, "fileNotDownloadable",
-                                        "Only files with binary content can be downloaded. Use Export with Docs "
-                                        "Editors files.");
+                return answerDriveError(
+                    response, 403, "fileNotDownloadable",
+                    "Only files with binary content can be downloaded. Use Export with Docs "
+                    "Editors files.");
             response.status = 200;
             response.set_content(entry.content, "application/octet-stream");
             return;
@@ -528,78 +555,81 @@ LocalHTTPServer::Route driveRouteOf(const std::shared_ptr<FakeGoogleDrive::State
 FakeGoogleDrive::FakeGoogleDrive() : FakeGoogleDrive(Client{}) {}
 
 FakeGoogleDrive::FakeGoogleDrive(Client client)
-    : client_(std::move(client)), state_(std::make_shared<State>()), signIn_(std::make_unique<LocalHTTPServer>()),
-      drive_(std::make_unique<LocalHTTPServer>()) {
+    : client_(std::move(client)), state_(std::make_shared<State>()),
+      signIn_(std::make_unique<LocalHTTPServer>()), drive_(std::make_unique<LocalHTTPServer>()) {
     auto state = state_;
     const Client registered = client_;
 
-    signIn_->route("GET", "/o/oauth2/v2/auth", [state, registered](const RecordedRequest& request,
-                                                                   httplib::Response& response) {
-        const auto value = [&request](const std::string& name) {
-            const auto found = request.queryItems.find(name);
-            return found == request.queryItems.end() ? std::string() : found->second;
-        };
-        if (value("client_id") != registered.id || value("redirect_uri") != registered.redirectURI ||
-            value("response_type") != "code" || value("code_challenge").empty() ||
-            value("code_challenge_method") != "S256" || value("scope").empty()) {
-            response.status = 400;
-            response.set_content("Error 400: invalid_request", "text/plain");
-            return;
-        }
-        std::string location = registered.redirectURI + "?";
-        std::lock_guard lock(state->mutex);
-        if (state->authorization == AuthorizationAnswer::denial) {
-            location += "error=access_denied";
-        } else {
-            const std::string code = "4/0A" + fakeRandomText(16);
-            state->codes[code] = {value("code_challenge"), value("redirect_uri"), value("scope")};
-            location += "code=" + httplib::detail::encode_query_param(code) +
-                        "&scope=" + httplib::detail::encode_query_param(value("scope"));
-        }
-        if (request.queryItems.count("state"))
-            location += "&state=" + httplib::detail::encode_query_param(value("state"));
-        response.status = 302;
-        response.set_header("Location", location);
-    });
+    signIn_->route(
+        "GET", "/o/oauth2/v2/auth",
+        [state, registered](const RecordedRequest& request, httplib::Response& response) {
+            const auto value = [&request](const std::string& name) {
+                const auto found = request.queryItems.find(name);
+                return found == request.queryItems.end() ? std::string() : found->second;
+            };
+            if (value("client_id") != registered.id || value("redirect_uri") != registered.redirectURI ||
+                value("response_type") != "code" || value("code_challenge").empty() ||
+                value("code_challenge_method") != "S256" || value("scope").empty()) {
+                response.status = 400;
+                response.set_content("Error 400: invalid_request", "text/plain");
+                return;
+            }
+            std::string location = registered.redirectURI + "?";
+            std::lock_guard lock(state->mutex);
+            if (state->authorization == AuthorizationAnswer::denial) {
+                location += "error=access_denied";
+            } else {
+                const std::string code = "4/0A" + fakeRandomText(16);
+                state->codes[code] = {value("code_challenge"), value("redirect_uri"), value("scope")};
+                location += "code=" + httplib::detail::encode_query_param(code) +
+                            "&scope=" + httplib::detail::encode_query_param(value("scope"));
+            }
+            if (request.queryItems.count("state"))
+                location += "&state=" + httplib::detail::encode_query_param(value("state"));
+            response.status = 302;
+            response.set_header("Location", location);
+        });
 
-    signIn_->route("POST", "/token", [state, registered](const RecordedRequest& request, httplib::Response& response) {
-        const auto fields = fakeFormFields(request.body);
-        const auto refuse = [&response](int status, const std::string& error, const std::string& description) {
-            answerDriveJSON(response, status, {{"error", error}, {"error_description", description}});
-        };
-        if (fakeField(fields, "client_id") != registered.id)
-            return refuse(401, "invalid_client", "The OAuth client was not found.");
-        std::lock_guard lock(state->mutex);
-        const std::string grant = fakeField(fields, "grant_type");
-        std::string scope;
-        bool withRefresh = false;
-        if (grant == "authorization_code") {
-            const auto code = state->codes.find(fakeField(fields, "code"));
-            if (code == state->codes.end()) return refuse(400, "invalid_grant", "Malformed auth code.");
-            const auto issued = code->second;
-            state->codes.erase(code);
-            if (fakeField(fields, "redirect_uri") != issued.redirect)
-                return refuse(400, "redirect_uri_mismatch", "Bad Request");
-            if (fakeChallengeOf(fakeField(fields, "code_verifier")) != issued.challenge)
-                return refuse(400, "invalid_grant", "Bad Request");
-            scope = issued.scope;
-            withRefresh = true;
-        } else if (grant == "refresh_token") {
-            if (!state->refreshTokens.count(fakeField(fields, "refresh_token")))
-                return refuse(400, "invalid_grant", "Token has been expired or revoked.");
-            scope = "openid email";
-        } else {
-            return refuse(400, "unsupported_grant_type", "Invalid grant_type: " + grant);
-        }
-        const auto [access, refresh] = state->issueTokens(withRefresh);
-        Json answer = {{"access_token", access},
-                       {"expires_in", state->accessTokenLifetime},
-                       {"scope", scope},
-                       {"token_type", "Bearer"},
-                       {"id_token", identityToken(registered)}};
-        if (withRefresh) answer["refresh_token"] = refresh;
-        answerDriveJSON(response, 200, answer);
-    });
+    signIn_->route(
+        "POST", "/token", [state, registered](const RecordedRequest& request, httplib::Response& response) {
+            const auto fields = fakeFormFields(request.body);
+            const auto refuse = [&response](int status, const std::string& error,
+                                            const std::string& description) {
+                answerDriveJSON(response, status, {{"error", error}, {"error_description", description}});
+            };
+            if (fakeField(fields, "client_id") != registered.id)
+                return refuse(401, "invalid_client", "The OAuth client was not found.");
+            std::lock_guard lock(state->mutex);
+            const std::string grant = fakeField(fields, "grant_type");
+            std::string scope;
+            bool withRefresh = false;
+            if (grant == "authorization_code") {
+                const auto code = state->codes.find(fakeField(fields, "code"));
+                if (code == state->codes.end()) return refuse(400, "invalid_grant", "Malformed auth code.");
+                const auto issued = code->second;
+                state->codes.erase(code);
+                if (fakeField(fields, "redirect_uri") != issued.redirect)
+                    return refuse(400, "redirect_uri_mismatch", "Bad Request");
+                if (fakeChallengeOf(fakeField(fields, "code_verifier")) != issued.challenge)
+                    return refuse(400, "invalid_grant", "Bad Request");
+                scope = issued.scope;
+                withRefresh = true;
+            } else if (grant == "refresh_token") {
+                if (!state->refreshTokens.count(fakeField(fields, "refresh_token")))
+                    return refuse(400, "invalid_grant", "Token has been expired or revoked.");
+                scope = "openid email";
+            } else {
+                return refuse(400, "unsupported_grant_type", "Invalid grant_type: " + grant);
+            }
+            const auto [access, refresh] = state->issueTokens(withRefresh);
+            Json answer = {{"access_token", access},
+                           {"expires_in", state->accessTokenLifetime},
+                           {"scope", scope},
+                           {"token_type", "Bearer"},
+                           {"id_token", identityToken(registered)}};
+            if (withRefresh) answer["refresh_token"] = refresh;
+            answerDriveJSON(response, 200, answer);
+        });
 
     const auto driveRoute = driveRouteOf(state);
     for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
@@ -640,15 +670,16 @@ std::string FakeGoogleDrive::addFolder(const std::string& parentID, const std::s
     return state_->add(parentID, name, folderMimeType, "");
 }
 
-std::string FakeGoogleDrive::addFile(const std::string& parentID, const std::string& name, const std::string& content,
-                                     const std::string& mimeType) {
+std::string FakeGoogleDrive::addFile(const std::string& parentID, const std::string& name,
+                                     const std::string& content, const std::string& mimeType) {
     std::lock_guard lock(state_->mutex);
     return state_->add(parentID, name, mimeType, content);
 }
 
 void FakeGoogleDrive::trash(const std::string& id) {
     std::lock_guard lock(state_->mutex);
-    if (const auto found = state_->entries.find(id); found != state_->entries.end()) found->second.trashed = true;
+    if (const auto found = state_->entries.find(id); found != state_->entries.end())
+        found->second.trashed = true;
 }
 
 std::optional<FakeGoogleDrive::Entry> FakeGoogleDrive::entry(const std::string& id) const {
@@ -716,20 +747,23 @@ void FakeGoogleDrive::failNextUploads(int count, int status, const std::string& 
     state_->failingUploadMessage = message;
 }
 
-std::unique_ptr<LocalHTTPServer> FakeGoogleDrive::makeMediaServer(const std::string& accessToken, std::size_t bytes) {
+std::unique_ptr<LocalHTTPServer> FakeGoogleDrive::makeMediaServer(const std::string& accessToken,
+                                                                  std::size_t bytes) {
     auto server = std::make_unique<LocalHTTPServer>();
     auto content = std::make_shared<std::string>(bytes, '\0');
-    for (std::size_t index = 0; index < bytes; ++index) (*content)[index] = static_cast<char>(index * 31 % 251);
+    for (std::size_t index = 0; index < bytes; ++index)
+        (*content)[index] = static_cast<char>(index * 31 % 251);
     server->setRequestBodies(RequestBodies::countedOnly);
-    server->route("GET", filesPath + "/([^/]+)", [accessToken, content](const RecordedRequest& request,
-                                                                       httplib::Response& response) {
-        if (request.header("Authorization") != "Bearer " + accessToken)
-            return answerDriveError(response, 401, "authError", "Request had invalid authentication credentials.");
-        if (request.queryItems.find("alt") == request.queryItems.end())
-            return answerDriveError(response, 400, "badRequest", "Only media is served here.");
-        response.status = 200;
-        response.set_content(*content, "application/octet-stream");
-    });
+    server->route("GET", filesPath + "/([^/]+)",
+                  [accessToken, content](const RecordedRequest& request, httplib::Response& response) {
+                      if (request.header("Authorization") != "Bearer " + accessToken)
+                          return answerDriveError(response, 401, "authError",
+                                                  "Request had invalid authentication credentials.");
+                      if (request.queryItems.find("alt") == request.queryItems.end())
+                          return answerDriveError(response, 400, "badRequest", "Only media is served here.");
+                      response.status = 200;
+                      response.set_content(*content, "application/octet-stream");
+                  });
     return server;
 }
 

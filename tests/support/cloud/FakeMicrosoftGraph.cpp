@@ -3,9 +3,9 @@
 #include "support/cloud/FakeOAuthTexts.h"
 
 #include <algorithm>
-#include <limits>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -174,21 +174,21 @@ struct FakeMicrosoftGraph::State {
         entries.erase(id);
     }
     Json itemJSON(const Entry& entry, bool withThumbnails) const {
-        Json item = {
-            {"id", entry.id},
-            {"name", entry.name},
-            {"eTag", entry.eTag},
-            {"cTag", entry.cTag},
-            {"size", entry.isFolder ? 0 : entry.content.size()},
-            {"createdDateTime", graphModifiedTime},
-            {"lastModifiedDateTime", graphModifiedTime},
-            {"webUrl", graphBase + "/web/" + entry.id},
-            {"fileSystemInfo", {{"createdDateTime", graphModifiedTime}, {"lastModifiedDateTime", graphModifiedTime}}},
-            {"parentReference",
-             {{"driveId", "fakedrive"},
-              {"driveType", "personal"},
-              {"id", entry.parentID},
-              {"path", pathOf(entry.parentID)}}}};
+        Json item = {{"id", entry.id},
+                     {"name", entry.name},
+                     {"eTag", entry.eTag},
+                     {"cTag", entry.cTag},
+                     {"size", entry.isFolder ? 0 : entry.content.size()},
+                     {"createdDateTime", graphModifiedTime},
+                     {"lastModifiedDateTime", graphModifiedTime},
+                     {"webUrl", graphBase + "/web/" + entry.id},
+                     {"fileSystemInfo",
+                      {{"createdDateTime", graphModifiedTime}, {"lastModifiedDateTime", graphModifiedTime}}},
+                     {"parentReference",
+                      {{"driveId", "fakedrive"},
+                       {"driveType", "personal"},
+                       {"id", entry.parentID},
+                       {"path", pathOf(entry.parentID)}}}};
         if (entry.isFolder) {
             item["folder"] = {{"childCount", childrenOf(entry.id).size()}};
         } else {
@@ -355,10 +355,11 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
             }
             const std::string token = fakeRandomText(16);
             state->uploadSessions[token] = session;
-            return answerGraphJSON(response, 200,
-                              {{"uploadUrl", "http://" + request.header("Host") + uploadSessionPath + token},
-                               {"expirationDateTime", graphModifiedTime},
-                               {"nextExpectedRanges", {"0-"}}});
+            return answerGraphJSON(
+                response, 200,
+                {{"uploadUrl", "http://" + request.header("Host") + uploadSessionPath + token},
+                 {"expirationDateTime", graphModifiedTime},
+                 {"nextExpectedRanges", {"0-"}}});
         }
         if (address->action == "content" && method == "GET") {
             if (isRoot || found->second.isFolder)
@@ -427,13 +428,14 @@ LocalHTTPServer::Route graphRouteOf(const std::shared_ptr<FakeMicrosoftGraph::St
             const std::string type = body.is_object() ? body.value("type", "") : "";
             if (type != "view" && type != "edit" && type != "embed")
                 return answerGraphError(response, 400, "invalidRequest", "The link type is not valid.");
-            return answerGraphJSON(response, 201,
-                              {{"id", "perm" + fakeRandomText(4)},
-                               {"roles", {type == "edit" ? "write" : "read"}},
-                               {"link",
-                                {{"type", type},
-                                 {"scope", "anonymous"},
-                                 {"webUrl", state->downloadBase + "/share/" + type + "/" + address->id}}}});
+            return answerGraphJSON(
+                response, 201,
+                {{"id", "perm" + fakeRandomText(4)},
+                 {"roles", {type == "edit" ? "write" : "read"}},
+                 {"link",
+                  {{"type", type},
+                   {"scope", "anonymous"},
+                   {"webUrl", state->downloadBase + "/share/" + type + "/" + address->id}}}});
         }
         answerGraphError(response, 400, "invalidRequest", "The request is not supported.");
     };
@@ -462,46 +464,48 @@ std::optional<std::array<std::size_t, 3>> contentRangeOf(const std::string& text
 
 // The upload address of a session: byte ranges in order, with no Authorization (the address carries it).
 void addUploadSessionRoute(LocalHTTPServer& server, const std::shared_ptr<FakeMicrosoftGraph::State>& state) {
-    server.route("PUT", uploadSessionPath + "(.+)", [state](const RecordedRequest& request,
-                                                            httplib::Response& response) {
-        std::lock_guard lock(state->mutex);
-        if (request.hasHeader("Authorization"))
-            return answerGraphError(response, 401, "unauthenticated",
-                                    "The upload address carries its own authorization.");
-        const auto found = state->uploadSessions.find(request.matches[0]);
-        if (found == state->uploadSessions.end())
-            return answerGraphError(response, 404, "itemNotFound", "The upload session does not exist.");
-        auto& session = found->second;
-        const auto range = contentRangeOf(request.header("Content-Range"));
-        if (!range || (*range)[1] - (*range)[0] + 1 != request.bodyLength ||
-            (session.total && *session.total != (*range)[2]))
-            return answerGraphError(response, 400, "invalidRange", "The Content-Range is not valid.");
-        const bool last = (*range)[1] + 1 == (*range)[2];
-        if (request.bodyLength > state->fragmentLimit || (!last && request.bodyLength % fragmentUnit != 0))
-            return answerGraphError(response, 400, "invalidRange",
-                                    "A fragment is a multiple of 320 KiB, at most 60 MiB.");
-        if ((*range)[0] != session.received)
-            return answerGraphError(response, 416, "invalidRange",
-                                    "The range does not start where the bytes received end.");
-        session.total = (*range)[2];
-        session.content += request.body;
-        session.received += request.bodyLength;
-        if (!last)
-            return answerGraphJSON(response, 202,
-                              {{"expirationDateTime", graphModifiedTime},
-                               {"nextExpectedRanges",
-                                {std::to_string(session.received) + "-" +
-                                 std::to_string(*session.total - 1)}}});
-        const auto finished = session;
-        state->uploadSessions.erase(found);
-        const bool created = finished.id.empty() || !state->entries.count(finished.id);
-        const std::string id =
-            created ? state->add(finished.parentID, finished.name, false, finished.content) : finished.id;
-        auto& entry = state->entries[id];
-        entry.content = finished.content;
-        state->touch(entry);
-        answerGraphJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
-    });
+    server.route(
+        "PUT", uploadSessionPath + "(.+)",
+        [state](const RecordedRequest& request, httplib::Response& response) {
+            std::lock_guard lock(state->mutex);
+            if (request.hasHeader("Authorization"))
+                return answerGraphError(response, 401, "unauthenticated",
+                                        "The upload address carries its own authorization.");
+            const auto found = state->uploadSessions.find(request.matches[0]);
+            if (found == state->uploadSessions.end())
+                return answerGraphError(response, 404, "itemNotFound", "The upload session does not exist.");
+            auto& session = found->second;
+            const auto range = contentRangeOf(request.header("Content-Range"));
+            if (!range || (*range)[1] - (*range)[0] + 1 != request.bodyLength ||
+                (session.total && *session.total != (*range)[2]))
+                return answerGraphError(response, 400, "invalidRange", "The Content-Range is not valid.");
+            const bool last = (*range)[1] + 1 == (*range)[2];
+            if (request.bodyLength > state->fragmentLimit ||
+                (!last && request.bodyLength % fragmentUnit != 0))
+                return answerGraphError(response, 400, "invalidRange",
+                                        "A fragment is a multiple of 320 KiB, at most 60 MiB.");
+            if ((*range)[0] != session.received)
+                return answerGraphError(response, 416, "invalidRange",
+                                        "The range does not start where the bytes received end.");
+            session.total = (*range)[2];
+            session.content += request.body;
+            session.received += request.bodyLength;
+            if (!last)
+                return answerGraphJSON(
+                    response, 202,
+                    {{"expirationDateTime", graphModifiedTime},
+                     {"nextExpectedRanges",
+                      {std::to_string(session.received) + "-" + std::to_string(*session.total - 1)}}});
+            const auto finished = session;
+            state->uploadSessions.erase(found);
+            const bool created = finished.id.empty() || !state->entries.count(finished.id);
+            const std::string id =
+                created ? state->add(finished.parentID, finished.name, false, finished.content) : finished.id;
+            auto& entry = state->entries[id];
+            entry.content = finished.content;
+            state->touch(entry);
+            answerGraphJSON(response, created ? 201 : 200, state->itemJSON(entry, false));
+        });
 }
 
 } // namespace
@@ -552,8 +556,9 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
         [state, registered](const RecordedRequest& request, httplib::Response& response) {
             const auto fields = fakeFormFields(request.body);
             const auto refuse = [&response](const std::string& error, const std::string& description) {
-                answerGraphJSON(response, 400,
-                           {{"error", error}, {"error_description", description}, {"error_codes", {70000}}});
+                answerGraphJSON(
+                    response, 400,
+                    {{"error", error}, {"error_description", description}, {"error_codes", {70000}}});
             };
             if (fakeField(fields, "client_id") != registered.id)
                 return refuse("invalid_client", "Unknown application.");
@@ -577,12 +582,12 @@ FakeMicrosoftGraph::FakeMicrosoftGraph(Application application)
             }
             const auto [access, refresh] = state->issueTokens();
             answerGraphJSON(response, 200,
-                       {{"token_type", "Bearer"},
-                        {"scope", "Files.ReadWrite offline_access"},
-                        {"expires_in", 3600},
-                        {"ext_expires_in", 3600},
-                        {"access_token", access},
-                        {"refresh_token", refresh}});
+                            {{"token_type", "Bearer"},
+                             {"scope", "Files.ReadWrite offline_access"},
+                             {"expires_in", 3600},
+                             {"ext_expires_in", 3600},
+                             {"access_token", access},
+                             {"refresh_token", refresh}});
         });
 
     const auto graphRoute = graphRouteOf(state);

@@ -45,4 +45,3 @@ std::string fakeField(const httplib::Params& fields, const std::string& name) {
     const auto found = fields.find(name);
     return found == fields.end() ? "" : found->second;
 }
-

@@ -31,8 +31,9 @@ bool GoogleCloudFake::runCommand(const std::vector<std::string>& words, std::ost
         output << service_.addFile(words[1], words[2], words[3]) << "\n";
     } else if (command == "list" && arguments == 1) {
         for (const auto& entry : service_.children(words[1]))
-            output << entry.id << " " << (entry.mimeType == FakeGoogleDrive::folderMimeType ? "folder" : "file")
-                   << " " << entry.content.size() << " " << entry.name << "\n";
+            output << entry.id << " "
+                   << (entry.mimeType == FakeGoogleDrive::folderMimeType ? "folder" : "file") << " "
+                   << entry.content.size() << " " << entry.name << "\n";
     } else if (command == "save" && arguments == 3) {
         const auto found = service_.childrenNamed(words[1], words[2]);
         if (found.empty()) return false;
@@ -44,7 +45,8 @@ bool GoogleCloudFake::runCommand(const std::vector<std::string>& words, std::ost
         service_.expireAccessTokens();
     } else if (command == "fail-uploads" && arguments == 2) {
         service_.failNextUploads(std::atoi(words[1].c_str()), std::atoi(words[2].c_str()), "Upload refused");
-    } else if (command == "authorization" && arguments == 1 && (words[1] == "consent" || words[1] == "denial")) {
+    } else if (command == "authorization" && arguments == 1 &&
+               (words[1] == "consent" || words[1] == "denial")) {
         service_.setAuthorizationAnswer(words[1] == "consent" ? FakeGoogleDrive::AuthorizationAnswer::consent
                                                               : FakeGoogleDrive::AuthorizationAnswer::denial);
     } else {

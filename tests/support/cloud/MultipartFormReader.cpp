@@ -27,7 +27,8 @@ std::optional<std::string> quotedParameter(const std::string& value, const std::
         ++position;
         const auto equals = value.find('=', position);
         if (equals == std::string::npos) return std::nullopt;
-        if (lowercased(trimmed(std::string_view(value).substr(position, equals - position))) != parameter) continue;
+        if (lowercased(trimmed(std::string_view(value).substr(position, equals - position))) != parameter)
+            continue;
         if (equals + 1 >= value.size() || value[equals + 1] != '"') return std::nullopt;
         const auto close = value.find('"', equals + 2);
         if (close == std::string::npos) return std::nullopt;
@@ -42,11 +43,13 @@ std::optional<std::string> quotedParameter(const std::string& value, const std::
 } // namespace
 
 MultipartFormReader::MultipartFormReader(std::string boundary, std::set<std::string> countedParts)
-    : boundary_(std::move(boundary)), delimiter_("\r\n--" + boundary_), countedParts_(std::move(countedParts)) {}
+    : boundary_(std::move(boundary)), delimiter_("\r\n--" + boundary_),
+      countedParts_(std::move(countedParts)) {}
 
 std::optional<std::string> MultipartFormReader::boundaryOfContentType(const std::string& contentType) {
     const auto semicolon = contentType.find(';');
-    if (semicolon == std::string::npos || lowercased(trimmed(contentType.substr(0, semicolon))) != "multipart/form-data")
+    if (semicolon == std::string::npos ||
+        lowercased(trimmed(contentType.substr(0, semicolon))) != "multipart/form-data")
         return std::nullopt;
     const auto key = contentType.find("boundary=", semicolon);
     if (key == std::string::npos) return std::nullopt;
@@ -71,7 +74,8 @@ void MultipartFormReader::readBuffered() {
         case Stage::firstBoundary: {
             const std::string line = "--" + boundary_ + "\r\n";
             const std::size_t compared = std::min(buffer_.size(), line.size());
-            if (buffer_.compare(0, compared, line, 0, compared) != 0) return fail("the body does not begin with its boundary");
+            if (buffer_.compare(0, compared, line, 0, compared) != 0)
+                return fail("the body does not begin with its boundary");
             if (buffer_.size() < line.size()) return;
             buffer_.erase(0, line.size());
             stage_ = Stage::partHeaders;

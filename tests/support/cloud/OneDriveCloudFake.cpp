@@ -50,8 +50,8 @@ bool OneDriveCloudFake::runCommand(const std::vector<std::string>& words, std::o
         const auto folder = entryAtPath(graph_, words[1]);
         if (!folder) return false;
         for (const auto& entry : graph_.children(*folder))
-            output << entry.id << " " << (entry.isFolder ? "folder" : "file") << " " << entry.content.size() << " "
-                   << entry.name << "\n";
+            output << entry.id << " " << (entry.isFolder ? "folder" : "file") << " " << entry.content.size()
+                   << " " << entry.name << "\n";
     } else if (command == "save" && arguments == 2) {
         const auto id = entryAtPath(graph_, words[1]);
         const auto entry = id ? graph_.entry(*id) : std::nullopt;
@@ -61,9 +61,11 @@ bool OneDriveCloudFake::runCommand(const std::vector<std::string>& words, std::o
         if (!file.flush()) return false;
     } else if (command == "expire-tokens" && arguments == 0) {
         graph_.expireAccessTokens();
-    } else if (command == "authorization" && arguments == 1 && (words[1] == "consent" || words[1] == "denial")) {
-        graph_.setAuthorizationAnswer(words[1] == "consent" ? FakeMicrosoftGraph::AuthorizationAnswer::consent
-                                                            : FakeMicrosoftGraph::AuthorizationAnswer::denial);
+    } else if (command == "authorization" && arguments == 1 &&
+               (words[1] == "consent" || words[1] == "denial")) {
+        graph_.setAuthorizationAnswer(words[1] == "consent"
+                                          ? FakeMicrosoftGraph::AuthorizationAnswer::consent
+                                          : FakeMicrosoftGraph::AuthorizationAnswer::denial);
     } else {
         return false;
     }

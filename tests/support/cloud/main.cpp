@@ -14,8 +14,10 @@ namespace {
 
 void printUsage(std::ostream& output) {
     output << "Usage: cloud-fakes --SERVICE [--SERVICE ...]\nServices:\n";
-    for (const auto& entry : cloudFakeCatalogue()) output << "  --" << entry.name << "  " << entry.description << "\n";
-    output << "Then type commands: SERVICE COMMAND [ARGUMENTS] (\"double quotes\" keep blanks), help, quit.\n";
+    for (const auto& entry : cloudFakeCatalogue())
+        output << "  --" << entry.name << "  " << entry.description << "\n";
+    output
+        << "Then type commands: SERVICE COMMAND [ARGUMENTS] (\"double quotes\" keep blanks), help, quit.\n";
 }
 
 // Words split at blanks; "double quotes" keep blanks inside a word.
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const auto& [name, fake] : running)
-        for (const auto& [key, value] : fake->settings()) std::cout << "QUORVANE_" << key << "=" << value << "\n";
+        for (const auto& [key, value] : fake->settings())
+            std::cout << "QUORVANE_" << key << "=" << value << "\n";
     std::cout << "ready" << std::endl;
 
     std::string line;
@@ -76,7 +79,8 @@ int main(int argc, char** argv) {
         if (words[0] == "quit") break;
         if (words[0] == "help") {
             for (const auto& [name, fake] : running)
-                for (const auto& help : fake->commandHelp()) std::cout << name << " " << help << "\n";
+                for (const auto& help : fake->commandHelp())
+                    std::cout << name << " " << help << "\n";
             std::cout << "ok" << std::endl;
             continue;
         }

@@ -173,7 +173,8 @@ const LocalHTTPServer::RegisteredRoute* LocalHTTPServer::routeFor(RecordedReques
     return nullptr;
 }
 
-void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response) {
+void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* chosen,
+                             httplib::Response& response) {
     std::optional<std::pair<int, std::shared_ptr<const std::string>>> forced;
     std::string forcedLocation;
     double delay = 0;

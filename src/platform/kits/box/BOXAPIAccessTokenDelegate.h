@@ -12,9 +12,9 @@
 // an error. Called on the main thread.
 class BOXAPIAccessTokenDelegate {
   public:
-    using TokenCompletion = std::function<void(const std::optional<std::string>& accessToken,
-                                               const std::optional<Date>& expirationDate,
-                                               const std::optional<BOXError>& error)>;
+    using TokenCompletion =
+        std::function<void(const std::optional<std::string>& accessToken,
+                           const std::optional<Date>& expirationDate, const std::optional<BOXError>& error)>;
 
     virtual ~BOXAPIAccessTokenDelegate() = default;
     virtual void fetchAccessTokenWithCompletion(TokenCompletion completion) = 0;

@@ -25,7 +25,8 @@ std::vector<std::string> storedIndex() {
 }
 
 bool saveIndex(const std::vector<std::string>& ids) {
-    return Keychain::shared().setString(nlohmann::json{{"user_ids", ids}}.dump(), BOXAccountStore::indexAccount);
+    return Keychain::shared().setString(nlohmann::json{{"user_ids", ids}}.dump(),
+                                        BOXAccountStore::indexAccount);
 }
 
 std::optional<BOXStoredAccount> readAccount(const std::string& userID) {

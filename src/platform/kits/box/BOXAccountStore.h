@@ -19,8 +19,8 @@ struct BOXStoredAccount {
 };
 
 // The signed-in accounts, in the keychain store only: one entry per account ("box_kit_account_<user id>")
-// holding its user, kind and tokens, and one entry ("box_kit_accounts", {"user_ids": [...]}) with the user ids
-// in the order they signed in. Safe from any thread (the keychain store locks).
+// holding its user, kind and tokens, and one entry ("box_kit_accounts", {"user_ids": [...]}) with the user
+// ids in the order they signed in. Safe from any thread (the keychain store locks).
 class BOXAccountStore {
   public:
     static constexpr const char* indexAccount = "box_kit_accounts";

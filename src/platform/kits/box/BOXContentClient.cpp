@@ -68,8 +68,8 @@ void deliver(const std::shared_ptr<BOXRequest>& request, const Completion& compl
     });
 }
 
-void deliverError(const std::shared_ptr<BOXRequest>& request, const BOXContentClient::ErrorCompletion& completion,
-                  std::optional<BOXError> error) {
+void deliverError(const std::shared_ptr<BOXRequest>& request,
+                  const BOXContentClient::ErrorCompletion& completion, std::optional<BOXError> error) {
     const std::function<void(int, const std::optional<BOXError>&)> withoutValue =
         [completion](int, const std::optional<BOXError>& result) {
             if (completion) completion(result);
@@ -104,7 +104,8 @@ URLRequest jsonRequest(const std::string& method, const std::string& address, co
 // The window the sign-in sheet is shown over: the key window, else the first one.
 class SignInAnchor : public ASWebAuthenticationPresentationContextProviding {
   public:
-    std::shared_ptr<UIWindow> presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) override {
+    std::shared_ptr<UIWindow>
+    presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) override {
         auto& application = UIApplication::sharedApplication();
         if (auto key = application.keyWindow()) return key;
         const auto shown = application.windows();
@@ -133,7 +134,8 @@ BOXKitConfiguration BOXContentClient::configuration() {
 
 std::vector<BOXUser> BOXContentClient::users() {
     std::vector<BOXUser> users;
-    for (const auto& account : BOXAccountStore::accounts()) users.push_back(account.user);
+    for (const auto& account : BOXAccountStore::accounts())
+        users.push_back(account.user);
     return users;
 }
 
@@ -217,9 +219,11 @@ void BOXContentClient::authenticateWithCompletion(UserCompletion completion) {
         });
         return;
     }
-    if (configuration_.clientID.empty() || configuration_.clientSecret.empty() || configuration_.redirectURI.empty())
-        return fail(kitError(BOXErrorCode::notAuthenticated,
-                             "Box sign-in is not set up: the client id, secret or redirect address is missing"));
+    if (configuration_.clientID.empty() || configuration_.clientSecret.empty() ||
+        configuration_.redirectURI.empty())
+        return fail(
+            kitError(BOXErrorCode::notAuthenticated,
+                     "Box sign-in is not set up: the client id, secret or redirect address is missing"));
     const auto state = OAuthHelper::makeState();
     if (!state) return fail(kitError(BOXErrorCode::notAuthenticated, "The sign-in could not be prepared"));
     const std::string address =
@@ -232,10 +236,11 @@ void BOXContentClient::authenticateWithCompletion(UserCompletion completion) {
     auto sheet = std::make_shared<ASWebAuthenticationSession>(
         URL::URLWithString(address), callbackScheme(configuration_.redirectURI),
         [self, anchor, sentState = *state, completion, fail](const std::optional<URL>& callbackURL,
-                                                            const std::optional<Error>& error) {
+                                                             const std::optional<Error>& error) {
             if (error || !callbackURL) {
                 const bool cancelled =
-                    error && error->code == static_cast<int>(ASWebAuthenticationSessionErrorCode::canceledLogin);
+                    error &&
+                    error->code == static_cast<int>(ASWebAuthenticationSessionErrorCode::canceledLogin);
                 return fail(kitError(cancelled ? BOXErrorCode::userCancelled : BOXErrorCode::notAuthenticated,
                                      error ? error->localizedDescription : "The sign-in ended"));
             }
@@ -316,10 +321,12 @@ void BOXContentClient::logOut() {
     URLRequest request(URL::URLWithString(apiAddress("/oauth2/revoke")));
     request.httpMethod = "POST";
     request.setValue("application/x-www-form-urlencoded", "Content-Type");
-    request.httpBody = dataFromString(OAuthHelper::formBody(
-        {{"client_id", configuration_.clientID}, {"client_secret", configuration_.clientSecret}, {"token", *token}}));
-    session_->dataTaskWithRequest(request, [](const std::optional<Data>&, const std::optional<HTTPURLResponse>&,
-                                              const std::optional<Error>&) {})
+    request.httpBody = dataFromString(OAuthHelper::formBody({{"client_id", configuration_.clientID},
+                                                             {"client_secret", configuration_.clientSecret},
+                                                             {"token", *token}}));
+    session_
+        ->dataTaskWithRequest(request, [](const std::optional<Data>&, const std::optional<HTTPURLResponse>&,
+                                          const std::optional<Error>&) {})
         ->resume();
 }
 
@@ -328,19 +335,24 @@ void BOXContentClient::logOut() {
 void BOXContentClient::grantTokens(std::vector<std::pair<std::string, std::string>> fields,
                                    GrantCompletion completion) {
     std::vector<URLQueryItem> form;
-    for (auto& [name, value] : fields) form.push_back({name, value});
+    for (auto& [name, value] : fields)
+        form.push_back({name, value});
     form.push_back({"client_id", configuration_.clientID});
     form.push_back({"client_secret", configuration_.clientSecret});
-    OAuthHelper::requestTokens(session_, apiAddress("/oauth2/token"), form, [completion](const OAuthTokenReply& reply) {
-        if (!reply.answered()) return completion(std::nullopt, errorFromTransfer(reply.error), "");
-        const auto& answer = reply.answer;
-        if (answer.kind == OAuthTokenAnswer::Kind::granted) return completion(answer.tokens, std::nullopt, "");
-        const bool refused = answer.kind == OAuthTokenAnswer::Kind::refused;
-        completion(std::nullopt,
-                   kitError(BOXErrorCode::notAuthenticated, refused ? "Box refused the sign-in: " + answer.error
-                                                                    : "The Box token answer cannot be read"),
-                   refused ? answer.error : "");
-    });
+    OAuthHelper::requestTokens(session_, apiAddress("/oauth2/token"), form,
+                               [completion](const OAuthTokenReply& reply) {
+                                   if (!reply.answered())
+                                       return completion(std::nullopt, errorFromTransfer(reply.error), "");
+                                   const auto& answer = reply.answer;
+                                   if (answer.kind == OAuthTokenAnswer::Kind::granted)
+                                       return completion(answer.tokens, std::nullopt, "");
+                                   const bool refused = answer.kind == OAuthTokenAnswer::Kind::refused;
+                                   completion(std::nullopt,
+                                              kitError(BOXErrorCode::notAuthenticated,
+                                                       refused ? "Box refused the sign-in: " + answer.error
+                                                               : "The Box token answer cannot be read"),
+                                              refused ? answer.error : "");
+                               });
 }
 
 void BOXContentClient::askDelegateForToken(TokenCompletion completion) {
@@ -352,13 +364,14 @@ void BOXContentClient::askDelegateForToken(TokenCompletion completion) {
             delegate = self->tokenDelegate_.lock();
         }
         if (!delegate)
-            return completion(std::nullopt, kitError(BOXErrorCode::notAuthenticated, "No app-user token supplier"));
-        delegate->fetchAccessTokenWithCompletion(
-            [completion](const std::optional<std::string>& token, const std::optional<Date>&,
-                         const std::optional<BOXError>& error) {
-                if (token && !token->empty() && !error) return completion(token, std::nullopt);
-                completion(std::nullopt, error.value_or(notAuthenticated()));
-            });
+            return completion(std::nullopt,
+                              kitError(BOXErrorCode::notAuthenticated, "No app-user token supplier"));
+        delegate->fetchAccessTokenWithCompletion([completion](const std::optional<std::string>& token,
+                                                              const std::optional<Date>&,
+                                                              const std::optional<BOXError>& error) {
+            if (token && !token->empty() && !error) return completion(token, std::nullopt);
+            completion(std::nullopt, error.value_or(notAuthenticated()));
+        });
     });
 }
 
@@ -452,10 +465,12 @@ void BOXContentClient::sendData(const std::shared_ptr<BOXRequest>& request, URLR
             URLRequest signedRequest = urlRequest;
             if (authorization) signedRequest.setValue(*authorization, "Authorization");
             auto task = self->session_->dataTaskWithRequest(
-                signedRequest, [done](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                                      const std::optional<Error>& error) {
+                signedRequest,
+                [done](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
+                       const std::optional<Error>& error) {
                     if (error || !response) return done(std::nullopt, errorFromTransfer(error));
-                    done(Answer{response->statusCode(), data ? stringFromData(*data) : "", response}, std::nullopt);
+                    done(Answer{response->statusCode(), data ? stringFromData(*data) : "", response},
+                         std::nullopt);
                 });
             request->setTask(task);
             task->resume();
@@ -465,18 +480,21 @@ void BOXContentClient::sendData(const std::shared_ptr<BOXRequest>& request, URLR
 
 std::shared_ptr<BOXRequest> BOXContentClient::sendForItem(URLRequest urlRequest, ItemCompletion completion) {
     auto request = std::make_shared<BOXRequest>();
-    sendData(request, std::move(urlRequest),
-             [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-                 if (!answer) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, error);
-                 if (!isSuccessStatus(answer->statusCode))
-                     return deliver<std::optional<BOXItem>>(
-                         request, completion, std::nullopt,
-                         BOXError::fromAnswer(answer->statusCode, answer->body));
-                 const auto value = parseStoredObject(answer->body);
-                 auto item = value ? BOXItem::fromJSON(*value) : std::nullopt;
-                 if (!item) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, malformedBoxAnswer("no item"));
-                 deliver<std::optional<BOXItem>>(request, completion, std::move(item), std::nullopt);
-             });
+    sendData(
+        request, std::move(urlRequest),
+        [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
+            if (!answer) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, error);
+            if (!isSuccessStatus(answer->statusCode))
+                return deliver<std::optional<BOXItem>>(
+                    request, completion, std::nullopt,
+                    BOXError::fromAnswer(answer->statusCode, answer->body));
+            const auto value = parseStoredObject(answer->body);
+            auto item = value ? BOXItem::fromJSON(*value) : std::nullopt;
+            if (!item)
+                return deliver<std::optional<BOXItem>>(request, completion, std::nullopt,
+                                                       malformedBoxAnswer("no item"));
+            deliver<std::optional<BOXItem>>(request, completion, std::move(item), std::nullopt);
+        });
     return request;
 }
 
@@ -495,48 +513,58 @@ std::shared_ptr<BOXRequest> refusedID(const Completion& completion, const std::s
 
 std::shared_ptr<BOXRequest> BOXContentClient::userInfo(UserCompletion completion) {
     auto request = std::make_shared<BOXRequest>();
-    sendData(request, URLRequest(URL::URLWithString(apiAddress("/2.0/users/me?fields=id,name,login"))),
-             [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-                 if (!answer) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, error);
-                 if (!isSuccessStatus(answer->statusCode))
-                     return deliver<std::optional<BOXUser>>(
-                         request, completion, std::nullopt,
-                         BOXError::fromAnswer(answer->statusCode, answer->body));
-                 const auto value = parseStoredObject(answer->body);
-                 auto user = value ? BOXUser::fromJSON(*value) : std::nullopt;
-                 if (!user) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, malformedBoxAnswer("no user"));
-                 deliver<std::optional<BOXUser>>(request, completion, std::move(user), std::nullopt);
-             });
+    sendData(
+        request, URLRequest(URL::URLWithString(apiAddress("/2.0/users/me?fields=id,name,login"))),
+        [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
+            if (!answer) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, error);
+            if (!isSuccessStatus(answer->statusCode))
+                return deliver<std::optional<BOXUser>>(
+                    request, completion, std::nullopt,
+                    BOXError::fromAnswer(answer->statusCode, answer->body));
+            const auto value = parseStoredObject(answer->body);
+            auto user = value ? BOXUser::fromJSON(*value) : std::nullopt;
+            if (!user)
+                return deliver<std::optional<BOXUser>>(request, completion, std::nullopt,
+                                                       malformedBoxAnswer("no user"));
+            deliver<std::optional<BOXUser>>(request, completion, std::move(user), std::nullopt);
+        });
     return request;
 }
 
-std::shared_ptr<BOXRequest> BOXContentClient::folderInfo(const std::string& folderID, ItemCompletion completion) {
+std::shared_ptr<BOXRequest> BOXContentClient::folderInfo(const std::string& folderID,
+                                                         ItemCompletion completion) {
     if (!BOXItem::isItemID(folderID)) return refusedID<std::optional<BOXItem>>(completion, folderID);
-    return sendForItem(URLRequest(URL::URLWithString(apiAddress("/2.0/folders/" + folderID + "?fields=" + allItemFields))),
-                       std::move(completion));
+    return sendForItem(
+        URLRequest(URL::URLWithString(apiAddress("/2.0/folders/" + folderID + "?fields=" + allItemFields))),
+        std::move(completion));
 }
 
 std::shared_ptr<BOXRequest> BOXContentClient::fileInfo(const std::string& fileID, ItemCompletion completion) {
     if (!BOXItem::isItemID(fileID)) return refusedID<std::optional<BOXItem>>(completion, fileID);
-    return sendForItem(URLRequest(URL::URLWithString(apiAddress("/2.0/files/" + fileID + "?fields=" + allItemFields))),
-                       std::move(completion));
-}
-
-std::shared_ptr<BOXRequest> BOXContentClient::webLinkInfo(const std::string& webLinkID, ItemCompletion completion) {
-    if (!BOXItem::isItemID(webLinkID)) return refusedID<std::optional<BOXItem>>(completion, webLinkID);
     return sendForItem(
-        URLRequest(URL::URLWithString(apiAddress("/2.0/web_links/" + webLinkID + "?fields=" + allItemFields))),
+        URLRequest(URL::URLWithString(apiAddress("/2.0/files/" + fileID + "?fields=" + allItemFields))),
         std::move(completion));
 }
 
-std::shared_ptr<BOXRequest> BOXContentClient::createFolder(const std::string& name, const std::string& parentID,
-                                                           ItemCompletion completion) {
-    if (!BOXItem::isItemID(parentID)) return refusedID<std::optional<BOXItem>>(completion, parentID);
-    return sendForItem(jsonRequest("POST", apiAddress("/2.0/folders"), {{"name", name}, {"parent", {{"id", parentID}}}}),
+std::shared_ptr<BOXRequest> BOXContentClient::webLinkInfo(const std::string& webLinkID,
+                                                          ItemCompletion completion) {
+    if (!BOXItem::isItemID(webLinkID)) return refusedID<std::optional<BOXItem>>(completion, webLinkID);
+    return sendForItem(URLRequest(URL::URLWithString(
+                           apiAddress("/2.0/web_links/" + webLinkID + "?fields=" + allItemFields))),
                        std::move(completion));
 }
 
-std::shared_ptr<BOXRequest> BOXContentClient::folderItems(const std::string& folderID, ItemsCompletion completion) {
+std::shared_ptr<BOXRequest> BOXContentClient::createFolder(const std::string& name,
+                                                           const std::string& parentID,
+                                                           ItemCompletion completion) {
+    if (!BOXItem::isItemID(parentID)) return refusedID<std::optional<BOXItem>>(completion, parentID);
+    return sendForItem(
+        jsonRequest("POST", apiAddress("/2.0/folders"), {{"name", name}, {"parent", {{"id", parentID}}}}),
+        std::move(completion));
+}
+
+std::shared_ptr<BOXRequest> BOXContentClient::folderItems(const std::string& folderID,
+                                                          ItemsCompletion completion) {
     using Items = std::optional<std::vector<BOXItem>>;
     if (!BOXItem::isItemID(folderID)) return refusedID<Items>(completion, folderID);
     auto request = std::make_shared<BOXRequest>();
@@ -547,54 +575,63 @@ std::shared_ptr<BOXRequest> BOXContentClient::folderItems(const std::string& fol
 
 void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, const std::string& folderID,
                                 std::int64_t offset, std::shared_ptr<std::vector<BOXItem>> items,
-                                std::shared_ptr<std::vector<std::int64_t>> asked, ItemsCompletion completion) {
+                                std::shared_ptr<std::vector<std::int64_t>> asked,
+                                ItemsCompletion completion) {
     using Items = std::optional<std::vector<BOXItem>>;
     // A listing that keeps announcing more entries stops here.
     constexpr std::size_t pageLimit = 1000;
-    const std::string address = apiAddress("/2.0/folders/" + folderID + "/items?fields=" + allItemFields +
-                                           "&limit=" + std::to_string(listingPageLimit) + "&offset=" + std::to_string(offset));
+    const std::string address =
+        apiAddress("/2.0/folders/" + folderID + "/items?fields=" + allItemFields +
+                   "&limit=" + std::to_string(listingPageLimit) + "&offset=" + std::to_string(offset));
     auto self = shared_from_this();
-    sendData(request, URLRequest(URL::URLWithString(address)),
-             [self, request, folderID, offset, items, asked, completion](const std::optional<Answer>& answer,
-                                                                        const std::optional<BOXError>& error) {
-                 if (!answer) return deliver<Items>(request, completion, std::nullopt, error);
-                 if (!isSuccessStatus(answer->statusCode))
-                     return deliver<Items>(request, completion, std::nullopt,
-                                           BOXError::fromAnswer(answer->statusCode, answer->body));
-                 const auto value = parseStoredObject(answer->body);
-                 if (!value || !value->is_object() || !value->contains("entries") || !(*value)["entries"].is_array())
-                     return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("no list of entries"));
-                 for (const auto& entry : (*value)["entries"]) {
-                     auto item = BOXItem::fromJSON(entry);
-                     if (!item) return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("an entry"));
-                     items->push_back(std::move(*item));
-                 }
-                 std::int64_t pageOffset = offset;
-                 std::optional<std::int64_t> total;
-                 for (const auto& [member, target] : {std::pair{"offset", &pageOffset}}) {
-                     if (!value->contains(member)) continue;
-                     if (!(*value)[member].is_number_integer())
-                         return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
-                     *target = (*value)[member].get<std::int64_t>();
-                 }
-                 if (value->contains("total_count")) {
-                     if (!(*value)["total_count"].is_number_integer())
-                         return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the total count"));
-                     total = (*value)["total_count"].get<std::int64_t>();
-                 }
-                 const auto pageSize = static_cast<std::int64_t>((*value)["entries"].size());
-                 if (pageOffset < 0 || pageOffset > INT64_MAX - pageSize)
-                     return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
-                 const std::int64_t next = pageOffset + pageSize;
-                 const bool askedBefore = std::find(asked->begin(), asked->end(), next) != asked->end();
-                 if (pageSize == 0 || (total && next >= *total) || askedBefore || asked->size() >= pageLimit)
-                     return deliver<Items>(request, completion, *items, std::nullopt);
-                 asked->push_back(next);
-                 self->listPage(request, folderID, next, items, asked, completion);
-             });
+    sendData(
+        request, URLRequest(URL::URLWithString(address)),
+        [self, request, folderID, offset, items, asked, completion](const std::optional<Answer>& answer,
+                                                                    const std::optional<BOXError>& error) {
+            if (!answer) return deliver<Items>(request, completion, std::nullopt, error);
+            if (!isSuccessStatus(answer->statusCode))
+                return deliver<Items>(request, completion, std::nullopt,
+                                      BOXError::fromAnswer(answer->statusCode, answer->body));
+            const auto value = parseStoredObject(answer->body);
+            if (!value || !value->is_object() || !value->contains("entries") ||
+                !(*value)["entries"].is_array())
+                return deliver<Items>(request, completion, std::nullopt,
+                                      malformedBoxAnswer("no list of entries"));
+            for (const auto& entry : (*value)["entries"]) {
+                auto item = BOXItem::fromJSON(entry);
+                if (!item)
+                    return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("an entry"));
+                items->push_back(std::move(*item));
+            }
+            std::int64_t pageOffset = offset;
+            std::optional<std::int64_t> total;
+            for (const auto& [member, target] : {std::pair{"offset", &pageOffset}}) {
+                if (!value->contains(member)) continue;
+                if (!(*value)[member].is_number_integer())
+                    return deliver<Items>(request, completion, std::nullopt,
+                                          malformedBoxAnswer("the offset"));
+                *target = (*value)[member].get<std::int64_t>();
+            }
+            if (value->contains("total_count")) {
+                if (!(*value)["total_count"].is_number_integer())
+                    return deliver<Items>(request, completion, std::nullopt,
+                                          malformedBoxAnswer("the total count"));
+                total = (*value)["total_count"].get<std::int64_t>();
+            }
+            const auto pageSize = static_cast<std::int64_t>((*value)["entries"].size());
+            if (pageOffset < 0 || pageOffset > INT64_MAX - pageSize)
+                return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
+            const std::int64_t next = pageOffset + pageSize;
+            const bool askedBefore = std::find(asked->begin(), asked->end(), next) != asked->end();
+            if (pageSize == 0 || (total && next >= *total) || askedBefore || asked->size() >= pageLimit)
+                return deliver<Items>(request, completion, *items, std::nullopt);
+            asked->push_back(next);
+            self->listPage(request, folderID, next, items, asked, completion);
+        });
 }
 
-std::shared_ptr<BOXRequest> BOXContentClient::deleteFile(const std::string& fileID, ErrorCompletion completion) {
+std::shared_ptr<BOXRequest> BOXContentClient::deleteFile(const std::string& fileID,
+                                                         ErrorCompletion completion) {
     if (!BOXItem::isItemID(fileID)) {
         auto request = std::make_shared<BOXRequest>();
         deliverError(request, completion, kitError(BOXErrorCode::invalidArgument, "Not a Box item id"));
@@ -603,17 +640,20 @@ std::shared_ptr<BOXRequest> BOXContentClient::deleteFile(const std::string& file
     URLRequest urlRequest(URL::URLWithString(apiAddress("/2.0/files/" + fileID)));
     urlRequest.httpMethod = "DELETE";
     auto request = std::make_shared<BOXRequest>();
-    sendData(request, urlRequest, [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-        if (!answer) return deliverError(request, completion, error);
-        deliverError(request, completion,
-                     isSuccessStatus(answer->statusCode)
-                         ? std::nullopt
-                         : std::optional<BOXError>(BOXError::fromAnswer(answer->statusCode, answer->body)));
-    });
+    sendData(
+        request, urlRequest,
+        [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
+            if (!answer) return deliverError(request, completion, error);
+            deliverError(request, completion,
+                         isSuccessStatus(answer->statusCode) ? std::nullopt
+                                                             : std::optional<BOXError>(BOXError::fromAnswer(
+                                                                   answer->statusCode, answer->body)));
+        });
     return request;
 }
 
-std::shared_ptr<BOXRequest> BOXContentClient::deleteFolder(const std::string& folderID, ErrorCompletion completion) {
+std::shared_ptr<BOXRequest> BOXContentClient::deleteFolder(const std::string& folderID,
+                                                           ErrorCompletion completion) {
     auto request = std::make_shared<BOXRequest>();
     if (!BOXItem::isItemID(folderID)) {
         deliverError(request, completion, kitError(BOXErrorCode::invalidArgument, "Not a Box item id"));
@@ -621,20 +661,24 @@ std::shared_ptr<BOXRequest> BOXContentClient::deleteFolder(const std::string& fo
     }
     URLRequest urlRequest(URL::URLWithString(apiAddress("/2.0/folders/" + folderID + "?recursive=true")));
     urlRequest.httpMethod = "DELETE";
-    sendData(request, urlRequest, [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-        if (!answer) return deliverError(request, completion, error);
-        deliverError(request, completion,
-                     isSuccessStatus(answer->statusCode)
-                         ? std::nullopt
-                         : std::optional<BOXError>(BOXError::fromAnswer(answer->statusCode, answer->body)));
-    });
+    sendData(
+        request, urlRequest,
+        [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
+            if (!answer) return deliverError(request, completion, error);
+            deliverError(request, completion,
+                         isSuccessStatus(answer->statusCode) ? std::nullopt
+                                                             : std::optional<BOXError>(BOXError::fromAnswer(
+                                                                   answer->statusCode, answer->body)));
+        });
     return request;
 }
 
 // -- content --
 
-std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fileID, const std::string& localPath,
-                                                           ProgressHandler progress, ErrorCompletion completion) {
+std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fileID,
+                                                           const std::string& localPath,
+                                                           ProgressHandler progress,
+                                                           ErrorCompletion completion) {
     auto request = std::make_shared<BOXRequest>();
     if (!BOXItem::isItemID(fileID)) {
         deliverError(request, completion, kitError(BOXErrorCode::invalidArgument, "Not a Box item id"));
@@ -653,9 +697,10 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
             if (authorization) urlRequest.setValue(*authorization, "Authorization");
             auto identifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
-                urlRequest, [self, identifier, localPath, folder, done](const std::optional<URL>& location,
-                                                                      const std::optional<HTTPURLResponse>& response,
-                                                                      const std::optional<Error>& error) {
+                urlRequest,
+                [self, identifier, localPath, folder, done](const std::optional<URL>& location,
+                                                            const std::optional<HTTPURLResponse>& response,
+                                                            const std::optional<Error>& error) {
                     self->progress_->forget(*identifier);
                     if (error || !response || !location) return done(std::nullopt, errorFromTransfer(error));
                     auto& files = NSFileManager::defaultManager();
@@ -666,11 +711,13 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
                     }
                     const std::string hidden = folder + "/.box-download-" + NSUUID().UUIDString();
                     if (!files.moveItemAtPath(location->path(), hidden))
-                        return done(std::nullopt, kitError(BOXErrorCode::localFile, "The download could not be written"));
+                        return done(std::nullopt,
+                                    kitError(BOXErrorCode::localFile, "The download could not be written"));
                     if (!files.moveItemAtPath(hidden, localPath)) {
                         (void)files.removeItemAtPath(hidden);
                         return done(std::nullopt,
-                                    kitError(BOXErrorCode::localFile, "The download's name is taken or cannot be written"));
+                                    kitError(BOXErrorCode::localFile,
+                                             "The download's name is taken or cannot be written"));
                     }
                     done(Answer{response->statusCode(), "", response}, std::nullopt);
                 });
@@ -690,8 +737,10 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
 }
 
 std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& folderID, const Data& bytes,
-                                                         const std::string& name, bool checkForCorruptionInTransit,
-                                                         ProgressHandler progress, ItemCompletion completion) {
+                                                         const std::string& name,
+                                                         bool checkForCorruptionInTransit,
+                                                         ProgressHandler progress,
+                                                         ItemCompletion completion) {
     if (!BOXItem::isItemID(folderID)) return refusedID<std::optional<BOXItem>>(completion, folderID);
     const std::string attributes = jsonText({{"name", name}, {"parent", {{"id", folderID}}}});
     MultipartFormWriter writer("box-kit-");
@@ -722,7 +771,8 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
                                          const std::optional<Error>& error) {
                     self->progress_->forget(*identifier);
                     if (error || !response) return done(std::nullopt, errorFromTransfer(error));
-                    done(Answer{response->statusCode(), data ? stringFromData(*data) : "", response}, std::nullopt);
+                    done(Answer{response->statusCode(), data ? stringFromData(*data) : "", response},
+                         std::nullopt);
                 });
             *identifier = task->taskIdentifier();
             if (progress) self->progress_->track(*identifier, progress);
@@ -739,28 +789,34 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
             const bool listed = value && value->is_object() && value->contains("entries") &&
                                 (*value)["entries"].is_array() && (*value)["entries"].size() == 1;
             auto item = listed ? BOXItem::fromJSON((*value)["entries"][0]) : std::nullopt;
-            if (!item) return deliver<Item>(request, completion, std::nullopt, malformedBoxAnswer("no uploaded file"));
+            if (!item)
+                return deliver<Item>(request, completion, std::nullopt,
+                                     malformedBoxAnswer("no uploaded file"));
             deliver<Item>(request, completion, std::move(item), std::nullopt);
         });
     return request;
 }
 
-std::shared_ptr<BOXRequest> BOXContentClient::thumbnail(const std::string& fileID, int size, ImageCompletion completion) {
+std::shared_ptr<BOXRequest> BOXContentClient::thumbnail(const std::string& fileID, int size,
+                                                        ImageCompletion completion) {
     using Image = std::shared_ptr<UIImage>;
     if (!BOXItem::isItemID(fileID)) return refusedID<Image>(completion, fileID);
     const std::string side = std::to_string(size);
     auto request = std::make_shared<BOXRequest>();
-    sendData(request,
-             URLRequest(URL::URLWithString(
-                 apiAddress("/2.0/files/" + fileID + "/thumbnail.png?min_height=" + side + "&min_width=" + side))),
-             [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-                 if (!answer) return deliver<Image>(request, completion, nullptr, error);
-                 if (answer->statusCode != 200)
-                     return deliver<Image>(request, completion, nullptr,
-                                           BOXError::fromAnswer(answer->statusCode, answer->body));
-                 auto image = imageWithPNGData(dataFromString(answer->body));
-                 if (!image) return deliver<Image>(request, completion, nullptr, malformedBoxAnswer("the thumbnail is not a PNG image"));
-                 deliver<Image>(request, completion, std::move(image), std::nullopt);
-             });
+    sendData(
+        request,
+        URLRequest(URL::URLWithString(
+            apiAddress("/2.0/files/" + fileID + "/thumbnail.png?min_height=" + side + "&min_width=" + side))),
+        [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
+            if (!answer) return deliver<Image>(request, completion, nullptr, error);
+            if (answer->statusCode != 200)
+                return deliver<Image>(request, completion, nullptr,
+                                      BOXError::fromAnswer(answer->statusCode, answer->body));
+            auto image = imageWithPNGData(dataFromString(answer->body));
+            if (!image)
+                return deliver<Image>(request, completion, nullptr,
+                                      malformedBoxAnswer("the thumbnail is not a PNG image"));
+            deliver<Image>(request, completion, std::move(image), std::nullopt);
+        });
     return request;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/net/HTTPURLResponse.h"
-#include "platform/net/URLRequest.h"
 #include "platform/kits/AuthorizedExchange.h"
 #include "platform/kits/box/BOXAPIAccessTokenDelegate.h"
 #include "platform/kits/box/BOXAccountStore.h"
@@ -11,6 +9,8 @@
 #include "platform/kits/box/BOXKitConfiguration.h"
 #include "platform/kits/box/BOXRequest.h"
 #include "platform/kits/box/BOXUser.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
 #include "platform/uikit/UIImage.h"
 
 #include <cstdint>
@@ -46,10 +46,12 @@ struct OAuthTokens;
 // show a token.
 class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
   public:
-    using UserCompletion = std::function<void(const std::optional<BOXUser>& user, const std::optional<BOXError>& error)>;
-    using ItemCompletion = std::function<void(const std::optional<BOXItem>& item, const std::optional<BOXError>& error)>;
-    using ItemsCompletion =
-        std::function<void(const std::optional<std::vector<BOXItem>>& items, const std::optional<BOXError>& error)>;
+    using UserCompletion =
+        std::function<void(const std::optional<BOXUser>& user, const std::optional<BOXError>& error)>;
+    using ItemCompletion =
+        std::function<void(const std::optional<BOXItem>& item, const std::optional<BOXError>& error)>;
+    using ItemsCompletion = std::function<void(const std::optional<std::vector<BOXItem>>& items,
+                                               const std::optional<BOXError>& error)>;
     using ErrorCompletion = std::function<void(const std::optional<BOXError>& error)>;
     using ImageCompletion =
         std::function<void(const std::shared_ptr<UIImage>& image, const std::optional<BOXError>& error)>;
@@ -95,8 +97,8 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
 
     std::shared_ptr<BOXRequest> userInfo(UserCompletion completion);
     std::shared_ptr<BOXRequest> folderInfo(const std::string& folderID, ItemCompletion completion);
-    // Every page of the folder's entries, with all fields. The listing ends at an empty page, at the total the
-    // service announced, or at an offset it has already asked for; an unreadable page fails it.
+    // Every page of the folder's entries, with all fields. The listing ends at an empty page, at the total
+    // the service announced, or at an offset it has already asked for; an unreadable page fails it.
     std::shared_ptr<BOXRequest> folderItems(const std::string& folderID, ItemsCompletion completion);
     std::shared_ptr<BOXRequest> createFolder(const std::string& name, const std::string& parentID,
                                              ItemCompletion completion);
@@ -113,9 +115,9 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
     // Uploads the bytes as a new file of that name into the folder; with the in-transit check the request
     // carries the bytes' SHA-1 (header "Content-MD5", as the service names it) and the service refuses
     // bytes that do not match it.
-    std::shared_ptr<BOXRequest> uploadFile(const std::string& folderID, const Data& bytes, const std::string& name,
-                                           bool checkForCorruptionInTransit, ProgressHandler progress,
-                                           ItemCompletion completion);
+    std::shared_ptr<BOXRequest> uploadFile(const std::string& folderID, const Data& bytes,
+                                           const std::string& name, bool checkForCorruptionInTransit,
+                                           ProgressHandler progress, ItemCompletion completion);
     // The file's PNG thumbnail of at least size × size pixels.
     std::shared_ptr<BOXRequest> thumbnail(const std::string& fileID, int size, ImageCompletion completion);
 
@@ -125,11 +127,14 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
         std::string body;
         std::optional<HTTPURLResponse> response;
     };
-    using AnswerCompletion = std::function<void(const std::optional<Answer>& answer, const std::optional<BOXError>& error)>;
-    using TokenCompletion = std::function<void(const std::optional<std::string>& token, const std::optional<BOXError>& error)>;
+    using AnswerCompletion =
+        std::function<void(const std::optional<Answer>& answer, const std::optional<BOXError>& error)>;
+    using TokenCompletion =
+        std::function<void(const std::optional<std::string>& token, const std::optional<BOXError>& error)>;
     // Starts one exchange with the "Authorization" value to send (none: send without); it ends through
     // `done`.
-    using Exchange = std::function<void(const std::optional<std::string>& authorization, AnswerCompletion done)>;
+    using Exchange =
+        std::function<void(const std::optional<std::string>& authorization, AnswerCompletion done)>;
     using Renewal = TokenRenewal<BOXError>;
 
     std::string apiAddress(const std::string& path) const;
@@ -155,10 +160,11 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
 
     // A data exchange of the request with the JSON answer read as an item.
     std::shared_ptr<BOXRequest> sendForItem(URLRequest request, ItemCompletion completion);
-    void sendData(const std::shared_ptr<BOXRequest>& request, URLRequest urlRequest, AnswerCompletion completion);
-    void listPage(const std::shared_ptr<BOXRequest>& request, const std::string& folderID, std::int64_t offset,
-                  std::shared_ptr<std::vector<BOXItem>> items, std::shared_ptr<std::vector<std::int64_t>> asked,
-                  ItemsCompletion completion);
+    void sendData(const std::shared_ptr<BOXRequest>& request, URLRequest urlRequest,
+                  AnswerCompletion completion);
+    void listPage(const std::shared_ptr<BOXRequest>& request, const std::string& folderID,
+                  std::int64_t offset, std::shared_ptr<std::vector<BOXItem>> items,
+                  std::shared_ptr<std::vector<std::int64_t>> asked, ItemsCompletion completion);
 
     const BOXKitConfiguration configuration_;
     const std::shared_ptr<BOXTransferProgress> progress_;

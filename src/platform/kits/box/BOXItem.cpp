@@ -7,8 +7,7 @@
 namespace {
 
 // A member that is missing or null reads as absent; one of another type spoils the whole entry.
-template <class Value>
-bool readOptional(const nlohmann::json& object, const char* name, Value& target) {
+template <class Value> bool readOptional(const nlohmann::json& object, const char* name, Value& target) {
     const auto found = object.find(name);
     if (found == object.end() || found->is_null()) return true;
     if constexpr (std::is_same_v<Value, std::string>) {
@@ -31,7 +30,8 @@ bool readDate(const nlohmann::json& object, const char* name, std::optional<Date
 } // namespace
 
 bool BOXItem::isItemID(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<BOXItem> BOXItem::fromJSON(const nlohmann::json& value) {
@@ -40,11 +40,13 @@ std::optional<BOXItem> BOXItem::fromJSON(const nlohmann::json& value) {
     if (!readOptional(value, "type", item.type) || !readOptional(value, "id", item.modelID) ||
         !readOptional(value, "name", item.name))
         return std::nullopt;
-    if ((!item.isFolder() && !item.isFile() && !item.isWebLink()) || !isItemID(item.modelID)) return std::nullopt;
+    if ((!item.isFolder() && !item.isFile() && !item.isWebLink()) || !isItemID(item.modelID))
+        return std::nullopt;
     if (!value.contains("name") || !value["name"].is_string()) return std::nullopt;
-    if (!readOptional(value, "description", item.itemDescription) || !readOptional(value, "size", item.size) ||
-        !readOptional(value, "comment_count", item.commentCount) || !readOptional(value, "url", item.url) ||
-        !readDate(value, "created_at", item.createdDate) || !readDate(value, "modified_at", item.modifiedDate))
+    if (!readOptional(value, "description", item.itemDescription) ||
+        !readOptional(value, "size", item.size) || !readOptional(value, "comment_count", item.commentCount) ||
+        !readOptional(value, "url", item.url) || !readDate(value, "created_at", item.createdDate) ||
+        !readDate(value, "modified_at", item.modifiedDate))
         return std::nullopt;
     if (item.size < 0 || item.commentCount < 0) return std::nullopt;
     const auto owner = value.find("owned_by");

@@ -14,12 +14,14 @@ void BOXTransferProgress::forget(std::uint64_t taskIdentifier) {
 }
 
 void BOXTransferProgress::didSendBodyData(URLSession&, URLSessionTask& task, std::int64_t,
-                                          std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) {
+                                          std::int64_t totalBytesSent,
+                                          std::int64_t totalBytesExpectedToSend) {
     report(task.taskIdentifier(), totalBytesSent, totalBytesExpectedToSend);
 }
 
 void BOXTransferProgress::didWriteData(URLSession&, URLSessionDownloadTask& task, std::int64_t,
-                                       std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) {
+                                       std::int64_t totalBytesWritten,
+                                       std::int64_t totalBytesExpectedToWrite) {
     report(task.taskIdentifier(), totalBytesWritten, totalBytesExpectedToWrite);
 }
 
@@ -31,5 +33,7 @@ void BOXTransferProgress::report(std::uint64_t taskIdentifier, std::int64_t done
         if (found == handlers_.end()) return;
         handler = found->second;
     }
-    if (handler) DispatchQueue::main().async([handler, done, expected] { handler(done, std::max<std::int64_t>(expected, 0)); });
+    if (handler)
+        DispatchQueue::main().async(
+            [handler, done, expected] { handler(done, std::max<std::int64_t>(expected, 0)); });
 }

@@ -19,8 +19,8 @@ class BOXTransferProgress : public URLSessionDownloadDelegate {
     void track(std::uint64_t taskIdentifier, Handler handler);
     void forget(std::uint64_t taskIdentifier);
 
-    void didSendBodyData(URLSession&, URLSessionTask& task, std::int64_t bytesSent, std::int64_t totalBytesSent,
-                         std::int64_t totalBytesExpectedToSend) override;
+    void didSendBodyData(URLSession&, URLSessionTask& task, std::int64_t bytesSent,
+                         std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend) override;
     void didWriteData(URLSession&, URLSessionDownloadTask& task, std::int64_t bytesWritten,
                       std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite) override;
     // The kit's tasks end through their completion handlers.

@@ -28,7 +28,8 @@ bool readRFC3339(const std::string& text, std::optional<Date>& date) {
         text[13] != ':' || text[16] != ':')
         return false;
     if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) || !readDigits(text, 8, 2, day) ||
-        !readDigits(text, 11, 2, hour) || !readDigits(text, 14, 2, minute) || !readDigits(text, 17, 2, second))
+        !readDigits(text, 11, 2, hour) || !readDigits(text, 14, 2, minute) ||
+        !readDigits(text, 17, 2, second))
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
@@ -83,8 +84,10 @@ std::optional<DriveFile> DriveFile::fromJSON(const nlohmann::json& json) {
     const auto text = [&](const char* name, std::optional<std::string>& field) {
         const auto value = json.find(name);
         if (value == json.end() || value->is_null()) return;
-        if (!value->is_string()) readable = false;
-        else field = value->get<std::string>();
+        if (!value->is_string())
+            readable = false;
+        else
+            field = value->get<std::string>();
     };
     text("id", file.identifier);
     text("name", file.name);

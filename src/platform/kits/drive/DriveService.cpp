@@ -118,7 +118,8 @@ DriveService::DriveService(std::string baseURL)
 
 DriveService::~DriveService() = default;
 
-std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery& query, Completion completion) {
+std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery& query,
+                                                               Completion completion) {
     auto exchange = std::make_shared<Exchange>();
     exchange->query = query;
     exchange->completion = std::move(completion);
@@ -144,8 +145,8 @@ std::shared_ptr<DriveServiceTicket> DriveService::executeQuery(const DriveQuery&
         query.kind == DriveQuery::Kind::filesCreate || query.kind == DriveQuery::Kind::filesUpdate;
     if (sendsMetadata && !upload) {
         request.setValue("application/json", "Content-Type");
-        exchange->body = HTTPBody::fromData(dataFromString(query.file.metadataJSON().dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        exchange->body = HTTPBody::fromData(dataFromString(
+            query.file.metadataJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     } else if (upload) {
         const std::string& path = query.uploadParameters->filePath;
         std::error_code problem;
@@ -234,9 +235,9 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLReq
     std::shared_ptr<URLSessionTask> task;
     if (exchange->query.kind == DriveQuery::Kind::filesGetMedia) {
         auto download = exchange->session->downloadTaskWithRequest(
-            request, [self, exchange, refused, taskIdentifier](
-                         const std::optional<URL>& location, const std::optional<HTTPURLResponse>& response,
-                         const std::optional<Error>& error) {
+            request, [self, exchange, refused, taskIdentifier](const std::optional<URL>& location,
+                                                               const std::optional<HTTPURLResponse>& response,
+                                                               const std::optional<Error>& error) {
                 self->progress_->forget(*taskIdentifier);
                 if (error || !response || !location)
                     return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
@@ -247,11 +248,12 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLReq
                     return self->finish(exchange, std::monostate{},
                                         errorFromDriveAnswer(status, takeErrorBodyOfFile(location->path())));
                 // Kept under a name of its own until the completion on the main queue has moved it away.
-                const std::string kept = stringByDeletingLastPathComponent(location->path()) + "/.drive-media-" +
-                                         NSUUID().UUIDString();
+                const std::string kept = stringByDeletingLastPathComponent(location->path()) +
+                                         "/.drive-media-" + NSUUID().UUIDString();
                 if (::rename(location->path().c_str(), kept.c_str()) != 0)
-                    return self->finish(exchange, std::monostate{},
-                                        Error{"Cannot keep the download: " + std::string(std::strerror(errno)), errno});
+                    return self->finish(
+                        exchange, std::monostate{},
+                        Error{"Cannot keep the download: " + std::string(std::strerror(errno)), errno});
                 DispatchQueue::main().async([self, exchange, kept] {
                     exchange->completion(exchange->ticket, DriveMediaFile{kept}, std::nullopt);
                     ::unlink(kept.c_str());
@@ -259,9 +261,10 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLReq
             });
         task = download;
     } else {
-        const auto handle = [self, exchange, refused, taskIdentifier](const std::optional<Data>& data,
-                                                                     const std::optional<HTTPURLResponse>& response,
-                                                                     const std::optional<Error>& error) {
+        const auto handle = [self, exchange, refused,
+                             taskIdentifier](const std::optional<Data>& data,
+                                             const std::optional<HTTPURLResponse>& response,
+                                             const std::optional<Error>& error) {
             self->progress_->forget(*taskIdentifier);
             if (error || !response)
                 return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
@@ -310,7 +313,8 @@ bool DriveService::retryLater(const std::shared_ptr<Exchange>& exchange, int sta
     auto waiting = std::make_shared<std::atomic<bool>>(true);
     exchange->ticket->setWaitCancellation([self = shared_from_this(), exchange, waiting] {
         if (waiting->exchange(false))
-            self->finish(exchange, std::monostate{}, urlError(URLErrorCode::cancelled, "The transfer was cancelled"));
+            self->finish(exchange, std::monostate{},
+                         urlError(URLErrorCode::cancelled, "The transfer was cancelled"));
     });
     DispatchQueue::main().asyncAfter(wait, [self = shared_from_this(), exchange, waiting] {
         if (!waiting->exchange(false)) return;

@@ -76,7 +76,8 @@ class DriveService : public std::enable_shared_from_this<DriveService> {
     bool retryLater(const std::shared_ptr<Exchange>& exchange, int statusCode);
     // Gathers a page of a listing; sends the request of the next one, else ends the listing.
     void gather(const std::shared_ptr<Exchange>& exchange, DriveFileList page);
-    void finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result, std::optional<Error> error);
+    void finish(const std::shared_ptr<Exchange>& exchange, DriveQueryResult result,
+                std::optional<Error> error);
 
     const std::string baseURL_;
     const std::shared_ptr<DriveTransferProgress> progress_;

@@ -18,7 +18,8 @@ class DriveServiceTicket : public std::enable_shared_from_this<DriveServiceTicke
     using UploadProgressBlock =
         std::function<void(DriveServiceTicket& ticket, std::uint64_t bytesSent, std::uint64_t totalBytes)>;
     // Download progress: the bytes of the last piece and the bytes received so far.
-    using ReceivedProgressBlock = std::function<void(std::int64_t bytesReceived, std::int64_t totalBytesReceived)>;
+    using ReceivedProgressBlock =
+        std::function<void(std::int64_t bytesReceived, std::int64_t totalBytesReceived)>;
 
     void setReceivedProgressBlock(ReceivedProgressBlock block);
     // Ends the query; its completion hears a cancellation error.

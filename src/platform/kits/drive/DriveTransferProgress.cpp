@@ -1,9 +1,10 @@
 #include "platform/kits/drive/DriveTransferProgress.h"
 
-#include "platform/net/URLSessionDownloadTask.h"
 #include "platform/kits/drive/DriveServiceTicket.h"
+#include "platform/net/URLSessionDownloadTask.h"
 
-void DriveTransferProgress::track(std::uint64_t taskIdentifier, const std::shared_ptr<DriveServiceTicket>& ticket) {
+void DriveTransferProgress::track(std::uint64_t taskIdentifier,
+                                  const std::shared_ptr<DriveServiceTicket>& ticket) {
     std::lock_guard lock(mutex_);
     tickets_[taskIdentifier] = ticket;
 }
@@ -26,5 +27,6 @@ void DriveTransferProgress::didSendBodyData(URLSession&, URLSessionTask& task, s
 
 void DriveTransferProgress::didWriteData(URLSession&, URLSessionDownloadTask& task, std::int64_t bytesWritten,
                                          std::int64_t totalBytesWritten, std::int64_t) {
-    if (auto ticket = ticketOf(task.taskIdentifier())) ticket->reportBytesReceived(bytesWritten, totalBytesWritten);
+    if (auto ticket = ticketOf(task.taskIdentifier()))
+        ticket->reportBytesReceived(bytesWritten, totalBytesWritten);
 }

@@ -10,18 +10,20 @@ void postGrant(const DBAppConfiguration& configuration, const std::vector<URLQue
     static const auto session = URLSession::sessionWithConfiguration(
         URLSessionConfiguration::defaultSessionConfiguration(), {}, &NSOperationQueue::mainQueue());
     OAuthHelper::requestTokens(
-        session, configuration.apiBaseURL + "/oauth2/token", fields, [completion](const OAuthTokenReply& reply) {
+        session, configuration.apiBaseURL + "/oauth2/token", fields,
+        [completion](const OAuthTokenReply& reply) {
             if (!reply.answered())
                 return completion(std::nullopt,
                                   DBRequestError::fromTransfer(reply.error.value_or(Error{"No answer"})));
             const auto& answer = reply.answer;
-            if (answer.kind == OAuthTokenAnswer::Kind::granted) return completion(answer.tokens, std::nullopt);
+            if (answer.kind == OAuthTokenAnswer::Kind::granted)
+                return completion(answer.tokens, std::nullopt);
             if (answer.kind == OAuthTokenAnswer::Kind::refused)
-                return completion(std::nullopt,
-                                  DBRequestError{DBRequestError::Kind::authorization, reply.statusCode(),
-                                                 answer.errorDescription.empty() ? answer.error
-                                                                                 : answer.errorDescription,
-                                                 std::nullopt});
+                return completion(
+                    std::nullopt,
+                    DBRequestError{DBRequestError::Kind::authorization, reply.statusCode(),
+                                   answer.errorDescription.empty() ? answer.error : answer.errorDescription,
+                                   std::nullopt});
             completion(std::nullopt, DBRequestError::malformedAnswer(
                                          "token answer (HTTP " + std::to_string(reply.statusCode()) + ")"));
         });

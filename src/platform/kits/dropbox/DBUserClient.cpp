@@ -4,11 +4,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/StoredObject.h"
-#include "platform/net/URLSession.h"
-#include "platform/net/URLSessionTransferProgress.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/kits/dropbox/DBHeaderArgument.h"
 #include "platform/kits/dropbox/DBTokenEndpoint.h"
-#include "platform/foundation/UTF8.h"
+#include "platform/net/URLSession.h"
+#include "platform/net/URLSessionTransferProgress.h"
 #include "platform/security/Keychain.h"
 
 #include <algorithm>
@@ -202,14 +202,14 @@ void DBUserClient::sendContent(const std::string& route, const nlohmann::ordered
     auto self = shared_from_this();
     sendAuthorized(
         *request,
-        [self, body = std::move(body), progress, bytesBefore,
-         completion](const URLRequest& authorized, Exchange::Refused refused) {
+        [self, body = std::move(body), progress, bytesBefore, completion](const URLRequest& authorized,
+                                                                          Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->uploadTaskWithRequest(
                 authorized, body,
-                [self, taskIdentifier, completion, refused](
-                    const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                    const std::optional<Error>& error) {
+                [self, taskIdentifier, completion, refused](const std::optional<Data>& data,
+                                                            const std::optional<HTTPURLResponse>& response,
+                                                            const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response)
                         return completion(std::nullopt, "",
@@ -348,10 +348,10 @@ std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, Down
         [self, progress, completion](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
-                authorized, [self, taskIdentifier, completion,
-                             refused](const std::optional<URL>& location,
-                                      const std::optional<HTTPURLResponse>& response,
-                                      const std::optional<Error>& error) {
+                authorized,
+                [self, taskIdentifier, completion, refused](const std::optional<URL>& location,
+                                                            const std::optional<HTTPURLResponse>& response,
+                                                            const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response || !location)
                         return completion(std::nullopt, std::nullopt,

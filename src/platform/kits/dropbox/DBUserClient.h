@@ -94,7 +94,8 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     using Renewal = TokenRenewal<DBRequestError>;
     using Exchange = AuthorizedExchange<DBRequestError>;
 
-    // The request through the authorised exchange; a sign-in that has ended fails it later, on the main queue.
+    // The request through the authorised exchange; a sign-in that has ended fails it later, on the main
+    // queue.
     void sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
                         std::function<void(const DBRequestError&)> fail);
     // An RPC route: POST to the API host with the JSON argument as the body.

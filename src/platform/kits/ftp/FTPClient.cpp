@@ -43,7 +43,8 @@ bool FTPClient::uploadFile(const std::string& localPath, const FTPServer& server
 
     // Opening never waits on a FIFO.
     auto opened = openRegularFile(localPath, O_RDONLY);
-    if (!opened) return fail(opened.error().code == EINVAL ? "not a file" : std::strerror(opened.error().code));
+    if (!opened)
+        return fail(opened.error().code == EINVAL ? "not a file" : std::strerror(opened.error().code));
     FileDescriptor file = std::move(*opened);
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return fail(std::strerror(errno));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
-#include "platform/net/CurlEasy.h"
 #include "platform/kits/ftp/FTPCredentials.h"
+#include "platform/net/CurlEasy.h"
 
 #include <memory>
 #include <string>

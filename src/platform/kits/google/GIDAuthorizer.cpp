@@ -43,7 +43,8 @@ GIDAuthorizer::GIDAuthorizer(GIDConfiguration configuration, std::string keychai
                                      return done(Renewal::Outcome::granted(
                                          {grant->accessToken, grant->refreshToken, grant->expiry}));
                                  if (refusalCode == "invalid_grant")
-                                     return done(Renewal::Outcome::refused(error.value_or(notSignedInToGoogle())));
+                                     return done(
+                                         Renewal::Outcome::refused(error.value_or(notSignedInToGoogle())));
                                  done(Renewal::Outcome::failed(error));
                              });
           },
@@ -81,8 +82,8 @@ bool GIDAuthorizer::isValid() const {
     return renewal_->isSignedIn();
 }
 
-void GIDAuthorizer::postTokenGrant(const GIDConfiguration& configuration, const std::vector<URLQueryItem>& fields,
-                                   GrantCompletion completion) {
+void GIDAuthorizer::postTokenGrant(const GIDConfiguration& configuration,
+                                   const std::vector<URLQueryItem>& fields, GrantCompletion completion) {
     OAuthHelper::requestTokens(
         URLSession::sharedSession(), configuration.tokenBaseURL + "/token", fields,
         [completion](const OAuthTokenReply& reply) {
@@ -105,9 +106,11 @@ void GIDAuthorizer::postTokenGrant(const GIDConfiguration& configuration, const 
                                             std::to_string(status) + ")",
                                         status},
                                   "");
-            Grant grant{answer.tokens.accessToken, answer.tokens.refreshToken, std::nullopt, answer.tokens.idToken};
+            Grant grant{answer.tokens.accessToken, answer.tokens.refreshToken, std::nullopt,
+                        answer.tokens.idToken};
             if (answer.tokens.expiresIn)
-                grant.expiry = std::chrono::steady_clock::now() + std::chrono::seconds(*answer.tokens.expiresIn);
+                grant.expiry =
+                    std::chrono::steady_clock::now() + std::chrono::seconds(*answer.tokens.expiresIn);
             completion(std::move(grant), std::nullopt, "");
         });
 }

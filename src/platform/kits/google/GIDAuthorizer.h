@@ -50,8 +50,7 @@ class GIDAuthorizer : public std::enable_shared_from_this<GIDAuthorizer> {
                                                const std::string& refusalCode)>;
     // Posts a grant (form fields) to "<token>/token"; the completion runs on the shared URLSession's
     // callback queue.
-    static void postTokenGrant(const GIDConfiguration& configuration,
-                               const std::vector<URLQueryItem>& fields,
+    static void postTokenGrant(const GIDConfiguration& configuration, const std::vector<URLQueryItem>& fields,
                                GrantCompletion completion);
 
     // The keychain record of a signed-in account.

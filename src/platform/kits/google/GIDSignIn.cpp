@@ -16,7 +16,8 @@
 // The window the sign-in sheet is shown over: the key window, else the first one shown.
 class GIDSheetAnchor : public ASWebAuthenticationPresentationContextProviding {
   public:
-    std::shared_ptr<UIWindow> presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) override {
+    std::shared_ptr<UIWindow>
+    presentationAnchorForWebAuthenticationSession(ASWebAuthenticationSession&) override {
         auto& application = UIApplication::sharedApplication();
         if (auto key = application.keyWindow()) return key;
         const auto shown = application.windows();
@@ -44,8 +45,8 @@ Result<std::shared_ptr<GIDGoogleUser>> storedUser(const GIDConfiguration& config
     const auto refreshToken = textMember(fields, "refreshToken");
     if (!userID || !email || !refreshToken || refreshToken->empty())
         return Error{"The stored Google sign-in cannot be read"};
-    auto authorizer = std::make_shared<GIDAuthorizer>(configuration, GIDSignIn::keychainAccount, *userID, *email,
-                                                      std::nullopt, std::nullopt, *refreshToken);
+    auto authorizer = std::make_shared<GIDAuthorizer>(configuration, GIDSignIn::keychainAccount, *userID,
+                                                      *email, std::nullopt, std::nullopt, *refreshToken);
     return std::make_shared<GIDGoogleUser>(GIDGoogleUser{*userID, *email, std::move(authorizer)});
 }
 
@@ -60,7 +61,8 @@ std::optional<nlohmann::json> identityClaims(const std::string& idToken) {
         if (character == '-') character = '+';
         if (character == '_') character = '/';
     }
-    while (encoded.size() % 4 != 0) encoded.push_back('=');
+    while (encoded.size() % 4 != 0)
+        encoded.push_back('=');
     const auto decoded = base64Decode(encoded);
     if (!decoded) return std::nullopt;
     auto claims = readJSON(stringFromData(*decoded));
@@ -119,25 +121,27 @@ void GIDSignIn::signInWithPresentingViewController(const std::shared_ptr<UIViewC
                     "Google sign-in is not set up: " + configuration.clientIDSettingName +
                         " is empty in the service configuration");
     if (configuration.redirectURI.empty())
-        return fail(GIDSignInErrorCode::notConfigured,
-                    "Google sign-in is not set up: the redirect address is empty in the service configuration");
+        return fail(
+            GIDSignInErrorCode::notConfigured,
+            "Google sign-in is not set up: the redirect address is empty in the service configuration");
     auto state = OAuthHelper::makeState();
     auto verifier = OAuthHelper::makeCodeVerifier();
     if (!state || !verifier) return fail(GIDSignInErrorCode::failed, "The sign-in could not be prepared");
-    std::vector<URLQueryItem> parameters{{"client_id", configuration.clientID},
-                                         {"redirect_uri", configuration.redirectURI},
-                                         {"response_type", "code"},
-                                         {"scope", OAuthHelper::scopeValue(requestedScopes(additionalScopes))},
-                                         {"state", *state},
-                                         {"code_challenge", OAuthHelper::codeChallengeForVerifier(*verifier)},
-                                         {"code_challenge_method", std::string(OAuthHelper::codeChallengeMethod)}};
+    std::vector<URLQueryItem> parameters{
+        {"client_id", configuration.clientID},
+        {"redirect_uri", configuration.redirectURI},
+        {"response_type", "code"},
+        {"scope", OAuthHelper::scopeValue(requestedScopes(additionalScopes))},
+        {"state", *state},
+        {"code_challenge", OAuthHelper::codeChallengeForVerifier(*verifier)},
+        {"code_challenge_method", std::string(OAuthHelper::codeChallengeMethod)}};
     if (hint) parameters.push_back({"login_hint", *hint});
     const std::string address =
         OAuthHelper::authorizationAddress(configuration.accountsBaseURL + "/o/oauth2/v2/auth", parameters);
     auto session = std::make_shared<ASWebAuthenticationSession>(
         URL::URLWithString(address), URL::URLWithString(configuration.redirectURI).scheme(),
         [this, sentState = *state, verifier = *verifier, completion](const std::optional<URL>& callbackURL,
-                                                                      const std::optional<Error>& error) {
+                                                                     const std::optional<Error>& error) {
             finishSheet(callbackURL, error, sentState, verifier, completion);
         });
     if (!anchor_) anchor_ = std::make_shared<GIDSheetAnchor>();
@@ -159,11 +163,14 @@ void GIDSignIn::finishSheet(const std::optional<URL>& callbackURL, const std::op
         if (cancelled) return fail(GIDSignInErrorCode::canceled, "The user canceled the sign-in flow.");
         return fail(GIDSignInErrorCode::failed, error ? error->localizedDescription : "The sign-in ended");
     }
-    if (OAuthHelper::addressWithoutQuery(callbackURL->absoluteString()) != OAuthHelper::addressWithoutQuery(configuration.redirectURI))
-        return fail(GIDSignInErrorCode::failed, "The sign-in returned to an address that is not the registered one");
+    if (OAuthHelper::addressWithoutQuery(callbackURL->absoluteString()) !=
+        OAuthHelper::addressWithoutQuery(configuration.redirectURI))
+        return fail(GIDSignInErrorCode::failed,
+                    "The sign-in returned to an address that is not the registered one");
     const auto callback = OAuthHelper::parseCallback(*callbackURL);
     if (!callback || callback->state != sentState)
-        return fail(GIDSignInErrorCode::failed, "The sign-in answer does not belong to the sign-in that was started");
+        return fail(GIDSignInErrorCode::failed,
+                    "The sign-in answer does not belong to the sign-in that was started");
     if (callback->error) {
         if (*callback->error == "access_denied")
             return fail(GIDSignInErrorCode::canceled, "The access was not granted.");
@@ -174,7 +181,8 @@ void GIDSignIn::finishSheet(const std::optional<URL>& callbackURL, const std::op
     exchangeCode(*callback->code, verifier, completion);
 }
 
-void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifier, SignInCompletion completion) {
+void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifier,
+                             SignInCompletion completion) {
     const GIDConfiguration configuration = this->configuration;
     std::vector<URLQueryItem> fields{{"client_id", configuration.clientID}};
     if (!configuration.clientSecret.empty()) fields.push_back({"client_secret", configuration.clientSecret});
@@ -184,8 +192,8 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
                                  {"redirect_uri", configuration.redirectURI}});
     GIDAuthorizer::postTokenGrant(
         configuration, fields,
-        [this, configuration, completion](std::optional<GIDAuthorizer::Grant> grant, std::optional<Error> error,
-                                          const std::string&) {
+        [this, configuration, completion](std::optional<GIDAuthorizer::Grant> grant,
+                                          std::optional<Error> error, const std::string&) {
             std::shared_ptr<GIDGoogleUser> user;
             bool saved = true;
             if (grant) {
@@ -193,7 +201,8 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
                 const auto userID = claims ? textMember(*claims, "sub") : std::nullopt;
                 const auto audience = claims ? textMember(*claims, "aud") : std::nullopt;
                 if (!grant->refreshToken) {
-                    error = signInError(GIDSignInErrorCode::failed, "The sign-in answer carries no refresh token");
+                    error = signInError(GIDSignInErrorCode::failed,
+                                        "The sign-in answer carries no refresh token");
                 } else if (!userID || audience != configuration.clientID) {
                     error = signInError(GIDSignInErrorCode::failed,
                                         "The sign-in answer does not name the account for this application");
@@ -202,10 +211,11 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
                     // A keychain that cannot be written keeps the sign-in for this session only.
                     saved = Keychain::shared().setString(
                         GIDAuthorizer::accountRecord(*userID, email, *grant->refreshToken), keychainAccount);
-                    user = std::make_shared<GIDGoogleUser>(GIDGoogleUser{
-                        *userID, email,
-                        std::make_shared<GIDAuthorizer>(configuration, keychainAccount, *userID, email,
-                                                        grant->accessToken, grant->expiry, *grant->refreshToken)});
+                    user = std::make_shared<GIDGoogleUser>(
+                        GIDGoogleUser{*userID, email,
+                                      std::make_shared<GIDAuthorizer>(configuration, keychainAccount, *userID,
+                                                                      email, grant->accessToken,
+                                                                      grant->expiry, *grant->refreshToken)});
                 }
             } else if (error) {
                 error = signInError(GIDSignInErrorCode::failed, error->localizedDescription);

@@ -76,7 +76,8 @@ class GIDSignIn {
   private:
     GIDSignIn() = default;
     void finishSheet(const std::optional<URL>& callbackURL, const std::optional<Error>& error,
-                     const std::string& sentState, const std::string& verifier, const SignInCompletion& completion);
+                     const std::string& sentState, const std::string& verifier,
+                     const SignInCompletion& completion);
     void exchangeCode(const std::string& code, const std::string& verifier, SignInCompletion completion);
 
     std::shared_ptr<GIDGoogleUser> currentUser_;

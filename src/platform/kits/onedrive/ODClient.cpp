@@ -6,10 +6,10 @@
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
-#include "platform/net/URLSession.h"
-#include "platform/net/URLSessionTransferProgress.h"
 #include "platform/kits/onedrive/ODServiceErrors.h"
 #include "platform/kits/onedrive/ODSignIn.h"
+#include "platform/net/URLSession.h"
+#include "platform/net/URLSessionTransferProgress.h"
 #include "platform/security/Keychain.h"
 
 #include <algorithm>
@@ -89,9 +89,11 @@ void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
                 deliver(completion, std::shared_ptr<ODClient>(), error);
                 return;
             }
-            const bool saved = !tokens->refreshToken ||
-                               Keychain::shared().setString(*tokens->refreshToken, std::string(refreshTokenAccount));
-            auto client = std::make_shared<ODClient>(configuration, tokens->accessToken, tokens->refreshToken);
+            const bool saved =
+                !tokens->refreshToken ||
+                Keychain::shared().setString(*tokens->refreshToken, std::string(refreshTokenAccount));
+            auto client =
+                std::make_shared<ODClient>(configuration, tokens->accessToken, tokens->refreshToken);
             client->signInSaved_ = saved;
             deliver(completion, client, std::optional<ODError>());
         });
@@ -275,10 +277,10 @@ std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
         [self, progress, completion](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
-                authorized, [self, taskIdentifier, completion,
-                             refused](const std::optional<URL>& location,
-                                      const std::optional<HTTPURLResponse>& response,
-                                      const std::optional<Error>& error) {
+                authorized,
+                [self, taskIdentifier, completion, refused](const std::optional<URL>& location,
+                                                            const std::optional<HTTPURLResponse>& response,
+                                                            const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response || !location)
                         return completion(std::nullopt,
@@ -331,9 +333,9 @@ std::shared_ptr<NSProgress> ODClient::upload(const ODContentRequest& request, co
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->uploadTaskWithRequest(
                 authorized, HTTPBody::fromFile(path),
-                [self, taskIdentifier, completion, refused](
-                    const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                    const std::optional<Error>& error) {
+                [self, taskIdentifier, completion, refused](const std::optional<Data>& data,
+                                                            const std::optional<HTTPURLResponse>& response,
+                                                            const std::optional<Error>& error) {
                     self->progress_->forget(*taskIdentifier);
                     if (error || !response)
                         return completion(std::nullopt,

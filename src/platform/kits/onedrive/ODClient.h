@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
-#include "platform/net/URLRequest.h"
 #include "platform/kits/AuthorizedExchange.h"
 #include "platform/kits/onedrive/ODAppConfiguration.h"
 #include "platform/kits/onedrive/ODChildrenRequest.h"
@@ -12,6 +10,8 @@
 #include "platform/kits/onedrive/ODItem.h"
 #include "platform/kits/onedrive/ODItemReference.h"
 #include "platform/kits/onedrive/ODPermission.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
 
 #include <cstddef>
 #include <functional>

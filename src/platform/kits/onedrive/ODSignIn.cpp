@@ -25,7 +25,8 @@ bool isRedirectAddress(const URL& callback, const std::string& redirectURI) {
     const auto authorityEnd = redirectURI.find('/', schemeEnd + 3);
     const std::string head = redirectURI.substr(0, authorityEnd);
     const std::string tail = authorityEnd == std::string::npos ? "" : redirectURI.substr(authorityEnd);
-    return arrived.size() >= head.size() && asciiLowercased(arrived.substr(0, head.size())) == asciiLowercased(head) &&
+    return arrived.size() >= head.size() &&
+           asciiLowercased(arrived.substr(0, head.size())) == asciiLowercased(head) &&
            arrived.substr(head.size()) == tail;
 }
 
@@ -160,15 +161,18 @@ void ODSignIn::postTokenGrant(const ODAppConfiguration& configuration,
         [noAnswerKind, completion](const OAuthTokenReply& reply) {
             if (!reply.answered())
                 return completion(std::nullopt,
-                                  signInError(noAnswerKind, reply.error ? reply.error->localizedDescription
-                                                                        : "The sign-in service did not answer"));
+                                  signInError(noAnswerKind, reply.error
+                                                                ? reply.error->localizedDescription
+                                                                : "The sign-in service did not answer"));
             const auto& answer = reply.answer;
-            if (answer.kind == OAuthTokenAnswer::Kind::granted) return completion(answer.tokens, std::nullopt);
+            if (answer.kind == OAuthTokenAnswer::Kind::granted)
+                return completion(answer.tokens, std::nullopt);
             if (answer.kind == OAuthTokenAnswer::Kind::refused)
-                return completion(std::nullopt,
-                                  ODError{ODErrorKind::authentication,
-                                          answer.errorDescription.empty() ? answer.error : answer.errorDescription,
-                                          reply.statusCode(), answer.error});
+                return completion(
+                    std::nullopt,
+                    ODError{ODErrorKind::authentication,
+                            answer.errorDescription.empty() ? answer.error : answer.errorDescription,
+                            reply.statusCode(), answer.error});
             completion(std::nullopt, ODError{ODErrorKind::authentication,
                                              "The sign-in service's answer cannot be read (HTTP " +
                                                  std::to_string(reply.statusCode()) + ")",

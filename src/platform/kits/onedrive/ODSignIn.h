@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/net/HTTPURLResponse.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/onedrive/ODAppConfiguration.h"
 #include "platform/kits/onedrive/ODError.h"
+#include "platform/net/HTTPURLResponse.h"
 #include "platform/system/ASWebAuthenticationPresentationContextProviding.h"
 
 #include <functional>

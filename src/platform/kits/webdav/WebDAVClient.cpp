@@ -1,14 +1,14 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 
-#include "platform/net/HTTPTransferEngine.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
+#include "platform/net/HTTPTransferEngine.h"
 
 #include <algorithm>
-#include <limits>
 #include <libxml/parser.h>
+#include <limits>
 #include <unistd.h>
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVMultistatus.h"
+#include "platform/net/URLError.h"
 
 #include <cerrno>
 #include <cstdlib>

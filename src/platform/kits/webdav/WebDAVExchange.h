@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/foundation/FileDescriptor.h"
-#include "platform/net/HTTPTransferEngine.h"
-#include "platform/net/HTTPTransferObserver.h"
 #include "platform/kits/webdav/WebDAVEntry.h"
 #include "platform/kits/webdav/WebDAVRequest.h"
+#include "platform/net/HTTPTransferEngine.h"
+#include "platform/net/HTTPTransferObserver.h"
 
 #include <chrono>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/PercentEncoding.h"
-#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVPath.h"
+#include "platform/net/URLError.h"
 
 #include <algorithm>
 #include <cctype>

@@ -87,11 +87,13 @@ TEST_F(BOXContentClientTest, EachRequestGoesAsTheServiceDocumentsIt) {
         EXPECT_EQ(requests[index].method, expected[index].method);
         EXPECT_EQ(requests[index].path, expected[index].path);
         const auto question = requests[index].target.find('?');
-        EXPECT_EQ(question == std::string::npos ? "" : requests[index].target.substr(question + 1), expected[index].query);
+        EXPECT_EQ(question == std::string::npos ? "" : requests[index].target.substr(question + 1),
+                  expected[index].query);
         EXPECT_EQ(requests[index].header("Authorization"), "Bearer " + token);
     }
     EXPECT_EQ(requests[3].header("Content-Type"), "application/json");
-    EXPECT_EQ(nlohmann::json::parse(requests[3].body), (nlohmann::json{{"name", "New"}, {"parent", {{"id", folder}}}}));
+    EXPECT_EQ(nlohmann::json::parse(requests[3].body),
+              (nlohmann::json{{"name", "New"}, {"parent", {{"id", folder}}}}));
 }
 
 TEST_F(BOXContentClientTest, AnUploadCarriesTheSHA1OfItsBytesAndTheServiceRefusesAWrongOne) {
@@ -99,10 +101,11 @@ TEST_F(BOXContentClientTest, AnUploadCarriesTheSHA1OfItsBytesAndTheServiceRefuse
     const std::string bytes = "voice memo bytes";
     std::optional<BOXItem> uploaded;
     bool done = false;
-    client->uploadFile("0", dataFromString(bytes), "memo \"1\".mp3", true, nullptr, [&](const auto& item, const auto&) {
-        uploaded = item;
-        done = true;
-    });
+    client->uploadFile("0", dataFromString(bytes), "memo \"1\".mp3", true, nullptr,
+                       [&](const auto& item, const auto&) {
+                           uploaded = item;
+                           done = true;
+                       });
     ASSERT_TRUE(until([&] { return done; }));
     ASSERT_TRUE(uploaded);
     EXPECT_EQ(uploaded->name, "memo \"1\".mp3");
@@ -112,8 +115,10 @@ TEST_F(BOXContentClientTest, AnUploadCarriesTheSHA1OfItsBytesAndTheServiceRefuse
 
     // The same request with another digest: the service keeps nothing.
     httplib::Client raw(fake.uploadServer().baseURL());
-    httplib::Headers headers{{"Authorization", request.header("Authorization")}, {"Content-MD5", std::string(40, '0')}};
-    const auto answer = raw.Post("/api/2.0/files/content", headers, request.body, request.header("Content-Type"));
+    httplib::Headers headers{{"Authorization", request.header("Authorization")},
+                             {"Content-MD5", std::string(40, '0')}};
+    const auto answer =
+        raw.Post("/api/2.0/files/content", headers, request.body, request.header("Content-Type"));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 400);
     EXPECT_EQ(fake.store().children("0").size(), 1u);
@@ -130,7 +135,8 @@ TEST_F(BOXContentClientTest, AListingTakesEveryPageInOrder) {
     EXPECT_EQ(listed.items->front().name, "f10000");
     EXPECT_EQ(listed.items->back().name, "f12499");
     std::vector<std::string> offsets;
-    for (const auto& request : fake.apiServer().requests()) offsets.push_back(request.queryItems.find("offset")->second);
+    for (const auto& request : fake.apiServer().requests())
+        offsets.push_back(request.queryItems.find("offset")->second);
     EXPECT_EQ(offsets, (std::vector<std::string>{"0", "1000", "2000"}));
 }
 
@@ -138,7 +144,8 @@ TEST_F(BOXContentClientTest, HostileListingsEndOrFail) {
     auto client = signedInClient();
     for (const std::string name : {"../x", "a/b", ".."})
         fake.store().insertItem(FakeBoxStore::makeItem("file", name, "0", "x"));
-    EXPECT_EQ(list(*client, "0").items->size(), 3u) << "odd names are listed; the screens refuse them as paths";
+    EXPECT_EQ(list(*client, "0").items->size(), 3u)
+        << "odd names are listed; the screens refuse them as paths";
 
     fake.setListingPageLoop(true);
     const auto looped = list(*client, "0");
@@ -146,7 +153,8 @@ TEST_F(BOXContentClientTest, HostileListingsEndOrFail) {
     EXPECT_EQ(fake.apiServer().requests().size(), 3u) << "an offset already asked ends the listing";
     fake.setListingPageLoop(false);
 
-    for (const auto fault : {FakeBoxService::AnswerFault::malformedJSON, FakeBoxService::AnswerFault::wrongTypes}) {
+    for (const auto fault :
+         {FakeBoxService::AnswerFault::malformedJSON, FakeBoxService::AnswerFault::wrongTypes}) {
         fake.setAnswerFault(fault);
         const auto listed = list(*client, "0");
         EXPECT_FALSE(listed.items);
@@ -191,9 +199,11 @@ TEST_F(BOXContentClientTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgo
             ++done;
         });
     ASSERT_TRUE(until([&] { return done == 3; }));
-    for (const auto& error : errors) EXPECT_FALSE(error);
+    for (const auto& error : errors)
+        EXPECT_FALSE(error);
     int grants = 0;
-    for (const auto& request : fake.apiServer().requests()) grants += request.path == "/oauth2/token";
+    for (const auto& request : fake.apiServer().requests())
+        grants += request.path == "/oauth2/token";
     EXPECT_EQ(grants, 1);
     EXPECT_NE(*client->accessToken(), oldToken);
     const auto stored = BOXAccountStore::account(client->user()->modelID);
@@ -269,7 +279,8 @@ TEST_F(BOXContentClientTest, SignInThroughTheSheetKeepsTheAccountAndACancelledSh
     httplib::Client browser(fake.accountServer().baseURL());
     const auto page = browser.Get(address->substr(fake.accountServer().baseURL().size()));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString(page->get_header_value("Location"))));
+    ASSERT_TRUE(
+        ASWebAuthenticationSession::handleOpenedURL(URL::URLWithString(page->get_header_value("Location"))));
     ASSERT_TRUE(until([&] { return done; }));
     ASSERT_TRUE(user) << (error ? error->localizedDescription : "");
     EXPECT_EQ(user->login, FakeBoxService::User{}.login);
@@ -277,11 +288,12 @@ TEST_F(BOXContentClientTest, SignInThroughTheSheetKeepsTheAccountAndACancelledSh
     EXPECT_EQ(BOXContentClient::users().size(), 1u);
 
     done = false;
-    BOXContentClient::clientForNewSession()->authenticateWithCompletion([&](const auto& signedIn, const auto& failure) {
-        user = signedIn;
-        error = failure;
-        done = true;
-    });
+    BOXContentClient::clientForNewSession()->authenticateWithCompletion(
+        [&](const auto& signedIn, const auto& failure) {
+            user = signedIn;
+            error = failure;
+            done = true;
+        });
     ASSERT_TRUE(ASWebAuthenticationSession::cancelWaitingSession());
     ASSERT_TRUE(until([&] { return done; }));
     ASSERT_TRUE(error);
@@ -295,8 +307,9 @@ TEST_F(BOXContentClientTest, ADownloadNeverReplacesAndAFailedOneLeavesNothing) {
     const std::string target = documents() + "/take.mp3";
     std::optional<std::optional<BOXError>> ended;
     std::int64_t lastDone = 0;
-    client->downloadFile(file, target, [&](std::int64_t doneBytes, std::int64_t) { lastDone = doneBytes; },
-                         [&](const auto& error) { ended = error; });
+    client->downloadFile(
+        file, target, [&](std::int64_t doneBytes, std::int64_t) { lastDone = doneBytes; },
+        [&](const auto& error) { ended = error; });
     ASSERT_TRUE(until([&] { return ended.has_value(); }));
     EXPECT_FALSE(*ended);
     EXPECT_EQ(readTextFile(target), "recorded bytes");
@@ -306,7 +319,8 @@ TEST_F(BOXContentClientTest, ADownloadNeverReplacesAndAFailedOneLeavesNothing) {
     ASSERT_TRUE(until([&] { return ended.has_value(); }));
     ASSERT_TRUE(*ended);
     ended.reset();
-    client->downloadFile("99999", documents() + "/missing.mp3", nullptr, [&](const auto& error) { ended = error; });
+    client->downloadFile("99999", documents() + "/missing.mp3", nullptr,
+                         [&](const auto& error) { ended = error; });
     ASSERT_TRUE(until([&] { return ended.has_value(); }));
     ASSERT_TRUE(*ended);
     EXPECT_EQ((*ended)->code, 404);

@@ -18,17 +18,19 @@ void BOXKitTest::TearDown() {
 
 BOXKitConfiguration BOXKitTest::fakeConfiguration() const {
     std::map<std::string, std::string> settings;
-    for (const auto& [key, value] : fake.settings()) settings[key] = value;
-    return BOXKitConfiguration{settings["BOX_CLIENT_ID"],        settings["BOX_CLIENT_SECRET"],
-                               settings["BOX_REDIRECT_URI"],     settings["BOX_AUTHORIZATION_BASE_URL"],
-                               settings["BOX_API_BASE_URL"],     settings["BOX_UPLOAD_BASE_URL"]};
+    for (const auto& [key, value] : fake.settings())
+        settings[key] = value;
+    return BOXKitConfiguration{settings["BOX_CLIENT_ID"],    settings["BOX_CLIENT_SECRET"],
+                               settings["BOX_REDIRECT_URI"], settings["BOX_AUTHORIZATION_BASE_URL"],
+                               settings["BOX_API_BASE_URL"], settings["BOX_UPLOAD_BASE_URL"]};
 }
 
 std::shared_ptr<BOXContentClient> BOXKitTest::signedInClient() {
     const auto pair = fake.store().issueTokens();
     const FakeBoxService::User user;
-    EXPECT_TRUE(BOXAccountStore::save(
-        BOXStoredAccount{BOXUser{user.id, user.name, user.login}, BOXSignInKind::oauth2, pair.accessToken, pair.refreshToken}));
+    EXPECT_TRUE(
+        BOXAccountStore::save(BOXStoredAccount{BOXUser{user.id, user.name, user.login}, BOXSignInKind::oauth2,
+                                               pair.accessToken, pair.refreshToken}));
     return BOXContentClient::clientForUser(BOXUser{user.id, user.name, user.login});
 }
 

@@ -8,9 +8,9 @@
 #include "support/DataFolderTest.h"
 #include "support/GoogleDriveTestSupport.h"
 #include "support/ManualTime.h"
+#include "support/QueryItemsByName.h"
 #include "support/TemporaryFolder.h"
 #include "support/UploadFixture.h"
-#include "support/QueryItemsByName.h"
 
 #include <atomic>
 #include <filesystem>
@@ -63,8 +63,8 @@ class DriveServiceTest : public DataFolderTest {
         std::string mediaPath;
     };
     DriveService::Completion recorder(Outcome& outcome, int& completions) {
-        return [&outcome, &completions](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult& result,
-                                        const std::optional<Error>& error) {
+        return [&outcome, &completions](const std::shared_ptr<DriveServiceTicket>&,
+                                        const DriveQueryResult& result, const std::optional<Error>& error) {
             EXPECT_TRUE(RunLoop::main().isMainThread());
             outcome.result = result;
             outcome.error = error;
@@ -112,7 +112,8 @@ class DriveServiceTest : public DataFolderTest {
     }
     std::size_t tokenGrants() {
         std::size_t count = 0;
-        for (const auto& request : google->fake().signInServer().requests()) count += request.path == "/token";
+        for (const auto& request : google->fake().signInServer().requests())
+            count += request.path == "/token";
         return count;
     }
 
@@ -161,7 +162,8 @@ class DriveServicePagesAndRetriesTest : public DriveServiceTest {
     }
     static std::vector<std::string> namesOf(const DriveQueryResult& result) {
         std::vector<std::string> names;
-        for (const auto& file : *std::get<DriveFileList>(result).files) names.push_back(file.name.value_or(""));
+        for (const auto& file : *std::get<DriveFileList>(result).files)
+            names.push_back(file.name.value_or(""));
         return names;
     }
 
@@ -179,8 +181,9 @@ TEST_F(DriveServiceTest, ListsAFolderWithTheSearchTextAndFieldMaskAsGiven) {
         const auto request = lastDriveRequest();
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.path, "/drive/v3/files");
-        EXPECT_EQ(queryItemsByName(request.query), (std::map<std::string, std::string>{
-                                               {"q", "'" + parent + "' in parents"}, {"fields", fields}}));
+        EXPECT_EQ(
+            queryItemsByName(request.query),
+            (std::map<std::string, std::string>{{"q", "'" + parent + "' in parents"}, {"fields", fields}}));
         EXPECT_TRUE(request.header("Authorization").starts_with("Bearer ya29."));
     }
     const auto outcome = run(listing("'" + folder + "' in parents", fields));
@@ -205,7 +208,8 @@ TEST_F(DriveServiceTest, ANameEndsItsLiteralOnlyWhereItEnds) {
     };
     const Case cases[] = {{"it's.mp3", 1}, {"x' or name != '", 0}, {"a\\", 0}, {"other.mp3", 1}};
     for (const auto& item : cases) {
-        const std::string q = "'root' in parents and name = " + driveQueryLiteral(item.name) + " and trashed = false";
+        const std::string q =
+            "'root' in parents and name = " + driveQueryLiteral(item.name) + " and trashed = false";
         const auto outcome = run(listing(q));
         ASSERT_FALSE(outcome.error) << item.name << ": " << outcome.error->localizedDescription;
         EXPECT_EQ(std::get<DriveFileList>(outcome.result).files->size(), item.matches) << item.name;
@@ -387,15 +391,16 @@ TEST_F(DriveServiceTest, MediaStreamsIntoAHiddenFileOfTheFolderAsked) {
     std::int64_t received = 0;
     bool ended = false;
     Outcome outcome;
-    auto ticket = service->executeQuery(query, [&](const std::shared_ptr<DriveServiceTicket>&,
-                                                   const DriveQueryResult& result, const std::optional<Error>& error) {
-        outcome.error = error;
-        if (const auto* media = std::get_if<DriveMediaFile>(&result)) {
-            outcome.mediaPath = media->path;
-            outcome.mediaContent = readTextFile(media->path);
-        }
-        ended = true;
-    });
+    auto ticket =
+        service->executeQuery(query, [&](const std::shared_ptr<DriveServiceTicket>&,
+                                         const DriveQueryResult& result, const std::optional<Error>& error) {
+            outcome.error = error;
+            if (const auto* media = std::get_if<DriveMediaFile>(&result)) {
+                outcome.mediaPath = media->path;
+                outcome.mediaContent = readTextFile(media->path);
+            }
+            ended = true;
+        });
     ticket->setReceivedProgressBlock([&received](std::int64_t, std::int64_t total) { received = total; });
     ASSERT_TRUE(RunLoop::main().runUntil([&ended] { return ended; }, 20.0));
     ASSERT_FALSE(outcome.error) << outcome.error->localizedDescription;
@@ -468,10 +473,11 @@ TEST_F(DriveServiceTest, HostileAnswersAreErrorsNotListings) {
 
 TEST_F(DriveServiceTest, RequestsGoThroughTheRenewalAndARevokedSignInIsForgotten) {
     google->fake().setAccessTokenLifetime(30); // less than the renewal margin
-    service->authorizer = std::make_shared<GIDAuthorizer>(google->configuration(), GIDSignIn::keychainAccount, "1",
-                                                          "a@example.com", std::nullopt, std::nullopt,
+    service->authorizer = std::make_shared<GIDAuthorizer>(google->configuration(), GIDSignIn::keychainAccount,
+                                                          "1", "a@example.com", std::nullopt, std::nullopt,
                                                           google->storeEarlierSignIn());
-    for (int round = 0; round < 2; ++round) ASSERT_FALSE(run(listing("'root' in parents")).error);
+    for (int round = 0; round < 2; ++round)
+        ASSERT_FALSE(run(listing("'root' in parents")).error);
     EXPECT_EQ(tokenGrants(), 2u); // each request found a token about to expire
 
     google->fake().setAccessTokenLifetime(3599);
@@ -517,7 +523,8 @@ TEST_F(DriveServicePagesAndRetriesTest, EveryPageIsGatheredInOrder) {
             google->fake().addFile(folder, names.back(), "a");
         }
         google->fake().driveServer().clearRequests();
-        const auto run = runThroughWaits(listing("'" + folder + "' in parents", "nextPageToken,files(id,name)"));
+        const auto run =
+            runThroughWaits(listing("'" + folder + "' in parents", "nextPageToken,files(id,name)"));
         ASSERT_FALSE(run.outcome.error) << run.outcome.error->localizedDescription;
         EXPECT_EQ(namesOf(run.outcome.result), names);
         EXPECT_FALSE(std::get<DriveFileList>(run.outcome.result).nextPageToken);
@@ -546,14 +553,16 @@ TEST_F(DriveServicePagesAndRetriesTest, BusyAnswersAreSentAgainAfterOneThenTwoSe
         std::vector<TimeInterval> waits;
         int code; // 0: the listing arrives
     };
-    const Case cases[] = {{503, 1, {1}, 0}, {429, 2, {1, 2}, 0}, {500, 3, {1, 2}, 500}, {503, 3, {1, 2}, 503}};
+    const Case cases[] = {
+        {503, 1, {1}, 0}, {429, 2, {1, 2}, 0}, {500, 3, {1, 2}, 500}, {503, 3, {1, 2}, 503}};
     for (const auto& item : cases) {
         google->fake().driveServer().clearRequests();
         google->fake().driveServer().answerNextRequestsWith(item.failures, item.status,
                                                             R"({"error": {"code": 1, "message": "Busy"}})");
         const auto run = runThroughWaits(listing("'root' in parents"));
         ASSERT_EQ(run.waits.size(), item.waits.size()) << item.status;
-        for (std::size_t at = 0; at < run.waits.size(); ++at) EXPECT_NEAR(run.waits[at], item.waits[at], 0.001);
+        for (std::size_t at = 0; at < run.waits.size(); ++at)
+            EXPECT_NEAR(run.waits[at], item.waits[at], 0.001);
         EXPECT_EQ(driveRequestCount(), item.waits.size() + 1) << item.status;
         if (item.code == 0) {
             ASSERT_FALSE(run.outcome.error) << item.status;
@@ -589,8 +598,8 @@ TEST_F(DriveServicePagesAndRetriesTest, UploadsAndDownloadsAreSentAgainWhole) {
     google->fake().failNextUploads(1, 429, "Rate Limit Exceeded");
     DriveFile file;
     file.name = "take1.mp3";
-    auto run = runThroughWaits(
-        DriveQuery::filesCreate(file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
+    auto run = runThroughWaits(DriveQuery::filesCreate(
+        file, DriveUploadParameters::uploadParametersWithFileURL(path, "audio/mpeg")));
     ASSERT_FALSE(run.outcome.error) << run.outcome.error->localizedDescription;
     const auto uploads = google->fake().driveServer().requests();
     ASSERT_EQ(uploads.size(), 2u);
@@ -650,7 +659,8 @@ TEST_F(DriveServicePagesAndRetriesTest, WithTheFlagsOffOnePageAndOneAttempt) {
     service->shouldFetchNextPages = false;
     service->retryEnabled = false;
     google->fake().setPageSize(2);
-    for (int at = 0; at < 3; ++at) google->fake().addFile("root", "take" + std::to_string(at) + ".mp3", "a");
+    for (int at = 0; at < 3; ++at)
+        google->fake().addFile("root", "take" + std::to_string(at) + ".mp3", "a");
     auto run = runThroughWaits(listing("'root' in parents", "nextPageToken,files(id,name)"));
     ASSERT_FALSE(run.outcome.error);
     EXPECT_EQ(namesOf(run.outcome.result), (std::vector<std::string>{"take0.mp3", "take1.mp3"}));

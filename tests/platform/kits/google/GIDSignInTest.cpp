@@ -10,8 +10,8 @@
 #include "support/DataFolderTest.h"
 #include "support/GoogleDriveTestSupport.h"
 #include "support/OneDriveTestSupport.h"
-#include "support/ScreenDriver.h"
 #include "support/QueryItemsByName.h"
+#include "support/ScreenDriver.h"
 
 #include <fstream>
 #include <functional>
@@ -100,7 +100,8 @@ class GIDInteractiveSignInTest : public DataFolderTest {
                 ended = true;
             });
         const auto lines = console.lines();
-        return signInAddressIn(std::vector<std::string>(lines.begin() + linesBefore, lines.end())).value_or("");
+        return signInAddressIn(std::vector<std::string>(lines.begin() + linesBefore, lines.end()))
+            .value_or("");
     }
     testing::AssertionResult waitForEnd() {
         if (RunLoop::main().runUntil([this] { return ended; }, 20.0)) return testing::AssertionSuccess();
@@ -157,8 +158,10 @@ TEST_F(GIDInteractiveSignInTest, AsksWithPKCEStateAndScopesInOrderAndKeepsTheAcc
     std::ifstream file(preferences);
     const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     for (const auto& line : console.lines())
-        for (const auto& token : tokens) EXPECT_EQ(line.find(token), std::string::npos) << line;
-    for (const auto& token : tokens) EXPECT_EQ(saved.find(token), std::string::npos);
+        for (const auto& token : tokens)
+            EXPECT_EQ(line.find(token), std::string::npos) << line;
+    for (const auto& token : tokens)
+        EXPECT_EQ(saved.find(token), std::string::npos);
 
     GIDSignIn::sharedInstance().signOut();
     EXPECT_FALSE(GIDSignIn::sharedInstance().currentUser());

@@ -121,10 +121,11 @@ TEST_F(ODClientTest, ARefusalFromTheDownloadHostRenewsNoGraphToken) {
     fake().downloadServer().answerNextRequestsWith(1, 401);
     std::atomic<bool> done = false;
     std::optional<ODError> failure;
-    client->download(client->contentRequestForItem(id), [&](std::optional<URL>, std::optional<ODError> error) {
-        failure = error;
-        done = true;
-    });
+    client->download(client->contentRequestForItem(id),
+                     [&](std::optional<URL>, std::optional<ODError> error) {
+                         failure = error;
+                         done = true;
+                     });
     ASSERT_TRUE(waitFor(done));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->statusCode, 401);

@@ -1,8 +1,8 @@
 #include "ODClientTestSupport.h"
 
 #include "support/ConsoleCapture.h"
-#include "support/http/LocalHTTPServer.h"
 #include "support/ScreenDriver.h"
+#include "support/http/LocalHTTPServer.h"
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/PercentEncoding.h"
@@ -10,8 +10,8 @@
 #include "platform/kits/onedrive/ODSignIn.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
-#include "support/TemporaryFolder.h"
 #include "support/QueryItemsByName.h"
+#include "support/TemporaryFolder.h"
 
 #include <fstream>
 #include <map>

@@ -1,9 +1,9 @@
 #include "WebDAVReportRecorder.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/kits/webdav/WebDAVError.h"
 #include "platform/net/HTTPTransferEngine.h"
 #include "platform/net/URLError.h"
-#include "platform/kits/webdav/WebDAVError.h"
 #include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 #include "support/WebDAVRecordingServer.h"

@@ -24,8 +24,8 @@ Result<std::vector<WebDAVEntry>> read(const std::string& document) {
 }
 
 TEST(WebDAVMultistatusTest, BytesNotOfTheDeclaredEncodingAreUnreadableAndNeverPrinted) {
-    const std::string body = "<D:multistatus xmlns:D=\"DAV:\">" + response("/dav/a\xff\xfe.mp3", "") +
-                             "</D:multistatus>";
+    const std::string body =
+        "<D:multistatus xmlns:D=\"DAV:\">" + response("/dav/a\xff\xfe.mp3", "") + "</D:multistatus>";
     for (const std::string encoding : {"ISO-2022-JP", "Shift_JIS", "EUC-JP"}) {
         SCOPED_TRACE(encoding);
         testing::internal::CaptureStderr();

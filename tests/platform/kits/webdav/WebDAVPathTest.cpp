@@ -1,6 +1,6 @@
 #include "platform/kits/webdav/WebDAVPath.h"
-#include "platform/net/URLError.h"
 #include "platform/kits/webdav/WebDAVServerAddress.h"
+#include "platform/net/URLError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "WebDAVReportRecorder.h"
 
+#include "platform/kits/webdav/WebDAVError.h"
 #include "platform/net/HTTPCoreTestSupport.h"
 #include "platform/net/URLError.h"
-#include "platform/kits/webdav/WebDAVError.h"
 #include "support/RcloneWebDAVServer.h"
 #include "support/TemporaryFolder.h"
 
