@@ -294,6 +294,8 @@ void RecordingVC::stopRecording(std::shared_ptr<UIControl>) {
 
 void RecordingVC::saveAndClose() {
     pauseRecording();
+    // A new recording stopped before its first frame holds nothing: it is not kept as an empty file.
+    if (!viewModel->isContRecord && abandonWhenNothingWasRecorded("nothing was recorded before Stop")) return;
     // An error already shown has left what was recorded up to it, which is saved; any other is the save's.
     const auto recordingError = recordingErrorShown_ ? std::nullopt : recordClient->lastError();
     recordingErrorShown_ = true;

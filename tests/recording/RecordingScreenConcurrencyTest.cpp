@@ -386,6 +386,29 @@ TEST_F(RecordingScreenConcurrencyTest, EndingOrFailingBeforeTheFirstFrameMeansTh
     }
 }
 
+// Stop before any sound: a new recording leaves nothing and says so; a continuation keeps its file as it was.
+TEST_F(RecordingScreenConcurrencyTest, StopBeforeTheFirstFrameKeepsNoEmptyRecording) {
+    open();
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver.alert() != nullptr; }, 30));
+    ASSERT_TRUE(driver.alert()->message);
+    EXPECT_EQ(*driver.alert()->message, "The recording could not start: nothing was recorded before Stop");
+    EXPECT_EQ(regularFilesIn(documents()), 0);
+    ASSERT_TRUE(driver.tapAlertButton("OK"));
+    EXPECT_EQ(recordingCount(), 0);
+    navigation->popViewControllerAnimated(false);
+    driver.settle();
+
+    const std::string continued = makeRecording(documents() + "/earlier.mp3", 2);
+    const auto earlier = fileBytes(continued);
+    open(continued);
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return recordingCount() == 1; }, 30));
+    EXPECT_EQ(driver.alert(), nullptr);
+    EXPECT_EQ(fileBytes(continued), earlier);
+    EXPECT_EQ(regularFilesIn(documents()), 1);
+}
+
 // Ten short stretches of 0.35 s: the clock shows the 3.5 s recorded, not the whole seconds of each stretch.
 TEST_F(RecordingScreenConcurrencyTest, TheClockShowsTheTimeRecordedAcrossShortPauses) {
     open();
