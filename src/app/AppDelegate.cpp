@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/SharedAppDelegate.h"
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/dropbox/DropboxAppConfiguration.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
@@ -25,6 +26,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
 #include "settings/FirstLaunchDefaults.h"
+#include "shared/CloudUtility.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/ServiceConfiguration.h"
 #include "shared/SettingsKeys.h"
@@ -224,4 +226,53 @@ std::string AppDelegate::getTheFormatDate(Date date) const {
     formatter.dateStyle = DateFormatterStyle::mediumStyle;
     formatter.timeStyle = DateFormatterStyle::none;
     return "Modified: " + formatter.stringFromDate(date);
+}
+
+// -- members kept for older screens --
+
+void AppDelegate::showProgressViewWithText(const std::string& text) {
+    DispatchQueue::main().async([weak = weak_from_this(), text] {
+        auto self = weak.lock();
+        if (!self || !self->window_) return;
+        auto root = self->window_->rootViewController();
+        auto hud = std::make_shared<ProgressHUD>(root ? root->view()->frame() : self->window_->bounds());
+        hud->backgroundView()->style = ProgressHUDBackgroundStyle::solidColor;
+        hud->backgroundView()->color = UIColor::blackColor().colorWithAlphaComponent(0.3);
+        hud->label()->text = text;
+        self->replaceDisplay(std::move(hud));
+    });
+}
+
+void AppDelegate::hideCustomProgressView() {
+    hidehud();
+}
+
+std::shared_ptr<AppDelegate> AppDelegate::initAppDelegate() {
+    return sharedAppDelegate();
+}
+
+std::int64_t AppDelegate::getTheNumberOfFilesInFolder(const std::string& path) {
+    auto entries = NSFileManager::defaultManager().contentsOfDirectoryAtPath(path);
+    return entries ? static_cast<std::int64_t>(entries->size()) : 0;
+}
+
+double AppDelegate::getFileSize(const std::string& path) {
+    auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(path);
+    if (!attributes) return 0;
+    FileDate = attributes->modificationDate;
+    return static_cast<double>(attributes->size.value_or(0)) / 1048576.0;
+}
+
+std::shared_ptr<UIImage> AppDelegate::getTheImage(const std::string& extension) {
+    return CloudUtility::getTheImage(extension);
+}
+
+void AppDelegate::formatTheFileNameLabel(UILabel& label) {
+    CloudUtility::formatTheFileNameLabel(label);
+}
+
+void AppDelegate::formatDetailFileName(UILabel& label) {
+    label.backgroundColor = UIColor::clearColor();
+    label.font = UIFont::fontWithName("Helvetica", 12);
+    label.textColor = CloudUtility::getColor("626262");
 }

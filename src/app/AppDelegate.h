@@ -4,12 +4,17 @@
 #include "platform/foundation/URL.h"
 #include "platform/system/ProgressHUD.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/UIImage.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "shared/AppServices.h"
 #include "shared/File.h"
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +97,32 @@ class AppDelegate : public UIApplicationDelegate,
     void setPasscodeStyle();
     void setupccessibility();
     void logFacebookEvent(const std::string& name);
+
+    // -- members kept for older screens; nothing of the application calls them --
+    // The modification date the last getFileSize found; none before.
+    std::optional<Date> FileDate;
+    std::shared_ptr<UINavigationController> navController;
+    bool isContinue = false;
+    std::int64_t PasteFile = 0;
+    nlohmann::json data;
+    // A busy display over the root screen's area, dimmed black at 0.3, with the text as its label (any
+    // thread).
+    void showProgressViewWithText(const std::string& text);
+    // As hidehud (any thread).
+    void hideCustomProgressView();
+    // The application's delegate (as sharedAppDelegate).
+    static std::shared_ptr<AppDelegate> initAppDelegate();
+    // The number of entries of the folder; 0 when it cannot be read.
+    static std::int64_t getTheNumberOfFilesInFolder(const std::string& path);
+    // The size in megabytes with a fraction; when the attributes read, FileDate takes their modification
+    // date. 0, FileDate as it was, when they do not.
+    double getFileSize(const std::string& path);
+    // The cloud rows' icon of the extension.
+    static std::shared_ptr<UIImage> getTheImage(const std::string& extension);
+    // Clear, one line, shrinks to fit, "555555", "HelveticaNeue" 18.
+    static void formatTheFileNameLabel(UILabel& label);
+    // Clear, "626262", "Helvetica" 12.
+    static void formatDetailFileName(UILabel& label);
 
   private:
     // On the main queue: takes down the display that is up, then shows hud over the window.

@@ -20,7 +20,7 @@ namespace {
 // Sub-folders of the documents folder are listed like recordings.
 std::vector<SortableFile> listLocalFolder(const std::string& folder) {
     std::vector<SortableFile> entries;
-    for (auto& entry : entriesInDirectory(folder)) {
+    for (auto& entry : filesInDirectory(folder)) {
         if (!isListedInDocuments(entry.url.lastPathComponent())) continue;
         if (auto sortable = sortableFileOf(std::move(entry))) entries.push_back(std::move(*sortable));
     }

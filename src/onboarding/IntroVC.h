@@ -5,6 +5,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UISplitViewControllerDelegate.h"
 #include "platform/uikit/UIViewController.h"
 
 #include <memory>
@@ -19,7 +20,8 @@
 // Main thread only.
 class IntroVC : public UIViewController,
                 public UICollectionViewDataSource,
-                public UICollectionViewDelegateFlowLayout {
+                public UICollectionViewDelegateFlowLayout,
+                public UISplitViewControllerDelegate {
   public:
     IntroVC();
 

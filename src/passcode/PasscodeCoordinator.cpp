@@ -181,6 +181,18 @@ void PasscodeCoordinator::passcodeSetupCancelled() {
     dismissLockScreen();
 }
 
+void PasscodeCoordinator::passcodeVerificationFailed() {
+    if (auto completion = std::exchange(verificationCompletedBlock_, {})) completion(false);
+}
+
+CATransition PasscodeCoordinator::transitionAnimation(const std::string& type) {
+    auto transition = CATransition::animation();
+    transition.duration = 0.2;
+    transition.type = type;
+    transition.subtype = kCATransitionFromBottom;
+    return transition;
+}
+
 // -- storage --
 
 bool PasscodeCoordinator::setPasscode(const std::string& passcode) {

@@ -6,6 +6,7 @@
 #include "passcode/PasscodeViewControllerDelegate.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/CATransition.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
@@ -84,6 +85,8 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     void didSetupPasscode() override;
     void didVerifyPasscode() override;
     void passcodeSetupCancelled() override;
+    // The verification's completion hears false; the screen stays.
+    void passcodeVerificationFailed() override;
 
     // -- storage --
     // False (with a console line) when the keychain did not take it.
@@ -137,7 +140,23 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
         buttonStyleProvider_ = std::move(provider);
     }
 
+    // -- looks no screen reads --
+    UIColor errorLabelColor() const { return errorLabelColor_.value_or(UIColor::whiteColor()); }
+    void setErrorLabelColor(UIColor color) { errorLabelColor_ = std::move(color); }
+    UIColor errorLabelBackgroundColor() const {
+        return errorLabelBackgroundColor_.value_or(UIColor::redColor());
+    }
+    void setErrorLabelBackgroundColor(UIColor color) { errorLabelBackgroundColor_ = std::move(color); }
+    UIFont errorLabelFont() const { return errorLabelFont_.value_or(UIFont::systemFontOfSize(15)); }
+    void setErrorLabelFont(UIFont font) { errorLabelFont_ = std::move(font); }
+    // A transition of that kind from the bottom, lasting 0.2 s.
+    static CATransition transitionAnimation(const std::string& type);
+
   private:
+    std::optional<UIColor> errorLabelColor_;
+    std::optional<UIColor> errorLabelBackgroundColor_;
+    std::optional<UIFont> errorLabelFont_;
+
     void makeLockWindow();
     void lockIfNeeded();
     void storeDate(const char* account);

@@ -11,4 +11,6 @@ class PasscodeViewControllerDelegate {
     virtual void passcodeSetupCancelled() {}
     // The passcode was entered right.
     virtual void didVerifyPasscode() {}
+    // A wrong passcode ended the verification; the screen never sends it (a wrong entry starts again).
+    virtual void passcodeVerificationFailed() {}
 };

@@ -288,6 +288,13 @@ void PlayerViewController::disViewController() {
     }
 }
 
+void PlayerViewController::handlePlayerUpdate(const NSNotification&) {
+    if (playerIsPlaying()) audioPlayer->pause();
+    if (timer) timer->invalidate();
+    timer.reset();
+    updatePlayPauseButton(false);
+}
+
 void PlayerViewController::updatePlayPauseButton(bool playing) {
     playPauseButton->setImage(UIImage::imageNamed(playing ? "pause_Player" : "play_player"),
                               UIControlStateNormal);

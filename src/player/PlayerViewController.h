@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+enum class PlayerRepeatShuffle { repeatSong, shuffleSong, none };
+
 // Posted, with no sender, each time the seek slider moves; user info "time": the slider's value in seconds.
 inline const std::string kPlayerDidUpdateNotification = "kPlayerDidUpdateNotification";
 
@@ -59,9 +61,13 @@ class PlayerViewController : public UIViewController, public AVAudioPlayerDelega
 
     const std::shared_ptr<PlayerViewModel> viewModel;
     std::shared_ptr<AVAudioPlayer> audioPlayer;
+    // Nothing reads it.
+    std::string navTitle;
     // When set before the view loads, loading does not start playback.
     bool isFirstLaunch = false;
     std::shared_ptr<NSTimer> timer;
+    // The player plays one entry only; nothing reads it.
+    PlayerRepeatShuffle isPlayerRepeatShuffle = PlayerRepeatShuffle::none;
 
     // What the opener hands over before the view loads; the view model keeps it.
     const std::vector<std::shared_ptr<File>>& records() const { return viewModel->records; }
@@ -86,6 +92,8 @@ class PlayerViewController : public UIViewController, public AVAudioPlayerDelega
     void playerUpdated(const NSNotification& notification);
     void handleInterruption(const NSNotification& notification);
     void handleRouteChange(const NSNotification& notification);
+    // Stops playing for good: pauses, drops the timer and shows "Play". Nothing observes with it.
+    virtual void handlePlayerUpdate(const NSNotification& notification);
 
     // -- audio player --
     void audioPlayerDidFinishPlaying(AVAudioPlayer& player, bool successfully) override;

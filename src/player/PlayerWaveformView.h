@@ -3,6 +3,7 @@
 #include "platform/audio/AVAudioPlayer.h"
 #include "platform/audio/AVAudioPlayerDelegate.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/system/MPVolumeView.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UISlider.h"
@@ -39,6 +40,8 @@ class PlayerWaveformView : public UIView, public AVAudioPlayerDelegate {
     std::optional<std::string> currentPath;
     // The position in seconds at every tick while playing.
     std::function<void(float seconds)> callback;
+    // Made with the view; nothing places it.
+    const std::shared_ptr<MPVolumeView> volumeView = std::make_shared<MPVolumeView>();
 
     // currentPath (none: "") + "/" + the file name; none without a file name.
     virtual std::shared_ptr<File> currentRecord() const;

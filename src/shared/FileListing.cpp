@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Console.h"
 
-std::vector<DirectoryEntry> entriesInDirectory(const std::string& folderPath) {
+std::vector<DirectoryEntry> filesInDirectory(const std::string& folderPath) {
     auto entries = contentsWithAttributesOfDirectoryAtURL(URL::fileURLWithPath(folderPath, true));
     if (!entries) {
         consoleLog("Error reading contents of directory at path: " + folderPath);

@@ -31,8 +31,11 @@ void TempiFFT::forwardTransform(const std::vector<float>& input) {
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] *= window_[i];
     }
-    std::vector<float> real(static_cast<std::size_t>(halfSize_));
-    std::vector<float> imaginary(static_cast<std::size_t>(halfSize_));
+    if (!complexBuffer_) {
+        const auto half = static_cast<std::size_t>(halfSize_);
+        complexBuffer_ = SplitComplex{std::vector<float>(half), std::vector<float>(half)};
+    }
+    auto& [real, imaginary] = *complexBuffer_;
     fftSetup_->forward(samples.data(), real.data(), imaginary.data());
     magnitudes_.resize(static_cast<std::size_t>(halfSize_));
     for (std::size_t k = 0; k < magnitudes_.size(); ++k)

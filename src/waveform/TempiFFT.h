@@ -55,4 +55,10 @@ class TempiFFT {
     std::vector<float> window_;
     std::unique_ptr<RealFFT> fftSetup_;
     bool hasPerformedFFT_ = false;
+    // The transform's working buffer: halfSize real and halfSize imaginary parts, made on first use.
+    struct SplitComplex {
+        std::vector<float> real;
+        std::vector<float> imaginary;
+    };
+    std::optional<SplitComplex> complexBuffer_;
 };

@@ -8,7 +8,7 @@ WaveformLiveView::WaveformLiveView(CGRect frame) : WaveformLiveView(defaultConfi
 }
 
 WaveformLiveView::WaveformLiveView(Waveform::Configuration configuration)
-    : UIView(CGRectZero, std::make_unique<WaveformLiveLayer>()), configuration_(std::move(configuration)) {
+    : UIView(CGRectZero, layerClass()), configuration_(std::move(configuration)) {
     configureLayer();
 }
 
@@ -19,6 +19,10 @@ const Waveform::Configuration& WaveformLiveView::defaultConfiguration() {
         Waveform::Dampening(0.125f, Waveform::Dampening::Sides::both, [](float x) { return x * x; }),
         Waveform::Position::middle(), UIScreen::mainScreen().scale(), 0.95, false);
     return configuration;
+}
+
+std::unique_ptr<CALayer> WaveformLiveView::layerClass() {
+    return std::make_unique<WaveformLiveLayer>();
 }
 
 WaveformLiveLayer& WaveformLiveView::liveLayer() {

@@ -4,6 +4,7 @@
 #include "waveform/WaveformConfiguration.h"
 #include "waveform/WaveformLiveLayer.h"
 
+#include <memory>
 #include <vector>
 
 // The live waveform of the recording screen: a thin view over its WaveformLiveLayer, which keeps one
@@ -18,6 +19,8 @@ class WaveformLiveView : public UIView {
     // Built once, at first use, with the main screen's scale then: clear background, a gradient of black
     // then gray, a fade over 0.125 of both sides easing x × x, centred, 0.95 of the height, no antialiasing.
     static const Waveform::Configuration& defaultConfiguration();
+    // The view's own kind of layer: a WaveformLiveLayer.
+    static std::unique_ptr<CALayer> layerClass();
 
     bool shouldDrawSilencePadding() const { return shouldDrawSilencePadding_; }
     // Redraws at once.

@@ -322,4 +322,29 @@ TEST_F(PlayerScreenTest, BackPausesStopsTheTimerAndLeaves) {
     AudioSession::sharedInstance().postInterruption(AudioSessionInterruptionType::began);
 }
 
+// Nothing observes with handlePlayerUpdate: the slider's notification leaves playback alone. Run, it stops
+// playing for good: the player pauses, the timer goes and "Play" shows; a later tick moves nothing.
+TEST_F(PlayerScreenTest, HandlePlayerUpdateStopsPlayingAndTheTimer) {
+    show({playerFixture("tone.wav")});
+    NSNotificationCenter::defaultCenter().postNotificationName(kPlayerDidUpdateNotification, nullptr,
+                                                               {{"time", 1.0f}});
+    ASSERT_TRUE(player->audioPlayer->isPlaying());
+    ASSERT_TRUE(player->timer);
+
+    player->handlePlayerUpdate(NSNotification{kPlayerDidUpdateNotification, nullptr, {}});
+    EXPECT_FALSE(player->audioPlayer->isPlaying());
+    EXPECT_FALSE(player->timer);
+    EXPECT_EQ(player->playPauseButton->currentImage()->name(), "play_player");
+    EXPECT_EQ(player->playPauseButton->accessibilityLabel, "Play");
+    const double stoppedAt = player->audioPlayer->currentTime();
+    time.advance(1.0);
+    driver.settle();
+    EXPECT_EQ(player->audioPlayer->currentTime(), stoppedAt);
+
+    // Run again while paused: nothing starts.
+    player->handlePlayerUpdate(NSNotification{kPlayerDidUpdateNotification, nullptr, {}});
+    EXPECT_FALSE(player->audioPlayer->isPlaying());
+    EXPECT_FALSE(player->timer);
+}
+
 } // namespace

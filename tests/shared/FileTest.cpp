@@ -29,12 +29,12 @@ TEST(FileListingTest, ListsEveryEntryAndSaysSo) {
     TemporaryFolder folder;
     {
         ConsoleCapture console;
-        EXPECT_TRUE(entriesInDirectory(folder.path()).empty());
+        EXPECT_TRUE(filesInDirectory(folder.path()).empty());
         EXPECT_EQ(console.lines(), std::vector<std::string>{"Loaded files: []"});
     }
     writeTextFile(folder.file(".DS_Store"), "");
     std::filesystem::create_directory(folder.file("ICloud"));
-    auto entries = entriesInDirectory(folder.path());
+    auto entries = filesInDirectory(folder.path());
     std::vector<std::string> names;
     for (const auto& entry : entries)
         names.push_back(entry.url.lastPathComponent());
@@ -44,7 +44,7 @@ TEST(FileListingTest, ListsEveryEntryAndSaysSo) {
 
 TEST(FileListingTest, MissingFolderGivesNothingAndTwoLines) {
     ConsoleCapture console;
-    EXPECT_TRUE(entriesInDirectory("/no/such/folder").empty());
+    EXPECT_TRUE(filesInDirectory("/no/such/folder").empty());
     auto lines = console.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Error reading contents of directory at path: /no/such/folder");

@@ -93,7 +93,7 @@ void BoxAuthManager::login(TokenCompletion completion) {
             self->handleAuthCallback(callbackURL, error, sentState, completion);
         });
     session->presentationContextProvider = shared();
-    session->prefersEphemeralWebBrowserSession = false;
+    session->setPrefersEphemeralWebBrowserSession(false);
     session->start();
 }
 

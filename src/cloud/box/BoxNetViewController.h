@@ -3,6 +3,7 @@
 #include "cloud/box/BoxEntry.h"
 #include "cloud/box/BoxManager.h"
 #include "platform/net/URLSessionDownloadTask.h"
+#include "platform/system/UIDocumentInteractionControllerDelegate.h"
 #include "platform/system/UIDocumentPickerDelegate.h"
 #include "platform/uikit/UIMenu.h"
 #include "platform/uikit/UITableView.h"
@@ -33,7 +34,8 @@
 class BoxNetViewController : public UIViewController,
                              public UITableViewDataSource,
                              public UITableViewDelegate,
-                             public UIDocumentPickerDelegate {
+                             public UIDocumentPickerDelegate,
+                             public UIDocumentInteractionControllerDelegate {
   public:
     // Whether a file may be downloaded, and why not.
     struct DownloadPermission {
@@ -104,6 +106,11 @@ class BoxNetViewController : public UIViewController,
     std::shared_ptr<UISwipeActionsConfiguration>
     trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
     void scrollViewDidScroll(UIScrollView& scrollView) override;
+    // A preview is shown from this screen.
+    std::shared_ptr<UIViewController>
+    documentInteractionControllerViewControllerForPreview(UIDocumentInteractionController&) override {
+        return shared_from_this();
+    }
 
     // -- document picker --
     void documentPickerDidPickDocumentsAtURLs(UIDocumentPickerViewController&,

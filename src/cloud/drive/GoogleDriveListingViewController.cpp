@@ -117,20 +117,24 @@ void GoogleDriveListingViewController::checkSignIn() {
                 screen->runSignedInSteps(user);
                 return;
             }
-            GIDSignIn::sharedInstance().signInWithPresentingViewController(
-                screen, std::nullopt, driveScopes(),
-                [screen](std::optional<GIDSignInResult> result, std::optional<Error> error) {
-                    screen->removeIndicator();
-                    if (error) {
-                        consoleLog("Google Sign-In Error: " + error->localizedDescription);
-                        presentOKAlert(screen, "Sign In Failed", error->localizedDescription);
-                        return;
-                    }
-                    if (!result || !result->user) return;
-                    consoleLog("Signed in: " + result->user->email);
-                    screen->runSignedInSteps(result->user);
-                    alertIfSignInNotSaved("Google Drive", result->signInSaved);
-                });
+            screen->startSignIn();
+        });
+}
+
+void GoogleDriveListingViewController::startSignIn() {
+    GIDSignIn::sharedInstance().signInWithPresentingViewController(
+        self(), std::nullopt, driveScopes(),
+        [screen = self()](std::optional<GIDSignInResult> result, std::optional<Error> error) {
+            screen->removeIndicator();
+            if (error) {
+                consoleLog("Google Sign-In Error: " + error->localizedDescription);
+                presentOKAlert(screen, "Sign In Failed", error->localizedDescription);
+                return;
+            }
+            if (!result || !result->user) return;
+            consoleLog("Signed in: " + result->user->email);
+            screen->runSignedInSteps(result->user);
+            alertIfSignInNotSaved("Google Drive", result->signInSaved);
         });
 }
 

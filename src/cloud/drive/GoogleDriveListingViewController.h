@@ -12,6 +12,8 @@
 #include "shared/TransferProgressAlert.h"
 #include "shared/UploadList.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,10 +71,19 @@ class GoogleDriveListingViewController : public UIViewController,
 
     void setupTableView();
     void checkSignIn();
+    // The interactive sign-in with the Drive scopes, presented from this screen.
+    void startSignIn();
     void confirmSignOut();
     void signOut();
     void loadFiles();
     void uploadSelectedFiles();
+    // A file of the run counts as finished, with the error that ended it (none: uploaded).
+    using UploadFinished = std::function<void(const std::string& name, const Error* error)>;
+    // Given the folder's answer about a namesake: replaces the first namesake's content, or creates the
+    // file in the folder; a failed answer uploads nothing. Either way finishUpload hears of the file.
+    void uploadOrReplaceFile(const std::string& path, const std::string& name, std::uint64_t size,
+                             const DriveQueryResult& result, const std::optional<Error>& error,
+                             const UploadFinished& finishUpload);
     void downloadFile(const DriveFile& file);
     void promptForFolderName();
     void createFolder(const std::string& name);

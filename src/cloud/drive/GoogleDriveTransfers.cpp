@@ -47,7 +47,7 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
     auto run = std::make_shared<UploadRun>();
     run->total = arrFilesToUpload.size();
     const std::string parent = folderId.value_or("root");
-    const auto finishUpload = [screen, run](const std::string& name, const Error* error) {
+    const UploadFinished finishUpload = [screen, run](const std::string& name, const Error* error) {
         if (error) run->failures.emplace_back(name, error->localizedDescription);
         if (++run->finished != run->total) return;
         DispatchQueue::main().async([screen, run] {
@@ -68,46 +68,52 @@ void GoogleDriveListingViewController::uploadSelectedFiles() {
         DriveQuery duplicates = DriveQuery::filesList();
         duplicates.q = driveQueryLiteral(parent) + " in parents and name = " + driveQueryLiteral(name) +
                        " and trashed = false";
-        driveService->executeQuery(duplicates, [screen, parent, path, name, size,
-                                                finishUpload](const std::shared_ptr<DriveServiceTicket>&,
-                                                              const DriveQueryResult& result,
-                                                              const std::optional<Error>& error) {
-            if (error) {
-                consoleLog("Check duplicate error: " + error->localizedDescription);
-                return finishUpload(name, &*error);
-            }
-            const auto parameters = DriveUploadParameters::uploadParametersWithFileURL(path, uploadMimeType);
-            DriveFile metadata;
-            metadata.name = name;
-            DriveQuery upload;
-            const auto* list = std::get_if<DriveFileList>(&result);
-            if (list && list->files && !list->files->empty() && list->files->front().identifier) {
-                upload = DriveQuery::filesUpdate(metadata, *list->files->front().identifier, parameters);
-            } else {
-                metadata.parents = std::vector<std::string>{parent};
-                upload = DriveQuery::filesCreate(metadata, parameters);
-            }
-            // The service has one progress handler; each upload takes over the one set just before it runs.
-            // The screen owns the service, so the handler holds the screen weakly.
-            std::weak_ptr<GoogleDriveListingViewController> weakScreen = screen;
-            screen->driveService->uploadProgressBlock =
-                [weakScreen, size](DriveServiceTicket&, std::uint64_t sent, std::uint64_t) {
-                    if (size == 0) return;
-                    const float fraction = static_cast<float>(sent) / static_cast<float>(size);
-                    DispatchQueue::main().async([weakScreen, fraction] {
-                        if (auto screen = weakScreen.lock())
-                            screen->transferProgress.updateProgress(fraction);
-                    });
-                };
-            screen->driveService->executeQuery(
-                upload,
-                [finishUpload, name](const std::shared_ptr<DriveServiceTicket>&, const DriveQueryResult&,
-                                     const std::optional<Error>& uploadError) {
-                    if (uploadError) consoleLog("Upload error: " + uploadError->localizedDescription);
-                    finishUpload(name, uploadError ? &*uploadError : nullptr);
-                });
-        });
+        driveService->executeQuery(
+            duplicates, [screen, path, name, size, finishUpload](const std::shared_ptr<DriveServiceTicket>&,
+                                                                 const DriveQueryResult& result,
+                                                                 const std::optional<Error>& error) {
+                screen->uploadOrReplaceFile(path, name, size, result, error, finishUpload);
+            });
     }
+}
+
+void GoogleDriveListingViewController::uploadOrReplaceFile(const std::string& path, const std::string& name,
+                                                           std::uint64_t size, const DriveQueryResult& result,
+                                                           const std::optional<Error>& error,
+                                                           const UploadFinished& finishUpload) {
+    if (error) {
+        consoleLog("Check duplicate error: " + error->localizedDescription);
+        return finishUpload(name, &*error);
+    }
+    const std::string parent = folderId.value_or("root");
+    const auto parameters = DriveUploadParameters::uploadParametersWithFileURL(path, uploadMimeType);
+    DriveFile metadata;
+    metadata.name = name;
+    DriveQuery upload;
+    const auto* list = std::get_if<DriveFileList>(&result);
+    if (list && list->files && !list->files->empty() && list->files->front().identifier) {
+        upload = DriveQuery::filesUpdate(metadata, *list->files->front().identifier, parameters);
+    } else {
+        metadata.parents = std::vector<std::string>{parent};
+        upload = DriveQuery::filesCreate(metadata, parameters);
+    }
+    // The service has one progress handler; each upload takes over the one set just before it runs.
+    // The screen owns the service, so the handler holds the screen weakly.
+    std::weak_ptr<GoogleDriveListingViewController> weakScreen = self();
+    driveService->uploadProgressBlock = [weakScreen, size](DriveServiceTicket&, std::uint64_t sent,
+                                                           std::uint64_t) {
+        if (size == 0) return;
+        const float fraction = static_cast<float>(sent) / static_cast<float>(size);
+        DispatchQueue::main().async([weakScreen, fraction] {
+            if (auto screen = weakScreen.lock()) screen->transferProgress.updateProgress(fraction);
+        });
+    };
+    driveService->executeQuery(upload, [finishUpload, name](const std::shared_ptr<DriveServiceTicket>&,
+                                                            const DriveQueryResult&,
+                                                            const std::optional<Error>& uploadError) {
+        if (uploadError) consoleLog("Upload error: " + uploadError->localizedDescription);
+        finishUpload(name, uploadError ? &*uploadError : nullptr);
+    });
 }
 
 void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {

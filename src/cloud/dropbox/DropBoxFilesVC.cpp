@@ -550,3 +550,9 @@ void DropBoxFilesVC::btnLogOutCLicked() {
             self->presentViewController(alert, true);
         });
 }
+
+void DropBoxFilesVC::DownoloadingTheDropBoxFile(const std::string&) {
+    if (!appDelegate) return;
+    appDelegate->setUpProgressViewWithTitle("Download Progress", lastPathComponent(downloadPath));
+    appDelegate->showDownloadProgressinView();
+}

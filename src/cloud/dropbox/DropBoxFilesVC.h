@@ -76,6 +76,9 @@ class DropBoxFilesVC : public UIViewController, public UITableViewDataSource, pu
     void renameFile(const DBMetadata& entry, const std::string& newName);
     void deleteFile(const DBMetadata& entry);
     void showUploadProgressPopupWithTitle(const std::string& title, const std::string& fileName);
+    // The application's progress display titled "Download Progress" over downloadPath's last component
+    // (the folder given is not read); no flow uses it.
+    void DownoloadingTheDropBoxFile(const std::string& localFolderPath);
 
     // -- view controller --
     void viewDidLoad() override;

@@ -45,6 +45,7 @@ std::string errorTitle(const ODError& error) {
 void ODXItemCollectionViewController::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
+    appDelegate = appServices();
     newFolder->enabled = false;
     logout->enabled = false;
     upload->enabled = false;
@@ -181,8 +182,12 @@ void ODXItemCollectionViewController::loadChildren() {
     }
     newFolder->enabled = true;
     logout->enabled = true;
-    loadChildrenWithRequest(
-        client->childrenRequest(folderShown().id.value_or("root"), ODThumbnailExpansion::thumbnails));
+    const auto& flags = client->serviceFlags();
+    const bool noThumbnails =
+        std::find(flags.begin(), flags.end(), ODClient::noThumbnailsFlag) != flags.end();
+    loadChildrenWithRequest(client->childrenRequest(folderShown().id.value_or("root"),
+                                                    noThumbnails ? ODThumbnailExpansion::none
+                                                                 : ODThumbnailExpansion::thumbnails));
 }
 
 void ODXItemCollectionViewController::loadChildrenWithRequest(const ODChildrenRequest& request) {
@@ -226,8 +231,11 @@ void ODXItemCollectionViewController::onLoadedChildren(const std::vector<ODItem>
         if (listed.insert(identifier).second) itemsLookup.push_back(identifier);
         items[identifier] = child;
     }
+    loadThumbnails(children);
     tableView->reloadData();
 }
+
+void ODXItemCollectionViewController::loadThumbnails(const std::vector<ODItem>&) {}
 
 const ODItem& ODXItemCollectionViewController::itemForIndex(const IndexPath& indexPath) const {
     return items.at(itemsLookup.at(static_cast<std::size_t>(indexPath.row)));
@@ -426,6 +434,7 @@ void ODXItemCollectionViewController::addCreatedFolder(const std::optional<ODIte
     }
     onMainQueue([folder](ODXItemCollectionViewController& screen) {
         screen.items[*folder->id] = *folder;
+        screen.loadThumbnails({*folder});
         screen.refresh();
     });
 }

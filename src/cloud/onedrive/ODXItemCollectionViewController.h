@@ -10,6 +10,7 @@
 #include "platform/uikit/UIRefreshControl.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/AppServices.h"
 #include "shared/UploadList.h"
 
 #include <cstdint>
@@ -75,6 +76,8 @@ class ODXItemCollectionViewController : public UIViewController,
     void loadChildren();
     void loadChildrenWithRequest(const ODChildrenRequest& request);
     void onLoadedChildren(const std::vector<ODItem>& children);
+    // The rows show icons by kind and nothing shows a thumbnail, so no thumbnail is fetched.
+    void loadThumbnails(const std::vector<ODItem>& children);
     const ODItem& itemForIndex(const IndexPath& indexPath) const;
     std::shared_ptr<ODXItemCollectionViewController> collectionViewWithItem(const ODItem& item);
 
@@ -96,6 +99,9 @@ class ODXItemCollectionViewController : public UIViewController,
     void showMovedOrCopiedItem(const std::optional<ODItem>& item, const std::optional<ODError>& error);
     void showRenamedItem(const std::string& oldName, const std::string& newName,
                          const std::optional<ODError>& error);
+
+    // Taken when the view loads; its progress display shows the screen's work.
+    std::shared_ptr<AppServices> appDelegate;
 
     // -- view controller --
     void viewDidLoad() override;

@@ -37,6 +37,11 @@ class SSGenericFormatter : public NSFormatter, public std::enable_shared_from_th
         return text;
     }
     bool isPartialStringValid(const std::string& partialString) override;
+    // Plain text only.
+    std::optional<NSAttributedString> attributedStringForObjectValue(const std::string&,
+                                                                     const NSAttributes&) const override {
+        return std::nullopt;
+    }
 
     static constexpr double revalidationDelay = 0.2;
 

@@ -109,6 +109,7 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     void displayLoginDialogWithCompletionHandler(LoginHandler completionHandler);
     // Yes when a refresh token is held or the keychain has one (which is then loaded).
     bool isLoggedIn();
+    bool loggedIn() { return isLoggedIn(); }
     // The signed-in user, fetched once and then kept.
     void getUserWithCompletionHandler(ModelHandler<SugarSyncUser> completionHandler);
 

@@ -22,6 +22,7 @@
 void WebDavListController::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
+    appDelegate = appServices();
     uploadButton->enabled = !arrUpload.empty();
     if (!currentPath.empty()) {
         setTitle(lastPathComponent(currentPath));
@@ -39,11 +40,11 @@ void WebDavListController::viewWillAppear(bool animated) {
 }
 
 void WebDavListController::showHud() {
-    if (auto application = appServices()) application->showHud();
+    if (appDelegate) appDelegate->showHud();
 }
 
 void WebDavListController::hideHud() {
-    if (auto application = appServices()) application->hidehud();
+    if (appDelegate) appDelegate->hidehud();
 }
 
 void WebDavListController::closeBrowser() {

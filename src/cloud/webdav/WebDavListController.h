@@ -7,6 +7,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/AppServices.h"
 #include "shared/LandDownload.h"
 
 #include <cstdint>
@@ -65,6 +66,9 @@ class WebDavListController : public UIViewController,
     // Stop: closes the browser.
     void closeBrowser();
     const std::shared_ptr<WebDAVClient>& client() const { return client_; }
+
+    // Taken when the view loads; its progress display shows the screen's work.
+    std::shared_ptr<AppServices> appDelegate;
 
     // -- view controller --
     void viewDidLoad() override;

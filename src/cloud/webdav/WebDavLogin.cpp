@@ -33,6 +33,7 @@ constexpr FormRow formRows[] = {{"  User name ", "webdav.userName"},
 void WebDavLogin::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
+    appDelegate = appServices();
     setTitle("WebDav Login");
     auto self = sharedAs<WebDavLogin>();
     auto login = UIBarButtonItem::initWithTitle(NSLocalizedString("Login"), UIBarButtonItemStyle::plain, self,
@@ -108,7 +109,7 @@ void WebDavLogin::checkFTPSetting() {
         return;
     }
     passwordSaved_ = WebDavAccount{userName->text, passWord->text, hostName->text, port->text}.store();
-    if (auto application = appServices()) application->showHud();
+    if (appDelegate) appDelegate->showHud();
     sendLoadRequest();
 }
 
@@ -128,7 +129,7 @@ void WebDavLogin::requestDidSucceedWithResult(const WebDAVRequest& request, cons
     ASSERT_MAIN_THREAD();
     if (&request != checkRequest_.get()) return;
     checkRequest_.reset();
-    if (auto application = appServices()) application->hidehud();
+    if (appDelegate) appDelegate->hidehud();
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(true, "webDavSuccess");
     defaults.synchronize();
@@ -138,7 +139,7 @@ void WebDavLogin::requestDidSucceedWithResult(const WebDAVRequest& request, cons
 
 void WebDavLogin::requestDidFailWithError(const WebDAVRequest& request, const Error& error) {
     ASSERT_MAIN_THREAD();
-    if (auto application = appServices()) application->hidehud();
+    if (appDelegate) appDelegate->hidehud();
     if (&request != checkRequest_.get()) return;
     checkRequest_.reset();
     CloudUtility::showAlrtWithTitle("Login error", webDavRefusalText(error.code, error.localizedDescription));

@@ -5,6 +5,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextFieldDelegate.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/AppServices.h"
 
 #include <memory>
 #include <string>
@@ -49,6 +50,9 @@ class WebDavLogin : public UIViewController,
     void sendLoadRequest();
     void setupClient();
     const std::shared_ptr<WebDAVClient>& client() const { return client_; }
+
+    // Taken when the view loads; its progress display shows the screen's work.
+    std::shared_ptr<AppServices> appDelegate;
 
     // -- view controller --
     void viewDidLoad() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/NSAttributedString.h"
+
 #include <optional>
 #include <string>
 
@@ -13,4 +15,9 @@ class NSFormatter {
     virtual std::optional<std::string> getObjectValueForString(const std::string& text) const = 0;
     // Whether the edit that makes the field's text partialString is taken.
     virtual bool isPartialStringValid(const std::string& partialString) = 0;
+    // The value's text with attributes for display; none: the field shows stringForObjectValue.
+    virtual std::optional<NSAttributedString> attributedStringForObjectValue(const std::string&,
+                                                                             const NSAttributes&) const {
+        return std::nullopt;
+    }
 };

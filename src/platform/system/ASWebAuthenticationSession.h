@@ -46,7 +46,8 @@ class ASWebAuthenticationSession : public std::enable_shared_from_this<ASWebAuth
 
     std::weak_ptr<ASWebAuthenticationPresentationContextProviding> presentationContextProvider;
     // Kept for callers that set it; the browser is the person's own, so it changes nothing here.
-    bool prefersEphemeralWebBrowserSession = false;
+    bool prefersEphemeralWebBrowserSession() const { return prefersEphemeralWebBrowserSession_; }
+    void setPrefersEphemeralWebBrowserSession(bool prefers) { prefersEphemeralWebBrowserSession_ = prefers; }
 
     // Shows the sheet: prints the address and waits for the callback. False when the sheet cannot be shown
     // (the completion handler then hears why, on the main queue; see ASWebAuthenticationSessionErrorCode),
@@ -68,4 +69,5 @@ class ASWebAuthenticationSession : public std::enable_shared_from_this<ASWebAuth
     const std::string callbackURLScheme_;
     CompletionHandler completionHandler_;
     bool started_ = false;
+    bool prefersEphemeralWebBrowserSession_ = false;
 };

@@ -8,7 +8,9 @@ constexpr CGFloat bezelHeight = 140;
 } // namespace
 
 ProgressHUD::ProgressHUD(CGRect frame)
-    : UIView(frame), bezel_(std::make_shared<UIView>(CGRectMake(0, 0, bezelWidth, bezelHeight))),
+    : UIView(frame), backgroundView_(std::make_shared<ProgressHUDBackgroundView>(
+                         CGRectMake(0, 0, frame.size.width, frame.size.height))),
+      bezel_(std::make_shared<UIView>(CGRectMake(0, 0, bezelWidth, bezelHeight))),
       indicator_(std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::large)),
       bar_(std::make_shared<UIProgressView>(CGRectMake(20, 40, bezelWidth - 40, 4))),
       label_(std::make_shared<UILabel>(CGRectMake(10, 70, bezelWidth - 20, 24))),
@@ -27,6 +29,7 @@ ProgressHUD::ProgressHUD(CGRect frame)
     bezel_->addSubview(bar_);
     bezel_->addSubview(label_);
     bezel_->addSubview(detailsLabel_);
+    addSubview(backgroundView_);
     addSubview(bezel_);
     setMode(ProgressHUDMode::indeterminate);
 }
@@ -61,5 +64,6 @@ void ProgressHUD::setMode(ProgressHUDMode mode) {
 }
 
 void ProgressHUD::layoutSubviews() {
+    backgroundView_->setFrame(bounds());
     bezel_->setCenter(CGPoint{bounds().midX(), bounds().midY()});
 }

@@ -8,6 +8,15 @@
 #include <memory>
 
 enum class ProgressHUDMode { indeterminate, determinate };
+enum class ProgressHUDBackgroundStyle { solidColor, blur };
+
+// The layer behind the bezel, over the whole display: a colour of its style (clear until set).
+class ProgressHUDBackgroundView : public UIView {
+  public:
+    using UIView::UIView;
+    ProgressHUDBackgroundStyle style = ProgressHUDBackgroundStyle::blur;
+    UIColor color = UIColor::clearColor();
+};
 
 // A progress display laid over a view: a busy indicator (indeterminate) or a bar with a fraction
 // (determinate), with a label and a details label under it. The device prints it as an overlay of its
@@ -38,11 +47,13 @@ class ProgressHUD : public UIView {
 
     const std::shared_ptr<UILabel>& label() const { return label_; }
     const std::shared_ptr<UILabel>& detailsLabel() const { return detailsLabel_; }
+    const std::shared_ptr<ProgressHUDBackgroundView>& backgroundView() const { return backgroundView_; }
 
     void layoutSubviews() override;
 
   private:
     ProgressHUDMode mode_ = ProgressHUDMode::indeterminate;
+    std::shared_ptr<ProgressHUDBackgroundView> backgroundView_;
     std::shared_ptr<UIView> bezel_;
     std::shared_ptr<UIActivityIndicatorView> indicator_;
     std::shared_ptr<UIProgressView> bar_;

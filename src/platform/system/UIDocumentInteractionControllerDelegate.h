@@ -1,8 +1,18 @@
 #pragma once
 
-// What an "Open In" controller may tell the screen it was made for. The terminal's options menu asks
-// nothing of its delegate, so every requirement is optional and none is declared yet.
+#include "platform/uikit/UIViewController.h"
+
+#include <memory>
+
+class UIDocumentInteractionController;
+
+// What an "Open In" controller may ask of the screen it was made for. Every requirement is optional.
 class UIDocumentInteractionControllerDelegate {
   public:
     virtual ~UIDocumentInteractionControllerDelegate() = default;
+    // The screen a preview of the document would be shown from; none: no preview.
+    virtual std::shared_ptr<UIViewController>
+    documentInteractionControllerViewControllerForPreview(UIDocumentInteractionController&) {
+        return nullptr;
+    }
 };

@@ -24,4 +24,6 @@ struct ODAppConfiguration {
     // an upload session, in fragments of uploadFragmentBytes (a multiple of 320 KiB, as the service asks).
     std::int64_t simpleUploadLimit = 250'000'000;
     std::int64_t uploadFragmentBytes = 160 * 320 * 1024;
+    // What the service does not offer this registration; "NoThumbnails": listings ask for no thumbnails.
+    std::vector<std::string> serviceFlags;
 };

@@ -81,6 +81,10 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     ODClient(const ODClient&) = delete;
     ODClient& operator=(const ODClient&) = delete;
 
+    static constexpr std::string_view noThumbnailsFlag = "NoThumbnails";
+    // The configuration's service flags.
+    const std::vector<std::string>& serviceFlags() const { return configuration_.serviceFlags; }
+
     // -- requests --
     ODChildrenRequest childrenRequest(const std::string& itemID, ODThumbnailExpansion expansion) const;
     void getChildren(const ODChildrenRequest& request, ChildrenCompletion completion);
