@@ -92,7 +92,8 @@ class DeviceLongWorkTest : public DeviceTest {
 };
 
 TEST_F(DeviceLongWorkTest, LongWorkPrintsItsProgressAndTypedScreenAndQuitActAtOnce) {
-    std::istringstream input("tap Upload\nscreen\ntap Check\nquit\n");
+    // No line waits before screen and quit; the line after quit is never run.
+    std::istringstream input("tap Upload\nscreen\nquit\ntap Check\n");
     std::ostringstream output;
     Device device(input, output);
     device.setEchoCommands(true);
@@ -107,6 +108,28 @@ TEST_F(DeviceLongWorkTest, LongWorkPrintsItsProgressAndTypedScreenAndQuitActAtOn
     EXPECT_NE(screen, std::string::npos) << "screen is read during the work" << printed;
     EXPECT_NE(printed.find("> quit\n", screen), std::string::npos) << printed;
     EXPECT_EQ(printed.find("> tap Check"), std::string::npos) << "any other line waits for the work";
+}
+
+// Lines pasted at once run in their order, a screen read during long work at once, and a quit behind held
+// lines in its turn: a pasted session ends where it says.
+TEST_F(DeviceLongWorkTest, APastedSessionRunsInOrderThroughLongWorkToItsQuit) {
+    std::istringstream input("wait 0.3\nscreen\ntap Check\nquit\n");
+    std::ostringstream output;
+    Device device(input, output);
+    device.setEchoCommands(true);
+    device.setReadsAhead(true);
+    device.run();
+    const std::string printed = output.str();
+    const auto waited = printed.find("> wait 0.3\n");
+    const auto screen = printed.find("> screen\n== Uploads ==", waited);
+    const auto tapped = printed.find("> tap Check\n", screen);
+    const auto checked = printed.find("label \"checked\"", tapped);
+    const auto quit = printed.find("> quit\n", checked);
+    EXPECT_NE(waited, std::string::npos) << printed;
+    EXPECT_NE(screen, std::string::npos) << printed;
+    EXPECT_NE(tapped, std::string::npos) << printed;
+    EXPECT_NE(checked, std::string::npos) << printed;
+    EXPECT_NE(quit, std::string::npos) << "the quit waits for the lines before it" << printed;
 }
 
 TEST_F(DeviceLongWorkTest, WhatAShortTimerBringsIsPrintedWithTheTouch) {
