@@ -75,7 +75,8 @@ TEST(WebDAVServerAddressTest, MakesTheAddressOfEachPathBeneathTheRoot) {
         {"https://example.org/dav/", "/dav/sub/a.mp3", "https://example.org/dav/dav/sub/a.mp3"},
         {"https://example.org/dav/", "/davx/a", "https://example.org/dav/davx/a"},
         {"https://example.org", "/100% #1?.mp3", "https://example.org/100%25%20%231%3F.mp3"},
-        {"http://127.0.0.1:8080/my%20files/", "/my files/x", "http://127.0.0.1:8080/my%20files/x"},
+        {"http://127.0.0.1:8080/my%20files/", "/x", "http://127.0.0.1:8080/my%20files/x"},
+        {"http://127.0.0.1:8080/my%20files/", "/my files", "http://127.0.0.1:8080/my%20files/my%20files"},
         {"HTTPS://Example.org:8443/", "", "https://Example.org:8443/"},
     };
     for (const auto& example : cases) {
