@@ -5,7 +5,6 @@
 #include "platform/uikit/UILabel.h"
 
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -38,12 +37,7 @@ class DeviceLaunchQuestionTest : public DeviceTest {
 // Pasted before the question comes, the first line still answers it; notes after two blanks and a "#" are
 // left out of answers and commands alike.
 TEST_F(DeviceLaunchQuestionTest, ALinePastedAtOnceAnswersTheQuestionTheLaunchAsksAMomentLater) {
-    std::istringstream input("y    # allowed (asked once)\nscreen  # the answer shows\nquit\n");
-    std::ostringstream output;
-    Device device(input, output);
-    device.setReadsAhead(true);
-    device.run();
-    const std::string printed = output.str();
+    const std::string printed = runTyped("y    # allowed (asked once)\nscreen  # the answer shows\nquit\n");
     const auto home = printed.find("== Asks later ==");
     const auto asked = printed.find("? Track you? (y/n)\n", home);
     const auto answered = printed.find("label \"allowed\"", asked);

@@ -93,13 +93,8 @@ class DeviceLongWorkTest : public DeviceTest {
 
 TEST_F(DeviceLongWorkTest, LongWorkPrintsItsProgressAndTypedScreenAndQuitActAtOnce) {
     // No line waits before screen and quit; the line after quit is never run.
-    std::istringstream input("tap Upload\nscreen\nquit\ntap Check\n");
-    std::ostringstream output;
-    Device device(input, output);
-    device.setEchoCommands(true);
-    device.setReadsAhead(true);
-    device.run(); // returns only through the quit read while the work was held
-    const std::string printed = output.str();
+    // Returns only through the quit read while the work was held.
+    const std::string printed = runTyped("tap Upload\nscreen\nquit\ntap Check\n", Echo::on);
     const auto tapped = printed.find("> tap Upload\n");
     ASSERT_NE(tapped, std::string::npos) << printed;
     const auto progress = printed.find("progress 40%", tapped);
@@ -113,13 +108,7 @@ TEST_F(DeviceLongWorkTest, LongWorkPrintsItsProgressAndTypedScreenAndQuitActAtOn
 // Lines pasted at once run in their order, a screen read during long work at once, and a quit behind held
 // lines in its turn: a pasted session ends where it says.
 TEST_F(DeviceLongWorkTest, APastedSessionRunsInOrderThroughLongWorkToItsQuit) {
-    std::istringstream input("wait 0.3\nscreen\ntap Check\nquit\n");
-    std::ostringstream output;
-    Device device(input, output);
-    device.setEchoCommands(true);
-    device.setReadsAhead(true);
-    device.run();
-    const std::string printed = output.str();
+    const std::string printed = runTyped("wait 0.3\nscreen\ntap Check\nquit\n", Echo::on);
     const auto waited = printed.find("> wait 0.3\n");
     const auto screen = printed.find("> screen\n== Uploads ==", waited);
     const auto tapped = printed.find("> tap Check\n", screen);
