@@ -29,6 +29,18 @@ std::vector<std::string> splitCommandLine(const std::string& line) {
     return words;
 }
 
+std::string withoutNote(const std::string& line) {
+    bool quoted = false;
+    std::size_t blanks = 0; // the blanks just before, outside quotes
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char symbol = line[at];
+        if (symbol == '"') quoted = !quoted;
+        if (!quoted && symbol == '#' && blanks >= 2) return line.substr(0, at - blanks);
+        blanks = !quoted && (symbol == ' ' || symbol == '\t') ? blanks + 1 : 0;
+    }
+    return line;
+}
+
 std::vector<std::string> splitPathAnswer(const std::string& line) {
     const auto first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};

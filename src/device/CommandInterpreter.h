@@ -36,6 +36,10 @@ class CommandInterpreter {
 
 // The words of a line: split at blanks; "double quotes" keep blanks inside one word.
 std::vector<std::string> splitCommandLine(const std::string& line);
+// A typed line without its note: two or more blanks, then "#", to the end of the line, outside double
+// quotes ("tap home.editButton   # edit mode" is "tap home.editButton"; type x.name "x  #1" keeps its text).
+// Every line read is taken so, whether it is a command or answers a question.
+std::string withoutNote(const std::string& line);
 // The paths a typed answer names: the whole line as one path, blanks and all; or, when it starts with a
 // double quote, each quoted word. An empty line names none.
 std::vector<std::string> splitPathAnswer(const std::string& line);

@@ -68,18 +68,19 @@ void CommandReader::read() {
             continue;
         }
         lock.unlock();
-        std::string line;
-        if (!std::getline(input_, line)) {
+        std::string typed;
+        if (!std::getline(input_, typed)) {
             ended = true; // the command running now still finishes before the loop stops
             continue;
         }
         ++number;
+        const std::string line = withoutNote(typed);
         lock.lock();
         if (finished_ && held.empty()) {
             finished_ = false;
             lock.unlock();
             hand(execute_, line, number);
-        } else if (!finished_ && interrupts(line)) {
+        } else if (!finished_ && held.empty() && interrupts(line)) {
             if (splitCommandLine(line).front() == "quit") quit_ = true;
             lock.unlock();
             hand(interject_, line, number);

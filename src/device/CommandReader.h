@@ -11,8 +11,10 @@
 // Reads command lines from a stream on a thread of its own and hands each to the main run loop once the
 // command before it has finished, so a script runs in order. While a command does long work (an upload,
 // a wait) and reading ahead is on, it reads on: a line that interrupts (screen, cancel, quit) is handed
-// over at once, the others are held, in order, until the command has finished. The end of the input (once
-// the held lines have run), or a quit, stops the main run loop.
+// over at once, the others are held, in order, until the command has finished; behind a held line an
+// interrupting one waits its turn too, so lines pasted at once (a session ending in quit) run in order. The
+// end of the input (once the held lines have run), or a quit, stops the main run loop. Each line is taken
+// without its note (withoutNote), whether it is a command or answers a question.
 class CommandReader {
   public:
     // Both run on the main thread; number counts the lines from 1.

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -232,6 +233,14 @@ void Device::whenIdle(std::function<void()> then) {
     waitForIdle(std::move(then), wait);
 }
 
+void Device::whenLaunchSettled(std::function<void()> then) {
+    IdleWait wait;
+    wait.startedAt = std::chrono::steady_clock::now();
+    wait.startedOnLoop = RunLoop::main().now();
+    wait.delayedStepsWithin = std::numeric_limits<double>::infinity();
+    waitForIdle(std::move(then), wait);
+}
+
 void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
     // A quit during long work leaves this chain behind on the main queue; it ends with the device.
     DispatchQueue::main().async(
@@ -246,9 +255,10 @@ void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
             }
             // A step the screen takes a moment later (the passcode checked after its last digit, an alert
             // after a tap) shows with the touch that caused it.
-            constexpr double shortTimerSeconds = 0.3;
+            constexpr auto longestWait = std::chrono::seconds(200);
+            const bool withinTime = std::chrono::steady_clock::now() - wait.startedAt < longestWait;
             const auto due = RunLoop::main().nextOneShotTimerFireDate();
-            if (due && *due <= wait.startedOnLoop + shortTimerSeconds) {
+            if (due && *due <= wait.startedOnLoop + wait.delayedStepsWithin && withinTime) {
                 DispatchQueue::main().asyncAfter(std::max(0.0, *due - RunLoop::main().now()),
                                                  [this, alive, then = std::move(then), wait] {
                                                      if (alive.lock()) waitForIdle(then, wait);
@@ -257,8 +267,6 @@ void Device::waitForIdle(std::function<void()> then, IdleWait wait) {
             }
             // Background work the screen started (durations, listings, transfers) reports through the main
             // queue: the print waits for it, a while, and meanwhile shows the progress the screen shows.
-            constexpr auto longestWait = std::chrono::seconds(200);
-            const bool withinTime = std::chrono::steady_clock::now() - wait.startedAt < longestWait;
             if (withinTime && !DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds(100))) {
                 showProgress(wait);
                 waitForIdle(std::move(then), wait);
@@ -704,11 +712,15 @@ int Device::run() {
         });
     reader.setReadsAhead(readsAhead_);
     reader_ = &reader;
-    // The first screen, once the work the application queued as it started has run.
+    // The first screen, once the work the application queued as it started has run; the first line once
+    // the steps the launch put off have run too (the system's question half a second after the home screen
+    // appears), so a line typed or pasted at once answers the question it was typed for.
     whenIdle([this] {
         printScreen();
-        watchScreen();
-        if (reader_) reader_->finished(false);
+        whenLaunchSettled([this] {
+            watchScreen();
+            if (reader_) reader_->finished(false);
+        });
     });
     reader.start();
     RunLoop::main().run();

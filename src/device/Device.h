@@ -98,9 +98,13 @@ class Device {
     // most); after 100 turns even when work keeps coming, as a busy progress display's does. Meanwhile an
     // alert is printed as it comes, and, each second, a screen whose progress moved.
     void whenIdle(std::function<void()> then);
+    // As whenIdle, waiting also for every one-shot timer, whenever it is due (200 s at most): the steps the
+    // launch put off a moment, such as a question, come before the first line is read.
+    void whenLaunchSettled(std::function<void()> then);
     struct IdleWait {
         std::chrono::steady_clock::time_point startedAt;
-        double startedOnLoop = 0; // on the main run loop's clock, which the timers keep
+        double startedOnLoop = 0;        // on the main run loop's clock, which the timers keep
+        double delayedStepsWithin = 0.3; // the one-shot timers waited for: due this long after the start
         int turnsLeft = 100;
         std::chrono::steady_clock::time_point lastPrint{};
         std::string lastScreen;

@@ -91,7 +91,9 @@ std::string deviceUsage() {
            "                       file outside the data folder; refused under the passcode lock\n"
            "  wait SECONDS         let time pass (up to a day), then print the screen\n"
            "  help                 list the commands\n"
-           "  quit                 end\n";
+           "  quit                 end\n"
+           "A line that starts with # is a comment; two or more blanks and a # begin a note, left out to\n"
+           "the end of the line (a # in \"quotes\" is text). An answer to a question is read the same way.\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {

@@ -40,6 +40,28 @@ TEST(CommandInterpreterTest, EveryLineFinishesOnceAndUnknownCommandsAreRefusedIn
     EXPECT_EQ(output.str().find("tap ID"), std::string::npos) << "not the whole list";
 }
 
+TEST(CommandInterpreterTest, ANoteIsTwoBlanksAndAHashOutsideQuotes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"tap home.recordButton        # the system asks", "tap home.recordButton"},
+        {"n  # no tracking", "n"},
+        {"row 0 0\t\t# selects", "row 0 0"},
+        {"row 0 0 \t# selects", "row 0 0"},
+        {"wait 3  #  # twice", "wait 3"},
+        {"  # a note alone", ""},
+        {"# a comment", "# a comment"},
+        {"tap x#1", "tap x#1"},
+        {"tap x #1", "tap x #1"},
+        {R"(type x.name "x #1")", R"(type x.name "x #1")"},
+        {R"(type x.name "x  #1")", R"(type x.name "x  #1")"},
+        {R"(type x.name "x  #1"  # named)", R"(type x.name "x  #1")"},
+        {R"(type x.name "unclosed  # text)", R"(type x.name "unclosed  # text)"},
+        {"/tmp/my take.mp3", "/tmp/my take.mp3"},
+        {"", ""},
+    };
+    for (const auto& [line, kept] : cases)
+        EXPECT_EQ(withoutNote(line), kept) << line;
+}
+
 TEST(CommandInterpreterTest, APathAnswerIsTheWholeLineUnlessItIsQuoted) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"speech import.mp3", {"speech import.mp3"}},

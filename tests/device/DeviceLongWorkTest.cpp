@@ -92,13 +92,9 @@ class DeviceLongWorkTest : public DeviceTest {
 };
 
 TEST_F(DeviceLongWorkTest, LongWorkPrintsItsProgressAndTypedScreenAndQuitActAtOnce) {
-    std::istringstream input("tap Upload\nscreen\ntap Check\nquit\n");
-    std::ostringstream output;
-    Device device(input, output);
-    device.setEchoCommands(true);
-    device.setReadsAhead(true);
-    device.run(); // returns only through the quit read while the work was held
-    const std::string printed = output.str();
+    // No line waits before screen and quit; the line after quit is never run.
+    // Returns only through the quit read while the work was held.
+    const std::string printed = runTyped("tap Upload\nscreen\nquit\ntap Check\n", Echo::on);
     const auto tapped = printed.find("> tap Upload\n");
     ASSERT_NE(tapped, std::string::npos) << printed;
     const auto progress = printed.find("progress 40%", tapped);
@@ -107,6 +103,22 @@ TEST_F(DeviceLongWorkTest, LongWorkPrintsItsProgressAndTypedScreenAndQuitActAtOn
     EXPECT_NE(screen, std::string::npos) << "screen is read during the work" << printed;
     EXPECT_NE(printed.find("> quit\n", screen), std::string::npos) << printed;
     EXPECT_EQ(printed.find("> tap Check"), std::string::npos) << "any other line waits for the work";
+}
+
+// Lines pasted at once run in their order, a screen read during long work at once, and a quit behind held
+// lines in its turn: a pasted session ends where it says.
+TEST_F(DeviceLongWorkTest, APastedSessionRunsInOrderThroughLongWorkToItsQuit) {
+    const std::string printed = runTyped("wait 0.3\nscreen\ntap Check\nquit\n", Echo::on);
+    const auto waited = printed.find("> wait 0.3\n");
+    const auto screen = printed.find("> screen\n== Uploads ==", waited);
+    const auto tapped = printed.find("> tap Check\n", screen);
+    const auto checked = printed.find("label \"checked\"", tapped);
+    const auto quit = printed.find("> quit\n", checked);
+    EXPECT_NE(waited, std::string::npos) << printed;
+    EXPECT_NE(screen, std::string::npos) << printed;
+    EXPECT_NE(tapped, std::string::npos) << printed;
+    EXPECT_NE(checked, std::string::npos) << printed;
+    EXPECT_NE(quit, std::string::npos) << "the quit waits for the lines before it" << printed;
 }
 
 TEST_F(DeviceLongWorkTest, WhatAShortTimerBringsIsPrintedWithTheTouch) {

@@ -18,11 +18,22 @@ void DeviceTest::TearDown() {
     UIApplication::sharedApplication().reset();
 }
 
-std::string DeviceTest::run(const std::string& script, Echo echo) {
-    std::istringstream input(script);
+namespace {
+std::string runDevice(const std::string& lines, bool echo, bool typed) {
+    std::istringstream input(lines);
     std::ostringstream output;
     Device device(input, output);
-    device.setEchoCommands(echo == Echo::on);
+    device.setEchoCommands(echo);
+    device.setReadsAhead(typed);
     device.run();
     return output.str();
+}
+} // namespace
+
+std::string DeviceTest::run(const std::string& script, Echo echo) {
+    return runDevice(script, echo == Echo::on, false);
+}
+
+std::string DeviceTest::runTyped(const std::string& lines, Echo echo) {
+    return runDevice(lines, echo == Echo::on, true);
 }

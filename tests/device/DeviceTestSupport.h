@@ -16,6 +16,8 @@ class DeviceTest : public DataFolderTest {
     // Everything the device printed; with echo, each command line comes first after "> ".
     enum class Echo { off, on };
     std::string run(const std::string& script, Echo echo = Echo::off);
+    // As run, for lines typed or pasted at a terminal: long work reads on (Device::setReadsAhead).
+    std::string runTyped(const std::string& lines, Echo echo = Echo::off);
 
     std::shared_ptr<UIWindow> window;
 };

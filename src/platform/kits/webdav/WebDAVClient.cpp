@@ -193,6 +193,16 @@ void WebDAVClient::attemptDidEnd(std::uint64_t attempt, WebDAVExchange::Outcome 
             return;
         }
     }
+    // A listing's hrefs are whole server paths; requests and screens take paths within the root. One
+    // outside the root is no entry of the folder listed beneath it.
+    std::vector<WebDAVEntry> entries;
+    for (auto& entry : outcome.entries) {
+        if (auto within = address_->pathWithinRoot(entry.path)) {
+            entry.path = std::move(*within);
+            entries.push_back(std::move(entry));
+        }
+    }
+    outcome.entries = std::move(entries);
     finish(attempt, std::move(outcome));
 }
 

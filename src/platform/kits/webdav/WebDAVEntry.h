@@ -11,8 +11,9 @@
 struct WebDAVEntry {
     // A collection (folder) or not (file).
     bool isCollection = false;
-    // Its path on the server, percent escapes decoded ("/dav/Recordings/", "/dav/a b.mp3"); what a
-    // request for it is given.
+    // Its path within the account's root address, percent escapes decoded ("/Recordings/", "/a b.mp3"):
+    // what a request for it is given. The listing's href, a whole server path, is cut by the root's path
+    // once (WebDAVServerAddress::pathWithinRoot).
     std::string path;
     // The server's display name when it sent a non-empty one, otherwise the last component of the path.
     std::string displayName;

@@ -19,13 +19,14 @@ std::optional<std::string> webDAVEscapedPath(std::string_view decodedPath) {
     return escaped;
 }
 
-std::string webDAVPathWithinRoot(std::string_view path, std::string_view rootPath) {
+std::optional<std::string> webDAVServerPathWithinRoot(std::string_view serverPath,
+                                                      std::string_view rootPath) {
     while (!rootPath.empty() && rootPath.back() == '/')
         rootPath.remove_suffix(1);
-    if (rootPath.empty() || !path.starts_with(rootPath)) return std::string(path);
-    const std::string_view rest = path.substr(rootPath.size());
+    if (!serverPath.starts_with('/') || !serverPath.starts_with(rootPath)) return std::nullopt;
+    const std::string_view rest = serverPath.substr(rootPath.size());
     if (rest.empty()) return "/";
-    if (rest.front() != '/') return std::string(path);
+    if (rest.front() != '/') return std::nullopt;
     return std::string(rest);
 }
 

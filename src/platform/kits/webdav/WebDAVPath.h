@@ -13,10 +13,12 @@
 // segment is "." or "..", which would name another resource once the address is resolved.
 std::optional<std::string> webDAVEscapedPath(std::string_view decodedPath);
 
-// The path with the root's own path cut off its front, only where a segment ends: with root "/dav",
-// "/dav/a" gives "/a" and "/dav" gives "/", while "/davx/a" and "a" stay as they are. Both are decoded;
-// a trailing "/" of the root does not count.
-std::string webDAVPathWithinRoot(std::string_view path, std::string_view rootPath);
+// A whole server path (as a listing's href gives it) made a path within the root: the root's own path cut
+// off its front once, only where a segment ends. With root "/dav", "/dav/a" gives "/a", "/dav" gives "/"
+// and "/dav/dav/b" gives "/dav/b"; "/davx/a", "/a" and "a" are not beneath the root and give none. Both are
+// decoded; a trailing "/" of the root does not count. A path the screens build is within the root already
+// and never comes here.
+std::optional<std::string> webDAVServerPathWithinRoot(std::string_view serverPath, std::string_view rootPath);
 
 // The path without trailing "/" ("/" stays "/"), so a folder compares equal with or without one.
 std::string webDAVPathWithoutTrailingSlash(std::string_view path);

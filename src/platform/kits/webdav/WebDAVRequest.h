@@ -10,8 +10,9 @@ enum class WebDAVRequestKind { propfind, get, put, mkcol };
 // One request for a WebDAV client's queue (WebDAVClient::enqueueRequest): what to do to which path, and
 // whom to tell. Immutable once made, so it may be shared with any thread; identity tells requests apart.
 //
-// Paths are decoded server paths ("/Recordings/100% #1?.mp3"), taken relative to the client's root
-// address; a path that begins with the root's own path is cut by it (see WebDAVServerAddress).
+// Paths are decoded paths within the client's root address ("/Recordings/100% #1?.mp3"), as a listing's
+// entries give them; the root's path is put in front of each as it stands, never guessed away (see
+// WebDAVServerAddress), so a folder named as the root's last segment is a folder beneath it.
 class WebDAVRequest {
   public:
     // PROPFIND with "Depth: 1" asking for resourcetype, creationdate, getlastmodified, displayname,

@@ -86,14 +86,17 @@ Result<WebDAVServerAddress> WebDAVServerAddress::addressWithRootURL(const URL& r
     return address;
 }
 
-std::string WebDAVServerAddress::serverPath(std::string_view path) const {
-    const std::string within = webDAVPathWithinRoot(path, rootPath_);
-    const bool startsWithSlash = !within.empty() && within.front() == '/';
-    return rootPath_ + (startsWithSlash ? "" : "/") + within;
+std::string WebDAVServerAddress::serverPath(std::string_view pathWithinRoot) const {
+    const bool startsWithSlash = !pathWithinRoot.empty() && pathWithinRoot.front() == '/';
+    return rootPath_ + (startsWithSlash ? "" : "/") + std::string(pathWithinRoot);
 }
 
-Result<URL> WebDAVServerAddress::requestURL(std::string_view path) const {
-    const auto escaped = webDAVEscapedPath(serverPath(path));
+std::optional<std::string> WebDAVServerAddress::pathWithinRoot(std::string_view serverPath) const {
+    return webDAVServerPathWithinRoot(serverPath, rootPath_);
+}
+
+Result<URL> WebDAVServerAddress::requestURL(std::string_view pathWithinRoot) const {
+    const auto escaped = webDAVEscapedPath(serverPath(pathWithinRoot));
     if (!escaped) {
         return urlError(URLErrorCode::badURL, "A server path may not hold \".\" or \"..\" as a name");
     }

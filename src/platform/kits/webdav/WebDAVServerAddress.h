@@ -3,6 +3,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,19 @@ class WebDAVServerAddress {
     // The root's own path, decoded, without trailing "/": "/dav", or "" for the server's root.
     const std::string& rootPath() const { return rootPath_; }
 
-    // A decoded path as the server knows it: the root's path followed by the path within the root (see
-    // webDAVPathWithinRoot), so "/a" and "/dav/a" both give "/dav/a" for the root "/dav".
-    std::string serverPath(std::string_view path) const;
-    // The address of that path, escaped segment by segment (see webDAVEscapedPath); URLErrorCode::badURL
-    // for a path holding a "." or ".." segment.
-    Result<URL> requestURL(std::string_view path) const;
+    // Two kinds of decoded path, never guessed from their text: a path within the root (what requests and
+    // screens use: "/", "/Recordings/a.mp3"), and a server path (the root's path in front: what a
+    // listing's href names).
+    //
+    // The server path of a path within the root: the root's path followed by it, as it stands, so "/a"
+    // gives "/dav/a" and "/dav" gives "/dav/dav" for the root "/dav".
+    std::string serverPath(std::string_view pathWithinRoot) const;
+    // The path within the root of a server path (webDAVServerPathWithinRoot): "/dav/dav" gives "/dav";
+    // none for a server path outside the root.
+    std::optional<std::string> pathWithinRoot(std::string_view serverPath) const;
+    // The address of a path within the root, escaped segment by segment (see webDAVEscapedPath);
+    // URLErrorCode::badURL for a path holding a "." or ".." segment.
+    Result<URL> requestURL(std::string_view pathWithinRoot) const;
     // Whether an address is on this server: same scheme, host (in any case) and port (80 and 443 when
     // none is written).
     bool isSameOrigin(const URL& url) const;

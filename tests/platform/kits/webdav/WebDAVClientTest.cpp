@@ -49,7 +49,7 @@ std::vector<std::string> filesIn(const std::string& folder) {
 TEST_F(WebDAVClientTest, SendsEachRequestAsWebDAVAsksAndReportsItOnceOnTheMainThread) {
     writeTextFile(local.file("take.mp3"), std::string(1000, 'x'));
     const auto listing = run(WebDAVRequest::propfindRequest("/", recorder));
-    const auto download = run(WebDAVRequest::getRequest("/dav/Sub/a b.mp3", local.path(), recorder));
+    const auto download = run(WebDAVRequest::getRequest("/Sub/a b.mp3", local.path(), recorder));
     const auto upload = run(WebDAVRequest::putRequest("/Sub/take.mp3", local.file("take.mp3"), recorder));
     EXPECT_EQ(recorder->lastBytesSent, 1000);
     const auto folder = run(WebDAVRequest::mkcolRequest("/New folder/", recorder));
@@ -84,15 +84,19 @@ TEST_F(WebDAVClientTest, SendsEachRequestAsWebDAVAsksAndReportsItOnceOnTheMainTh
         EXPECT_FALSE(request.hasHeader("Authorization")) << "nobody asked for credentials";
 }
 
-TEST_F(WebDAVClientTest, EscapesPathsFromTheirDecodedFormAndCutsTheRootOnlyAtASegment) {
+// A request's path is within the root, whatever its first segment is named: a folder named as the root's
+// own last segment is a folder beneath it.
+TEST_F(WebDAVClientTest, EscapesPathsFromTheirDecodedFormAndPutsTheRootInFrontOfEach) {
     const struct {
         const char* path;
         const char* target;
     } cases[] = {
         {"/100% #1?.mp3", "/dav/100%25%20%231%3F.mp3"},
-        {"/dav/100% #1?.mp3", "/dav/100%25%20%231%3F.mp3"},
+        {"/dav/100% #1?.mp3", "/dav/dav/100%25%20%231%3F.mp3"},
         {"/davx/a.mp3", "/dav/davx/a.mp3"},
-        {"/dav", "/dav/"},
+        {"/dav", "/dav/dav"},
+        {"/dav/", "/dav/dav/"},
+        {"/", "/dav/"},
         {"Müller.mp3", "/dav/M%C3%BCller.mp3"},
     };
     for (const auto& example : cases)
@@ -258,15 +262,18 @@ TEST_F(WebDAVClientTest, ListsWhatAServerAnswersAndRefusesWhatItCannotRead) {
         R"(<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>)"
         R"(<d:response><d:href>/dav/sub/%1B%5B2J.mp3</d:href><d:propstat><d:prop><d:getcontentlength>1536)"
         R"(</d:getcontentlength></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>)"
-        R"(<d:response><d:href>/../x</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>)"
+        R"(<d:response><d:href>/dav/../x</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>)"
+        R"(</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>)"
+        R"(<d:response><d:href>/elsewhere/y</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>)"
         R"(</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>)";
     server.setAnswers({{"PROPFIND", "/dav/sub/", 207, {}, listing, "", 0},
                        {"PROPFIND", "/dav/broken/", 207, {}, listing.substr(0, listing.size() - 20), "", 0}});
     const auto report = run(WebDAVRequest::propfindRequest("/sub/", recorder));
     ASSERT_TRUE(report.result);
     const auto& entries = report.result->entries;
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 2u) << "an href outside the root is no entry beneath it";
     EXPECT_EQ(entries[0].displayName, "\x1b[2J.mp3");
+    EXPECT_EQ(entries[0].path, "/sub/\x1b[2J.mp3") << "an href is cut by the root once";
     EXPECT_EQ(entries[0].sizeText(), "1.5 KB");
     EXPECT_EQ(entries[1].path, "/../x");
     // Following the hostile folder goes nowhere.

@@ -35,26 +35,30 @@ TEST(WebDAVPathTest, RefusesDotSegments) {
         EXPECT_FALSE(webDAVEscapedPath(path)) << path;
 }
 
-TEST(WebDAVPathTest, CutsTheRootsOwnPathOnlyWhereASegmentEnds) {
+TEST(WebDAVPathTest, CutsAServerPathByTheRootOnceOnlyWhereASegmentEnds) {
     const struct {
-        const char* path;
+        const char* serverPath;
         const char* root;
-        const char* within;
+        std::optional<std::string> within;
     } cases[] = {
         {"/dav/a", "/dav", "/a"},
         {"/dav/a", "/dav/", "/a"},
         {"/dav", "/dav", "/"},
         {"/dav/", "/dav", "/"},
-        {"/davx/a", "/dav", "/davx/a"},
-        {"/da", "/dav", "/da"},
-        {"/a/dav/b", "/dav", "/a/dav/b"},
+        {"/dav/dav", "/dav", "/dav"},
+        {"/dav/dav/", "/dav", "/dav/"},
+        {"/dav/dav/b", "/dav", "/dav/b"},
+        {"/davx/a", "/dav", std::nullopt},
+        {"/da", "/dav", std::nullopt},
+        {"/a/dav/b", "/dav", std::nullopt},
+        {"dav/a", "/dav", std::nullopt},
         {"/a", "", "/a"},
         {"/a", "/", "/a"},
-        {"/dav/dav/b", "/dav", "/dav/b"},
+        {"a", "", std::nullopt},
     };
     for (const auto& example : cases)
-        EXPECT_EQ(webDAVPathWithinRoot(example.path, example.root), example.within)
-            << example.path << " in " << example.root;
+        EXPECT_EQ(webDAVServerPathWithinRoot(example.serverPath, example.root), example.within)
+            << example.serverPath << " in " << example.root;
 }
 
 TEST(WebDAVServerAddressTest, MakesTheAddressOfEachPathBeneathTheRoot) {
@@ -65,10 +69,14 @@ TEST(WebDAVServerAddressTest, MakesTheAddressOfEachPathBeneathTheRoot) {
     } cases[] = {
         {"https://example.org/dav/", "/", "https://example.org/dav/"},
         {"https://example.org/dav", "/sub/", "https://example.org/dav/sub/"},
-        {"https://example.org/dav/", "/dav/sub/a b.mp3", "https://example.org/dav/sub/a%20b.mp3"},
+        {"https://example.org/dav/", "/sub/a b.mp3", "https://example.org/dav/sub/a%20b.mp3"},
+        {"https://example.org/dav/", "/dav", "https://example.org/dav/dav"},
+        {"https://example.org/dav/", "/dav/", "https://example.org/dav/dav/"},
+        {"https://example.org/dav/", "/dav/sub/a.mp3", "https://example.org/dav/dav/sub/a.mp3"},
         {"https://example.org/dav/", "/davx/a", "https://example.org/dav/davx/a"},
         {"https://example.org", "/100% #1?.mp3", "https://example.org/100%25%20%231%3F.mp3"},
-        {"http://127.0.0.1:8080/my%20files/", "/my files/x", "http://127.0.0.1:8080/my%20files/x"},
+        {"http://127.0.0.1:8080/my%20files/", "/x", "http://127.0.0.1:8080/my%20files/x"},
+        {"http://127.0.0.1:8080/my%20files/", "/my files", "http://127.0.0.1:8080/my%20files/my%20files"},
         {"HTTPS://Example.org:8443/", "", "https://Example.org:8443/"},
     };
     for (const auto& example : cases) {
@@ -107,8 +115,11 @@ TEST(WebDAVServerAddressTest, KnowsTheServerPathOfAPathAndItsOrigin) {
     ASSERT_TRUE(address);
     EXPECT_EQ(address->rootPath(), "/dav");
     EXPECT_EQ(address->serverPath("/"), "/dav/");
-    EXPECT_EQ(address->serverPath("/dav/a/"), "/dav/a/");
+    EXPECT_EQ(address->serverPath("/dav/a/"), "/dav/dav/a/") << "a path within the root is never cut";
     EXPECT_EQ(address->serverPath("a"), "/dav/a");
+    EXPECT_EQ(address->pathWithinRoot("/dav/dav/a/"), "/dav/a/") << "a server path is cut once";
+    EXPECT_EQ(address->pathWithinRoot("/dav"), "/");
+    EXPECT_EQ(address->pathWithinRoot("/elsewhere/a"), std::nullopt);
     EXPECT_FALSE(address->requestURL("/../etc"));
 
     EXPECT_TRUE(address->isSameOrigin(URL::URLWithString("https://example.org:443/other")));

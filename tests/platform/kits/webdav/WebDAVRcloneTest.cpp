@@ -1,6 +1,7 @@
 #include "WebDAVReportRecorder.h"
 
 #include "platform/kits/webdav/WebDAVError.h"
+#include "platform/kits/webdav/WebDAVPath.h"
 #include "platform/net/HTTPCoreTestSupport.h"
 #include "platform/net/URLError.h"
 #include "support/RcloneWebDAVServer.h"
@@ -130,13 +131,57 @@ TEST_F(WebDAVRcloneTest, WorksBeneathARootWithAPathOfItsOwn) {
     EXPECT_EQ(listing.result->entries.size(), 4u);
     const WebDAVEntry* folder = entryNamed(listing.result->entries, "sub");
     ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->path, "/dav/sub/");
+    EXPECT_EQ(folder->path, "/sub/") << "an entry's path is within the root";
     const auto inside = runRequest(*client, WebDAVRequest::propfindRequest(folder->path, recorder), recorder);
     ASSERT_TRUE(inside.result);
     EXPECT_EQ(inside.result->entries.size(), 1u);
     const auto download =
-        runRequest(*client, WebDAVRequest::getRequest("/dav/100% #1?.mp3", local.path(), recorder), recorder);
+        runRequest(*client, WebDAVRequest::getRequest("/100% #1?.mp3", local.path(), recorder), recorder);
     EXPECT_EQ(download.downloadedBytes, readTextFile(server.root() + "/100% #1?.mp3"));
+}
+
+// A folder named as the root's own last segment is a folder beneath the root, as any other name is.
+TEST_F(WebDAVRcloneTest, AFolderNamedAsTheRootIsMadeListedEnteredAndFilledBeneathIt) {
+    RcloneWebDAVServer server({std::nullopt, RcloneWebDAVTransport::http, "/dav"});
+    writeTextFile(server.root() + "/kept.mp3", "kept");
+    writeTextFile(local.file("take.mp3"), patternText(70001, 6));
+    auto client = clientFor(server);
+    for (const std::string name : {"dav", "Memos"}) {
+        ASSERT_TRUE(runRequest(*client, WebDAVRequest::mkcolRequest("/" + name, recorder), recorder).result)
+            << name;
+        EXPECT_TRUE(std::filesystem::is_directory(server.root() + "/" + name)) << name;
+
+        const auto listing = runRequest(*client, WebDAVRequest::propfindRequest("/", recorder), recorder);
+        ASSERT_TRUE(listing.result) << name;
+        const WebDAVEntry* folder = entryNamed(listing.result->entries, name);
+        ASSERT_TRUE(folder) << name;
+        EXPECT_TRUE(folder->isCollection) << name;
+        EXPECT_EQ(webDAVPathWithoutTrailingSlash(folder->path), "/" + name);
+
+        const auto inside =
+            runRequest(*client, WebDAVRequest::propfindRequest(folder->path, recorder), recorder);
+        ASSERT_TRUE(inside.result) << name;
+        EXPECT_TRUE(inside.result->entries.empty()) << name << ": the folder, not the root, is listed";
+
+        const std::string upload = webDAVPathWithoutTrailingSlash(folder->path) + "/take.mp3";
+        ASSERT_TRUE(
+            runRequest(*client, WebDAVRequest::putRequest(upload, local.file("take.mp3"), recorder), recorder)
+                .result)
+            << name;
+        EXPECT_EQ(readTextFile(server.root() + "/" + name + "/take.mp3"),
+                  readTextFile(local.file("take.mp3")))
+            << name;
+        const auto filled =
+            runRequest(*client, WebDAVRequest::propfindRequest(folder->path, recorder), recorder);
+        ASSERT_TRUE(filled.result) << name;
+        ASSERT_EQ(filled.result->entries.size(), 1u) << name;
+        EXPECT_EQ(filled.result->entries[0].path, upload);
+    }
+    std::set<std::string> atRoot;
+    for (const auto& entry : std::filesystem::directory_iterator(server.root()))
+        atRoot.insert(entry.path().filename().string());
+    EXPECT_EQ(atRoot, (std::set<std::string>{"Memos", "dav", "kept.mp3"})) << "nothing else at the root";
+    EXPECT_EQ(readTextFile(server.root() + "/kept.mp3"), "kept");
 }
 
 TEST_F(WebDAVRcloneTest, SignsInWithTheLoginOnly) {
