@@ -53,7 +53,8 @@ bool continueOnce(UINavigationController& navigation, const std::string& path, C
     RunLoop::main().runPending();
     if (navigation.topViewController() != screen) return false;
     times.toScreen = secondsSince(start);
-    if (!RunLoop::main().runUntil([&] { return screen->recordingState != RecordingState::idle; }, 60)) return false;
+    if (!RunLoop::main().runUntil([&] { return screen->recordingState != RecordingState::idle; }, 60))
+        return false;
     times.toRecording = secondsSince(start);
     const bool recording = screen->recordingState == RecordingState::recording;
     screen->cancelRecording();
@@ -75,7 +76,8 @@ int main() {
                 std::make_unique<SilenceCaptureSource>(sampleRate, CapturePace::realTime));
         });
     registerRecordingScene();
-    auto navigation = UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
+    auto navigation =
+        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
@@ -90,7 +92,8 @@ int main() {
         toScreen.push_back(times.toScreen);
         toRecording.push_back(times.toRecording);
         const CommandRun peer = runCommand(
-            {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", recording}, "/dev/null");
+            {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", recording},
+            "/dev/null");
         if (!peer.succeeded) {
             std::fprintf(stderr, "ffprobe failed\n");
             return 1;
@@ -98,8 +101,9 @@ int main() {
         probe.push_back(peer.seconds);
     }
     const double screen = median(toScreen), began = median(toRecording), peer = median(probe);
-    std::printf("continue-recording: one hour recorded with the first-launch settings (%.1f MB), medians of %d\n",
-                static_cast<double>(std::filesystem::file_size(recording)) / 1e6, rounds);
+    std::printf(
+        "continue-recording: one hour recorded with the first-launch settings (%.1f MB), medians of %d\n",
+        static_cast<double>(std::filesystem::file_size(recording)) / 1e6, rounds);
     std::printf("  %-36s %8.2f ms   ffprobe duration %8.2f ms   ratio %6.3f\n", "Continue Rec to the screen",
                 1000 * screen, 1000 * peer, screen / peer);
     std::printf("  %-36s %8.2f ms   ffprobe duration %8.2f ms   ratio %6.3f\n", "Continue Rec to recording",

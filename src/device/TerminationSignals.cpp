@@ -18,7 +18,7 @@ int signalPipe[2] = {-1, -1};
 std::atomic<bool> signalTaken{false};
 
 // Only async-signal-safe calls: a write to the pipe, or the default action for a second signal.
-extern "C" void noteTerminationSignal(int signal) {
+void noteTerminationSignal(int signal) {
     const int savedErrno = errno;
     if (signalTaken.exchange(true)) {
         std::signal(signal, SIG_DFL);
@@ -47,7 +47,8 @@ void watchTerminationSignals(std::function<void(int signal)> onSignal) {
     action.sa_handler = noteTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : handledSignals) ::sigaction(signal, &action, nullptr);
+    for (const int signal : handledSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 int exitStatusAfterSignal(int signal) {

@@ -191,11 +191,13 @@ void RecordingVC::prepareRecordingFile() {
     // A continued file is read off the main thread first (a long one takes a while): the screen shows
     // at once, and recording starts when the file is ready.
     preparing_ = true;
+    fileToRecord = isContRecord ? contFileName : "";
     std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
-    fileToRecord = viewModel->reserveRecordingFile([weakSelf](double continuedDuration) {
+    viewModel->reserveRecordingFile([weakSelf](const std::string& path, double continuedDuration) {
         auto self = weakSelf.lock();
         if (!self || !self->preparing_) return;
         self->preparing_ = false;
+        self->fileToRecord = path;
         if (self->isContRecord) {
             self->timeRulerView->duration = continuedDuration;
             self->timeRulerView->renderTicksIfNeeded();

@@ -58,7 +58,8 @@ bool RecordingViewModel::isContinuable(const std::string& path) {
            lowercased(pathExtension(path)) == "mp3";
 }
 
-std::string RecordingViewModel::reserveRecordingFile(std::function<void(double continuedDuration)> ready) {
+std::string RecordingViewModel::reserveRecordingFile(
+    std::function<void(const std::string& path, double continuedDuration)> ready) {
     ASSERT_MAIN_THREAD();
     madeFile_ = false;
     if (isContRecord) {
@@ -68,13 +69,13 @@ std::string RecordingViewModel::reserveRecordingFile(std::function<void(double c
         DispatchQueue::global(QualityOfService::userInitiated).async([weakSelf, path = contFileName, ready] {
             auto backup = std::make_shared<Result<ContinuedFileBackup>>(ContinuedFileBackup::take(path));
             const double duration = durationOfFile(path);
-            DispatchQueue::main().async([weakSelf, backup, duration, ready] {
+            DispatchQueue::main().async([weakSelf, path, backup, duration, ready] {
                 auto self = weakSelf.lock();
                 if (!self) return;
                 if (!*backup) consoleLog(backup->error().localizedDescription);
                 self->backupBeforeVisit_ = *backup ? std::optional(std::move(**backup)) : std::nullopt;
                 self->secondsBeforeVisit_ = wholeSeconds(duration);
-                if (ready) ready(duration);
+                if (ready) ready(path, duration);
             });
         });
         return contFileName;
@@ -83,9 +84,10 @@ std::string RecordingViewModel::reserveRecordingFile(std::function<void(double c
     const std::string name = makeFileName() + recordingExtension;
     const auto path = freePathInFolder(documentsPath(), name, "_");
     if (!path) consoleLog("No free name for a new recording beside " + name);
-    if (ready) ready(std::nan(""));
-    return path.value_or(
+    const std::string wished = path.value_or(
         stringByAppendingPathComponent(documentsPath(), makeFileName() + "_new" + recordingExtension));
+    if (ready) ready(wished, std::nan(""));
+    return wished;
 }
 
 void RecordingViewModel::recordedInto(const std::string& path) {

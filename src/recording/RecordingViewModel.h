@@ -54,8 +54,10 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // and may take a later number, told by recordedInto); ready runs at once. Continuing: contFileName,
     // which is read first on a global queue (a long file takes a while): what a continuation changes is
     // kept so a cancel can put it back, and its length; ready then gets that length in seconds (not a
-    // number when it cannot be read). ready does not run once the model is gone.
-    std::string reserveRecordingFile(std::function<void(double continuedDuration)> ready = {});
+    // number when it cannot be read). ready is given the path too (it may run before this returns), and
+    // does not run once the model is gone.
+    std::string
+    reserveRecordingFile(std::function<void(const std::string& path, double continuedDuration)> ready = {});
     // The engine has put frames into the file at path: the new recording is there (its name may differ
     // from the one wished for), and a discard removes it.
     void recordedInto(const std::string& path);

@@ -9,6 +9,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,7 +45,8 @@ Result<UnlistedFile> UnlistedFile::create(const std::string& path, mode_t mode) 
         return cannotOpen(errno);
     for (int attempt = 0; attempt < hiddenNameAttempts; ++attempt) {
         std::string hidden = stringByAppendingPathComponent(folder, hiddenName());
-        FileDescriptor file(::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        FileDescriptor file(
+            ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.isOpen()) return UnlistedFile(std::move(file), std::move(hidden));
         if (errno != EEXIST) return cannotOpen(errno);
     }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 // A file written before it has its name, so no listing shows it (and no kill leaves it behind under that
 // name) until it holds something: unnamed in its folder where the file system allows (O_TMPFILE), else

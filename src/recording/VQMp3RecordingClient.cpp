@@ -9,6 +9,7 @@
 #include "shared/DocumentsLayout.h"
 
 #include <chrono>
+#include <utility>
 
 namespace {
 std::string pathNamedAfterNow() {

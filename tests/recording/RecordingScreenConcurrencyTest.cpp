@@ -65,7 +65,8 @@ TEST_F(RecordingScreenConcurrencyTest, OpeningStartsRecordingAtOnceIntoAFileName
     EXPECT_EQ(recording->recordingState, RecordingState::recording);
     const std::string name = text("recording.fileNameLabel");
     EXPECT_TRUE(TextPattern(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)").matches(name)) << name;
-    EXPECT_TRUE(std::filesystem::is_regular_file(documents() + "/" + name));
+    // Unlisted until its first frame: nothing empty is ever listed under the name.
+    EXPECT_EQ(regularFilesIn(documents()), 0);
     EXPECT_EQ(recording->recordButton->currentImage()->name(), "record_pause");
     EXPECT_EQ(text("recording.pauseLabel"), "Pause");
     EXPECT_EQ(recording->recordButton->accessibilityLabel, "Pause");
@@ -75,6 +76,8 @@ TEST_F(RecordingScreenConcurrencyTest, OpeningStartsRecordingAtOnceIntoAFileName
 
     record(1);
     EXPECT_EQ(text("recording.timeLabel"), "00:00:01");
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return std::filesystem::is_regular_file(documents() + "/" + name); }, 30));
     record(1);
     EXPECT_EQ(text("recording.timeLabel"), "00:00:02");
 }
@@ -264,6 +267,8 @@ TEST_F(RecordingScreenConcurrencyTest, ARecordingThatCannotStartSaysWhyAndLeaves
         std::string name;
         std::function<std::optional<std::string>()> prepare;
         std::string reason;
+        // Refused once shown (a continued file is read first): the screen goes with the alert.
+        bool closes;
     };
     const Case cases[] = {
         {"no input",
@@ -271,10 +276,10 @@ TEST_F(RecordingScreenConcurrencyTest, ARecordingThatCannotStartSaysWhyAndLeaves
              useInput(missingInputFactory());
              return std::nullopt;
          },
-         "The recording could not start: "},
+         "The recording could not start: ", false},
         {"a file in a folder that is not there",
          [this] { return std::optional(documents() + "/missing-folder/take.mp3"); },
-         "The recording could not start: Cannot open take.mp3 for writing: No such file or directory"},
+         "The recording could not start: Cannot open take.mp3 for writing: No such file or directory", true},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -289,10 +294,12 @@ TEST_F(RecordingScreenConcurrencyTest, ARecordingThatCannotStartSaysWhyAndLeaves
         EXPECT_EQ(regularFilesIn(documents()), 0);
         EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
         ASSERT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
+        EXPECT_EQ(topScreen() != recording, item.closes);
+        EXPECT_EQ(recordingCount(), 0);
+        if (item.closes) continue;
         time.advance(2);
         driver.settle();
         EXPECT_EQ(text("recording.timeLabel"), "00:00:00");
-        EXPECT_EQ(recordingCount(), 0);
         navigation->popViewControllerAnimated(false);
         driver.settle();
     }

@@ -37,7 +37,8 @@ class RecordingViewModelTest : public DataFolderTest {
     // The file to record, once a continued one has been read.
     std::string reserve() {
         bool ready = false;
-        const std::string path = model->reserveRecordingFile([&](double) { ready = true; });
+        const std::string path =
+            model->reserveRecordingFile([&](const std::string&, double) { ready = true; });
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return ready; }, 10));
         return path;
     }
@@ -93,7 +94,8 @@ TEST_F(RecordingViewModelTest, AContinuedRecordingsClockStartsAtItsWholeSeconds)
     model->contFileName = path;
     EXPECT_EQ(model->continuedFileSeconds(), 65);
     double duration = 0;
-    const std::string reserved = model->reserveRecordingFile([&](double seconds) { duration = seconds; });
+    const std::string reserved =
+        model->reserveRecordingFile([&](const std::string&, double seconds) { duration = seconds; });
     EXPECT_EQ(reserved, path);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return duration > 0; }, 10));
     EXPECT_NEAR(duration, 65.7, 0.1);
