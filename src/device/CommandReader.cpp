@@ -3,6 +3,7 @@
 #include "device/CommandInterpreter.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <chrono>
 #include <deque>
 #include <utility>
 
@@ -24,6 +25,16 @@ void CommandReader::start() {
 
 void CommandReader::join() {
     if (thread_.joinable()) thread_.join();
+}
+
+bool CommandReader::joinWithin(double seconds) {
+    {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended_; }))
+            return false;
+    }
+    join();
+    return true;
 }
 
 void CommandReader::finished(bool quit) {
@@ -76,6 +87,7 @@ void CommandReader::read() {
         ++number;
         const std::string line = withoutNote(typed);
         lock.lock();
+        if (quit_) break; // a line read after a quit is not run
         if (finished_ && held.empty()) {
             finished_ = false;
             lock.unlock();
@@ -90,4 +102,7 @@ void CommandReader::read() {
     }
     // After the lines handed over before it (a screen typed ahead of a quit).
     RunLoop::main().post([] { RunLoop::main().stop(); });
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
 }

@@ -35,6 +35,10 @@ class CommandReader {
     void setLongWork(bool longWork);
     // Waits for the reading thread to end (after the main run loop has stopped).
     void join();
+    // After a quit: waits up to seconds for the reading thread to end and joins it; false when it is still
+    // blocked reading (a terminal nobody types at), and then it is left to the process's exit: whatever it
+    // reads later is dropped. Keep the reader alive (never destroy it) when this returns false.
+    bool joinWithin(double seconds);
 
     // The lines that may interrupt long work.
     static bool interrupts(const std::string& line);
@@ -51,6 +55,7 @@ class CommandReader {
     bool finished_ = false;
     bool quit_ = false;
     bool longWork_ = false;
+    bool ended_ = false;
     std::thread thread_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

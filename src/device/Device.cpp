@@ -50,6 +50,8 @@ namespace {
 // position, never counts as still.
 constexpr double lookInterval = 0.25;
 constexpr double stillFor = 1.2;
+// After a signal, a reader between lines ends at once; one blocked reading a terminal is not waited for.
+constexpr double readerEndAfterSignal = 0.2;
 
 // A name typed without quotes: its words, one blank between them.
 std::string joinedWords(const std::vector<std::string>& words) {
@@ -699,7 +701,9 @@ void Device::registerBuiltInCommands() {
 }
 
 int Device::run() {
-    CommandReader reader(
+    // Held by pointer: a reader still blocked reading a terminal when a signal ends the run is left to
+    // the process's exit.
+    auto reader = std::make_unique<CommandReader>(
         input_,
         [this](const std::string& line, int number) {
             currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(line);
@@ -710,8 +714,8 @@ int Device::run() {
             if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
             interruptLongWork(line);
         });
-    reader.setReadsAhead(readsAhead_);
-    reader_ = &reader;
+    reader->setReadsAhead(readsAhead_);
+    reader_ = reader.get();
     // The first screen, once the work the application queued as it started has run; the first line once
     // the steps the launch put off have run too (the system's question half a second after the home screen
     // appears), so a line typed or pasted at once answers the question it was typed for.
@@ -722,12 +726,24 @@ int Device::run() {
             if (reader_) reader_->finished(false);
         });
     });
-    reader.start();
+    reader->start();
     RunLoop::main().run();
-    reader.join();
     reader_ = nullptr;
+    if (!endingSignal_) {
+        reader->join();
+    } else if (!reader->joinWithin(readerEndAfterSignal)) {
+        (void)reader.release();
+    }
     output_.flush();
     return 0;
+}
+
+void Device::endBySignal(int signal) {
+    ASSERT_MAIN_THREAD();
+    if (endingSignal_) return;
+    endingSignal_ = signal;
+    if (reader_) reader_->finished(true);
+    RunLoop::main().stop();
 }
 
 void Device::finishStep(CommandInterpreter::Outcome outcome) {

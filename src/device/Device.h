@@ -65,6 +65,10 @@ class Device {
 
     // Returns the process exit code.
     int run();
+    // Main thread: a termination signal ends the run as quit does, whatever command is under way.
+    void endBySignal(int signal);
+    // The signal that ended the run; none when it ended otherwise.
+    std::optional<int> endingSignal() const { return endingSignal_; }
     // The first line whose command was refused (a usage, an error, an answer that was none), as
     // "line N: TEXT"; none when every step went through.
     const std::optional<std::string>& firstRefusedStep() const { return firstRefusedStep_; }
@@ -136,6 +140,7 @@ class Device {
     std::string pendingQuestion_;
     std::string currentStep_;
     std::optional<std::string> firstRefusedStep_;
+    std::optional<int> endingSignal_;
     CommandReader* reader_ = nullptr; // while run() runs
     // Work the device left on the main queue holds it weakly, and does nothing once it is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

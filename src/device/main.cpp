@@ -4,6 +4,7 @@
 #include "device/MicrophoneChoice.h"
 #include "device/ScreenCheckApplication.h"
 #include "device/SpeakerChoice.h"
+#include "device/TerminationSignals.h"
 
 #include "app/AppDelegate.h"
 #include "app/ApplicationResources.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
         registerApplicationResources();
         UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     }
+    watchTerminationSignals([&device](int signal) { device.endBySignal(signal); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
     // A script whose step did nothing did not do what it says.
@@ -87,5 +89,6 @@ int main(int argc, char** argv) {
         std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";
         code = 1;
     }
+    if (const auto signal = device.endingSignal()) code = exitStatusAfterSignal(*signal);
     return code;
 }

@@ -305,9 +305,10 @@ void HomeVC::openRecordingScreen() {
     recording->isContRecord = isContRec;
     if (isContRec) recording->contFileName = contRecfileName;
     recording->delegate = std::weak_ptr<ReloadData>(sharedAs<HomeVC>());
-    // The screen starts recording as it loads; one that could not start has said why and is not shown.
+    // The screen starts recording as it loads (a continuation once its file has been read, and the screen
+    // shows meanwhile); one that could not start has said why and is not shown.
     recording->loadViewIfNeeded();
-    if (recording->recordingState != RecordingState::recording) return;
+    if (recording->recordingState == RecordingState::stopped) return;
     if (isPhone()) {
         if (auto navigation = navigationController()) navigation->pushViewController(recording, true);
         return;

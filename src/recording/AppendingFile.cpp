@@ -19,6 +19,12 @@ Result<AppendingFile> AppendingFile::open(const std::string& path) {
     return AppendingFile(std::move(descriptor), name, static_cast<std::uint64_t>(status.st_size));
 }
 
+Result<AppendingFile> AppendingFile::adopt(FileDescriptor descriptor, const std::string& name) {
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
+    return AppendingFile(std::move(descriptor), name, static_cast<std::uint64_t>(status.st_size));
+}
+
 void AppendingFile::setTrailer(std::vector<std::uint8_t> trailer) {
     end_ = end_ + trailer_.size() - trailer.size();
     trailer_ = std::move(trailer);

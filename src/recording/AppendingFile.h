@@ -19,6 +19,8 @@
 class AppendingFile {
   public:
     static Result<AppendingFile> open(const std::string& path);
+    // Writes through a descriptor opened for writing (a file not yet in its folder); errors say name.
+    static Result<AppendingFile> adopt(FileDescriptor descriptor, const std::string& name);
 
     // Where the next append goes: the length of the file without its trailer.
     std::uint64_t end() const { return end_; }

@@ -1,6 +1,33 @@
 #include "recording/Mp3RecordingFile.h"
 
+#include "platform/foundation/URL.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+// As AppendingFile::open makes a missing file.
+constexpr mode_t newRecordingMode = 0644;
+} // namespace
+
+bool Mp3RecordingFile::isThere(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
 Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::string& path) {
+    if (!isThere(path)) {
+        auto unlisted = UnlistedFile::create(path, newRecordingMode);
+        if (!unlisted) return unlisted.error();
+        auto descriptor = unlisted->descriptor();
+        if (!descriptor) return descriptor.error();
+        auto file = AppendingFile::adopt(std::move(*descriptor), lastPathComponent(path));
+        if (!file) return file.error();
+        std::unique_ptr<Mp3RecordingFile> recording(new Mp3RecordingFile(std::move(*file), std::nullopt));
+        recording->unlisted_.emplace(std::move(*unlisted));
+        recording->wantedPath_ = path;
+        return recording;
+    }
     auto file = AppendingFile::open(path);
     if (!file) return file.error();
     std::optional<Mp3FileLayout> layout;
@@ -13,7 +40,9 @@ Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::stri
             if (auto cut = file->cutBackTo(layout->audioEnd); !cut) return cut.error();
         }
     }
-    return std::unique_ptr<Mp3RecordingFile>(new Mp3RecordingFile(std::move(*file), std::move(layout)));
+    std::unique_ptr<Mp3RecordingFile> recording(new Mp3RecordingFile(std::move(*file), std::move(layout)));
+    recording->path_ = path;
+    return recording;
 }
 
 Mp3RecordingFile::Mp3RecordingFile(AppendingFile file, std::optional<Mp3FileLayout> layout)
@@ -49,6 +78,16 @@ Result<void> Mp3RecordingFile::append(const Data& bytes) {
         (void)file_.cutBackTo(segmentStart_ + writtenEnd_);
         musicChecksum_.reset();
         return written;
+    }
+    if (unlisted_) {
+        // The first frames are in: the file takes its name.
+        auto named = unlisted_->giveName(wantedPath_);
+        if (!named) {
+            failed_ = true;
+            return named.error();
+        }
+        path_ = *named;
+        unlisted_.reset();
     }
     if (musicChecksum_) musicChecksum_ = mp3Checksum(std::span(pending_).first(ready), *musicChecksum_);
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ready));

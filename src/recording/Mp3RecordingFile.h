@@ -5,6 +5,7 @@
 #include "recording/AppendingFile.h"
 #include "recording/Mp3FileLayout.h"
 #include "recording/Mp3FrameWalker.h"
+#include "recording/UnlistedFile.h"
 
 #include <memory>
 #include <optional>
@@ -22,12 +23,21 @@
 // frame until finish() makes it state the longer stream. A segment that writes no frame leaves the file as
 // open found it.
 //
+// A file that is not there yet (a new recording) is written unlisted (UnlistedFile) until its first whole
+// frames are in, and then takes its name, or the first free "stem_1.ext", ... beside it, never replacing a
+// file: no listing shows an empty recording, and a kill before the first frame leaves nothing named.
+//
 // Protocol: open; append the encoder's bytes as they come; finish once. After a failed append the file is
 // cut back to the end of its last whole frame (the tags after it) and further appends write nothing; finish
 // still puts right what can be put right. One thread at a time.
 class Mp3RecordingFile {
   public:
     static Result<std::unique_ptr<Mp3RecordingFile>> open(const std::string& path);
+    // Whether anything is at path (a link, even a dangling one, counts): open then continues it.
+    static bool isThere(const std::string& path);
+
+    // Where the file is; none while a new recording's file has no name yet.
+    const std::optional<std::string>& path() const { return path_; }
 
     // The first frame of sound of the file being continued; none for an empty file.
     const std::optional<Mp3FrameHeader>& streamFormat() const { return streamFormat_; }
@@ -43,6 +53,10 @@ class Mp3RecordingFile {
     Mp3RecordingFile(AppendingFile file, std::optional<Mp3FileLayout> layout);
 
     AppendingFile file_;
+    std::optional<std::string> path_;
+    // A new recording's file until its first frames are in, and the name it is to take.
+    std::optional<UnlistedFile> unlisted_;
+    std::string wantedPath_;
     std::optional<Mp3FileLayout> layout_;
     std::optional<Mp3FrameHeader> streamFormat_;
     std::uint64_t segmentStart_;

@@ -136,6 +136,13 @@ void RecordingVC::setupUI() {
 void RecordingVC::viewWillDisappear(bool animated) {
     ASSERT_MAIN_THREAD();
     UIViewController::viewWillDisappear(animated);
+    // Left before recording began (its file still being read): nothing starts, and the file stays as it
+    // was.
+    if (recordingState == RecordingState::idle && (preparing_ || recordClient->isStarting())) {
+        preparing_ = false;
+        endVisit();
+        return;
+    }
     if (recordingState != RecordingState::recording && recordingState != RecordingState::paused) return;
     // What was captured goes into the file before capture ends.
     recordClient->pause();
@@ -181,18 +188,28 @@ void RecordingVC::resetRecordingUI() {
 // -- recording --
 
 void RecordingVC::prepareRecordingFile() {
-    // Reserved before the engine writes, so a new recording never lands on an older one and a cancelled
-    // continuation can be cut back to what it was.
-    fileToRecord = viewModel->reserveRecordingFile();
-    if (isContRecord) {
-        timeRulerView->duration = viewModel->continuedFileDuration();
-        timeRulerView->renderTicksIfNeeded();
-    }
-    startRecording(nullptr);
+    // A continued file is read off the main thread first (a long one takes a while): the screen shows
+    // at once, and recording starts when the file is ready.
+    preparing_ = true;
+    fileToRecord = isContRecord ? contFileName : "";
+    std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
+    viewModel->reserveRecordingFile([weakSelf](const std::string& path, double continuedDuration) {
+        auto self = weakSelf.lock();
+        if (!self || !self->preparing_) return;
+        self->preparing_ = false;
+        self->fileToRecord = path;
+        if (self->isContRecord) {
+            self->timeRulerView->duration = continuedDuration;
+            self->timeRulerView->renderTicksIfNeeded();
+        }
+        self->startRecording(nullptr);
+    });
 }
 
 void RecordingVC::startRecording(std::shared_ptr<UIControl>) {
     ASSERT_MAIN_THREAD();
+    // A start already under way (its file being read) is not started again.
+    if (preparing_ || recordClient->isStarting()) return;
     switch (recordingState) {
     case RecordingState::idle:
         beginRecording();
@@ -214,15 +231,27 @@ void RecordingVC::beginRecording() {
     waveformView->reset();
     bindRecordingClient();
     recordClient->setCurrentMp3File(fileToRecord);
-    if (auto started = recordClient->start(); !started) {
-        // Nothing is recorded: a new file goes again, a continued one stays as it was.
+    std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
+    recordClient->startWhenOpen([weakSelf](Result<void> started) {
+        if (auto self = weakSelf.lock()) self->recordingBegan(started);
+    });
+}
+
+void RecordingVC::recordingBegan(const Result<void>& started) {
+    if (!started) {
+        // Nothing is recorded: a new file was never made, a continued one stays as it was.
         viewModel->fileToRecord = fileToRecord;
         viewModel->discard();
         recordingState = RecordingState::stopped;
+        // Refused once shown (a continued file read meanwhile): the screen goes, as one refused at once is
+        // never shown.
+        closeScreen();
         showTopMostAlert(NSLocalizedString("Error"),
                          "The recording could not start: " + started.error().localizedDescription);
         return;
     }
+    // The clock starts with capture, not while the file was being read.
+    startTime = now();
     viewModel->startSession(fileToRecord);
     applyRecordingWaveformStyle();
     imgAnimationView->startAnimating();
@@ -247,7 +276,7 @@ void RecordingVC::beginRecording() {
 
 void RecordingVC::pauseRecording() {
     recordClient->pause();
-    framesRecorded_ = framesRecorded_ || recordClient->lastSegmentWroteFrames();
+    noteFramesRecorded();
     stopMeterTimers();
     viewModel->stopTimer();
     stopRotation();
@@ -262,8 +291,15 @@ void RecordingVC::pauseRecording() {
 }
 
 void RecordingVC::resumeRecording() {
-    // The path stays set, so the engine appends a further stream to the same file.
-    if (auto started = recordClient->start(); !started) {
+    // The path stays set, so the engine appends a further stream to the same file, once it has read it.
+    std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
+    recordClient->startWhenOpen([weakSelf](Result<void> started) {
+        if (auto self = weakSelf.lock()) self->recordingResumed(started);
+    });
+}
+
+void RecordingVC::recordingResumed(const Result<void>& started) {
+    if (!started) {
         showTopMostAlert(NSLocalizedString("Error"),
                          "The recording could not continue: " + started.error().localizedDescription);
         return;
@@ -281,6 +317,15 @@ void RecordingVC::resumeRecording() {
     showRecordButtonAs("record_pause", "Pause");
 }
 
+void RecordingVC::noteFramesRecorded() {
+    if (!recordClient->lastSegmentWroteFrames()) return;
+    framesRecorded_ = true;
+    if (const auto& path = recordClient->currentMp3File()) {
+        fileToRecord = *path;
+        viewModel->recordedInto(*path);
+    }
+}
+
 void RecordingVC::showRecordButtonAs(const std::string& imageName, const std::string& captionKey) {
     recordButton->setImage(UIImage::imageNamed(imageName), UIControlStateNormal);
     lbl_recpause->text = NSLocalizedString(captionKey);
@@ -294,8 +339,13 @@ void RecordingVC::stopRecording(std::shared_ptr<UIControl>) {
 
 void RecordingVC::saveAndClose() {
     pauseRecording();
-    // A new recording stopped before its first frame holds nothing: it is not kept as an empty file.
-    if (!viewModel->isContRecord && abandonWhenNothingWasRecorded("nothing was recorded before Stop")) return;
+    // Stopped before the first frame: the stop is the user's own, so the screen closes as after a save,
+    // keeping nothing (a new file was never made, a continued one stays as it was).
+    if (!framesRecorded_) {
+        endVisit();
+        closeScreen();
+        return;
+    }
     // An error already shown has left what was recorded up to it, which is saved; any other is the save's.
     const auto recordingError = recordingErrorShown_ ? std::nullopt : recordClient->lastError();
     recordingErrorShown_ = true;
@@ -372,10 +422,7 @@ void RecordingVC::handleInputEnded(const std::string& reason) {
 
 bool RecordingVC::abandonWhenNothingWasRecorded(const std::string& reason) {
     if (framesRecorded_) return false;
-    recordClient->stop();
-    stopMeterTimers();
-    viewModel->discard();
-    recordingState = RecordingState::stopped;
+    endVisit();
     stopButton->enabled = false;
     presentOkAlert(sharedAs<RecordingVC>(), NSLocalizedString("Error"),
                    "The recording could not start: " + reason, "OK");
@@ -419,11 +466,17 @@ void RecordingVC::presentContinueRecordingAlert() {
 }
 
 void RecordingVC::cancelRecording() {
-    recordClient->stop();
-    stopMeterTimers();
-    viewModel->discard();
-    recordingState = RecordingState::stopped;
+    endVisit();
     closeScreen();
+}
+
+void RecordingVC::endVisit() {
+    recordClient->stop();
+    noteFramesRecorded();
+    stopMeterTimers();
+    viewModel->stopTimer();
+    recordClient->whenNoFileIsRead([model = viewModel] { model->discard(); });
+    recordingState = RecordingState::stopped;
 }
 
 void RecordingVC::closeScreen() {

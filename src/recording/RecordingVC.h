@@ -31,7 +31,9 @@
 // is asked for at the 3rd, 10th, 25th and 50th), tells the delegate to read the documents folder again
 // and closes the screen. Leaving the screen while recording or paused puts everything captured into the
 // file and ends capture. A recording that cannot start (no input, a file that cannot be written or
-// continued) leaves the state stopped, its file as it was, and says why in an alert.
+// continued) leaves the state stopped, its file as it was, and says why in an alert. A continued file is
+// read off the main thread before recording begins: the screen shows at once, idle, and starts (or says
+// why it cannot) when the file is ready. A stop before the first frame closes the screen keeping nothing.
 //
 // States (recordingState): idle → recording (at load) ⇄ paused; a save leaves it paused; "Cancel
 // Recording" → stopped. Timers, all on the main run loop and holding the screen weakly: the view model's
@@ -123,6 +125,14 @@ class RecordingVC : public UIViewController, public RecordingDelegate {
 
   private:
     void bindViewModel();
+    // What the engine's start (after it has read the file) does to the screen.
+    void recordingBegan(const Result<void>& started);
+    void recordingResumed(const Result<void>& started);
+    // After a pause or stop: when the segment put frames into the file, the file is there under the name
+    // the engine gave it.
+    void noteFramesRecorded();
+    // Ends capture and undoes the visit's recording (as "Cancel Recording" does); the state is stopped.
+    void endVisit();
     // The shared engine reports to this screen: a failure stops the recording with an alert, an input
     // that ends pauses it with the reason in the status label.
     void bindRecordingClient();
@@ -144,4 +154,6 @@ class RecordingVC : public UIViewController, public RecordingDelegate {
     bool recordingErrorShown_ = false;
     // Some segment of this visit has put frames into the file.
     bool framesRecorded_ = false;
+    // The file to record is being read (a continued one, off the main thread) before recording begins.
+    bool preparing_ = false;
 };

@@ -4,7 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -14,19 +14,24 @@
 #include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 
 namespace {
 
 constexpr const char* recordingExtension = ".mp3";
-// A new recording that meets a taken name tries again this often before it gives up on reserving one.
-constexpr int reservationAttempts = 100;
 // A tick lands on a whole second of recorded time up to the clock's rounding.
 constexpr double wholeSecondSlack = 1e-6;
+
+double durationOfFile(const std::string& path) {
+    const auto seconds = MediaDecoder::measureDuration(path);
+    return seconds ? *seconds : std::nan("");
+}
+
+std::int64_t wholeSeconds(double seconds) {
+    return std::isfinite(seconds) ? static_cast<std::int64_t>(std::trunc(seconds)) : 0;
+}
 
 std::string clockText(std::int64_t seconds) {
     char text[64];
@@ -53,31 +58,45 @@ bool RecordingViewModel::isContinuable(const std::string& path) {
            lowercased(pathExtension(path)) == "mp3";
 }
 
-std::string RecordingViewModel::reserveRecordingFile() {
+std::string RecordingViewModel::reserveRecordingFile(
+    std::function<void(const std::string& path, double continuedDuration)> ready) {
     ASSERT_MAIN_THREAD();
+    madeFile_ = false;
     if (isContRecord) {
-        auto backup = ContinuedFileBackup::take(contFileName);
-        if (!backup) consoleLog(backup.error().localizedDescription);
-        backupBeforeVisit_ = backup ? std::optional(std::move(*backup)) : std::nullopt;
-        secondsBeforeVisit_ = continuedFileSeconds();
+        backupBeforeVisit_.reset();
+        secondsBeforeVisit_ = 0;
+        std::weak_ptr<RecordingViewModel> weakSelf = weak_from_this();
+        DispatchQueue::global(QualityOfService::userInitiated).async([weakSelf, path = contFileName, ready] {
+            auto backup = std::make_shared<Result<ContinuedFileBackup>>(ContinuedFileBackup::take(path));
+            const double duration = durationOfFile(path);
+            DispatchQueue::main().async([weakSelf, path, backup, duration, ready] {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                if (!*backup) consoleLog(backup->error().localizedDescription);
+                self->backupBeforeVisit_ = *backup ? std::optional(std::move(**backup)) : std::nullopt;
+                self->secondsBeforeVisit_ = wholeSeconds(duration);
+                if (ready) ready(path, duration);
+            });
+        });
         return contFileName;
     }
     backupBeforeVisit_.reset();
     const std::string name = makeFileName() + recordingExtension;
-    for (int attempt = 0; attempt < reservationAttempts; ++attempt) {
-        const auto path = freePathInFolder(documentsPath(), name, "_");
-        if (!path) break;
-        // Made exclusively: a recording started at the same moment elsewhere takes the next number.
-        FileDescriptor file(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (file.isOpen()) return *path;
-        if (errno != EEXIST) {
-            // The engine meets the same trouble when it opens the file and reports it.
-            consoleLog(errorFromErrno("Cannot create " + *path, errno).localizedDescription);
-            return *path;
-        }
-    }
-    consoleLog("No free name for a new recording beside " + name);
-    return stringByAppendingPathComponent(documentsPath(), makeFileName() + "_new" + recordingExtension);
+    const auto path = freePathInFolder(documentsPath(), name, "_");
+    if (!path) consoleLog("No free name for a new recording beside " + name);
+    const std::string wished = path.value_or(
+        stringByAppendingPathComponent(documentsPath(), makeFileName() + "_new" + recordingExtension));
+    if (ready) ready(wished, std::nan(""));
+    return wished;
+}
+
+void RecordingViewModel::recordedInto(const std::string& path) {
+    ASSERT_MAIN_THREAD();
+    if (isContRecord) return;
+    madeFile_ = true;
+    if (path == fileToRecord) return;
+    fileToRecord = path;
+    if (onFileNameChanged) onFileNameChanged(lastPathComponent(path));
 }
 
 void RecordingViewModel::startSession(const std::string& path) {
@@ -125,14 +144,11 @@ void RecordingViewModel::stopTimer() {
 }
 
 double RecordingViewModel::continuedFileDuration() const {
-    if (contFileName.empty()) return std::nan("");
-    const auto seconds = MediaDecoder::measureDuration(contFileName);
-    return seconds ? *seconds : std::nan("");
+    return contFileName.empty() ? std::nan("") : durationOfFile(contFileName);
 }
 
 std::int64_t RecordingViewModel::continuedFileSeconds() const {
-    const double seconds = continuedFileDuration();
-    return std::isfinite(seconds) ? static_cast<std::int64_t>(std::trunc(seconds)) : 0;
+    return wholeSeconds(continuedFileDuration());
 }
 
 void RecordingViewModel::save(const std::optional<Error>& recordingError, std::function<void()> completion) {
@@ -173,7 +189,8 @@ void RecordingViewModel::discard() {
     stopTimer();
     if (fileToRecord.empty()) return;
     if (!isContRecord) {
-        (void)NSFileManager::defaultManager().removeItemAtPath(fileToRecord);
+        if (madeFile_) (void)NSFileManager::defaultManager().removeItemAtPath(fileToRecord);
+        madeFile_ = false;
         return;
     }
     // A recording whose state could not be kept is left as it is rather than lost.

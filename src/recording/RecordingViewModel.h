@@ -48,11 +48,19 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // case. Anything else would get an MP3 stream appended that no player reads, or is no file at all.
     static bool isContinuable(const std::string& path);
 
-    // The file this visit records into. Continuing: contFileName, of which what a continuation changes is
-    // kept so a cancel can put it back. Otherwise a new empty file in the documents folder named
-    // makeFileName() + ".mp3", with "_1", "_2", ... before ".mp3" when that name is taken, made here so no
-    // other recording takes it.
-    std::string reserveRecordingFile();
+    // The file this visit records into, and ready, on the main thread, once it can be recorded. A new
+    // recording: the first free of makeFileName() + ".mp3", "_1", "_2", ... in the documents folder, which
+    // is only a wish: nothing is made there before the first frame (the engine writes unlisted until then
+    // and may take a later number, told by recordedInto); ready runs at once. Continuing: contFileName,
+    // which is read first on a global queue (a long file takes a while): what a continuation changes is
+    // kept so a cancel can put it back, and its length; ready then gets that length in seconds (not a
+    // number when it cannot be read). ready is given the path too (it may run before this returns), and
+    // does not run once the model is gone.
+    std::string
+    reserveRecordingFile(std::function<void(const std::string& path, double continuedDuration)> ready = {});
+    // The engine has put frames into the file at path: the new recording is there (its name may differ
+    // from the one wished for), and a discard removes it.
+    void recordedInto(const std::string& path);
     // Begins the clock: at 0 for a new recording, when continuing at the continued file's whole seconds as
     // reserveRecordingFile found them (before the engine appended anything).
     void startSession(const std::string& path);
@@ -61,6 +69,7 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     void startTimer();
     void stopTimer();
     // Seconds of the file at contFileName; not a number when there is none or its length cannot be read.
+    // Reads the whole file: not for the main thread with a long one.
     double continuedFileDuration() const;
     // Its whole seconds; 0 when there is none or its length cannot be read.
     std::int64_t continuedFileSeconds() const;
@@ -69,8 +78,9 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // "iCloudSync" is on; a file that cannot be read for the copy is reported and not counted as saved.
     // The completion runs last in every case.
     void save(const std::optional<Error>& recordingError, std::function<void()> completion);
-    // Stops the clock and undoes the visit's recording: a new file is removed; a continued file is put back
-    // as it was when the visit began, so its earlier recording stays byte for byte.
+    // Stops the clock and undoes the visit's recording: a new file is removed once it is there
+    // (recordedInto), never a file of that name the visit did not make; a continued file is put back as it
+    // was when the visit began, so its earlier recording stays byte for byte.
     void discard();
 
   private:
@@ -82,6 +92,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // The continued file as it was before this visit wrote to it; none when the visit made the file.
     std::optional<ContinuedFileBackup> backupBeforeVisit_;
     std::int64_t secondsBeforeVisit_ = 0;
+    // A new recording's file exists, made by this visit.
+    bool madeFile_ = false;
     // Recorded while the clock ran before, and when it started running now.
     double recordedBeforeTimer_ = 0;
     std::optional<double> timerStartedAt_;

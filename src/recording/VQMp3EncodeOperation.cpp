@@ -67,6 +67,7 @@ void VQMp3EncodeOperation::main() {
     // Pause and stop wait for this, so the file is on the disk, not only in the page cache, when they return.
     if (recordingFile_) {
         if (auto finished = recordingFile_->finish(); !finished) recordError(finished.error());
+        recordedPath_ = recordingFile_->path();
         wroteFrames_.store(recordingFile_->wroteFrames());
         recordingFile_.reset();
     }

@@ -44,6 +44,9 @@ class VQMp3EncodeOperation final : public NSOperation {
     std::optional<Error> lastError() const;
     // Whether the segment put any frame into the file; read after the operation has finished.
     bool wroteFrames() const { return wroteFrames_.load(); }
+    // Where the recording file is once the operation has finished; none when a new recording's file never
+    // took its name (no frame reached it).
+    const std::optional<std::string>& recordedPath() const { return recordedPath_; }
     // Runs on the operation's thread with the first failure, as soon as it happens.
     std::function<void(const Error& error)> onFirstError;
 
@@ -62,4 +65,5 @@ class VQMp3EncodeOperation final : public NSOperation {
     std::unique_ptr<Mp3Encoder> encoder_;
     mutable std::mutex mutex_;
     std::optional<Error> lastError_;
+    std::optional<std::string> recordedPath_;
 };

@@ -9,6 +9,7 @@
 #include "shared/DocumentsLayout.h"
 
 #include <chrono>
+#include <utility>
 
 namespace {
 std::string pathNamedAfterNow() {
@@ -54,6 +55,7 @@ void VQMp3RecordingClient::setRecorder(std::unique_ptr<VQRecorder> recorder) {
 }
 
 Result<void> VQMp3RecordingClient::start() {
+    cancelPendingStart();
     return beginSegment(CaptureStart::startRecording);
 }
 
@@ -62,23 +64,75 @@ Result<void> VQMp3RecordingClient::resume() {
     return beginSegment(CaptureStart::resumeRecording);
 }
 
+void VQMp3RecordingClient::startWhenOpen(std::function<void(Result<void>)> started) {
+    cancelPendingStart();
+    if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
+    const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
+    if (!Mp3RecordingFile::isThere(path)) {
+        started(beginSegment(CaptureStart::startRecording, path, Mp3RecordingFile::open(path)));
+        return;
+    }
+    startPending_ = true;
+    ++walksUnderWay_;
+    const std::uint64_t generation = startGeneration_;
+    std::weak_ptr<bool> alive = alive_;
+    DispatchQueue::global(QualityOfService::userInitiated).async([this, alive, generation, path, started] {
+        auto file = std::make_shared<Result<std::unique_ptr<Mp3RecordingFile>>>(Mp3RecordingFile::open(path));
+        DispatchQueue::main().async([this, alive, generation, path, started, file] {
+            if (alive.expired()) return;
+            --walksUnderWay_;
+            if (generation == startGeneration_) {
+                startPending_ = false;
+                started(*file ? beginSegment(CaptureStart::startRecording, path, std::move(*file))
+                              : Result<void>(file->error()));
+            } else if (*file) {
+                file->value().reset(); // a cancelled start's file is closed before anything puts it back
+            }
+            if (walksUnderWay_ == 0) {
+                for (auto& then : std::exchange(afterWalks_, {}))
+                    then();
+            }
+        });
+    });
+}
+
+void VQMp3RecordingClient::whenNoFileIsRead(std::function<void()> then) {
+    if (walksUnderWay_ == 0) {
+        then();
+        return;
+    }
+    afterWalks_.push_back(std::move(then));
+}
+
+void VQMp3RecordingClient::cancelPendingStart() {
+    ++startGeneration_;
+    startPending_ = false;
+}
+
 void VQMp3RecordingClient::pause() {
+    cancelPendingStart();
     recorder_->pauseRecording();
     finishEncodeOperation();
 }
 
 void VQMp3RecordingClient::stop() {
+    cancelPendingStart();
     recorder_->stopRecording();
     finishEncodeOperation();
 }
 
 Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
+    const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
+    return beginSegment(captureStart, path, Mp3RecordingFile::open(path));
+}
+
+Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart, const std::string& path,
+                                                Result<std::unique_ptr<Mp3RecordingFile>> file) {
+    if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
     encodeOperation_.reset();
     lastError_.reset();
     // The file and the encoder first: a failure leaves the input closed and the file as it was.
-    const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
-    auto file = Mp3RecordingFile::open(path);
     if (!file) return file.error();
     auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
     if (const auto& format = (*file)->streamFormat())
@@ -113,6 +167,8 @@ void VQMp3RecordingClient::finishEncodeOperation() {
     if (!encodeOperation_) return;
     encodeOperation_->stopRecording();
     encodeOperation_->waitUntilFinished();
+    // A new recording's file has its name once its first frame is in; the next segment continues it there.
+    if (auto named = encodeOperation_->recordedPath()) currentMp3File_ = *named;
     if (auto error = encodeOperation_->lastError()) publishError(*error);
 }
 

@@ -6,10 +6,12 @@
 #include "recording/VQMp3EncodeOperation.h"
 #include "recording/VQRecorder.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The recording engine: one recorder feeding the chunk array, and one encode operation per recording
 // segment draining it into the MP3 file at currentMp3File.
@@ -22,6 +24,11 @@
 // segment (none while it is sound), for the recording screen: it is published on the main queue as soon as
 // it happens, with onError, and is there at the latest when pause or stop returns. When the input ends or
 // fails while capturing, onInputEnded is told on the main queue with the reason.
+//
+// A file that is there is walked before a segment can continue it, which takes a while for a long one:
+// startWhenOpen walks it on a global queue and starts capture on the main thread once it is done. A file
+// that is not there yet (a new recording) is written unlisted until its first frame, and then takes its
+// name (Mp3RecordingFile); currentMp3File follows the name it took.
 //
 // Every method runs on the main thread.
 class VQMp3RecordingClient {
@@ -38,6 +45,15 @@ class VQMp3RecordingClient {
     const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
 
     Result<void> start();
+    // As start, with the file walked off the main thread: started runs on the main thread with the outcome,
+    // at once when there is nothing to walk. A pause, stop or start before then cancels it (started never
+    // runs, the file stays as it was, capture never starts).
+    void startWhenOpen(std::function<void(Result<void>)> started);
+    // A startWhenOpen is walking the file.
+    bool isStarting() const { return startPending_; }
+    // Runs then on the main thread once no file is being read for a start (at once when none is): what
+    // puts a file back must not be undone by a walk that was cancelled but is still reading it.
+    void whenNoFileIsRead(std::function<void()> then);
     void pause();
     void stop();
     // Continues capture after a pause with the recorder's resumeRecording, as a new segment like start.
@@ -61,6 +77,11 @@ class VQMp3RecordingClient {
     // Gives the recorder the chunk array and the report of an ended input, before it holds any queue.
     void attachRecorder();
     Result<void> beginSegment(CaptureStart captureStart);
+    // Begins the segment on a file opened for it (on any thread) from the path it was opened at.
+    Result<void> beginSegment(CaptureStart captureStart, const std::string& path,
+                              Result<std::unique_ptr<Mp3RecordingFile>> file);
+    // Ends a start that is still walking its file: its outcome is dropped.
+    void cancelPendingStart();
     // Sets the held operation's stop flag, waits for it and publishes its error.
     void finishEncodeOperation();
     // Keeps the segment's first error and tells onError; later ones change nothing. Main thread.
@@ -72,6 +93,11 @@ class VQMp3RecordingClient {
     NSOperationQueue opetaionQueue_;
     std::optional<std::string> currentMp3File_;
     std::optional<Error> lastError_;
+    // Counts the starts, pauses and stops, so a walk that finishes after one of them knows it is stale.
+    std::uint64_t startGeneration_ = 0;
+    bool startPending_ = false;
+    int walksUnderWay_ = 0;
+    std::vector<std::function<void()>> afterWalks_;
     // Work posted to the main queue holds this weakly and does nothing once the client is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

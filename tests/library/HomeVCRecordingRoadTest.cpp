@@ -114,6 +114,9 @@ TEST_F(HomeRecordingRoadTest, ContinueRecOpensTheScreenContinuingAnMp3Recording)
     EXPECT_TRUE(recording->isContRecord);
     EXPECT_EQ(recording->contFileName, local("Talk.MP3"));
     EXPECT_EQ(recording->fileToRecord, local("Talk.MP3"));
+    // Shown at once; recording begins once the file has been read.
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return recording->recordingState == RecordingState::recording; }, 30));
 }
 
 // Without an input, or on a file that cannot safely be continued, nothing is recorded: the recording screen
@@ -125,6 +128,9 @@ TEST_F(HomeRecordingRoadTest, ARecordingThatCannotStartOpensNoScreenAndSaysWhy) 
 
     ASSERT_TRUE(driver.tap("home.cell.more.0.0"));
     ASSERT_TRUE(driver.chooseMenuItem("Continue Rec"));
+    // The file is read off the main thread; the refusal closes the screen and says why.
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver.alert() != nullptr; }, 30));
+    driver.settle();
     EXPECT_FALSE(recordingScreen());
     auto alert = driver.alert();
     ASSERT_TRUE(alert);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -105,6 +106,61 @@ TEST_F(Mp3RecordingFileTest, ASegmentWithoutFramesLeavesTheFileAsItWas) {
     ASSERT_TRUE((*file)->finish());
     EXPECT_FALSE((*file)->wroteFrames());
     EXPECT_EQ(fileBytes(path), before);
+}
+
+} // namespace
+
+namespace {
+
+std::size_t filesIn(const std::string& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.is_regular_file();
+    return count;
+}
+
+// A new recording is nowhere in its folder until its first whole frames are in; then it takes the name it
+// was given, or, when something took that name meanwhile, the next free "_1" beside it, replacing nothing.
+TEST_F(Mp3RecordingFileTest, ANewRecordingTakesItsNameAtItsFirstFrameWithoutReplacingAnything) {
+    struct Case {
+        std::string name;
+        bool takenMeanwhile;
+        std::string expectedName;
+    };
+    for (const auto& item : {Case{"free.mp3", false, "free.mp3"}, Case{"taken.mp3", true, "taken_1.mp3"}}) {
+        SCOPED_TRACE(item.name);
+        const std::string path = documents() + "/" + item.name;
+        auto file = Mp3RecordingFile::open(path);
+        ASSERT_TRUE(file) << file.error().localizedDescription;
+        EXPECT_FALSE((*file)->path());
+        EXPECT_EQ(filesIn(documents()), 0u) << "nothing listed before the first frame";
+        if (item.takenMeanwhile) std::ofstream(path) << "another recording";
+        const Data bytes = encodedSecond(**file);
+        ASSERT_TRUE((*file)->append(Data(bytes.begin(), bytes.begin() + 10))) << "no whole frame yet";
+        EXPECT_FALSE((*file)->path());
+        ASSERT_TRUE((*file)->append(Data(bytes.begin() + 10, bytes.end())));
+        ASSERT_TRUE((*file)->finish());
+        const std::string expected = documents() + "/" + item.expectedName;
+        ASSERT_EQ((*file)->path(), expected);
+        EXPECT_EQ(mp3ValidatorComplaints(expected), "");
+        if (item.takenMeanwhile) {
+            std::ifstream other(path);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "another recording");
+        }
+        file->reset();
+        std::filesystem::remove(path);
+        std::filesystem::remove(expected);
+    }
+}
+
+// Dropped before its first frame (a stop, a failure, a kill): nothing is left in the folder.
+TEST_F(Mp3RecordingFileTest, ANewRecordingWithoutFramesLeavesNothing) {
+    {
+        auto file = Mp3RecordingFile::open(documents() + "/nothing.mp3");
+        ASSERT_TRUE(file);
+        ASSERT_TRUE((*file)->finish());
+    }
+    EXPECT_EQ(filesIn(documents()), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSessionNotifications.h"
 #include "platform/audio/ToneCaptureSource.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -14,7 +15,9 @@
 #include "support/TemporaryFolder.h"
 #include "support/http/TextPattern.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -62,7 +65,8 @@ TEST_F(RecordingScreenConcurrencyTest, OpeningStartsRecordingAtOnceIntoAFileName
     EXPECT_EQ(recording->recordingState, RecordingState::recording);
     const std::string name = text("recording.fileNameLabel");
     EXPECT_TRUE(TextPattern(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)").matches(name)) << name;
-    EXPECT_TRUE(std::filesystem::is_regular_file(documents() + "/" + name));
+    // Unlisted until its first frame: nothing empty is ever listed under the name.
+    EXPECT_EQ(regularFilesIn(documents()), 0);
     EXPECT_EQ(recording->recordButton->currentImage()->name(), "record_pause");
     EXPECT_EQ(text("recording.pauseLabel"), "Pause");
     EXPECT_EQ(recording->recordButton->accessibilityLabel, "Pause");
@@ -72,6 +76,8 @@ TEST_F(RecordingScreenConcurrencyTest, OpeningStartsRecordingAtOnceIntoAFileName
 
     record(1);
     EXPECT_EQ(text("recording.timeLabel"), "00:00:01");
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return std::filesystem::is_regular_file(documents() + "/" + name); }, 30));
     record(1);
     EXPECT_EQ(text("recording.timeLabel"), "00:00:02");
 }
@@ -89,7 +95,7 @@ TEST_F(RecordingScreenConcurrencyTest, PauseContinueAndSaveMakeOneFileOfTwoStrea
     // Paused, the clock stands and nothing is captured.
     time.advance(3);
     EXPECT_EQ(text("recording.timeLabel"), "00:00:02");
-    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    ASSERT_TRUE(tapResuming());
     EXPECT_EQ(recording->recordingState, RecordingState::recording);
     record(1);
     EXPECT_EQ(text("recording.timeLabel"), "00:00:03");
@@ -187,7 +193,7 @@ TEST_F(RecordingScreenConcurrencyTest, CancellingAContinuedRecordingRestoresItsB
     record(1);
     ASSERT_TRUE(tapEndingCapture("recording.recordButton"));
     ASSERT_GT(fileBytes(path).size(), earlier.size());
-    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    ASSERT_TRUE(tapResuming());
     record(1);
     ASSERT_TRUE(backAndAnswer("Cancel Recording"));
     EXPECT_NE(topScreen(), recording);
@@ -229,7 +235,7 @@ TEST_F(RecordingScreenConcurrencyTest, PausingTwiceDoesNotMoveTheRulerAhead) {
     time.advance(10);
     ASSERT_TRUE(backAndAnswer("Dismiss Alert"));
     EXPECT_NEAR(recording->elapsedTime, 4, 1e-6);
-    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    ASSERT_TRUE(tapResuming());
     record(1);
     EXPECT_NEAR(recording->rulerScrollView->contentOffset().x,
                 5 * 100 - recording->rulerScrollView->frame().width() / 2, oneTick);
@@ -261,6 +267,8 @@ TEST_F(RecordingScreenConcurrencyTest, ARecordingThatCannotStartSaysWhyAndLeaves
         std::string name;
         std::function<std::optional<std::string>()> prepare;
         std::string reason;
+        // Refused once shown (a continued file is read first): the screen goes with the alert.
+        bool closes;
     };
     const Case cases[] = {
         {"no input",
@@ -268,10 +276,10 @@ TEST_F(RecordingScreenConcurrencyTest, ARecordingThatCannotStartSaysWhyAndLeaves
              useInput(missingInputFactory());
              return std::nullopt;
          },
-         "The recording could not start: "},
+         "The recording could not start: ", false},
         {"a file in a folder that is not there",
          [this] { return std::optional(documents() + "/missing-folder/take.mp3"); },
-         "The recording could not start: Cannot open take.mp3 for writing: No such file or directory"},
+         "The recording could not start: Cannot open take.mp3 for writing: No such file or directory", true},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -286,10 +294,12 @@ TEST_F(RecordingScreenConcurrencyTest, ARecordingThatCannotStartSaysWhyAndLeaves
         EXPECT_EQ(regularFilesIn(documents()), 0);
         EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
         ASSERT_TRUE(driver.tapAlertButton(alert->actions().front()->title));
+        EXPECT_EQ(topScreen() != recording, item.closes);
+        EXPECT_EQ(recordingCount(), 0);
+        if (item.closes) continue;
         time.advance(2);
         driver.settle();
         EXPECT_EQ(text("recording.timeLabel"), "00:00:00");
-        EXPECT_EQ(recordingCount(), 0);
         navigation->popViewControllerAnimated(false);
         driver.settle();
     }
@@ -386,27 +396,58 @@ TEST_F(RecordingScreenConcurrencyTest, EndingOrFailingBeforeTheFirstFrameMeansTh
     }
 }
 
-// Stop before any sound: a new recording leaves nothing and says so; a continuation keeps its file as it was.
-TEST_F(RecordingScreenConcurrencyTest, StopBeforeTheFirstFrameKeepsNoEmptyRecording) {
-    open();
-    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
-    ASSERT_TRUE(RunLoop::main().runUntil([this] { return driver.alert() != nullptr; }, 30));
-    ASSERT_TRUE(driver.alert()->message);
-    EXPECT_EQ(*driver.alert()->message, "The recording could not start: nothing was recorded before Stop");
-    EXPECT_EQ(regularFilesIn(documents()), 0);
-    ASSERT_TRUE(driver.tapAlertButton("OK"));
-    EXPECT_EQ(recordingCount(), 0);
-    navigation->popViewControllerAnimated(false);
-    driver.settle();
-
+// Stop before any sound: the stop is the user's own, so the screen closes as after a save, with nothing
+// kept: a new recording leaves no file, a continuation keeps its file as it was; nothing is counted.
+TEST_F(RecordingScreenConcurrencyTest, StopBeforeTheFirstFrameClosesTheScreenKeepingNothing) {
     const std::string continued = makeRecording(documents() + "/earlier.mp3", 2);
     const auto earlier = fileBytes(continued);
-    open(continued);
-    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
-    ASSERT_TRUE(RunLoop::main().runUntil([this] { return recordingCount() == 1; }, 30));
-    EXPECT_EQ(driver.alert(), nullptr);
-    EXPECT_EQ(fileBytes(continued), earlier);
-    EXPECT_EQ(regularFilesIn(documents()), 1);
+    for (const auto& continuing : {std::optional<std::string>(), std::optional(continued)}) {
+        SCOPED_TRACE(continuing.value_or("a new recording"));
+        open(continuing);
+        ASSERT_EQ(recording->recordingState, RecordingState::recording);
+        ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+        EXPECT_NE(topScreen(), recording);
+        EXPECT_EQ(driver.alert(), nullptr);
+        EXPECT_EQ(fileBytes(continued), earlier);
+        EXPECT_EQ(regularFilesIn(documents()), 1);
+        EXPECT_EQ(recordingCount(), 0);
+        EXPECT_EQ(reloads->count, 0);
+    }
+}
+
+// A continued file is read off the main thread: the screen is there at once, idle, and records once the
+// file has been read, counting on from its length.
+TEST_F(RecordingScreenConcurrencyTest, AContinuationShowsTheScreenAtOnceAndRecordsOnceItsFileIsRead) {
+    const std::string path = makeRecording(documents() + "/talk.mp3", 65.3);
+    load(path);
+    EXPECT_EQ(recording->recordingState, RecordingState::idle);
+    EXPECT_FALSE(recording->stopButton->enabled);
+    EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
+    navigation->pushViewController(recording, true);
+    ASSERT_TRUE(driver.tap("recording.recordButton"));
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([this] { return recording->recordingState != RecordingState::idle; }, 30));
+    EXPECT_EQ(recording->recordingState, RecordingState::recording)
+        << "the tap while reading started nothing more";
+    EXPECT_TRUE(recording->stopButton->enabled);
+    driver.settle();
+    EXPECT_EQ(text("recording.timeLabel"), "00:01:05");
+}
+
+// Leaving before a continuation began: nothing starts later, and the file stays byte for byte.
+TEST_F(RecordingScreenConcurrencyTest, LeavingBeforeAContinuationBeganLeavesItsFileAsItWas) {
+    const std::string path = makeRecording(documents() + "/earlier.mp3", 3);
+    // A cut-off frame at its end, which a continuation cuts away before it appends.
+    std::ofstream(path, std::ios::app | std::ios::binary) << std::string("\xff\xf3\x64\xc4torn", 8);
+    const auto earlier = fileBytes(path);
+    load(path);
+    recording->viewWillDisappear(false);
+    EXPECT_EQ(recording->recordingState, RecordingState::stopped);
+    DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(30));
+    driver.settle();
+    EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
+    EXPECT_FALSE(VQMp3RecordingClient::sharedClient().isStarting());
+    EXPECT_EQ(fileBytes(path), earlier);
 }
 
 // Ten short stretches of 0.35 s: the clock shows the 3.5 s recorded, not the whole seconds of each stretch.
@@ -414,7 +455,7 @@ TEST_F(RecordingScreenConcurrencyTest, TheClockShowsTheTimeRecordedAcrossShortPa
     open();
     for (int stretch = 0; stretch < 10; ++stretch) {
         if (stretch > 0) {
-            ASSERT_TRUE(driver.tap("recording.recordButton"));
+            ASSERT_TRUE(tapResuming());
         }
         record(0.35);
         ASSERT_TRUE(tapEndingCapture("recording.recordButton"));

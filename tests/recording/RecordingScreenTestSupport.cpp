@@ -24,15 +24,34 @@ void RecordingScreenTest::TearDown() {
     VQMp3RecordingClient::sharedClient().stop();
 }
 
-std::shared_ptr<RecordingVC> RecordingScreenTest::open(const std::optional<std::string>& continuing) {
+std::shared_ptr<RecordingVC> RecordingScreenTest::load(const std::optional<std::string>& continuing) {
     recording = std::dynamic_pointer_cast<RecordingVC>(
         UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("RecordingVC"));
     recording->isContRecord = continuing.has_value();
     recording->contFileName = continuing.value_or("");
     recording->delegate = std::weak_ptr<ReloadData>(reloads);
+    recording->loadViewIfNeeded();
+    return recording;
+}
+
+std::shared_ptr<RecordingVC> RecordingScreenTest::open(const std::optional<std::string>& continuing) {
+    load(continuing);
     navigation->pushViewController(recording, true);
     driver.settle();
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([this] { return recording->recordingState != RecordingState::idle; }, 30));
+    driver.settle();
     return recording;
+}
+
+testing::AssertionResult RecordingScreenTest::tapResuming() {
+    auto tapped = driver.tap("recording.recordButton");
+    if (!tapped) return tapped;
+    if (!RunLoop::main().runUntil([this] { return recording->recordingState == RecordingState::recording; },
+                                  30))
+        return testing::AssertionFailure() << "recording did not begin again";
+    driver.settle();
+    return testing::AssertionSuccess();
 }
 
 void RecordingScreenTest::record(double seconds) {

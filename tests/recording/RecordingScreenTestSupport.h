@@ -28,8 +28,13 @@ class RecordingScreenTest : public DataFolderTest {
     void SetUp() override;
     void TearDown() override;
 
-    // Opens the screen, continuing the recording at that path when one is given; recording starts at once.
+    // Opens the screen, continuing the recording at that path when one is given; returns once recording
+    // has begun (a continued file is read first) or could not begin.
     std::shared_ptr<RecordingVC> open(const std::optional<std::string>& continuing = std::nullopt);
+    // The screen from the storyboard, loaded and not shown: a continuation's file is still being read.
+    std::shared_ptr<RecordingVC> load(const std::optional<std::string>& continuing = std::nullopt);
+    // Taps the record button while paused; returns once recording has begun again (the file is read first).
+    testing::AssertionResult tapResuming();
     // Lets the seconds pass on the clock and waits until the microphone has handed out all they hold.
     void record(double seconds);
     // Taps something that pauses or stops capture: the microphone ends once it has caught up, then

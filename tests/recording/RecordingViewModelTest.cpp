@@ -34,6 +34,14 @@ class RecordingViewModelTest : public DataFolderTest {
     void write(const std::string& path, const std::string& contents) {
         std::ofstream(path, std::ios::binary) << contents;
     }
+    // The file to record, once a continued one has been read.
+    std::string reserve() {
+        bool ready = false;
+        const std::string path =
+            model->reserveRecordingFile([&](const std::string&, double) { ready = true; });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return ready; }, 10));
+        return path;
+    }
 
     ManualTime time;
     std::shared_ptr<RecordingViewModel> model = std::make_shared<RecordingViewModel>();
@@ -85,7 +93,12 @@ TEST_F(RecordingViewModelTest, AContinuedRecordingsClockStartsAtItsWholeSeconds)
     model->isContRecord = true;
     model->contFileName = path;
     EXPECT_EQ(model->continuedFileSeconds(), 65);
-    EXPECT_EQ(model->reserveRecordingFile(), path);
+    double duration = 0;
+    const std::string reserved =
+        model->reserveRecordingFile([&](const std::string&, double seconds) { duration = seconds; });
+    EXPECT_EQ(reserved, path);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return duration > 0; }, 10));
+    EXPECT_NEAR(duration, 65.7, 0.1);
     model->startSession(path);
     EXPECT_EQ(clockTexts, std::vector<std::string>{"00:01:05"}) << "the length shows from the start";
     time.advance(1);
@@ -103,18 +116,19 @@ TEST_F(RecordingViewModelTest, AFileWhoseLengthCannotBeReadCountsFromZero) {
     EXPECT_EQ(model->continuedFileSeconds(), 0);
 }
 
-TEST_F(RecordingViewModelTest, ANewRecordingIsMadeEmptyUnderTheDateAndTime) {
-    const std::string path = model->reserveRecordingFile();
+// The name is only a wish until the engine's first frame: nothing is made in the documents folder yet, so
+// nothing empty is ever listed.
+TEST_F(RecordingViewModelTest, ANewRecordingIsNamedAfterTheDateAndTimeAndNotMadeYet) {
+    const std::string path = reserve();
     EXPECT_TRUE(TextPattern(R"(\d\d_\d\d_\d{4}_\d\d_\d\d_\d\d\.mp3)").matches(lastPathComponent(path)))
         << path;
     EXPECT_EQ(stringByDeletingLastPathComponent(path), documents());
-    ASSERT_TRUE(std::filesystem::is_regular_file(path));
-    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// Two starts in one second, or a clock set back, meet a name that is taken: the new recording takes the
-// next number instead of being appended to the older one.
-TEST_F(RecordingViewModelTest, ANewRecordingNeverLandsOnATakenName) {
+// Two starts in one second, or a clock set back, meet a name that is taken: the new recording wishes for
+// the next number instead of being appended to the older one.
+TEST_F(RecordingViewModelTest, ANewRecordingNeverWishesForATakenName) {
     NSDateFormatter formatter;
     formatter.dateFormat = "dd_MM_yyyy_HH_mm_ss";
     const auto now = std::chrono::system_clock::now();
@@ -124,15 +138,12 @@ TEST_F(RecordingViewModelTest, ANewRecordingNeverLandsOnATakenName) {
         taken.push_back(stem);
         write(documents() + "/" + stem + ".mp3", "older recording");
     }
-    const std::string path = model->reserveRecordingFile();
+    const std::string path = reserve();
     const std::string name = lastPathComponent(path);
     EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [&](const auto& stem) {
         return name == stem + "_1.mp3";
     })) << name;
-    EXPECT_EQ(std::filesystem::file_size(path), 0u);
-    const std::string next = model->reserveRecordingFile();
-    EXPECT_NE(next, path);
-    EXPECT_EQ(std::filesystem::file_size(next), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
     for (const auto& stem : taken) {
         std::ifstream older(documents() + "/" + stem + ".mp3");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older recording");
@@ -159,7 +170,7 @@ TEST_F(RecordingViewModelTest, OnlyARegularMp3FileCanBeContinued) {
 }
 
 TEST_F(RecordingViewModelTest, SavingWithoutICloudSyncCompletesAtOnce) {
-    model->startSession(model->reserveRecordingFile());
+    model->startSession(reserve());
     model->save(std::nullopt, [this] { events.push_back("completion"); });
     EXPECT_EQ(events, (std::vector<std::string>{"saved", "completion"}));
 }
@@ -186,7 +197,7 @@ TEST_F(RecordingViewModelTest, AFileThatCannotBeReadForTheCopyIsReportedAndNotSa
 }
 
 TEST_F(RecordingViewModelTest, ARecordingTheEngineFailedToWriteIsReportedAndNotSaved) {
-    model->startSession(model->reserveRecordingFile());
+    model->startSession(reserve());
     model->save(Error{"Cannot write /x.mp3: No space left on device"},
                 [this] { events.push_back("completion"); });
     EXPECT_EQ(events,
@@ -195,10 +206,16 @@ TEST_F(RecordingViewModelTest, ARecordingTheEngineFailedToWriteIsReportedAndNotS
                   "completion"}));
 }
 
-TEST_F(RecordingViewModelTest, DiscardingANewRecordingRemovesItsFileAndStopsTheClock) {
-    const std::string path = model->reserveRecordingFile();
+// What stands under the wished-for name before the engine made the file is someone else's: a discard
+// removes only the file the engine made.
+TEST_F(RecordingViewModelTest, DiscardingANewRecordingRemovesOnlyTheFileItMade) {
+    const std::string path = reserve();
     model->startSession(path);
-    write(path, "captured");
+    write(path, "another program's");
+    model->discard();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    model->startSession(path);
+    model->recordedInto(path);
     model->discard();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(model->elapsedTimer);
@@ -211,7 +228,7 @@ TEST_F(RecordingViewModelTest, DiscardingAContinuationCutsTheFileBackToWhatItWas
     write(path, "earlier bytes");
     model->isContRecord = true;
     model->contFileName = path;
-    model->startSession(model->reserveRecordingFile());
+    model->startSession(reserve());
     std::ofstream(path, std::ios::app | std::ios::binary) << " and a further stream";
     model->discard();
     std::ifstream restored(path, std::ios::binary);
@@ -228,7 +245,7 @@ TEST_F(RecordingViewModelTest, DiscardingAContinuationOfAnImportedFilePutsItsHea
     const auto earlier = fileBytes(path);
     model->isContRecord = true;
     model->contFileName = path;
-    model->startSession(model->reserveRecordingFile());
+    model->startSession(reserve());
 
     auto file = Mp3RecordingFile::open(path);
     ASSERT_TRUE(file);

@@ -10,8 +10,11 @@
 struct SyncedFile {
     std::string path;
     std::uintmax_t size = 0;
+    // The file itself: one written before it had its name (an unlisted new recording) has no path then.
+    std::uintmax_t device = 0;
+    std::uintmax_t inode = 0;
 };
 
-// The calls since the last forgetSyncedFiles() that named the file at this path.
+// The calls since the last forgetSyncedFiles() for the file now at this path.
 std::vector<SyncedFile> syncsOf(const std::string& path);
 void forgetSyncedFiles();

@@ -229,7 +229,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AStartThatCannotOpenItsFileOrItsInpu
     client.setCurrentMp3File(path);
     ASSERT_FALSE(client.start());
     EXPECT_FALSE(client.recorder().isRecording());
-    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a new recording's file is made by its first frame";
 
     useInput(endlessFastTone());
     client.setCurrentMp3File(documents() + "/good.mp3");

@@ -1,0 +1,114 @@
+// Continue Rec on a one-hour recording: from the choice to the recording screen shown, and on to recording
+// under way (the file read off the main thread meanwhile), against `ffprobe` reading the same file's
+// duration; one run of each in turn, medians of seven. Each round's continuation is cancelled, which puts
+// the file back byte for byte. The recording is made by the recorder's own encoder with the first-launch
+// settings (16 kHz, two channels, joint stereo, 160 kbit/s).
+
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/SilenceCaptureSource.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIWindow.h"
+#include "recording/RecordingScene.h"
+#include "recording/RecordingVC.h"
+#include "support/Goal.h"
+#include "support/OneHourRecording.h"
+#include "support/ProcessMeasurements.h"
+#include "support/TemporaryFolder.h"
+#include "support/Timing.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int rounds = 7;
+
+struct ContinueTimes {
+    double toScreen = 0;
+    double toRecording = 0;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// As the home screen opens it: made from the storyboard, loaded, pushed; then until capture runs.
+bool continueOnce(UINavigationController& navigation, const std::string& path, ContinueTimes& times) {
+    const auto start = std::chrono::steady_clock::now();
+    auto screen = std::dynamic_pointer_cast<RecordingVC>(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("RecordingVC"));
+    screen->isContRecord = true;
+    screen->contFileName = path;
+    screen->loadViewIfNeeded();
+    if (screen->recordingState == RecordingState::stopped) return false;
+    navigation.pushViewController(screen, false);
+    RunLoop::main().runPending();
+    if (navigation.topViewController() != screen) return false;
+    times.toScreen = secondsSince(start);
+    if (!RunLoop::main().runUntil([&] { return screen->recordingState != RecordingState::idle; }, 60))
+        return false;
+    times.toRecording = secondsSince(start);
+    const bool recording = screen->recordingState == RecordingState::recording;
+    screen->cancelRecording();
+    RunLoop::main().runPending();
+    return recording;
+}
+
+} // namespace
+
+int main() {
+    RunLoop::main();
+    const TemporaryFolder folder;
+    const std::string recording = makeOneHourRecordingIn(folder.path());
+    if (recording.empty()) return 1;
+    setConsoleSink([](std::string_view) {});
+    AudioSession::sharedInstance().setInputSourceFactory(
+        [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+            return std::unique_ptr<AudioCaptureSource>(
+                std::make_unique<SilenceCaptureSource>(sampleRate, CapturePace::realTime));
+        });
+    registerRecordingScene();
+    auto navigation =
+        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+
+    std::vector<double> toScreen, toRecording, probe;
+    for (int round = 0; round < rounds; ++round) {
+        ContinueTimes times;
+        if (!continueOnce(*navigation, recording, times)) {
+            std::fprintf(stderr, "the continuation did not begin\n");
+            return 1;
+        }
+        toScreen.push_back(times.toScreen);
+        toRecording.push_back(times.toRecording);
+        const CommandRun peer = runCommand(
+            {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", recording},
+            "/dev/null");
+        if (!peer.succeeded) {
+            std::fprintf(stderr, "ffprobe failed\n");
+            return 1;
+        }
+        probe.push_back(peer.seconds);
+    }
+    const double screen = median(toScreen), began = median(toRecording), peer = median(probe);
+    std::printf(
+        "continue-recording: one hour recorded with the first-launch settings (%.1f MB), medians of %d\n",
+        static_cast<double>(std::filesystem::file_size(recording)) / 1e6, rounds);
+    std::printf("  %-36s %8.2f ms   ffprobe duration %8.2f ms   ratio %6.3f\n", "Continue Rec to the screen",
+                1000 * screen, 1000 * peer, screen / peer);
+    std::printf("  %-36s %8.2f ms   ffprobe duration %8.2f ms   ratio %6.3f\n", "Continue Rec to recording",
+                1000 * began, 1000 * peer, began / peer);
+    reportGoal("Continue Rec shows the recording screen within 0.5 x ffprobe reading the duration",
+               screen <= 0.5 * peer);
+    return 0;
+}
