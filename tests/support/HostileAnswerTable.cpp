@@ -1,6 +1,7 @@
 #include "support/HostileAnswerTable.h"
 
 #include "platform/net/HTTPStallLimits.h"
+#include "support/http/LocalHTTPServer.h"
 
 namespace {
 
@@ -35,26 +36,40 @@ const std::vector<HostileCase>& hostileAnswerTable() {
 
 std::string hostileAnswerName(HostileAnswer answer) {
     switch (answer) {
-    case HostileAnswer::RedirectNotFollowed: return "RedirectNotFollowed";
-    case HostileAnswer::InterimWithoutEnd: return "InterimWithoutEnd";
-    case HostileAnswer::ClientError: return "ClientError";
-    case HostileAnswer::ServerError: return "ServerError";
-    case HostileAnswer::CutMidBody: return "CutMidBody";
-    case HostileAnswer::NoLengthCutShort: return "NoLengthCutShort";
-    case HostileAnswer::LongerThanListed: return "LongerThanListed";
-    case HostileAnswer::SizeRefused: return "SizeRefused";
+    case HostileAnswer::RedirectNotFollowed:
+        return "RedirectNotFollowed";
+    case HostileAnswer::InterimWithoutEnd:
+        return "InterimWithoutEnd";
+    case HostileAnswer::ClientError:
+        return "ClientError";
+    case HostileAnswer::ServerError:
+        return "ServerError";
+    case HostileAnswer::CutMidBody:
+        return "CutMidBody";
+    case HostileAnswer::NoLengthCutShort:
+        return "NoLengthCutShort";
+    case HostileAnswer::LongerThanListed:
+        return "LongerThanListed";
+    case HostileAnswer::SizeRefused:
+        return "SizeRefused";
     }
     return "?";
 }
 
 std::string roadStepName(RoadStep step) {
     switch (step) {
-    case RoadStep::Upload: return "Upload";
-    case RoadStep::Download: return "Download";
-    case RoadStep::Listing: return "Listing";
-    case RoadStep::NewFolder: return "NewFolder";
-    case RoadStep::Delete: return "Delete";
-    case RoadStep::Rename: return "Rename";
+    case RoadStep::Upload:
+        return "Upload";
+    case RoadStep::Download:
+        return "Download";
+    case RoadStep::Listing:
+        return "Listing";
+    case RoadStep::NewFolder:
+        return "NewFolder";
+    case RoadStep::Delete:
+        return "Delete";
+    case RoadStep::Rename:
+        return "Rename";
     }
     return "?";
 }
@@ -66,7 +81,9 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
         << hostileCase.name << ": something was kept or reported done; told: \"" << outcome.told << "\"";
 }
 
-void PrintTo(const HostileCase& hostileCase, std::ostream* out) { *out << hostileCase.name; }
+void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
+    *out << hostileCase.name;
+}
 
 HostileLimits::HostileLimits() {
     HTTPStallLimits lowered = HTTPStallLimits::current();
@@ -80,4 +97,36 @@ HostileLimits::HostileLimits() {
 
 HostileLimits::~HostileLimits() {
     HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
+}
+
+void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
+                 const std::string& redirectLocation) {
+    constexpr int everyRequest = 100000;
+    switch (answer) {
+    case HostileAnswer::RedirectNotFollowed:
+        server.redirectNextRequestsTo(everyRequest, 302,
+                                      redirectLocation.empty() ? server.baseURL() + "/elsewhere/"
+                                                               : redirectLocation);
+        break;
+    case HostileAnswer::InterimWithoutEnd:
+        server.setHostileManner(HostileManner::interimWithoutEnd);
+        break;
+    case HostileAnswer::ClientError:
+        server.answerNextRequestsWith(everyRequest, 409, "conflict");
+        break;
+    case HostileAnswer::ServerError:
+        server.answerNextRequestsWith(everyRequest, 502, "bad gateway");
+        break;
+    case HostileAnswer::CutMidBody:
+        server.setHostileManner(HostileManner::cutMidBody);
+        break;
+    case HostileAnswer::NoLengthCutShort:
+        server.setCutWithoutLength(cutShortBytes);
+        break;
+    case HostileAnswer::LongerThanListed:
+        server.setHostileManner(HostileManner::longerBody);
+        break;
+    case HostileAnswer::SizeRefused:
+        break;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,10 +39,10 @@ std::string roadStepName(RoadStep step);
 
 // What a road showed for one case.
 struct HostileOutcome {
-    bool failureTold = false;         // an alert, an error text or a failure state the person sees
-    bool keptOrReportedDone = false;  // a file kept, or the step reported as done
-    bool endedWithinLimit = false;    // the step ended within its (lowered) limit
-    std::string told;                 // what was told, for the failure message
+    bool failureTold = false;        // an alert, an error text or a failure state the person sees
+    bool keptOrReportedDone = false; // a file kept, or the step reported as done
+    bool endedWithinLimit = false;   // the step ended within its (lowered) limit
+    std::string told;                // what was told, for the failure message
 };
 
 // The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
@@ -74,6 +75,15 @@ class HostileLimits {
     double transferWindowSeconds_;
     long long transferMinimumBytes_;
 };
+
+class LocalHTTPServer;
+
+// Makes a local server answer every request from now on as the case's answer says: a 302 to
+// "/elsewhere/" (redirectLocation when given), "102 Processing" without end, 409, 502, the body cut
+// halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be.
+// SizeRefused changes nothing (HTTP has no size request).
+void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
+                 const std::string& redirectLocation = "");
 
 // How a column runs one case: each column's test body calls this with its notApplicable and its run; a
 // case with a reason is skipped with it, any other is run, so no case is left neither run nor explained.
