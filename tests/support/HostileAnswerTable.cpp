@@ -75,10 +75,12 @@ std::string roadStepName(RoadStep step) {
 }
 
 void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome) {
-    EXPECT_TRUE(outcome.endedWithinLimit) << hostileCase.name << ": the step did not end within its limit";
-    EXPECT_TRUE(outcome.failureTold) << hostileCase.name << ": the failure was not told";
+    const std::string told = "; told: \"" + outcome.told + "\"";
+    EXPECT_TRUE(outcome.endedWithinLimit)
+        << hostileCase.name << ": the step did not end within its limit" << told;
+    EXPECT_TRUE(outcome.failureTold) << hostileCase.name << ": the failure was not told" << told;
     EXPECT_FALSE(outcome.keptOrReportedDone)
-        << hostileCase.name << ": something was kept or reported done; told: \"" << outcome.told << "\"";
+        << hostileCase.name << ": something was kept or reported done" << told;
 }
 
 void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
