@@ -85,6 +85,7 @@ class WebDAVRecordingServer {
 
     // "http://127.0.0.1:PORT"
     std::string baseURL() const;
+    int port() const { return port_; }
     // A file of the server's control folder, e.g. for a long answer's body.
     std::string file(const std::string& name) const { return control_.file(name); }
 

@@ -81,25 +81,22 @@ class DropBoxHostileAnswerColumnTest : public DropBoxBrowserTest,
             outcome.keptOrReportedDone = alertTitle() == "Success";
             break;
         case RoadStep::Delete:
-            EXPECT_TRUE(chooseRowAction(0, "Delete"));
-            EXPECT_TRUE(driver.tapAlertButton("Delete"));
-            EXPECT_TRUE(untilAlert("take.mp3"));
-            EXPECT_TRUE(driver.tapAlertButton("Delete"));
-            outcome.endedWithinLimit =
-                endsWithinLimit([&] { return alertTitle() == "Error" || listings() > listedBefore; });
-            outcome.told = told();
-            outcome.failureTold = alertTitle() == "Error";
-            // A deleted file is followed by the folder listed again.
-            outcome.keptOrReportedDone = listings() > listedBefore;
-            break;
         case RoadStep::Rename:
-            EXPECT_TRUE(chooseRowAction(0, "Rename"));
-            typeIntoPrompt("other");
-            EXPECT_TRUE(driver.tapAlertButton("OK"));
+            if (hostileCase.step == RoadStep::Delete) {
+                EXPECT_TRUE(chooseRowAction(0, "Delete"));
+                EXPECT_TRUE(driver.tapAlertButton("Delete"));
+                EXPECT_TRUE(untilAlert("take.mp3"));
+                EXPECT_TRUE(driver.tapAlertButton("Delete"));
+            } else {
+                EXPECT_TRUE(chooseRowAction(0, "Rename"));
+                typeIntoPrompt("other");
+                EXPECT_TRUE(driver.tapAlertButton("OK"));
+            }
             outcome.endedWithinLimit =
                 endsWithinLimit([&] { return alertTitle() == "Error" || listings() > listedBefore; });
             outcome.told = told();
             outcome.failureTold = alertTitle() == "Error";
+            // A file deleted or renamed is followed by the folder listed again.
             outcome.keptOrReportedDone = listings() > listedBefore;
             break;
         case RoadStep::Listing:

@@ -25,8 +25,7 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
   protected:
     void SetUp() override {
         WebDavScreenTest::SetUp();
-        const std::string base = server.baseURL();
-        reachOnLocalhost(std::stoi(base.substr(base.rfind(':') + 1)));
+        reachOnLocalhost(server.port());
         storeAccount("http://localhost/");
         answerWell();
     }

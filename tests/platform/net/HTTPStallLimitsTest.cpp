@@ -171,41 +171,30 @@ TEST_F(HTTPStallLimitsTest, AnUploadFromAFileIsAFileTransferNotAnAnswer) {
     EXPECT_TRUE(*outcome.data == bytes);
 }
 
-TEST_F(HTTPStallLimitsTest, HeaderLinesTricklingAfterTheBodyCannotKeepAnUploadAlive) {
-    // A header line every 50 ms keeps the idle time-out (60 s) from running out; the answer's head must
-    // still end within the answer limit (0.5 s here) of its status line.
-    TricklingHeaderServer trickler(0.05);
-    const std::string path = folder.path() + "/upload.bin";
-    const Data bytes = patternBytes(20000);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const auto outcome =
-        runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
-    ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut))
-        << outcome.error->localizedDescription;
-    EXPECT_NE(outcome.error->localizedDescription.find("header fields did not end within 0.5 seconds"),
-              std::string::npos)
-        << outcome.error->localizedDescription;
-    EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
-}
-
-TEST_F(HTTPStallLimitsTest, InterimAnswersAfterTheBodyCannotKeepAnUploadAlive) {
-    // "102 Processing" every 50 ms: the answer limit counts from the first of them, so the upload ends
-    // within it instead of waiting for a final answer that never comes.
-    TricklingHeaderServer trickler(0.05, Trickle::interimAnswers);
-    const std::string path = folder.path() + "/upload.bin";
-    const Data bytes = patternBytes(20000);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const auto outcome =
-        runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
-    ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut))
-        << outcome.error->localizedDescription;
-    EXPECT_NE(outcome.error->localizedDescription.find("did not end within 0.5 seconds"), std::string::npos)
-        << outcome.error->localizedDescription;
-    EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
+TEST_F(HTTPStallLimitsTest, TricklingAfterTheBodyCannotKeepAnUploadAlive) {
+    // A header line, or a whole "102 Processing", every 50 ms keeps the idle time-out (60 s) from running
+    // out; the answer's head must still end within the answer limit (0.5 s here) of its first status line.
+    struct Case {
+        Trickle trickle;
+        std::string told;
+    };
+    for (const auto& testCase : {Case{Trickle::headerLines, "header fields did not end within 0.5 seconds"},
+                                 Case{Trickle::interimAnswers, "did not end within 0.5 seconds"}}) {
+        SCOPED_TRACE(testCase.told);
+        TricklingHeaderServer trickler(0.05, testCase.trickle);
+        const std::string path = folder.path() + "/upload.bin";
+        const Data bytes = patternBytes(20000);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const auto outcome =
+            runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut))
+            << outcome.error->localizedDescription;
+        EXPECT_NE(outcome.error->localizedDescription.find(testCase.told), std::string::npos)
+            << outcome.error->localizedDescription;
+        EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
+    }
 }
 
 } // namespace
