@@ -8,6 +8,7 @@
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLSession.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
@@ -168,9 +169,8 @@ void AppRater::handleLookupAnswer(const std::optional<Data>& data,
                    (error ? error->localizedDescription : std::string("no answer")));
         return;
     }
-    if (!response || response->statusCode() < 200 || response->statusCode() > 299) {
-        consoleLog("Store lookup failed with status " +
-                   std::to_string(response ? response->statusCode() : 0));
+    if (failureOfAnswer(response)) {
+        consoleLog("Store lookup failed with " + (response ? answerStatusText(*response) : "no answer"));
         return;
     }
     const auto read = readJSON(stringFromData(*data));

@@ -36,6 +36,10 @@ struct WebDAVScriptedAnswer {
     std::string bodyFile;
     // Seconds to wait before answering.
     double delay = 0;
+    // How it is sent: "whole", "interimWithoutEnd", "cutMidBody" or "noLength" (with sentBytes of the body);
+    // see tests/support/webdav_recording_server.py.
+    std::string delivery = "whole";
+    std::size_t sentBytes = 0;
 };
 
 // Credentials the server asks for: a request without them gets 401 and the challenge.
@@ -81,6 +85,7 @@ class WebDAVRecordingServer {
 
     // "http://127.0.0.1:PORT"
     std::string baseURL() const;
+    int port() const { return port_; }
     // A file of the server's control folder, e.g. for a long answer's body.
     std::string file(const std::string& name) const { return control_.file(name); }
 

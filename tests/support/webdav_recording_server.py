@@ -8,7 +8,11 @@ FOLDER/answers.json, read at each request (the test replaces it whole), holds
   "login": {"scheme": "basic" or "digest", "user", "password", "realm", "algorithm", "qop",
             "extraChallenges": [WWW-Authenticate values sent before the usual one],
             "offerUsualChallenge": true or false}   (optional)
-  "answers": [{"method", "target", "status", "headers": {}, "body" or "bodyFile", "delay"}]
+  "answers": [{"method", "target", "status", "headers": {}, "body" or "bodyFile", "delay", "delivery"}]
+"delivery" is how the answer is sent: "whole" (the default); "interimWithoutEnd" ("102 Processing" every
+50 ms and never a final answer, until the client hangs up or 30 s pass); "cutMidBody" (the whole length
+promised, half the body sent, then the connection closed; an empty body is sent as 200 promising 2 KB);
+"noLength" (no length, the first "sentBytes" bytes of the body, then the connection closed).
 A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
 whose method and target (path and query as sent) match, "*" matching anything, is sent after "delay"
 seconds; without one: PROPFIND 207 listing the requested folder alone, PUT and MKCOL 201, GET 200 with
@@ -148,7 +152,7 @@ class Handler(BaseHTTPRequestHandler):
     def answer_request(self, in_flight):
         body = self.read_body()
         settings = configuration()
-        status, headers, answer, delay = self.choose_answer(settings)
+        status, headers, answer, delay, delivery = self.choose_answer(settings)
         if delay:
             time.sleep(delay)
         record = {
@@ -160,18 +164,36 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK:
             with open(os.path.join(FOLDER, "requests.log"), "a", encoding="utf-8") as log:
                 log.write(json.dumps(record) + "\n")
+        kind = delivery.get("delivery", "whole")
+        if kind == "interimWithoutEnd":
+            self.close_connection = True
+            for _ in range(600):
+                self.wfile.write(b"HTTP/1.1 102 Processing\r\n\r\n")
+                self.wfile.flush()
+                time.sleep(0.05)
+            return
+        if kind == "cutMidBody" and not answer:
+            status, answer = 200, b"x" * 2048
         self.send_response(status)
         for name, value in headers:
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(answer)))
+        if kind == "noLength":
+            self.close_connection = True
+            self.send_header("Connection", "close")
+            answer = answer[:delivery.get("sentBytes", 0)]
+        else:
+            self.send_header("Content-Length", str(len(answer)))
         self.end_headers()
+        if kind == "cutMidBody":
+            self.close_connection = True
+            answer = answer[:len(answer) // 2]
         if self.command != "HEAD":
             self.wfile.write(answer)
 
     def choose_answer(self, settings):
         login = settings.get("login")
         if login and not login_accepts(login, self.command, self.path, self.headers.get("Authorization")):
-            return 401, [("WWW-Authenticate", value) for value in challenges_of(login)], b"Unauthorized", 0
+            return 401, [("WWW-Authenticate", value) for value in challenges_of(login)], b"Unauthorized", 0, {}
         for answer in settings.get("answers", []):
             if answer.get("method", "*") not in ("*", self.command) or answer.get("target", "*") not in ("*", self.path):
                 continue
@@ -180,14 +202,15 @@ class Handler(BaseHTTPRequestHandler):
                     body = file.read()
             else:
                 body = answer.get("body", "").encode("utf-8")
-            return answer.get("status", 200), list(answer.get("headers", {}).items()), body, answer.get("delay", 0)
+            return (answer.get("status", 200), list(answer.get("headers", {}).items()), body, answer.get("delay", 0),
+                    answer)
         if self.command == "PROPFIND":
-            return 207, [("Content-Type", "application/xml; charset=utf-8")], folder_listing(self.path).encode(), 0
+            return 207, [("Content-Type", "application/xml; charset=utf-8")], folder_listing(self.path).encode(), 0, {}
         if self.command in ("PUT", "MKCOL"):
-            return 201, [], b"", 0
+            return 201, [], b"", 0, {}
         if self.command == "GET":
-            return 200, [], f"body of {self.path}".encode("utf-8"), 0
-        return 405, [], b"", 0
+            return 200, [], f"body of {self.path}".encode("utf-8"), 0, {}
+        return 405, [], b"", 0, {}
 
 
 def main():

@@ -15,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/kits/OAuthHelper.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDownloadTask.h"
 #include "platform/net/WebAddress.h"
@@ -55,14 +56,10 @@ void send(const URLRequest& request, URLSessionDataTask::CompletionHandler compl
     URLSession::sharedSession()->dataTaskWithRequest(request, std::move(completion))->resume();
 }
 
-bool isSuccess(const std::optional<HTTPURLResponse>& response) {
-    return response && response->statusCode() >= 200 && response->statusCode() <= 299;
-}
-
-// What Box said when it refused a request: the "message" of its error answer, else the status.
+// What Box said when it refused a request: the "message" of its error answer, else the status (and where a
+// redirect points).
 std::string refusalMessage(const std::optional<Data>& body, const HTTPURLResponse& response) {
-    const std::string status =
-        "The upload was refused (status " + std::to_string(response.statusCode()) + ")";
+    const std::string status = "The upload was refused (" + answerStatusText(response) + ")";
     if (!body) return status;
     const auto document = BoxRecordReader::parseDocument(*body);
     if (!document) return status;
@@ -101,7 +98,7 @@ void BoxManager::listFolderItems(const std::string& accessToken, const std::stri
                 }
                 consoleLog("🔎 Status Code: " + std::to_string(response->statusCode()));
                 if (refused(*response)) return;
-                if (!isSuccess(response) || !data) {
+                if (failureOfAnswer(response) || !data) {
                     completion(std::nullopt);
                     return;
                 }
@@ -140,7 +137,7 @@ void BoxManager::createFolder(const std::string& folderName, const std::string& 
             if (error) {
                 consoleLog("❌ Folder creation failed: " + error->localizedDescription);
                 completion(false, std::nullopt);
-            } else if (isSuccess(response) && data) {
+            } else if (!failureOfAnswer(response) && data) {
                 auto entry = BoxEntry::decode(*data);
                 if (!entry) {
                     consoleLog("⚠️ Decode error: " + entry.error().localizedDescription);
@@ -203,7 +200,7 @@ void BoxManager::renameFile(const std::string& fileID, const std::string& curren
                                          const std::optional<Error>& error) {
         if (response) consoleLog("Status: " + std::to_string(response->statusCode()));
         // A refused rename (409 for a taken name, 404, 401) is a failure, whatever else came.
-        completion(!error && isSuccess(response), sentName);
+        completion(!error && !failureOfAnswer(response), sentName);
     });
 }
 
@@ -319,8 +316,9 @@ void BoxManager::finishUpload(const std::optional<Data>& body, const std::option
         return;
     }
     consoleLog("Status code: " + std::to_string(response->statusCode()));
-    if (!isSuccess(response) && uploadRefusalHandler) uploadRefusalHandler(refusalMessage(body, *response));
-    if (uploadCompletionHandler) uploadCompletionHandler(isSuccess(response));
+    const bool refused = failureOfAnswer(response).has_value();
+    if (refused && uploadRefusalHandler) uploadRefusalHandler(refusalMessage(body, *response));
+    if (uploadCompletionHandler) uploadCompletionHandler(!refused);
 }
 
 void BoxManager::createFolderForUpload(const std::string& folderName, const std::string& parentFolderID,
@@ -333,22 +331,22 @@ void BoxManager::createFolderForUpload(const std::string& folderName, const std:
     }
     URLRequest request = apiRequest("POST", "/2.0/folders", accessToken);
     setJSONBody(request, *body);
-    send(request,
-         [completion](const std::optional<Data>& data, const auto&, const std::optional<Error>& error) {
-             if (error) {
-                 consoleLog("❌ Folder creation failed: " + error->localizedDescription);
-                 completion(std::nullopt);
-                 return;
-             }
-             const auto answer = data ? readJSON(stringFromData(*data)) : std::nullopt;
-             if (!answer) return completion(std::nullopt);
-             consoleLog("📁 Folder created: " +
-                        answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-             const auto id = answer->is_object() ? answer->find("id") : answer->end();
-             if (!answer->is_object() || id == answer->end() || !id->is_string())
-                 return completion(std::nullopt);
-             completion(id->get<std::string>());
-         });
+    send(request, [completion](const std::optional<Data>& data,
+                               const std::optional<HTTPURLResponse>& response, std::optional<Error> error) {
+        if (!error) error = failureOfAnswer(response);
+        if (error) {
+            consoleLog("❌ Folder creation failed: " + error->localizedDescription);
+            completion(std::nullopt);
+            return;
+        }
+        const auto answer = data ? readJSON(stringFromData(*data)) : std::nullopt;
+        if (!answer) return completion(std::nullopt);
+        consoleLog("📁 Folder created: " +
+                   answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        const auto id = answer->is_object() ? answer->find("id") : answer->end();
+        if (!answer->is_object() || id == answer->end() || !id->is_string()) return completion(std::nullopt);
+        completion(id->get<std::string>());
+    });
 }
 
 void BoxManager::uploadFolder(const URL& folderURL, const std::string& parentFolderID,
@@ -420,7 +418,7 @@ void BoxManager::didCompleteWithError(URLSession&, URLSessionTask& task, const s
         return;
     }
     consoleLog("Status code: " + std::to_string(response->statusCode()));
-    if (uploadCompletionHandler) uploadCompletionHandler(isSuccess(response));
+    if (uploadCompletionHandler) uploadCompletionHandler(!failureOfAnswer(response));
 }
 
 void BoxManager::didWriteData(URLSession&, URLSessionDownloadTask&, std::int64_t,
@@ -433,9 +431,10 @@ void BoxManager::didWriteData(URLSession&, URLSessionDownloadTask&, std::int64_t
 void BoxManager::didFinishDownloadingToURL(URLSession&, URLSessionDownloadTask& task, const URL& location) {
     const std::string name = task.taskDescription();
     if (name.empty()) return failDownload("the file has no name");
-    if (const auto response = task.response(); !isSuccess(response)) {
+    const auto response = task.response();
+    if (failureOfAnswer(response)) {
         consoleLog("❌ Download failed: " + (response ? response->description() : std::string("no answer")));
-        return failDownload(response ? "Box answered with status " + std::to_string(response->statusCode())
+        return failDownload(response ? "Box answered with " + answerStatusText(*response)
                                      : "Box did not answer");
     }
     const auto kept = landDownload(location.path(), documentsPath(), name, downloadDeclaredSize);

@@ -8,8 +8,10 @@
 #include "cloud/sugarsync/SugarSyncServerURL.h"
 #include "cloud/sugarsync/SugarSyncTimestamp.h"
 #include "cloud/sugarsync/SugarSyncXMLTemplate.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 #include "shared/ServiceConfiguration.h"
@@ -563,8 +565,9 @@ std::optional<SugarSyncError> SugarSyncClient::parseError(const SSHttpFetcher& f
     } else if (!fetcher.response()) {
         error = SSErrorUtil::errorWithTransportError(
             urlError(URLErrorCode::badServerResponse, "The server sent no answer"));
-    } else if (fetcher.response()->statusCode() >= 300) {
-        error = operationFailed(fetcher.response()->statusCode(), resourceKey);
+    } else if (const auto failure = failureOfAnswer(fetcher.response())) {
+        consoleLog("SugarSync " + resourceKey + ": " + failure->localizedDescription);
+        error = operationFailed(failure->code, resourceKey);
     }
     if (error) logErrorWithHttpResponse(*error, fetcher.data());
     return error;

@@ -8,10 +8,6 @@ namespace {
 constexpr std::size_t errorBodyLimit = 64 * 1024;
 } // namespace
 
-bool isSuccessStatus(int statusCode) {
-    return statusCode >= 200 && statusCode < 300;
-}
-
 std::string takeErrorBodyOfFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::string body(errorBodyLimit, '\0');

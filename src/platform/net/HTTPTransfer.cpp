@@ -334,7 +334,9 @@ void HTTPTransfer::headerLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
-        headStartedAt_ = Clock::now();
+        // The answer's clock starts at its first status line once the body is out, and interim answers
+        // (1xx) that follow do not restart it: a server cannot hold the exchange open by sending them.
+        if (!headStartedAt_ && bodyIsOut()) headStartedAt_ = Clock::now();
         const auto space = line.find(' ');
         statusCode_ =
             space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
@@ -365,8 +367,10 @@ void HTTPTransfer::responseHeadersEnded() {
     const bool followed =
         (statusCode_ >= 301 && statusCode_ <= 303) || statusCode_ == 307 || statusCode_ == 308;
     HTTPHeaderFields fields(receivedFields_);
-    if (followed && followsRedirects() && fields.valueForName("Location"))
-        return; // libcurl goes on to the new address
+    if (followed && followsRedirects() && fields.valueForName("Location")) {
+        headStartedAt_.reset(); // libcurl goes on to the new address, whose answer has a clock of its own
+        return;
+    }
     char* address = nullptr;
     curl_easy_getinfo(handle_.get(), CURLINFO_EFFECTIVE_URL, &address);
     response_.emplace(URL::URLWithString(address ? address : request_.url.absoluteString()), statusCode_,
@@ -438,12 +442,14 @@ size_t HTTPTransfer::sendBody(char* buffer, size_t size, size_t count, void* con
         return CURL_READFUNC_ABORT;
     }
     if (*read > 0) transfer.lastActivity_ = Clock::now();
+    transfer.bytesHandedOut_ += static_cast<std::int64_t>(*read);
     return *read;
 }
 
 int HTTPTransfer::seekBody(void* context, curl_off_t offset, int origin) {
     if (origin != SEEK_SET || offset != 0) return CURL_SEEKFUNC_CANTSEEK;
     static_cast<HTTPTransfer*>(context)->bodyReader_->rewind();
+    static_cast<HTTPTransfer*>(context)->bytesHandedOut_ = 0;
     return CURL_SEEKFUNC_OK;
 }
 
@@ -484,6 +490,10 @@ int HTTPTransfer::checkConnection(void* context, char* primaryAddress, char* /*l
     return CURL_PREREQFUNC_OK;
 }
 
+bool HTTPTransfer::bodyIsOut() const {
+    return !sendsBody_ || bytesHandedOut_ >= bodyLength_;
+}
+
 bool HTTPTransfer::followsRedirects() const {
     return request_.httpMethod == "GET" && !sendsBody_;
 }
@@ -500,8 +510,8 @@ std::optional<Error> HTTPTransfer::stall(Clock::time_point now) {
                                                     secondsText(stallLimits_.answerSeconds) + " seconds");
     }
     const std::int64_t moved = bytesSent_ + static_cast<std::int64_t>(lastDownloaded_);
-    // An answer's head is bounded as an answer is, from its first line: header lines that trickle in
-    // reset the idle time-out but cannot keep the exchange alive.
+    // An answer's head is bounded as an answer is, from its first status line after the body: header lines
+    // and interim answers that trickle in reset the idle time-out but cannot keep the exchange alive.
     if (!response_ && headStartedAt_ && now - *headStartedAt_ > Seconds(stallLimits_.answerSeconds)) {
         return urlError(URLErrorCode::timedOut, "The answer's header fields did not end within " +
                                                     secondsText(stallLimits_.answerSeconds) + " seconds");

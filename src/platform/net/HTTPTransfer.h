@@ -57,6 +57,8 @@ class HTTPTransfer {
 
     Result<void> setUpHandle(CURLSH* share);
     bool followsRedirects() const;
+    // Whether the request's whole body has been handed to libcurl (always, for a request without one).
+    bool bodyIsOut() const;
     Result<void> setUpMethodAndBody();
     Result<void> setUpHeaderFields();
     void headerLine(std::string_view line);
@@ -89,7 +91,9 @@ class HTTPTransfer {
     // The file transfer's current window: when it began and how many bytes had moved by then.
     Clock::time_point windowStart_;
     std::int64_t bytesMovedAtWindowStart_ = 0;
-    // When the status line of the answer being read arrived.
+    // The request body's bytes handed to libcurl so far.
+    std::int64_t bytesHandedOut_ = 0;
+    // When the first status line of the answer being read arrived after the body (interim answers included).
     std::optional<Clock::time_point> headStartedAt_;
     // Why a callback stopped the exchange; it wins over libcurl's own code.
     std::optional<Error> abortReason_;

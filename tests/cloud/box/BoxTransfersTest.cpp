@@ -375,7 +375,10 @@ TEST_F(BoxTransfersTest, AFolderThatCannotBeCreatedUploadsNothingOfItsContents) 
     std::filesystem::create_directories(local.file("Taken"));
     localFile("Taken/a.mp3", "a");
     manager->uploadFolder(URL::fileURLWithPath(local.file("Taken"), true), "0", token);
-    ASSERT_TRUE(waitUntil([&] { return console.contains("📁 Folder created:"); }));
+    // The refusal (409) is a failure, not a folder made.
+    ASSERT_TRUE(waitUntil(
+        [&] { return console.contains("❌ Folder creation failed: The server answered with status 409"); }));
+    EXPECT_FALSE(console.contains("📁 Folder created:"));
     drainCallbackQueue();
     time.advance(2.0);
     drainCallbackQueue();

@@ -17,12 +17,19 @@
 
 namespace {
 
+// What the trickling server sends every interval.
+enum class Trickle {
+    headerLines,    // a status line, then a header line each time, never ending the head
+    interimAnswers, // a whole interim answer ("102 Processing") each time, never a final one
+};
+
 // A server on 127.0.0.1 that reads one request (its head and the body its Content-Length names), then
-// answers with a status line and one header line every interval, never ending the head; it gives up after
-// a bounded count of lines or when the client hangs up.
+// trickles its answer, never ending it; it gives up after a bounded count of lines or when the client hangs
+// up.
 class TricklingHeaderServer {
   public:
-    explicit TricklingHeaderServer(double interval) {
+    explicit TricklingHeaderServer(double interval, Trickle trickle = Trickle::headerLines)
+        : trickle_(trickle) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -63,16 +70,18 @@ class TricklingHeaderServer {
                 wanted = end + 4 + body;
             }
         }
-        std::string line = "HTTP/1.1 200 OK\r\n";
+        const bool interim = trickle_ == Trickle::interimAnswers;
+        std::string line = interim ? "HTTP/1.1 102 Processing\r\n\r\n" : "HTTP/1.1 200 OK\r\n";
         for (int count = 0; count < 100 && !stopping_; ++count) {
             if (::send(connection, line.data(), line.size(), MSG_NOSIGNAL) < 0) break;
             ++linesSent_;
-            line = "X-Trickle: " + std::to_string(count) + "\r\n";
+            if (!interim) line = "X-Trickle: " + std::to_string(count) + "\r\n";
             std::this_thread::sleep_for(std::chrono::duration<double>(interval));
         }
         ::close(connection);
     }
 
+    const Trickle trickle_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_ = false;
@@ -162,23 +171,30 @@ TEST_F(HTTPStallLimitsTest, AnUploadFromAFileIsAFileTransferNotAnAnswer) {
     EXPECT_TRUE(*outcome.data == bytes);
 }
 
-TEST_F(HTTPStallLimitsTest, HeaderLinesTricklingAfterTheBodyCannotKeepAnUploadAlive) {
-    // A header line every 50 ms keeps the idle time-out (60 s) from running out; the answer's head must
-    // still end within the answer limit (0.5 s here) of its status line.
-    TricklingHeaderServer trickler(0.05);
-    const std::string path = folder.path() + "/upload.bin";
-    const Data bytes = patternBytes(20000);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const auto outcome =
-        runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
-    ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut))
-        << outcome.error->localizedDescription;
-    EXPECT_NE(outcome.error->localizedDescription.find("header fields did not end within 0.5 seconds"),
-              std::string::npos)
-        << outcome.error->localizedDescription;
-    EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
+TEST_F(HTTPStallLimitsTest, TricklingAfterTheBodyCannotKeepAnUploadAlive) {
+    // A header line, or a whole "102 Processing", every 50 ms keeps the idle time-out (60 s) from running
+    // out; the answer's head must still end within the answer limit (0.5 s here) of its first status line.
+    struct Case {
+        Trickle trickle;
+        std::string told;
+    };
+    for (const auto& testCase : {Case{Trickle::headerLines, "header fields did not end within 0.5 seconds"},
+                                 Case{Trickle::interimAnswers, "did not end within 0.5 seconds"}}) {
+        SCOPED_TRACE(testCase.told);
+        TricklingHeaderServer trickler(0.05, testCase.trickle);
+        const std::string path = folder.path() + "/upload.bin";
+        const Data bytes = patternBytes(20000);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const auto outcome =
+            runUploadTask(requestFor(trickler.baseURL() + "/upload", "PUT"), HTTPBody::fromFile(path));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::timedOut))
+            << outcome.error->localizedDescription;
+        EXPECT_NE(outcome.error->localizedDescription.find(testCase.told), std::string::npos)
+            << outcome.error->localizedDescription;
+        EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
+    }
 }
 
 } // namespace

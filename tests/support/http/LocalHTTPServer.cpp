@@ -197,7 +197,9 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
         response.status = 503;
         return;
     }
-    if (forced) {
+    if (!forced && knobs().hostileManner == HostileManner::interimWithoutEnd) {
+        answerInterimWithoutEnd(response);
+    } else if (forced) {
         response.status = forced->first;
         response.set_content(*forced->second, "text/plain");
         if (!forcedLocation.empty()) response.set_header("Location", forcedLocation);
@@ -209,7 +211,42 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
     }
 }
 
+void LocalHTTPServer::answerInterimWithoutEnd(httplib::Response& response) {
+    // The first interim answer is the response's own head; the rest follow as its "body", which the client
+    // reads as further answers.
+    response.status = 102;
+    response.set_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+        static const std::string interim = "HTTP/1.1 102 Processing\r\n\r\n";
+        for (int count = 0; count < 600; ++count) {
+            if (!pause(0.05) || !sink.write(interim.data(), interim.size())) return false;
+        }
+        return false;
+    });
+}
+
+void LocalHTTPServer::cutMidBody(httplib::Response& response) {
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    if (body->empty()) {
+        response.status = 200;
+        *body = std::string(2048, 'x');
+    }
+    const std::string type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    const std::size_t sent = body->size() / 2;
+    response.set_content_provider(
+        body->size(), type.empty() ? "application/octet-stream" : type,
+        [body, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (offset >= sent) return false; // closes short of the promised length
+            return sink.write(body->data() + offset, std::min(length, sent - offset));
+        });
+}
+
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
+    if (knobs.hostileManner == HostileManner::interimWithoutEnd && response.status == 102) return;
+    if (knobs.hostileManner == HostileManner::cutMidBody) return cutMidBody(response);
+    if (knobs.hostileManner == HostileManner::longerBody && response.status >= 200 && response.status < 300)
+        response.body += std::string(1024, 'L');
     if (knobs.cutWithoutLength && response.status >= 200 && response.status < 300 && !response.body.empty()) {
         auto body = std::make_shared<std::string>(std::move(response.body));
         response.body.clear();
@@ -278,6 +315,11 @@ void LocalHTTPServer::clearRequests() {
 void LocalHTTPServer::setCutWithoutLength(std::optional<std::size_t> bytes) {
     std::lock_guard lock(mutex_);
     knobs_.cutWithoutLength = bytes;
+}
+
+void LocalHTTPServer::setHostileManner(HostileManner manner) {
+    std::lock_guard lock(mutex_);
+    knobs_.hostileManner = manner;
 }
 
 void LocalHTTPServer::setRequestBodies(RequestBodies bodies) {

@@ -45,6 +45,19 @@ struct RecordedRequest {
 
 enum class RequestBodies { kept, countedOnly };
 
+// A manner of answering every request that a hostile or broken server has (setHostileManner).
+enum class HostileManner {
+    none,
+    // "102 Processing" every 50 ms after the request, never a final answer; the route is not asked. Ends
+    // when the client hangs up, the server stops, or after 30 s.
+    interimWithoutEnd,
+    // The route's answer with its whole length promised and only half its body sent, then the connection
+    // closed; an answer without a body is sent as 200 promising 2 KB, of which 1 KB comes.
+    cutMidBody,
+    // A successful answer's body with 1 KB more than the route gave, the length counting them.
+    longerBody,
+};
+
 // A real HTTP server for tests and benchmarks, on 127.0.0.1 at a port the system picks, serving on threads
 // of its own. It records every request, answers through the routes a fake service registers, and has knobs
 // a test turns to make it misbehave. Each connection carries one request ("Connection: close"), so stopping
@@ -101,6 +114,8 @@ class LocalHTTPServer {
     // Sends the header fields without a length (no Content-Length, not chunked), then only this many bytes
     // of the body, then closes: a client cannot tell the cut from the end.
     void setCutWithoutLength(std::optional<std::size_t> bytes);
+    // Answers every request in that manner from now on (none: as the routes say).
+    void setHostileManner(HostileManner manner);
     // Sends answer bodies in chunks of chunkBytes with a pause after each.
     void setResponsePace(std::size_t chunkBytes, double pauseSeconds);
     // Pauses after each block (4 KB) of a request body it reads.
@@ -128,6 +143,7 @@ class LocalHTTPServer {
         double responseDelay = 0;
         std::optional<std::size_t> dropAfterBodyBytes;
         std::optional<std::size_t> cutWithoutLength;
+        HostileManner hostileManner = HostileManner::none;
         std::size_t paceChunkBytes = 0;
         double pacePause = 0;
         double requestBodyPause = 0;
@@ -148,6 +164,8 @@ class LocalHTTPServer {
     const RegisteredRoute* routeFor(RecordedRequest& request) const;
     void answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response);
     void applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs);
+    void answerInterimWithoutEnd(httplib::Response& response);
+    static void cutMidBody(httplib::Response& response);
     Knobs knobs() const;
     // Sleeps, but wakes when the server stops; false when it stopped.
     bool pause(double seconds) const;

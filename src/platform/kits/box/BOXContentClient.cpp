@@ -13,6 +13,7 @@
 #include "platform/graphics/PNGDecoding.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/box/BOXTransferProgress.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/MultipartFormWriter.h"
 #include "platform/net/URLSession.h"
 #include "platform/system/ASWebAuthenticationSession.h"

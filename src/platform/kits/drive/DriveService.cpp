@@ -7,6 +7,7 @@
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/kits/drive/DriveErrorAnswer.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/MultipartFormWriter.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"

@@ -7,6 +7,7 @@
 #include "platform/foundation/UTF8.h"
 #include "platform/kits/dropbox/DBHeaderArgument.h"
 #include "platform/kits/dropbox/DBTokenEndpoint.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionTransferProgress.h"
 #include "platform/security/Keychain.h"

@@ -8,6 +8,7 @@
 #include "platform/foundation/StoredObject.h"
 #include "platform/kits/onedrive/ODServiceErrors.h"
 #include "platform/kits/onedrive/ODSignIn.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionTransferProgress.h"
 #include "platform/security/Keychain.h"

@@ -4,6 +4,7 @@
 #include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/HTTPTransferEngine.h"
 
 #include <algorithm>
@@ -229,7 +230,7 @@ void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome
 
     std::optional<Error> error = std::move(outcome.error);
     const int status = outcome.response ? outcome.response->statusCode() : 0;
-    if (!error && status >= 400) error = webDAVStatusError(status);
+    if (!error) error = failureOfAnswer(outcome.response);
     if (error) removeFile(std::exchange(outcome.downloadedFilePath, ""));
     if (auto delegate = request->delegate()) {
         if (error) {

@@ -11,8 +11,3 @@ constexpr int webDAVAuthenticationFailedCode = -1012;
 inline Error webDAVAuthenticationFailedError() {
     return Error{"The server did not accept the user name and password", webDAVAuthenticationFailedCode};
 }
-
-// A request the server answered with a status of 400 or more: the status is the code.
-inline Error webDAVStatusError(int statusCode) {
-    return Error{"The server answered with status " + std::to_string(statusCode), statusCode};
-}

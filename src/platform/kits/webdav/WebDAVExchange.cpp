@@ -3,6 +3,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/webdav/WebDAVMultistatus.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLError.h"
 
 #include <cerrno>
@@ -10,14 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-bool isSuccess(const std::optional<HTTPURLResponse>& response) {
-    return response && response->statusCode() >= 200 && response->statusCode() < 300;
-}
-
-} // namespace
 
 WebDAVExchange::WebDAVExchange(const WebDAVRequest& request, std::string listedFolderServerPath,
                                Handlers handlers)
@@ -44,7 +37,7 @@ void WebDAVExchange::transferDidSendBodyData(std::int64_t, std::int64_t totalByt
 }
 
 void WebDAVExchange::transferDidReceiveResponse(const HTTPURLResponse& response) {
-    bodyIsWanted_ = kind_ == WebDAVRequestKind::get && isSuccess(response);
+    bodyIsWanted_ = kind_ == WebDAVRequestKind::get && isSuccessStatus(response.statusCode());
     expectedLength_ = response.expectedContentLength();
     if (bodyIsWanted_) createDownloadFile();
 }
@@ -78,7 +71,7 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
     }
     removeDownloadFile();
 
-    if (kind_ != WebDAVRequestKind::propfind || outcome.error || !isSuccess(outcome.response)) {
+    if (kind_ != WebDAVRequestKind::propfind || outcome.error || failureOfAnswer(outcome.response)) {
         RunLoop::main().post([handlers = handlers_, outcome = std::move(outcome)]() mutable {
             handlers->didEnd(std::move(outcome));
         });

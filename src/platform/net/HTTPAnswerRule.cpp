@@ -1,0 +1,45 @@
+#include "platform/net/HTTPAnswerRule.h"
+
+#include "platform/net/URLError.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::size_t locationTextLimit = 200;
+
+bool isRedirectStatus(int statusCode) {
+    return statusCode >= 300 && statusCode < 400;
+}
+
+// The Location as told: without query and fragment, control characters and its tail past a sane length.
+std::string toldLocation(const std::string& location) {
+    std::string told;
+    for (const char character : location.substr(0, location.find_first_of("?#"))) {
+        if (static_cast<unsigned char>(character) < 0x20 || character == 0x7f) continue;
+        told += character;
+    }
+    if (told.size() > locationTextLimit) told = told.substr(0, locationTextLimit) + "…";
+    return told;
+}
+
+} // namespace
+
+bool isSuccessStatus(int statusCode) {
+    return statusCode >= 200 && statusCode < 300;
+}
+
+std::string answerStatusText(const HTTPURLResponse& response) {
+    const int status = response.statusCode();
+    std::string text = "status " + std::to_string(status);
+    if (!isRedirectStatus(status)) return text;
+    const auto location = response.valueForHTTPHeaderField("Location");
+    return text + (location && !location->empty() ? " and points to " + toldLocation(*location)
+                                                  : " without saying where to");
+}
+
+std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& response) {
+    if (!response) return urlError(URLErrorCode::badServerResponse, "No answer came from the server");
+    if (isSuccessStatus(response->statusCode())) return std::nullopt;
+    return Error{"The server answered with " + answerStatusText(*response), response->statusCode()};
+}

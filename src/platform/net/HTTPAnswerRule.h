@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/foundation/Result.h"
+#include "platform/net/HTTPURLResponse.h"
+
+#include <optional>
+#include <string>
+
+// Whether a final HTTP answer is a success: the one rule every cloud road calls. Success is what HTTP
+// calls success, a 2xx status (WebDAV's 207 Multi-Status for a listing, 201 Created and 204 No Content
+// included). Any other final status is a failure; so is a redirect the exchange did not follow (a body
+// sent with another method, or a server that points elsewhere), told with where the server points.
+bool isSuccessStatus(int statusCode);
+
+// The status as told: "status 404", or for a redirect "status 301 and points to http://host/new/" (the
+// Location without query or fragment, which may carry secrets).
+std::string answerStatusText(const HTTPURLResponse& response);
+
+// Nothing for a success; else the failure, its code the status: "The server answered with " and the status as
+// told. An exchange that ended without an answer fails as a bad server response.
+std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& response);
