@@ -538,6 +538,12 @@ bool isPlainName(const std::string& name) {
            !holdsLineBreakOrNul(name);
 }
 
+// The size the listing gives a regular file is the size the server declares for it; anything else (a link,
+// whose listed size is the link's own) declares none.
+std::optional<std::uint64_t> listedFileSize(const FTPListingEntry& entry) {
+    return entry.type == FTPResourceType::file ? entry.size : std::nullopt;
+}
+
 // How many folders below top a location lies; both are location texts, doubled slashes allowed.
 int levelsBelow(const std::string& location, const std::string& top) {
     const auto segments = [](const std::string& text) {
@@ -575,7 +581,7 @@ void ListController::didDismissWithButtonIndex(UIAlertView& alertView, int butto
         count = 0;
         const auto entry = *std::exchange(downloadEntry, std::nullopt);
         FTPProgressDisplay::showDeterminate(appDelegate.get(), "Download Progress", entry.name);
-        downloadwithFileName(entry.name, strUrl + "/", entry.size, documentsPath());
+        downloadwithFileName(entry.name, strUrl + "/", listedFileSize(entry), documentsPath());
         return;
     }
     if (&alertView == alertAddFolder.get()) {
@@ -615,7 +621,7 @@ void ListController::startDownload(std::int64_t index) {
     ++count;
     if (entry.type == FTPResourceType::file) {
         networkOperation = downloadSelected;
-        downloadwithFileName(entry.name, strUrl + "/", entry.size, documentsPath());
+        downloadwithFileName(entry.name, strUrl + "/", listedFileSize(entry), documentsPath());
         return;
     }
     const auto localFolder = landingPath(documentsPath(), entry.name);
@@ -647,6 +653,7 @@ void ListController::downloadwithFileName(const std::string& name, const std::st
     downloadingName = name;
     length = static_cast<double>(size.value_or(0));
     dataLength = 0;
+    declaredSize_ = DeclaredSize::ofOptional(size);
     startReceiveingFile(folderLocation, name, localFolder);
 }
 
@@ -654,7 +661,8 @@ void ListController::startReceiveingFile(const std::string& folderLocation, cons
                                          const std::string& localFolder) {
     const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, name,
                                                                        NetworkManager::EntryKind::file);
-    auto file = url ? FTPDownloadFile::create(localFolder, name) : Result<FTPDownloadFile>(Error{"no URL"});
+    auto file = url ? FTPDownloadFile::create(localFolder, name, declaredSize_)
+                    : Result<FTPDownloadFile>(Error{"no URL"});
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
         if (url) consoleLog("Download not started: " + file.error().localizedDescription);
@@ -768,7 +776,8 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
         // Links are never entered or fetched: one to ".." would make the walk endless.
         if (entry.type == FTPResourceType::link || !isPlainName(entry.name)) continue;
         if (entry.type == FTPResourceType::file) {
-            arrScannigFolder.push_back(QueuedFile{entry.size, location, entry.name, scanned.localFolder});
+            arrScannigFolder.push_back(
+                QueuedFile{listedFileSize(entry), location, entry.name, scanned.localFolder});
             continue;
         }
         const auto localFolder = landingPath(scanned.localFolder, entry.name);

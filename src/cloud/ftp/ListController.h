@@ -19,6 +19,7 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/LandDownload.h"
 
 #include <cstdint>
 #include <memory>
@@ -160,7 +161,8 @@ class ListController : public UIViewController,
     void btnDownloadClicked();
     void startDownload(std::int64_t index);
     // Fetches the file of that name in the folder at folderLocation into localFolder; size is what the
-    // listing gave for it.
+    // listing gave the regular file, the size it is kept at (landDownload): a file that changed since it
+    // was listed is refused and told, and listing again brings its new size.
     void downloadwithFileName(const std::string& name, const std::string& folderLocation,
                               std::optional<std::uint64_t> size, const std::string& localFolder);
     // Opens the local file and the read stream of one file: the location is its folder's location and
@@ -273,6 +275,8 @@ class ListController : public UIViewController,
     void leaveEditModeIfOn();
 
     std::shared_ptr<DispatchWorkItem> pendingStart_;
+    // The size the file being downloaded was listed with.
+    DeclaredSize declaredSize_;
     // Why the last connection failed, for the alert.
     std::optional<Error> streamFailure_;
     // The delete road's folders already scanned, and those it could not remove.
