@@ -79,6 +79,8 @@ class CuttingDTPHandler(DTPHandler):
         if self.cmd_channel.cut_data and self.get_transmitted_bytes() > 0:
             raise ConnectionAbortedError("cut by the test")
 
+    handle_read_event = handle_read
+
 
 class RecordingHandler(FTPHandler):
     listings = None

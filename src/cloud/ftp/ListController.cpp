@@ -922,14 +922,21 @@ void ListController::startRemovingFiles() {
     temp = 0;
     scannedFolders_.clear();
     undeletedNames_.clear();
+    deletionTold_ = false;
     showLoading();
     for (const auto& entry : arrTemp) {
         // A file's result is not looked at; a folder that holds entries is emptied below.
         const bool isFolder = entry.type != FTPResourceType::file && entry.type != FTPResourceType::link;
-        if (!removeEntryFromTheFtp(strUrl + "/", entry) && isFolder && isPlainName(entry.name))
+        if (removeEntryFromTheFtp(strUrl + "/", entry)) continue;
+        if (!isFolder) {
+            // Told at the road's end with the folders that stay: the server still has it.
+            undeletedNames_.push_back(entry.name);
+        } else if (isPlainName(entry.name)) {
             arrUndeletedFolder.push_back(strUrl + "/" + entry.name + "/");
+        }
     }
     if (arrUndeletedFolder.empty()) {
+        tellUndeleted();
         leaveEditModeIfOn();
         startReceive();
         return;
@@ -1006,19 +1013,26 @@ void ListController::stopTooDeepDeletion() {
     // The other selected folders are left as they are.
     temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
     undeletedNames_.push_back(path);
+    deletionTold_ = true;
     presentOkAlert("Folder too deep", "\"" + path + "\" holds folders more than " +
                                           std::to_string(deepestTreeLevel) +
                                           " levels deep; it was not deleted completely.");
     endDeleteRoad();
 }
 
+void ListController::tellUndeleted() {
+    if (undeletedNames_.empty()) return;
+    std::string names;
+    for (const auto& name : std::exchange(undeletedNames_, {}))
+        names += (names.empty() ? "" : ", ") + name;
+    consoleLog("Not deleted from the server: " + names);
+    // A folder too deep has had its own alert.
+    if (!std::exchange(deletionTold_, false))
+        presentOkAlert("Not deleted", "Not deleted from the server: " + names);
+}
+
 void ListController::endDeleteRoad() {
-    if (!undeletedNames_.empty()) {
-        std::string names;
-        for (const auto& name : undeletedNames_)
-            names += (names.empty() ? "" : ", ") + name;
-        consoleLog("Not deleted from the server: " + names);
-    }
+    tellUndeleted();
     isDownloadingFile = false;
     networkOperation = list;
     startAfter(deleteEndDelay, [](ListController& screen) { screen.startReceive(); });

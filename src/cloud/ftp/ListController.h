@@ -265,6 +265,8 @@ class ListController : public UIViewController,
     void noteDownloadFailure(const std::string& reason);
     void continueDeleteScan();
     void endDeleteRoad();
+    // What the delete road could not remove, told in one alert (and a console line) at its end.
+    void tellUndeleted();
     // A tree road that met a folder below deepestTreeLevel ends with an alert naming the selected folder;
     // the download removes the empty folders it made.
     void stopTooDeepDownload();
@@ -282,6 +284,7 @@ class ListController : public UIViewController,
     // The delete road's folders already scanned, and those it could not remove.
     std::set<std::string> scannedFolders_;
     std::vector<std::string> undeletedNames_;
+    bool deletionTold_ = false;
     // The entries of the listing running in a scan state, handled once it has ended.
     std::vector<FTPListingEntry> scannedEntries_;
     // The local folders the running tree download made, in the order made.

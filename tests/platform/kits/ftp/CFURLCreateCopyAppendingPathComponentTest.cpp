@@ -18,11 +18,13 @@ TEST(CFURLCreateCopyAppendingPathComponentTest, AppendsOneEscapedNameAsAFileOrAF
         {"ftp://host/", "a/b", true, "ftp://host/a%2Fb/"},
     };
     for (const auto& [url, name, isDirectory, expected] : cases) {
-        const auto appended = CFURLCreateCopyAppendingPathComponent(URL::URLWithString(url), name, isDirectory);
+        const auto appended =
+            CFURLCreateCopyAppendingPathComponent(URL::URLWithString(url), name, isDirectory);
         ASSERT_TRUE(appended) << name;
         EXPECT_EQ(appended->absoluteString(), expected) << name;
     }
-    EXPECT_FALSE(CFURLCreateCopyAppendingPathComponent(URL::URLWithString("ftp://host/"), "a\r\nDELE b", false));
+    EXPECT_FALSE(
+        CFURLCreateCopyAppendingPathComponent(URL::URLWithString("ftp://host/"), "a\r\nDELE b", false));
 }
 
 } // namespace

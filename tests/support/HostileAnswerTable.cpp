@@ -1,0 +1,99 @@
+#include "support/HostileAnswerTable.h"
+
+#include "platform/net/HTTPStallLimits.h"
+
+namespace {
+
+std::vector<HostileCase> buildHostileAnswerTable() {
+    const RoadStep steps[] = {RoadStep::Upload,    RoadStep::Download, RoadStep::Listing,
+                              RoadStep::NewFolder, RoadStep::Delete,   RoadStep::Rename};
+    const HostileAnswer everyStep[] = {HostileAnswer::RedirectNotFollowed, HostileAnswer::InterimWithoutEnd,
+                                       HostileAnswer::ClientError, HostileAnswer::ServerError,
+                                       HostileAnswer::CutMidBody};
+    const HostileAnswer downloadsOnly[] = {HostileAnswer::NoLengthCutShort, HostileAnswer::LongerThanListed,
+                                           HostileAnswer::SizeRefused};
+    std::vector<HostileCase> table;
+    const auto add = [&](RoadStep step, HostileAnswer answer) {
+        table.push_back({answer, step, roadStepName(step) + "_" + hostileAnswerName(answer)});
+    };
+    for (const RoadStep step : steps) {
+        for (const HostileAnswer answer : everyStep)
+            add(step, answer);
+        if (step == RoadStep::Download)
+            for (const HostileAnswer answer : downloadsOnly)
+                add(step, answer);
+    }
+    return table;
+}
+
+} // namespace
+
+const std::vector<HostileCase>& hostileAnswerTable() {
+    static const std::vector<HostileCase> table = buildHostileAnswerTable();
+    return table;
+}
+
+std::string hostileAnswerName(HostileAnswer answer) {
+    switch (answer) {
+    case HostileAnswer::RedirectNotFollowed:
+        return "RedirectNotFollowed";
+    case HostileAnswer::InterimWithoutEnd:
+        return "InterimWithoutEnd";
+    case HostileAnswer::ClientError:
+        return "ClientError";
+    case HostileAnswer::ServerError:
+        return "ServerError";
+    case HostileAnswer::CutMidBody:
+        return "CutMidBody";
+    case HostileAnswer::NoLengthCutShort:
+        return "NoLengthCutShort";
+    case HostileAnswer::LongerThanListed:
+        return "LongerThanListed";
+    case HostileAnswer::SizeRefused:
+        return "SizeRefused";
+    }
+    return "?";
+}
+
+std::string roadStepName(RoadStep step) {
+    switch (step) {
+    case RoadStep::Upload:
+        return "Upload";
+    case RoadStep::Download:
+        return "Download";
+    case RoadStep::Listing:
+        return "Listing";
+    case RoadStep::NewFolder:
+        return "NewFolder";
+    case RoadStep::Delete:
+        return "Delete";
+    case RoadStep::Rename:
+        return "Rename";
+    }
+    return "?";
+}
+
+void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome) {
+    EXPECT_TRUE(outcome.endedWithinLimit) << hostileCase.name << ": the step did not end within its limit";
+    EXPECT_TRUE(outcome.failureTold) << hostileCase.name << ": the failure was not told";
+    EXPECT_FALSE(outcome.keptOrReportedDone)
+        << hostileCase.name << ": something was kept or reported done; told: \"" << outcome.told << "\"";
+}
+
+void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
+    *out << hostileCase.name;
+}
+
+HostileLimits::HostileLimits() {
+    HTTPStallLimits lowered = HTTPStallLimits::current();
+    lowered.answerSeconds = answerSeconds;
+    lowered.transferWindowSeconds = answerSeconds;
+    const HTTPStallLimits previous = HTTPStallLimits::setCurrent(lowered);
+    answerSeconds_ = previous.answerSeconds;
+    transferWindowSeconds_ = previous.transferWindowSeconds;
+    transferMinimumBytes_ = previous.transferMinimumBytes;
+}
+
+HostileLimits::~HostileLimits() {
+    HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
+}

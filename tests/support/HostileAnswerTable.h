@@ -1,0 +1,88 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The answers a hostile or broken server gives, run against every cloud road as one table: the same cases,
+// each road a column. A column is a parameterized test over hostileAnswerTable(); each case is a test of
+// its own (run in parallel), and each waits only on lowered limits (HostileLimits).
+enum class HostileAnswer {
+    RedirectNotFollowed, // 3xx with a Location the road does not follow
+    InterimWithoutEnd,   // 1xx interim answers, again and again, never a final one
+    ClientError,         // 4xx
+    ServerError,         // 5xx
+    CutMidBody,          // the length promised, the connection closed halfway through the body
+    NoLengthCutShort,    // a download without a length that ends before the size the listing gave
+    LongerThanListed,    // a download with more bytes than the listing gave
+    SizeRefused,         // the server refuses to tell the size (FTP SIZE)
+};
+
+enum class RoadStep { Upload, Download, Listing, NewFolder, Delete, Rename };
+
+struct HostileCase {
+    HostileAnswer answer;
+    RoadStep step;
+    std::string name; // e.g. "Upload_RedirectNotFollowed"; a valid test name
+};
+
+// Every step with each answer that concerns all steps; downloads also with the answers only a download
+// can get.
+const std::vector<HostileCase>& hostileAnswerTable();
+
+std::string hostileAnswerName(HostileAnswer answer);
+std::string roadStepName(RoadStep step);
+
+// What a road showed for one case.
+struct HostileOutcome {
+    bool failureTold = false;        // an alert, an error text or a failure state the person sees
+    bool keptOrReportedDone = false; // a file kept, or the step reported as done
+    bool endedWithinLimit = false;   // the step ended within its (lowered) limit
+    std::string told;                // what was told, for the failure message
+};
+
+// The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
+// limit.
+void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome);
+
+// For INSTANTIATE_TEST_SUITE_P: the case's name as the test's name.
+struct HostileCaseName {
+    std::string operator()(const testing::TestParamInfo<HostileCase>& info) const { return info.param.name; }
+};
+
+void PrintTo(const HostileCase& hostileCase, std::ostream* out);
+
+// The limits every cell waits on, lowered for the cell's life so no case waits out a real limit: the HTTP
+// core's answer and transfer limits (HTTPStallLimits). A cell's step must end within endSeconds().
+class HostileLimits {
+  public:
+    HostileLimits();
+    ~HostileLimits();
+    HostileLimits(const HostileLimits&) = delete;
+    HostileLimits& operator=(const HostileLimits&) = delete;
+
+    // The lowered answer limit, in seconds.
+    static constexpr double answerSeconds = 1.0;
+    // How long a cell may wait for its step to end: the lowered limit with room for a loaded machine.
+    static constexpr double endSeconds = 15;
+
+  private:
+    double answerSeconds_;
+    double transferWindowSeconds_;
+    long long transferMinimumBytes_;
+};
+
+// How a column runs one case: each column's test body calls this with its notApplicable and its run; a
+// case with a reason is skipped with it, any other is run, so no case is left neither run nor explained.
+template <typename NotApplicable, typename Run>
+void runHostileCell(const HostileCase& hostileCase, NotApplicable notApplicable, Run run) {
+    if (const std::optional<std::string> reason = notApplicable(hostileCase)) {
+        ASSERT_FALSE(reason->empty()) << hostileCase.name << ": a case left out says why";
+        GTEST_SKIP() << *reason;
+    }
+    const HostileOutcome outcome = run(hostileCase);
+    expectCellHolds(hostileCase, outcome);
+}
