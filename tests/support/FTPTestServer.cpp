@@ -60,6 +60,8 @@ const FTPTestUser FTPTestServer::oddPassword{"odd", "p@ss:w/rd@1"};
 FTPTestServer::FTPTestServer(AnonymousAccess anonymous) {
     const std::string listings = control_.file("listings");
     std::filesystem::create_directory(listings);
+    const std::string answers = control_.file("answers");
+    std::filesystem::create_directory(answers);
     nlohmann::json users = nlohmann::json::array();
     users.push_back({{"name", writer.name}, {"password", writer.password}, {"permissions", "elradfmwMT"}});
     users.push_back({{"name", reader.name}, {"password", reader.password}, {"permissions", "elr"}});
@@ -69,6 +71,7 @@ FTPTestServer::FTPTestServer(AnonymousAccess anonymous) {
         {"root", root()},
         {"log", control_.file("server.log")},
         {"listings", listings},
+        {"answers", answers},
         {"users", users},
         {"anonymousPermissions", anonymous == AnonymousAccess::full ? "elradfmwMT" : "elr"},
     };
@@ -169,4 +172,26 @@ void FTPTestServer::setListing(const std::string& folder, const std::string& byt
     } else {
         std::filesystem::remove(fixed + ".piece");
     }
+}
+
+void FTPTestServer::forgetListing(const std::string& folder) {
+    const std::string fixed = control_.file("listings/" + hexOf(folder));
+    std::filesystem::remove(fixed);
+    std::filesystem::remove(fixed + ".piece");
+}
+
+void FTPTestServer::answerWith(const std::string& command, const std::string& reply) {
+    writeFile(control_.file("answers/" + command), "reply " + reply);
+}
+
+void FTPTestServer::neverAnswer(const std::string& command) {
+    writeFile(control_.file("answers/" + command), "silent");
+}
+
+void FTPTestServer::cutDataMidway(const std::string& command) {
+    writeFile(control_.file("answers/" + command), "cut");
+}
+
+void FTPTestServer::answerNormally(const std::string& command) {
+    std::filesystem::remove(control_.file("answers/" + command));
 }

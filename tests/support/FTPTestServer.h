@@ -53,6 +53,17 @@ class FTPTestServer {
     // A LIST of that folder (an absolute server path such as "/" or "/odd") sends these bytes, in pieces
     // of the given size (0: at once) 5 ms apart; the folder is made on disk when missing.
     void setListing(const std::string& folder, const std::string& bytes, std::size_t pieceSize = 0);
+    // A LIST of that folder lists its contents on disk again.
+    void forgetListing(const std::string& folder);
+
+    // Hostile answers to one command (its name in capitals: "RETR", "SIZE", "LIST", "STOR", "MKD", "DELE",
+    // "RMD", ...), until answerNormally: the reply given instead of doing it ("502 Not implemented.",
+    // "213 99"), no reply ever, or the command run with its data connection broken off after the first
+    // bytes (half a file or listing sent, or the first bytes of a file received) and a 426 reply.
+    void answerWith(const std::string& command, const std::string& reply);
+    void neverAnswer(const std::string& command);
+    void cutDataMidway(const std::string& command);
+    void answerNormally(const std::string& command);
 
     // Ends the server; connections are refused from then on.
     void stop();

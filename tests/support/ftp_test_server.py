@@ -12,6 +12,13 @@ where a path is the absolute path on the server (the password of PASS is never w
 A file in "listings" named by the hex of a folder's UTF-8 path holds bytes that a LIST of that folder
 sends instead of the folder's contents; a file of that name plus ".piece" holds a piece size, and the
 bytes then go out in pieces of that size, 5 ms apart.
+
+CONFIG may also hold "answers", a folder of hostile answers: a file there named by a command (its name
+in capitals, "RETR", "SIZE", ...) makes the server answer that command as the file says instead:
+    reply CODE TEXT   the reply "CODE TEXT", and nothing is done
+    silent            no reply at all, ever
+    cut               the command runs, but its data connection breaks off after the first bytes
+                      (half of a file or listing sent, or the first bytes of a file received) with 426
 """
 import json
 import logging
@@ -21,7 +28,7 @@ import time
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 PATH_COMMANDS = {"CWD", "XCWD", "LIST", "NLST", "MLSD", "MLST", "RETR", "STOR", "STOU", "APPE", "DELE",
@@ -49,11 +56,59 @@ class PiecesProducer:
         return piece
 
 
+class CutProducer:
+    """Sends the first half of the data, then breaks the data connection off."""
+
+    def __init__(self, data):
+        self.half = data[:len(data) // 2]
+        self.sent = False
+
+    def more(self):
+        if not self.sent:
+            self.sent = True
+            if self.half:
+                return self.half
+        raise ConnectionAbortedError("cut by the test")
+
+
+class CuttingDTPHandler(DTPHandler):
+    """Breaks a file being received off after its first bytes when the command is to be cut."""
+
+    def handle_read(self):
+        super().handle_read()
+        if self.cmd_channel.cut_data and self.get_transmitted_bytes() > 0:
+            raise ConnectionAbortedError("cut by the test")
+
+    handle_read_event = handle_read
+
+
 class RecordingHandler(FTPHandler):
     listings = None
+    answers = None
     _request = None
+    cut_data = False
+    dtp_handler = CuttingDTPHandler
+    use_sendfile = False
+
+    def hostile_answer(self, cmd):
+        if not self.answers:
+            return None
+        path = os.path.join(self.answers, cmd)
+        if not os.path.isfile(path):
+            return None
+        with open(path) as answer:
+            return answer.read().strip()
 
     def pre_process_command(self, line, cmd, arg):
+        answer = self.hostile_answer(cmd)
+        self.cut_data = answer == "cut"
+        if answer == "silent":
+            logging.getLogger("pyftpdlib").info("SILENT\t%s", cmd)
+            return
+        if answer and answer.startswith("reply "):
+            self._request = (cmd, arg)
+            self.respond(answer[len("reply "):])
+            return
         if cmd == "PASS":
             path = ""
         elif cmd in PATH_COMMANDS and self.authenticated:
@@ -71,19 +126,37 @@ class RecordingHandler(FTPHandler):
                 "REQUEST\t%s\t%s\t%s\t%s", escaped(self.username or ""), command, escaped(path), resp[:3])
         super().respond(resp, logfun)
 
+    def ftp_RETR(self, file):
+        if not self.cut_data:
+            return super().ftp_RETR(file)
+        with open(file, "rb") as sent:
+            data = sent.read()
+        self.push_dtp_data(CutProducer(data), isproducer=True, cmd="RETR")
+        return file
+
     def ftp_LIST(self, path):
         folder = self.fs.fs2ftp(path)
         fixed = os.path.join(self.listings, folder.encode("utf-8").hex())
-        if not os.path.isfile(fixed):
+        if not os.path.isfile(fixed) and not self.cut_data:
             return super().ftp_LIST(path)
-        with open(fixed, "rb") as listing:
-            data = listing.read()
+        if os.path.isfile(fixed):
+            with open(fixed, "rb") as listing:
+                data = listing.read()
+        else:
+            data = self.listing_bytes(path)
+        if self.cut_data:
+            self.push_dtp_data(CutProducer(data), isproducer=True, cmd="LIST")
+            return path
         piece_size = 0
         if os.path.isfile(fixed + ".piece"):
             with open(fixed + ".piece") as piece:
                 piece_size = int(piece.read())
         self.push_dtp_data(PiecesProducer(data, piece_size), isproducer=True, cmd="LIST")
         return path
+
+    def listing_bytes(self, path):
+        listing = self.run_as_current_user(self.fs.listdir, path)
+        return b"".join(self.fs.format_list(path, listing))
 
 
 def main():
@@ -99,6 +172,7 @@ def main():
     RecordingHandler.authorizer = authorizer
     RecordingHandler.auth_failed_timeout = 0.05  # pyftpdlib waits 3 s before refusing a login
     RecordingHandler.listings = config["listings"]
+    RecordingHandler.answers = config.get("answers")
     server = FTPServer(("127.0.0.1", 0), RecordingHandler)
     print(server.address[1], flush=True)
     server.serve_forever()

@@ -2,13 +2,12 @@
 
 #include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
 
-FTPListingReader::Outcome FTPListingReader::append(const std::uint8_t* bytes, std::size_t length,
-                                                   std::vector<FTPListingEntry>& batch) {
+void FTPListingReader::append(const std::uint8_t* bytes, std::size_t length) {
     pending_.insert(pending_.end(), bytes, bytes + length);
-    return readWholeLines(batch);
 }
 
-FTPListingReader::Outcome FTPListingReader::finish(std::vector<FTPListingEntry>& batch) {
+FTPListingReader::Outcome FTPListingReader::parse(std::vector<FTPListingEntry>& batch, bool listingEnded) {
+    if (!listingEnded) return readWholeLines(batch);
     if (pending_.empty()) return Outcome::read;
     pending_.push_back('\n');
     const auto outcome = readWholeLines(batch);
@@ -34,4 +33,11 @@ FTPListingReader::Outcome FTPListingReader::readWholeLines(std::vector<FTPListin
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
     return outcome;
+}
+
+FTPListingEntry entryWithNameReadIn(const FTPListingEntry& entry, NSStringEncoding encoding) {
+    if (encoding != NSStringEncoding::utf8) return entry;
+    FTPListingEntry copy = entry;
+    copy.name = textFromServerBytes(entry.name);
+    return copy;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/kits/ftp/FTPListingEntry.h"
+#include "platform/kits/ftp/TextEncoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +14,19 @@ class FTPListingReader {
   public:
     enum class Outcome { read, unreadable };
 
-    // Appends the bytes and reads every whole line; the entries read are appended to batch.
-    Outcome append(const std::uint8_t* bytes, std::size_t length, std::vector<FTPListingEntry>& batch);
-    // The listing has ended: reads what is left as a last line.
-    Outcome finish(std::vector<FTPListingEntry>& batch);
+    // Keeps the bytes for the next parse.
+    void append(const std::uint8_t* bytes, std::size_t length);
+    // Reads every whole line kept, and once the listing has ended what is left as a last line; the
+    // entries read are appended to batch.
+    Outcome parse(std::vector<FTPListingEntry>& batch, bool listingEnded);
     void reset() { pending_.clear(); }
 
   private:
     Outcome readWholeLines(std::vector<FTPListingEntry>& batch);
     std::vector<std::uint8_t> pending_;
 };
+
+// The entry with its name read in the encoding, for the FTP screens' listings: with UTF-8, a name that is
+// UTF-8 stays as it is and any other is read as Mac OS Roman (textFromServerBytes); with Mac OS Roman the
+// name stays. The kit's parser reads names by that same rule already, so its entries keep their names.
+FTPListingEntry entryWithNameReadIn(const FTPListingEntry& entry, NSStringEncoding encoding);

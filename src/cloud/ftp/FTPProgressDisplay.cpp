@@ -4,23 +4,22 @@
 
 namespace FTPProgressDisplay {
 
-void showBusy() {
-    if (auto app = appServices()) app->showHud();
+void showBusy(AppServices* app) {
+    if (app) app->showHud();
 }
 
-void hide() {
-    if (auto app = appServices()) app->hidehud();
+void hide(AppServices* app) {
+    if (app) app->hidehud();
 }
 
-void showDeterminate(const std::string& title, const std::string& subtitle) {
-    if (auto app = appServices()) {
-        app->setUpProgressViewWithTitle(title, subtitle);
-        app->showDownloadProgressinView();
-    }
+void showDeterminate(AppServices* app, const std::string& title, const std::string& subtitle) {
+    if (!app) return;
+    app->setUpProgressViewWithTitle(title, subtitle);
+    app->showDownloadProgressinView();
 }
 
-void setFraction(float fraction) {
-    if (auto app = appServices()) app->setProgressOfFileOperation(fraction);
+void setFraction(AppServices* app, float fraction) {
+    if (app) app->setProgressOfFileOperation(fraction);
 }
 
 } // namespace FTPProgressDisplay

@@ -100,6 +100,10 @@ std::vector<std::shared_ptr<UIView>> browser(UIViewController* owner) {
         screenOwner->addFolderButton = addFolder;
         screenOwner->logoutButton = logout;
         screenOwner->stopButton = stop;
+        screenOwner->listOrCancelButton =
+            UIBarButtonItem::initWithTitle("List", UIBarButtonItemStyle::plain, screenOwner,
+                                           &Screen::listOrCancelAction, "listOrCancelAction:");
+        screenOwner->urlText = std::make_shared<UITextField>(CGRectMake(0, 0, screen.width(), 30));
     }
     return {view};
 }

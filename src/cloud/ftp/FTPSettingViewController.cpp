@@ -12,6 +12,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
+#include "shared/AppServices.h"
 #include "shared/CloudUtility.h"
 #include "shared/SignInNotSavedAlert.h"
 
@@ -36,6 +37,7 @@ constexpr FieldRow fieldRows[] = {
 void FTPSettingViewController::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
+    appDelegate = appServices();
     setTitle("FTP Server");
     auto login = UIBarButtonItem::initWithTitle(
         NSLocalizedString("Login"), UIBarButtonItemStyle::plain, sharedAs<FTPSettingViewController>(),
@@ -110,7 +112,7 @@ void FTPSettingViewController::dismissView() {
     if (isReceiving()) {
         closeNetworkStream();
         listData.reset();
-        FTPProgressDisplay::hide();
+        FTPProgressDisplay::hide(appDelegate.get());
         NetworkManager::sharedInstance().didStopNetworkOperation();
     }
     if (auto navigation = navigationController()) navigation->dismissViewControllerAnimated(true);
@@ -124,7 +126,7 @@ void FTPSettingViewController::checkFTPSetting() {
     }
     // A second test while one runs would cross the two streams.
     if (isReceiving()) return;
-    FTPProgressDisplay::showBusy();
+    showIndicator("Loading");
     startReceive(hostName->text, userName->text, passWord->text);
     // A host with a user name or password in it is refused by the test, and kept nowhere: the user
     // defaults are plain text.
@@ -148,7 +150,7 @@ void FTPSettingViewController::startReceive(const std::string& host, const std::
     const auto url = NetworkManager::sharedInstance().smartURLForString(host);
     if (!url) {
         updateStatus("Invalid URL");
-        FTPProgressDisplay::hide();
+        FTPProgressDisplay::hide(appDelegate.get());
         return;
     }
     listData.reset();
@@ -191,20 +193,35 @@ void FTPSettingViewController::stream(FTPStream& stream, NSStreamEvent eventCode
 void FTPSettingViewController::readListing() {
     std::uint8_t buffer[CFReadStream::maximumReadLength];
     const long count = networkStream->read(buffer, sizeof buffer);
-    std::vector<FTPListingEntry> batch;
-    FTPListingReader::Outcome outcome;
     if (count < 0) {
         stopReceiveWithStatus("Network read error");
         return;
     }
-    outcome =
-        count > 0 ? listData.append(buffer, static_cast<std::size_t>(count), batch) : listData.finish(batch);
-    if (!batch.empty()) addListEntries(batch);
+    if (count > 0) listData.append(buffer, static_cast<std::size_t>(count));
+    const auto outcome = parseListData(count == 0);
     if (outcome == FTPListingReader::Outcome::unreadable) {
         stopReceiveWithStatus("Listing parse failed");
     } else if (count == 0) {
         stopReceiveWithStatus(std::nullopt);
     }
+}
+
+FTPListingReader::Outcome FTPSettingViewController::parseListData(bool listingEnded) {
+    std::vector<FTPListingEntry> batch;
+    const auto outcome = listData.parse(batch, listingEnded);
+    for (auto& entry : batch)
+        entry = entryByReencodingNameInEntry(entry, NSUTF8StringEncoding);
+    if (!batch.empty()) addListEntries(batch);
+    return outcome;
+}
+
+FTPListingEntry FTPSettingViewController::entryByReencodingNameInEntry(const FTPListingEntry& entry,
+                                                                       NSStringEncoding encoding) {
+    return entryWithNameReadIn(entry, encoding);
+}
+
+void FTPSettingViewController::showIndicator(const std::string&) {
+    FTPProgressDisplay::showBusy(appDelegate.get());
 }
 
 void FTPSettingViewController::addListEntries(const std::vector<FTPListingEntry>& entries) {
@@ -232,7 +249,7 @@ void FTPSettingViewController::stopReceiveWithStatus(const std::optional<std::st
 }
 
 void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std::string>& statusText) {
-    FTPProgressDisplay::hide();
+    FTPProgressDisplay::hide(appDelegate.get());
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(!statusText.has_value(), FTPSettingKey::success);
     (void)defaults.synchronize();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class AppServices;
+
 // The FTP server form: user name, password, host (with an optional port) and a title. "Login" stores the
 // four values (the password in the keychain) and tests the server by listing its root folder; a
 // successful listing closes the form (the navigation controller presenting it) and stores the owner of
@@ -36,6 +38,8 @@ class FTPSettingViewController : public UIViewController,
     std::shared_ptr<CFReadStream> networkStream;
     FTPListingReader listData;
     std::optional<std::string> status;
+    // The application's delegate, taken when the view loads, for the progress display.
+    std::shared_ptr<AppServices> appDelegate;
     bool isReceiving() const { return networkStream != nullptr; }
 
     // -- actions --
@@ -49,6 +53,13 @@ class FTPSettingViewController : public UIViewController,
     void receiveDidStopWithStatus(const std::optional<std::string>& statusText);
     void updateStatus(const std::string& statusText) { status = statusText; }
     void addListEntries(const std::vector<FTPListingEntry>& entries);
+    // Reads the whole lines of listData (and once the listing has ended, its last line), each entry's
+    // name re-encoded, and hands a batch that holds entries to addListEntries.
+    FTPListingReader::Outcome parseListData(bool listingEnded);
+    static FTPListingEntry entryByReencodingNameInEntry(const FTPListingEntry& entry,
+                                                        NSStringEncoding encoding);
+    // Shows the application's busy display; the text is not shown.
+    void showIndicator(const std::string& text);
 
     // -- view controller --
     void viewDidLoad() override;

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ftp/CFReadStream.h"
+#include "platform/kits/ftp/CFURLCreateCopyAppendingPathComponent.h"
 #include "platform/kits/ftp/CFURLDestroyResource.h"
 #include "platform/kits/ftp/CFWriteStream.h"
 #include "platform/kits/ftp/FTPLocation.h"
@@ -21,6 +22,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
+#include "shared/AppServices.h"
 #include "shared/CloudFile.h"
 #include "shared/CloudFolder.h"
 #include "shared/CloudUtility.h"
@@ -70,6 +72,8 @@ ListController::~ListController() {
 void ListController::viewDidLoad() {
     ASSERT_MAIN_THREAD();
     UIViewController::viewDidLoad();
+    appDelegate = appServices();
+    listOrCancelButton->possibleTitles = {"List", "Cancel"};
     activityIndicator->hidden = true;
     updateStatus("Tap a picture to start listing");
     networkOperation = list;
@@ -106,7 +110,11 @@ void ListController::viewWillAppear(bool animated) {
 }
 
 void ListController::showLoading() {
-    FTPProgressDisplay::showBusy();
+    FTPProgressDisplay::showBusy(appDelegate.get());
+}
+
+void ListController::showIndicator(const std::string&) {
+    FTPProgressDisplay::showBusy(appDelegate.get());
 }
 
 void ListController::startAfter(double seconds, std::function<void(ListController&)> work) {
@@ -135,7 +143,7 @@ void ListController::startReceive() {
     const auto url = NetworkManager::sharedInstance().smartURLForString(listingLocation());
     if (!url) {
         updateStatus("Invalid URL");
-        FTPProgressDisplay::hide();
+        FTPProgressDisplay::hide(appDelegate.get());
         return;
     }
     if (networkStream) {
@@ -212,11 +220,8 @@ void ListController::readListing() {
         stopReceiveWithStatus("Network read error");
         return;
     }
-    std::vector<FTPListingEntry> batch;
-    const auto outcome =
-        count > 0 ? listData.append(buffer, static_cast<std::size_t>(count), batch) : listData.finish(batch);
-    if (count > 0) isDataReceived = true;
-    if (!batch.empty()) addListEntries(batch);
+    if (count > 0) listData.append(buffer, static_cast<std::size_t>(count));
+    const auto outcome = parseListData(count == 0);
     if (outcome == FTPListingReader::Outcome::unreadable || count == 0) {
         // A scanned folder's entries are handled as one whole once its listing has ended; a listing that
         // could not be read to its end counts with the entries read, so that the road goes on.
@@ -229,6 +234,21 @@ void ListController::readListing() {
         if (operation == deleteScan) getThelistOfTheFolder(entries);
         if (operation == downloadScan) getTheListOfFiles(entries);
     }
+}
+
+FTPListingReader::Outcome ListController::parseListData(bool listingEnded) {
+    std::vector<FTPListingEntry> batch;
+    const auto outcome = listData.parse(batch, listingEnded);
+    if (!listingEnded) isDataReceived = true;
+    for (auto& entry : batch)
+        entry = entryByReencodingNameInEntry(entry, NSUTF8StringEncoding);
+    if (!batch.empty()) addListEntries(batch);
+    return outcome;
+}
+
+FTPListingEntry ListController::entryByReencodingNameInEntry(const FTPListingEntry& entry,
+                                                             NSStringEncoding encoding) {
+    return entryWithNameReadIn(entry, encoding);
 }
 
 void ListController::addListEntries(const std::vector<FTPListingEntry>& entries) {
@@ -246,7 +266,7 @@ void ListController::addListEntries(const std::vector<FTPListingEntry>& entries)
         if (entry.name.empty() || entry.name.front() == '.') continue;
         (entry.type == FTPResourceType::file ? arrDictFiles : arrDictFolder).push_back(entry);
     }
-    FTPProgressDisplay::hide();
+    FTPProgressDisplay::hide(appDelegate.get());
     navigationItem().setLeftBarButtonItem(navigationItem().backBarButtonItem);
     tableView->reloadData();
 }
@@ -263,7 +283,7 @@ void ListController::stopReceiveWithStatus(const std::optional<std::string>& sta
 }
 
 void ListController::receiveDidStopWithStatus(const std::optional<std::string>& statusText) {
-    if (!statusText) FTPProgressDisplay::hide();
+    if (!statusText) FTPProgressDisplay::hide(appDelegate.get());
     const std::string finalStatus = statusText.value_or("List succeeded");
     if (networkOperation == list && !statusText && !listingStarted_) {
         // A listing without entries leaves both sections empty.
@@ -273,7 +293,7 @@ void ListController::receiveDidStopWithStatus(const std::optional<std::string>& 
     }
     updateStatus(finalStatus);
     NetworkManager::sharedInstance().didStopNetworkOperation();
-    FTPProgressDisplay::hide();
+    FTPProgressDisplay::hide(appDelegate.get());
     if (isDownloadingFile &&
         (networkOperation == downloadSelected || (networkOperation == downloadScan && sending)))
         fileDownloadDidEnd(statusText);
@@ -518,6 +538,12 @@ bool isPlainName(const std::string& name) {
            !holdsLineBreakOrNul(name);
 }
 
+// The size the listing gives a regular file is the size the server declares for it; anything else (a link,
+// whose listed size is the link's own) declares none.
+std::optional<std::uint64_t> listedFileSize(const FTPListingEntry& entry) {
+    return entry.type == FTPResourceType::file ? entry.size : std::nullopt;
+}
+
 // How many folders below top a location lies; both are location texts, doubled slashes allowed.
 int levelsBelow(const std::string& location, const std::string& top) {
     const auto segments = [](const std::string& text) {
@@ -554,8 +580,8 @@ void ListController::didDismissWithButtonIndex(UIAlertView& alertView, int butto
         arrTemp.clear();
         count = 0;
         const auto entry = *std::exchange(downloadEntry, std::nullopt);
-        FTPProgressDisplay::showDeterminate("Download Progress", entry.name);
-        downloadwithFileName(entry.name, strUrl + "/", entry.size, documentsPath());
+        FTPProgressDisplay::showDeterminate(appDelegate.get(), "Download Progress", entry.name);
+        downloadwithFileName(entry.name, strUrl + "/", listedFileSize(entry), documentsPath());
         return;
     }
     if (&alertView == alertAddFolder.get()) {
@@ -595,7 +621,7 @@ void ListController::startDownload(std::int64_t index) {
     ++count;
     if (entry.type == FTPResourceType::file) {
         networkOperation = downloadSelected;
-        downloadwithFileName(entry.name, strUrl + "/", entry.size, documentsPath());
+        downloadwithFileName(entry.name, strUrl + "/", listedFileSize(entry), documentsPath());
         return;
     }
     const auto localFolder = landingPath(documentsPath(), entry.name);
@@ -613,8 +639,12 @@ void ListController::startDownload(std::int64_t index) {
     isDownloadingFile = false;
     isDataReceived = false;
     foldersMade_.clear();
-    makeLocalFolder(folderPath);
+    creteFolder();
     startAfter(treeScanDelay, [](ListController& screen) { screen.startReceive(); });
+}
+
+void ListController::creteFolder() {
+    makeLocalFolder(folderPath);
 }
 
 void ListController::downloadwithFileName(const std::string& name, const std::string& folderLocation,
@@ -623,9 +653,16 @@ void ListController::downloadwithFileName(const std::string& name, const std::st
     downloadingName = name;
     length = static_cast<double>(size.value_or(0));
     dataLength = 0;
+    declaredSize_ = DeclaredSize::ofOptional(size);
+    startReceiveingFile(folderLocation, name, localFolder);
+}
+
+void ListController::startReceiveingFile(const std::string& folderLocation, const std::string& name,
+                                         const std::string& localFolder) {
     const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, name,
                                                                        NetworkManager::EntryKind::file);
-    auto file = url ? FTPDownloadFile::create(localFolder, name) : Result<FTPDownloadFile>(Error{"no URL"});
+    auto file = url ? FTPDownloadFile::create(localFolder, name, declaredSize_)
+                    : Result<FTPDownloadFile>(Error{"no URL"});
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
         if (url) consoleLog("Download not started: " + file.error().localizedDescription);
@@ -663,7 +700,8 @@ void ListController::streamToDownloadFile(NSStreamEvent eventCode) {
             dataLength += static_cast<double>(read);
             // A listed size of 0 (or none) shows no fraction rather than dividing by it.
             if (length > 0)
-                FTPProgressDisplay::setFraction(static_cast<float>(std::min(1.0, dataLength / length)));
+                FTPProgressDisplay::setFraction(appDelegate.get(),
+                                                static_cast<float>(std::min(1.0, dataLength / length)));
         }
         break;
     }
@@ -687,7 +725,7 @@ void ListController::fileDownloadDidEnd(const std::optional<std::string>& failur
         noteDownloadFailure(*failure);
     }
     fileStream.reset();
-    FTPProgressDisplay::hide();
+    FTPProgressDisplay::hide(appDelegate.get());
     view()->userInteractionEnabled = true;
     if (networkOperation == downloadScan && sending) {
         if (cnt < static_cast<std::int64_t>(arrScannigFolder.size())) {
@@ -708,7 +746,7 @@ void ListController::endDownloadRoad() {
     isDownloadingFile = false;
     networkOperation = list;
     leaveEditModeIfOn();
-    FTPProgressDisplay::hide();
+    FTPProgressDisplay::hide(appDelegate.get());
     if (!firstDownloadFailure) return;
     const auto [name, reason] = *std::exchange(firstDownloadFailure, std::nullopt);
     const auto others = std::exchange(otherDownloadFailures, 0);
@@ -738,7 +776,8 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
         // Links are never entered or fetched: one to ".." would make the walk endless.
         if (entry.type == FTPResourceType::link || !isPlainName(entry.name)) continue;
         if (entry.type == FTPResourceType::file) {
-            arrScannigFolder.push_back(QueuedFile{entry.size, location, entry.name, scanned.localFolder});
+            arrScannigFolder.push_back(
+                QueuedFile{listedFileSize(entry), location, entry.name, scanned.localFolder});
             continue;
         }
         const auto localFolder = landingPath(scanned.localFolder, entry.name);
@@ -814,20 +853,18 @@ void ListController::btnAddNewFolderClicked() {
 
 void ListController::creteFtpDirectory(const std::string& name) {
     const auto folder = NetworkManager::sharedInstance().smartURLForString(strUrl);
-    const auto component = percentEscapedName(name);
-    if (!folder || !component) {
+    const auto directory = folder ? CFURLCreateCopyAppendingPathComponent(*folder, name, true) : std::nullopt;
+    if (!directory) {
         presentOkAlert("!Error", "Invalid Url");
         return;
     }
-    std::string text = folder->absoluteString();
-    if (text.back() != '/') text += "/";
     const auto login = storedFTPCredentials();
     if (networkStream) {
         networkStream->setDelegate({});
         networkStream->close();
         NetworkManager::sharedInstance().didStopNetworkOperation();
     }
-    openNetworkStream(CFWriteStreamCreateWithFTPURL(URL::URLWithString(text + *component + "/")), login);
+    openNetworkStream(CFWriteStreamCreateWithFTPURL(*directory), login);
     createDidStart();
 }
 
@@ -885,14 +922,21 @@ void ListController::startRemovingFiles() {
     temp = 0;
     scannedFolders_.clear();
     undeletedNames_.clear();
+    deletionTold_ = false;
     showLoading();
     for (const auto& entry : arrTemp) {
         // A file's result is not looked at; a folder that holds entries is emptied below.
         const bool isFolder = entry.type != FTPResourceType::file && entry.type != FTPResourceType::link;
-        if (!removeEntryFromTheFtp(strUrl + "/", entry) && isFolder && isPlainName(entry.name))
+        if (removeEntryFromTheFtp(strUrl + "/", entry)) continue;
+        if (!isFolder) {
+            // Told at the road's end with the folders that stay: the server still has it.
+            undeletedNames_.push_back(entry.name);
+        } else if (isPlainName(entry.name)) {
             arrUndeletedFolder.push_back(strUrl + "/" + entry.name + "/");
+        }
     }
     if (arrUndeletedFolder.empty()) {
+        tellUndeleted();
         leaveEditModeIfOn();
         startReceive();
         return;
@@ -954,7 +998,7 @@ void ListController::continueDeleteScan() {
     }
     if (!removeFileFromTheFtp(strUrl + "/" + path + "/")) undeletedNames_.push_back(path);
     if (temp < static_cast<std::int64_t>(arrUndeletedFolder.size())) {
-        FTPProgressDisplay::hide();
+        FTPProgressDisplay::hide(appDelegate.get());
         view()->userInteractionEnabled = true;
         cancelDelayedStarts();
         startRemovingUndelateFolder(temp);
@@ -969,19 +1013,26 @@ void ListController::stopTooDeepDeletion() {
     // The other selected folders are left as they are.
     temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
     undeletedNames_.push_back(path);
+    deletionTold_ = true;
     presentOkAlert("Folder too deep", "\"" + path + "\" holds folders more than " +
                                           std::to_string(deepestTreeLevel) +
                                           " levels deep; it was not deleted completely.");
     endDeleteRoad();
 }
 
+void ListController::tellUndeleted() {
+    if (undeletedNames_.empty()) return;
+    std::string names;
+    for (const auto& name : std::exchange(undeletedNames_, {}))
+        names += (names.empty() ? "" : ", ") + name;
+    consoleLog("Not deleted from the server: " + names);
+    // A folder too deep has had its own alert.
+    if (!std::exchange(deletionTold_, false))
+        presentOkAlert("Not deleted", "Not deleted from the server: " + names);
+}
+
 void ListController::endDeleteRoad() {
-    if (!undeletedNames_.empty()) {
-        std::string names;
-        for (const auto& name : undeletedNames_)
-            names += (names.empty() ? "" : ", ") + name;
-        consoleLog("Not deleted from the server: " + names);
-    }
+    tellUndeleted();
     isDownloadingFile = false;
     networkOperation = list;
     startAfter(deleteEndDelay, [](ListController& screen) { screen.startReceive(); });
@@ -1013,23 +1064,33 @@ void ListController::UploadFile() {
     }
     const std::string& localPath = arrUploadFiles[static_cast<std::size_t>(counter)];
     startSendingFile(strUrl, localPath);
-    FTPProgressDisplay::showDeterminate("Upload Progress", lastPathComponent(localPath));
+    FTPProgressDisplay::showDeterminate(appDelegate.get(), "Upload Progress", lastPathComponent(localPath));
 }
 
 void ListController::startSendingFile(const std::string& location, const std::string& localPath) {
     const auto login = storedFTPCredentials();
-    server = FTPServer::serverWithDestination(location, login.userName, login.password);
+    upload(localPath, location, login.userName, login.password);
+}
+
+void ListController::upload(const std::string& localPath, const std::string& ftpUrl,
+                            const std::string& ftpUsr, const std::string& ftpPass) {
+    server = FTPServer::serverWithDestination(ftpUrl, ftpUsr, ftpPass);
+    // Made here, before the worker starts, so the progress timer on the main thread sees it.
     client = std::make_shared<FTPClient>();
     progTimer = NSTimer::scheduledTimerWithTimeInterval(uploadProgressInterval, weakAs<ListController>(),
                                                         &ListController::progressTimerFired, true);
     NetworkManager::sharedInstance().didStartNetworkOperation();
-    std::weak_ptr<ListController> weakSelf = weakAs<ListController>();
-    DispatchQueue::global().async([weakSelf, uploader = client, destination = *server, localPath] {
-        // The client blocks this worker until the server has the file or the upload failed.
-        const bool succeeded = uploader->uploadFile(localPath, destination);
-        DispatchQueue::main().async([weakSelf, succeeded] {
-            if (auto self = weakSelf.lock()) self->uploadFinished(succeeded);
-        });
+    DispatchQueue::global().async([screen = weakAs<ListController>(), uploader = client,
+                                   destination = *server,
+                                   localPath] { startUploading(localPath, uploader, destination, screen); });
+}
+
+void ListController::startUploading(const std::string& localPath, std::shared_ptr<FTPClient> uploader,
+                                    FTPServer destination, std::weak_ptr<ListController> screen) {
+    // The client blocks this worker until the server has the file or the upload failed.
+    const bool succeeded = uploader->uploadFile(localPath, destination);
+    DispatchQueue::main().async([screen = std::move(screen), succeeded] {
+        if (auto self = screen.lock()) self->uploadFinished(succeeded);
     });
 }
 
@@ -1038,13 +1099,14 @@ void ListController::progressTimerFired(NSTimer&) {
 }
 
 void ListController::changeProgress() {
-    if (client) FTPProgressDisplay::setFraction(static_cast<float>(client->progress().progress));
+    if (client)
+        FTPProgressDisplay::setFraction(appDelegate.get(), static_cast<float>(client->progress().progress));
 }
 
 void ListController::uploadFinished(bool succeeded) {
     if (progTimer) progTimer->invalidate();
     progTimer.reset();
-    FTPProgressDisplay::hide();
+    FTPProgressDisplay::hide(appDelegate.get());
     NetworkManager::sharedInstance().didStopNetworkOperation();
     const std::string name = lastPathComponent(arrUploadFiles[static_cast<std::size_t>(counter)]);
     if (succeeded) {

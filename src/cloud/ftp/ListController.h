@@ -14,9 +14,12 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIAlertViewDelegate.h"
+#include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
+#include "shared/LandDownload.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +27,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class AppServices;
 
 // The FTP browser: one folder of the server stored by the settings form (strUrl, a location without
 // scheme: the stored host for the root, "parent/name/" for a sub-folder) for the screen's whole life.
@@ -66,6 +71,10 @@ class ListController : public UIViewController,
     std::shared_ptr<UIActivityIndicatorView> activityIndicator;
     std::shared_ptr<UIButton> btnDownload, btnRemove, btnSelectAll;
     std::shared_ptr<UIButton> uploadButton, addFolderButton, logoutButton, stopButton;
+    // Kept by the nib outside the view: no bar shows them. listOrCancelButton's action is
+    // listOrCancelAction; its possible titles are "List" and "Cancel".
+    std::shared_ptr<UIBarButtonItem> listOrCancelButton;
+    std::shared_ptr<UITextField> urlText;
 
     // -- state --
     std::vector<FTPListingEntry> arrDictFolder, arrDictFiles;
@@ -80,6 +89,8 @@ class ListController : public UIViewController,
     bool _reloading = false;
     std::shared_ptr<RefreshTableHeaderView> refreshHeaderView;
     std::int64_t counter = 0;
+    // The application's delegate, taken when the view loads, for the progress display.
+    std::shared_ptr<AppServices> appDelegate;
 
     // -- listing --
     void startReceive();
@@ -91,6 +102,11 @@ class ListController : public UIViewController,
     void receiveDidStart();
     void receiveDidStopWithStatus(const std::optional<std::string>& statusText);
     void addListEntries(const std::vector<FTPListingEntry>& entries);
+    // Reads the whole lines of listData (and once the listing has ended, its last line), each entry's
+    // name re-encoded; a batch that holds entries goes to addListEntries.
+    FTPListingReader::Outcome parseListData(bool listingEnded);
+    static FTPListingEntry entryByReencodingNameInEntry(const FTPListingEntry& entry,
+                                                        NSStringEncoding encoding);
     void updateStatus(const std::string& statusText) { status = statusText; }
 
     static std::string stringForFileSize(std::uint64_t bytes);
@@ -104,6 +120,8 @@ class ListController : public UIViewController,
     void logOutCurrentUser();
     void dismissBrowser();
     void showLoading();
+    // Shows the application's busy display; the text is not shown.
+    void showIndicator(const std::string& text);
 
     // -- downloads --
     struct QueuedFile {
@@ -142,12 +160,20 @@ class ListController : public UIViewController,
 
     void btnDownloadClicked();
     void startDownload(std::int64_t index);
-    // Fetches the file of that name in the folder at folderLocation into localFolder.
+    // Fetches the file of that name in the folder at folderLocation into localFolder; size is what the
+    // listing gave the regular file, the size it is kept at (landDownload): a file that changed since it
+    // was listed is refused and told, and listing again brings its new size.
     void downloadwithFileName(const std::string& name, const std::string& folderLocation,
                               std::optional<std::uint64_t> size, const std::string& localFolder);
+    // Opens the local file and the read stream of one file: the location is its folder's location and
+    // its name (a name is never joined into a location text), the file path the local folder it lands in.
+    void startReceiveingFile(const std::string& folderLocation, const std::string& name,
+                             const std::string& localFolder);
     void streamToDownloadFile(NSStreamEvent eventCode);
     void getTheListOfFiles(const std::vector<FTPListingEntry>& entries);
     void startDownloadingFolders(std::int64_t index);
+    // Makes folderPath, the local folder a selected tree lands in.
+    void creteFolder();
     void didDismissWithButtonIndex(UIAlertView& alertView, int buttonIndex) override;
 
     // -- new folder, deletion --
@@ -178,6 +204,15 @@ class ListController : public UIViewController,
 
     void UploadFile();
     void startSendingFile(const std::string& location, const std::string& localPath);
+    // Main thread: the server description, the client, the progress timer; then startUploading on a
+    // worker of the global queue.
+    void upload(const std::string& localPath, const std::string& ftpUrl, const std::string& ftpUsr,
+                const std::string& ftpPass);
+    // Worker thread: the client blocks it until the server has the file or the upload failed; then
+    // uploadFinished on the main thread, when the screen is still there. It touches nothing of the screen:
+    // the client and the destination are handed to it.
+    static void startUploading(const std::string& localPath, std::shared_ptr<FTPClient> uploader,
+                               FTPServer destination, std::weak_ptr<ListController> screen);
     void uploadFinished(bool succeeded);
     void changeProgress();
     void progressTimerFired(NSTimer& timer);
@@ -230,6 +265,8 @@ class ListController : public UIViewController,
     void noteDownloadFailure(const std::string& reason);
     void continueDeleteScan();
     void endDeleteRoad();
+    // What the delete road could not remove, told in one alert (and a console line) at its end.
+    void tellUndeleted();
     // A tree road that met a folder below deepestTreeLevel ends with an alert naming the selected folder;
     // the download removes the empty folders it made.
     void stopTooDeepDownload();
@@ -240,11 +277,14 @@ class ListController : public UIViewController,
     void leaveEditModeIfOn();
 
     std::shared_ptr<DispatchWorkItem> pendingStart_;
+    // The size the file being downloaded was listed with.
+    DeclaredSize declaredSize_;
     // Why the last connection failed, for the alert.
     std::optional<Error> streamFailure_;
     // The delete road's folders already scanned, and those it could not remove.
     std::set<std::string> scannedFolders_;
     std::vector<std::string> undeletedNames_;
+    bool deletionTold_ = false;
     // The entries of the listing running in a scan state, handled once it has ended.
     std::vector<FTPListingEntry> scannedEntries_;
     // The local folders the running tree download made, in the order made.

@@ -6,6 +6,7 @@
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/SafeJoin.h"
 #include "platform/foundation/Shared.h"
+#include "platform/kits/ftp/CFURLCreateCopyAppendingPathComponent.h"
 #include "platform/kits/ftp/FTPLocation.h"
 
 #include <algorithm>
@@ -47,13 +48,8 @@ std::optional<URL> NetworkManager::smartURLForEntry(const std::string& folderLoc
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return std::nullopt;
     const auto folder = smartURLForString(folderLocation);
-    const auto segment = percentEscapedName(name);
-    if (!folder || !segment) return std::nullopt;
-    std::string text = folder->absoluteString();
-    if (text.back() != '/') text.push_back('/');
-    text += *segment;
-    if (kind == EntryKind::folder) text.push_back('/');
-    return URL::URLWithString(text);
+    if (!folder) return std::nullopt;
+    return CFURLCreateCopyAppendingPathComponent(*folder, name, kind == EntryKind::folder);
 }
 
 bool NetworkManager::isImageURL(const URL& url) {

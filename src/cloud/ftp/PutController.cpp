@@ -4,6 +4,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kits/ftp/CFURLCreateCopyAppendingPathComponent.h"
 #include "platform/kits/ftp/FTPLocation.h"
 #include "platform/security/Keychain.h"
 
@@ -91,17 +92,16 @@ void PutController::cancelAction() {
 void PutController::startSend(const std::string& filePath) {
     ASSERT_MAIN_THREAD();
     const auto folder = NetworkManager::sharedInstance().smartURLForString(urlText->text);
-    const auto name = percentEscapedName(lastPathComponent(filePath));
-    if (!folder || !name) {
+    const auto fileURL =
+        folder ? CFURLCreateCopyAppendingPathComponent(*folder, lastPathComponent(filePath), false)
+               : std::nullopt;
+    if (!fileURL) {
         updateStatus("Invalid URL");
         return;
     }
-    std::string fileURL = folder->absoluteString();
-    if (fileURL.empty() || fileURL.back() != '/') fileURL += "/";
-    fileURL += *name;
     fileStream.emplace(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
     bufferOffset = bufferLimit = 0;
-    networkStream = CFWriteStreamCreateWithFTPURL(URL::URLWithString(fileURL));
+    networkStream = CFWriteStreamCreateWithFTPURL(*fileURL);
     if (!usernameText->text.empty()) {
         networkStream->setProperty(usernameText->text, kCFStreamPropertyFTPUserName);
         networkStream->setProperty(passwordText->text, kCFStreamPropertyFTPPassword);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -69,6 +70,8 @@ class UIBarButtonItem : public UIAccessibility, public std::enable_shared_from_t
     std::shared_ptr<UIMenu> menu;
     std::shared_ptr<UIView> customView;
     int tag = 0;
+    // The titles the item may take, so a bar keeps room for the widest; the title shown is title.
+    std::set<std::string> possibleTitles;
 
     // The action's member function takes the sender (std::shared_ptr<UIBarButtonItem>) or nothing.
     template <class Target, class Method>

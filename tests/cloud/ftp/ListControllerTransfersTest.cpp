@@ -233,6 +233,10 @@ TEST_F(ListControllerTransfersTest, AReadOnlyUsersDeleteRoadEndsAndALinkLeavesIt
     ASSERT_TRUE(untilQuiet());
     EXPECT_TRUE(fs::exists(server->root() + "/Kept/Inner/a.mp3"));
     EXPECT_TRUE(console.contains("Not deleted from the server: "));
+    EXPECT_EQ(alertTitle(), "Not deleted");
+    EXPECT_EQ(driver.alert()->message,
+              std::optional<std::string>("Not deleted from the server: Inner, Kept"));
+    ASSERT_TRUE(driver.tapAlertButton("Ok"));
     EXPECT_EQ(browser->networkOperation, ListController::list);
 
     storeLogin(FTPTestServer::writer);

@@ -12,7 +12,7 @@ std::optional<double> secondsSince1970(const std::string& text) {
 }
 
 // 2010-11-17T21:03:38Z
-constexpr double expiry = 1290027818;
+constexpr double expirySeconds = 1290027818;
 
 TEST(SugarSyncTimestampTest, TheServicesTimestampsAreRead) {
     struct Case {
@@ -20,14 +20,14 @@ TEST(SugarSyncTimestampTest, TheServicesTimestampsAreRead) {
         double seconds;
     };
     for (const Case& test : {
-             Case{"2010-11-17T13:03:38.000-08:00", expiry},
-             Case{"2010-11-17T21:03:38.000Z", expiry},
-             Case{"2010-11-17T21:03:38.000+00:00", expiry},
-             Case{"2010-11-18T02:33:38.000+05:30", expiry},
-             Case{"2010-11-17T13:03:38.000-0800", expiry},
-             Case{"2010-11-17T13:03:38.000GMT-08:00", expiry},
-             Case{"2010-11-17T13:03:38.250-08:00", expiry + 0.25},
-             Case{"2010-11-17T13:03:38.5-08:00", expiry + 0.5},
+             Case{"2010-11-17T13:03:38.000-08:00", expirySeconds},
+             Case{"2010-11-17T21:03:38.000Z", expirySeconds},
+             Case{"2010-11-17T21:03:38.000+00:00", expirySeconds},
+             Case{"2010-11-18T02:33:38.000+05:30", expirySeconds},
+             Case{"2010-11-17T13:03:38.000-0800", expirySeconds},
+             Case{"2010-11-17T13:03:38.000GMT-08:00", expirySeconds},
+             Case{"2010-11-17T13:03:38.250-08:00", expirySeconds + 0.25},
+             Case{"2010-11-17T13:03:38.5-08:00", expirySeconds + 0.5},
              Case{"1970-01-01T00:00:00.000Z", 0},
              Case{"2012-02-29T23:59:59.999+00:00", 1330559999.999},
              Case{"2261-12-31T23:59:59.000Z", 9214646399},
@@ -70,7 +70,7 @@ TEST(SugarSyncTimestampTest, TheMachinesTimeZoneChangesNothing) {
     for (const char* zone : {"UTC", "America/Los_Angeles", "Asia/Kolkata", "Pacific/Chatham"}) {
         setenv("TZ", zone, 1);
         tzset();
-        EXPECT_EQ(secondsSince1970("2010-11-17T13:03:38.000-08:00"), expiry) << zone;
+        EXPECT_EQ(secondsSince1970("2010-11-17T13:03:38.000-08:00"), expirySeconds) << zone;
     }
     if (previous)
         setenv("TZ", saved.c_str(), 1);

@@ -18,9 +18,10 @@ Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, ftpConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftpReplyTimeoutSeconds);
-    // libcurl measures a stall in whole seconds and bytes a second.
+    // libcurl measures a stall and a reply's wait in whole seconds, a stall in bytes a second.
     const auto limits = HTTPStallLimits::current();
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     std::clamp(std::lround(limits.answerSeconds), 1L, ftpReplyTimeoutSeconds));
     const long window = std::max(1L, std::lround(limits.transferWindowSeconds));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, window);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT,

@@ -8,12 +8,13 @@
 #include <string>
 
 // How long a server may take to answer before a transfer fails: to accept the connection, and to reply
-// to any command.
+// to any command. The reply limit is also never longer than the answer limit of HTTPStallLimits (whole
+// seconds, at least 1), so a lowered answer limit holds for FTP replies too.
 inline constexpr long ftpConnectTimeoutSeconds = 30;
 inline constexpr long ftpReplyTimeoutSeconds = 30;
 
 // A libcurl handle set up for one FTP request: the URL (through CurlEasy::setURL), the credentials as
-// options (never in the URL), FTP only, one CWD to the folder, the timeouts above, the transfer rule of
+// options (never in the URL), FTP only, one CWD to the folder, the time-outs above, the transfer rule of
 // HTTPStallLimits (in whole seconds), no signals (it runs on worker threads). Fails for credentials holding
 // CR, LF or NUL, which would add commands to the login.
 Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,

@@ -16,7 +16,8 @@ bool hasEnded(FTPTransfer::Phase phase) {
 
 FTPTransfer::FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
                          std::function<void()> changed)
-    : request_(std::move(request)), multi_(curl_multi_init()), changed_(std::move(changed)) {
+    : request_(std::move(request)), direction_(direction), multi_(curl_multi_init()),
+      changed_(std::move(changed)) {
     CURL* handle = request_->get();
     switch (direction) {
     case FTPTransferDirection::fromServer:
@@ -92,6 +93,12 @@ void FTPTransfer::run() {
 }
 
 void FTPTransfer::finish(CURLcode code) {
+    // libcurl ends a listing answered 450 as an empty one; the server refused it (file busy, no access),
+    // and an empty folder would show in its place.
+    long reply = 0;
+    if (code == CURLE_OK && direction_ == FTPTransferDirection::fromServer &&
+        curl_easy_getinfo(request_->get(), CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply == 450)
+        code = CURLE_REMOTE_ACCESS_DENIED;
     {
         std::lock_guard lock(mutex_);
         if (cancelled_) {

@@ -75,6 +75,7 @@ class FTPTransfer {
     static std::size_t sendThunk(char* into, std::size_t size, std::size_t count, void* transfer);
 
     std::unique_ptr<CurlEasy> request_;
+    const FTPTransferDirection direction_;
     CURLM* multi_;
     const std::function<void()> changed_;
 

@@ -8,6 +8,11 @@
 // per character, all 256 values defined, so any bytes read as some text). Telling UTF-8 is isValidUTF8
 // (platform/foundation/UTF8.h).
 
+// The encodings a name may be read in.
+enum class NSStringEncoding { utf8, macOSRoman };
+inline constexpr NSStringEncoding NSUTF8StringEncoding = NSStringEncoding::utf8;
+inline constexpr NSStringEncoding NSMacOSRomanStringEncoding = NSStringEncoding::macOSRoman;
+
 // The UTF-8 text of Mac OS Roman bytes.
 std::string macOSRomanToUTF8(std::string_view bytes);
 
