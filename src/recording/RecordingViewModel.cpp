@@ -8,6 +8,7 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ICloud.h"
@@ -68,7 +69,7 @@ std::string RecordingViewModel::reserveRecordingFile() {
         const auto path = freePathInFolder(documentsPath(), name, "_");
         if (!path) break;
         // Made exclusively: a recording started at the same moment elsewhere takes the next number.
-        FileDescriptor file(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        FileDescriptor file(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode));
         if (file.isOpen()) return *path;
         if (errno != EEXIST) {
             // The engine meets the same trouble when it opens the file and reports it.
