@@ -33,11 +33,11 @@ bool workHasCancel() {
     return false;
 }
 
-bool lockIsUp() {
+} // namespace
+
+bool CommandGate::lockIsUp() {
     return PasscodeCoordinator::sharedCoordinator()->passcodePresented();
 }
-
-} // namespace
 
 bool CommandGate::busyDisplayUp() {
     auto window = ScreenElements::frontWindow();

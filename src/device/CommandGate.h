@@ -21,4 +21,6 @@ class CommandGate {
     static std::optional<std::string> refusal(const std::string& command);
     // Whether a shown busy display (ProgressHUD) covers the front window.
     static bool busyDisplayUp();
+    // Whether the passcode lock is up.
+    static bool lockIsUp();
 };

@@ -14,6 +14,7 @@
 #include "cloud/webdav/WebDavLogin.h"
 #include "library/HomeVC.h"
 #include "onboarding/IntroVC.h"
+#include "passcode/PasscodeCoordinator.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -122,8 +123,8 @@ void Device::traceFinishedWork() {
     const auto printLater = [this, alive = std::weak_ptr<int>(alive_)](std::string line) {
         DispatchQueue::main().async([this, alive, line = std::move(line)] {
             if (!alive.lock()) return;
-            output_ << escapeControlCharacters(line) << "\n";
-            output_.flush();
+            finishedWorkLines_.push_back(line);
+            printFinishedWork();
         });
     };
     const auto text = [](const NSNotification& notification, const char* key) {
@@ -142,6 +143,16 @@ void Device::traceFinishedWork() {
                                       printLater(text(notification, "line"));
                                   }),
     };
+}
+
+void Device::printFinishedWork() {
+    if (finishedWorkLines_.empty() || CommandGate::lockIsUp()) return;
+    const bool background =
+        UIApplication::sharedApplication().applicationState() == UIApplicationState::background;
+    if (background && PasscodeCoordinator::sharedCoordinator()->isPasscodeProtectionOn()) return;
+    for (const auto& line : std::exchange(finishedWorkLines_, {}))
+        output_ << escapeControlCharacters(line) << "\n";
+    output_.flush();
 }
 
 Device::~Device() {
@@ -632,6 +643,7 @@ void Device::registerAudioSessionCommands() {
 }
 
 void Device::printScreen() {
+    printFinishedWork();
     screenPrinter_(output_);
     printer_.printAnnouncements(output_);
     output_.flush();

@@ -75,8 +75,11 @@ class Device {
 
   private:
     // Finished work leaves a line of the device's own: "Downloaded NAME" as any download lands, and the
-    // line an FTP road ends with ("Logged in to HOST", "Uploaded NAME").
+    // line an FTP road ends with ("Logged in to HOST", "Uploaded NAME"). The lines name recordings, so
+    // while the passcode lock is up, or the application is in the background (where the lock comes back),
+    // they wait, and are printed once the lock is passed, before the screen then printed.
     void traceFinishedWork();
+    void printFinishedWork();
     void registerBuiltInCommands();
     void registerTouchCommands();
     void registerOpenURLCommands();
@@ -151,4 +154,5 @@ class Device {
     std::string lastPrintedLook_;
     std::uint64_t screenWatch_ = 0;
     std::vector<NSNotificationCenter::ObserverToken> finishedWorkObservers_;
+    std::vector<std::string> finishedWorkLines_; // not yet printed
 };

@@ -44,15 +44,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string& home = *resolved;
-    if (auto prepared = prepareDataFolder(home); !prepared) {
-        std::cerr << "quorvane: " << escapeControlCharacters(prepared.error().localizedDescription) << "\n";
+    // Held until the process ends: one device at a time in a data folder.
+    const auto heldFolder = prepareDataFolder(home);
+    if (!heldFolder) {
+        std::cerr << "quorvane: " << escapeControlCharacters(heldFolder.error().localizedDescription) << "\n";
         return 2;
     }
     ApplicationHome::setPath(home);
     // Console lines stay off the terminal, where they would bury the screen (and list recordings before
     // the passcode is entered).
-    if (!writeConsoleToFile(home + "/Console.log", options->verbose))
-        std::cerr << "quorvane: cannot write " << escapeControlCharacters(home) << "/Console.log\n";
+    writeConsoleInDataFolder(home, options->verbose);
     for (const auto& [permission, allowed] : options->permissions)
         PermissionStore::setAnswer(permission, allowed);
     applyMicrophoneChoice(options->microphone);

@@ -1,5 +1,6 @@
 #include "recording/AppendingFile.h"
 
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
 
@@ -11,7 +12,7 @@
 
 Result<AppendingFile> AppendingFile::open(const std::string& path) {
     const std::string name = lastPathComponent(path);
-    auto opened = openRegularFile(path, O_WRONLY | O_CREAT, 0644);
+    auto opened = openRegularFile(path, O_WRONLY | O_CREAT, privateFileMode);
     if (!opened) return opened.error();
     FileDescriptor descriptor = std::move(*opened);
     struct stat status {};

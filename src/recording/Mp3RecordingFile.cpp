@@ -1,14 +1,10 @@
 #include "recording/Mp3RecordingFile.h"
 
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/URL.h"
 
 #include <cerrno>
 #include <sys/stat.h>
-
-namespace {
-// As AppendingFile::open makes a missing file.
-constexpr mode_t newRecordingMode = 0644;
-} // namespace
 
 bool Mp3RecordingFile::isThere(const std::string& path) {
     struct stat status {};
@@ -17,7 +13,7 @@ bool Mp3RecordingFile::isThere(const std::string& path) {
 
 Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::string& path) {
     if (!isThere(path)) {
-        auto unlisted = UnlistedFile::create(path, newRecordingMode);
+        auto unlisted = UnlistedFile::create(path, privateFileMode);
         if (!unlisted) return unlisted.error();
         auto descriptor = unlisted->descriptor();
         if (!descriptor) return descriptor.error();

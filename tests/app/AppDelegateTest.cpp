@@ -19,6 +19,7 @@
 #include "shared/ServiceConfiguration.h"
 #include "shared/SettingsKeys.h"
 #include "shared/UIColorExtensions.h"
+#include "support/ConsoleCapture.h"
 #include "support/SettingsFileWrites.h"
 #include "support/TemporaryFolder.h"
 
@@ -169,17 +170,30 @@ TEST_F(AppDelegateTest, OpenedURLsGoToTheirOwner) {
               documentsBefore);
 }
 
+// A link that is not opened is not dropped without a word: a console line names its scheme (never the
+// rest of the link).
 TEST_F(AppDelegateTest, ADeferredAppLinkIsOpenedOnlyWithASchemeOfOurOwnOrHttps) {
     struct Case {
         const char* link;
         bool opened;
+        const char* said; // on the console, when it was not opened
     };
-    for (const auto& item : {Case{"https://www.quorvane.com/welcome", true},
-                             Case{"javascript:alert(1)", false}, Case{"file:///etc/passwd", false}}) {
+    for (const auto& item :
+         {Case{"https://www.quorvane.com/welcome", true, ""},
+          Case{"quorvane://recordings/secret", false, "A link with the scheme \"quorvane\" was not opened"},
+          Case{"javascript:alert(1)", false, "the scheme \"javascript\" is not opened"},
+          Case{"file:///etc/passwd", false, "the scheme \"file\" is not opened"}}) {
         UIApplication::sharedApplication().reset();
         writeTextFile(AppLinkUtility::deferredAppLinkPath(), item.link);
         delegate = std::make_shared<AppDelegate>();
+        ConsoleCapture console;
         launch();
+        EXPECT_FALSE(std::filesystem::exists(AppLinkUtility::deferredAppLinkPath())) << "taken once";
+        if (!item.opened) {
+            EXPECT_TRUE(console.contains(item.said)) << item.link;
+        }
+        for (const auto& line : console.lines())
+            EXPECT_EQ(line.find("secret"), std::string::npos) << line;
         const auto& opened = UIApplication::sharedApplication().openedURLs();
         EXPECT_EQ(opened.size(), item.opened ? 1u : 0u) << item.link;
         if (item.opened && !opened.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -110,6 +111,80 @@ TEST(DeviceDataFolderTest, EveryAnswerIsAnAbsolutePath) {
         ASSERT_TRUE(resolved);
         EXPECT_EQ(*resolved, passwordHome + "/.local/share/quorvane") << "HOME " << value.value_or("unset");
     }
+}
+
+TEST(DeviceDataFolderTest, AnEmptyHomeIsAnErrorNotTheDefaultFolder) {
+    EnvironmentVariable quorvane("QUORVANE_HOME", "/from/env");
+    const auto resolved = resolveDataFolder(std::string());
+    ASSERT_FALSE(resolved);
+    EXPECT_NE(resolved.error().localizedDescription.find("--home"), std::string::npos);
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST(DeviceDataFolderTest, WhatItMakesIsItsOwnersAloneAndWhatWasThereIsLeftAsItWas) {
+    TemporaryFolder folder;
+    {
+        auto held = prepareDataFolder(folder.file("made/home"));
+        ASSERT_TRUE(held) << held.error().localizedDescription;
+    }
+    for (const char* made : {"made", "made/home", "made/home/Documents"})
+        EXPECT_EQ(modeOf(folder.file(made)), 0700u) << made;
+    EXPECT_EQ(modeOf(folder.file("made/home/Device.lock")), 0600u);
+
+    ASSERT_EQ(::mkdir(folder.file("there").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.file("there").c_str(), 0755), 0);
+    ASSERT_TRUE(prepareDataFolder(folder.file("there")));
+    EXPECT_EQ(modeOf(folder.file("there")), 0755u) << "a folder the person made keeps its mode";
+    EXPECT_EQ(modeOf(folder.file("there/Documents")), 0700u);
+}
+
+TEST(DeviceDataFolderTest, OneDeviceAtATimeAndNothingChangedForTheSecond) {
+    TemporaryFolder folder;
+    const std::string home = folder.file("home");
+    std::optional<Result<DataFolderHold>> first(prepareDataFolder(home));
+    ASSERT_TRUE(*first);
+    std::filesystem::remove(home + "/Documents");
+    const auto before = filesBelow(home);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto second = prepareDataFolder(home);
+        ASSERT_FALSE(second);
+        EXPECT_NE(second.error().localizedDescription.find("the data folder " + home + " is in use"),
+                  std::string::npos)
+            << second.error().localizedDescription;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home + "/Documents")) << "the second made nothing";
+    EXPECT_EQ(filesBelow(home), before);
+
+    first.reset(); // let go, as a device that ends does
+    EXPECT_TRUE(prepareDataFolder(home)) << "the folder is free again";
+}
+
+TEST(DeviceDataFolderTest, ALockFileThatIsNoFileOfOursIsRefusedUntouched) {
+    TemporaryFolder folder;
+    writeTextFile(folder.file("elsewhere"), "kept");
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> places = {
+        {"a link",
+         [&](const std::string& path) { std::filesystem::create_symlink(folder.file("elsewhere"), path); }},
+        {"a dangling link",
+         [&](const std::string& path) { std::filesystem::create_symlink(folder.file("nowhere"), path); }},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : places) {
+        const std::string home = folder.file(name);
+        std::filesystem::create_directory(home);
+        make(home + "/Device.lock");
+        const auto held = prepareDataFolder(home);
+        ASSERT_FALSE(held) << name;
+        EXPECT_NE(held.error().localizedDescription.find(home), std::string::npos) << name;
+        EXPECT_FALSE(std::filesystem::exists(home + "/Documents")) << name;
+    }
+    EXPECT_EQ(readTextFile(folder.file("elsewhere")), "kept");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("nowhere")));
 }
 
 TEST(DeviceDataFolderTest, CreatesTheDocumentsFolderOrNamesThePathItCannotMake) {

@@ -1,6 +1,7 @@
 #include "cloud/ftp/FTPDownloadFile.h"
 
 #include "platform/foundation/NSUUID.h"
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/SafeJoin.h"
 #include "shared/LandDownload.h"
 
@@ -16,7 +17,7 @@ Result<FTPDownloadFile> FTPDownloadFile::create(const std::string& folder, const
     const auto temporary = safeJoin(folder, ".download-" + NSUUID().UUIDString());
     if (!temporary) return Error{"Cannot write into " + folder};
     const int descriptor =
-        ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, privateFileMode);
     if (descriptor < 0) return Error{"Cannot write " + *temporary + ": " + std::strerror(errno)};
     return FTPDownloadFile(folder, name, declared, *temporary, descriptor);
 }

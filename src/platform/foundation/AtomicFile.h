@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Result.h"
 
 #include <string>
@@ -8,7 +9,8 @@
 
 // Writes contents to path so that a reader sees either the old file or the whole new one: a temporary
 // file beside it is written, flushed to disk and renamed over it. The file gets the given mode.
-Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644);
+Result<void> writeFileAtomically(const std::string& path, std::string_view contents,
+                                 mode_t mode = privateFileMode);
 // The same inside an open folder (directory: its descriptor, directoryPath: its path, for messages only),
 // so a folder checked once cannot be swapped for another before the write.
 Result<void> writeFileAtomicallyIn(int directory, const std::string& directoryPath, const std::string& name,

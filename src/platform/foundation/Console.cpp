@@ -19,6 +19,9 @@ ConsoleSink& currentSink() {
 }
 
 struct ConsoleFile {
+    // Once a file is asked for, the lines stay off stderr (unless alsoToStderr), even while the file cannot
+    // be written.
+    bool asked = false;
     int descriptor = -1;
     std::string path;
     std::size_t size = 0;
@@ -41,6 +44,7 @@ void writeAll(int descriptor, std::string_view text) {
 // Called with consoleMutex held.
 void appendToFile(const std::string& line) {
     ConsoleFile& file = consoleFile();
+    if (file.descriptor < 0) return;
     if (file.size + line.size() > file.limits.fileBytes && file.size > 0) {
         ::close(file.descriptor);
         std::rename(file.path.c_str(), (file.path + ".old").c_str());
@@ -73,7 +77,7 @@ void consoleLog(std::string_view line) {
         sink(text);
         return;
     }
-    if (file.descriptor < 0) {
+    if (!file.asked) {
         text.push_back('\n');
         std::fwrite(text.data(), 1, text.size(), stderr);
         return;
@@ -92,14 +96,14 @@ ConsoleSink setConsoleSink(ConsoleSink sink) {
 
 bool writeConsoleToFile(const std::string& path, bool alsoToStderr, ConsoleFileLimits limits) {
     const int descriptor = openPrivateFileForAppending(path);
-    if (descriptor < 0) return false;
     struct stat status {};
-    const std::size_t size = ::fstat(descriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    const std::size_t size =
+        descriptor >= 0 && ::fstat(descriptor, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
     std::lock_guard lock(consoleMutex);
     ConsoleFile& file = consoleFile();
     if (file.descriptor >= 0) ::close(file.descriptor);
-    file = ConsoleFile{descriptor, path, size, alsoToStderr, limits};
-    return true;
+    file = ConsoleFile{true, descriptor, path, size, alsoToStderr, limits};
+    return descriptor >= 0;
 }
 
 void stopWritingConsoleToFile() {

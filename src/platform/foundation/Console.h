@@ -7,8 +7,8 @@
 
 // Every console line of the application goes through consoleLog, one line per call, with its control
 // characters escaped (escapeControlCharacters), so what it quotes cannot break the line. The lines go to
-// stderr until writeConsoleToFile names a file; tests replace the sink to read the lines the application
-// must print.
+// stderr until writeConsoleToFile names a file, and from then on never to stderr unless asked; tests replace
+// the sink to read the lines the application must print.
 void consoleLog(std::string_view line);
 
 using ConsoleSink = std::function<void(std::string_view line)>;
@@ -25,8 +25,10 @@ struct ConsoleFileLimits {
 };
 
 // From now on the console lines are appended to the file at path (made readable by its owner alone),
-// and also written to stderr when alsoToStderr. False when the file cannot be opened (the lines then go
-// on to stderr).
+// and also written to stderr when alsoToStderr. False when the file cannot be opened: the lines are then
+// dropped (or go to stderr alone when alsoToStderr), never to stderr by default, since what they name
+// must not show where the file was meant to keep it (beneath the passcode lock). The same holds when a
+// new file cannot be started past the size limit.
 bool writeConsoleToFile(const std::string& path, bool alsoToStderr, ConsoleFileLimits limits = {});
-// Back to stderr alone; closes the file.
+// Back to stderr alone (the state before any file was asked for); closes the file.
 void stopWritingConsoleToFile();

@@ -5,6 +5,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 
@@ -239,14 +240,25 @@ bool NSFileManager::isReadableFileAtPath(const std::string& path) const {
 
 Result<void> NSFileManager::createDirectoryAtPath(const std::string& path,
                                                   bool withIntermediateDirectories) const {
-    std::error_code error;
-    if (withIntermediateDirectories) {
-        std::filesystem::create_directories(path, error);
-        if (error)
-            return Error{"Cannot create folder " + named(path) + ": " + error.message(), error.value()};
+    const auto failure = [&](int error) {
+        return errorFromErrno("Cannot create folder " + named(path), error);
+    };
+    if (!withIntermediateDirectories) {
+        if (::mkdir(path.c_str(), privateFolderMode) != 0) return failure(errno);
         return {};
     }
-    if (::mkdir(path.c_str(), 0755) != 0) return errorFromErrno("Cannot create folder " + named(path), errno);
+    // Each missing folder on the way is made as the last one is; those already there are left as they are.
+    std::filesystem::path step;
+    for (const auto& part : std::filesystem::path(path)) {
+        step /= part;
+        if (part.empty()) continue;
+        struct stat status {};
+        if (::stat(step.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+        if (::mkdir(step.c_str(), privateFolderMode) != 0 && errno != EEXIST) return failure(errno);
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return failure(errno);
+    if (!S_ISDIR(status.st_mode)) return failure(EEXIST);
     return {};
 }
 

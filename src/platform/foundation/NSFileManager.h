@@ -40,6 +40,7 @@ class NSFileManager {
     bool fileExistsAtPath(const std::string& path, bool& isDirectory) const;
     bool isReadableFileAtPath(const std::string& path) const;
 
+    // A folder made here is its owner's alone (privateFolderMode), as a phone's sandbox is.
     Result<void> createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories) const;
     Result<void> moveItemAtPath(const std::string& source, const std::string& destination) const;
     Result<void> copyItemAtPath(const std::string& source, const std::string& destination) const;

@@ -6,6 +6,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/foundation/URL.h"
 
 #include <cerrno>
 #include <cmath>
@@ -65,10 +66,9 @@ void NSUserDefaults::load() {
         if (contents.error().code == ENOENT) return; // a new installation has no file yet
         // Permissions, an I/O error, something that is not a file: what it holds must survive this session.
         savesToFile_ = false;
-        consoleLog(
-            "Preferences could not be read and are left as they are; changes last until the application "
-            "ends: " +
-            contents.error().localizedDescription);
+        consoleLog(lastPathComponent(filePath_) +
+                   " could not be read and is left as it is; changes last until the application ends: " +
+                   contents.error().localizedDescription);
         return;
     }
     if (auto object = parseStoredObject(*contents)) {
@@ -76,11 +76,13 @@ void NSUserDefaults::load() {
         return;
     }
     if (auto aside = moveAsideUnreadable(filePath_)) {
-        consoleLog("Preferences could not be read; moved aside to " + *aside + " and defaults apply");
+        consoleLog(lastPathComponent(filePath_) + " could not be read; moved aside to " + *aside +
+                   " and defaults apply");
     } else {
         // Writing over it would lose what it holds; it stays, and this session keeps its changes in memory.
         savesToFile_ = false;
-        consoleLog("Preferences could not be read and could not be moved aside: " + filePath_);
+        consoleLog(lastPathComponent(filePath_) +
+                   " could not be read and could not be moved aside: " + filePath_);
     }
 }
 
@@ -94,7 +96,9 @@ void NSUserDefaults::save() {
     auto written =
         writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
     lastSaveSucceeded_ = written.ok();
-    if (!written) consoleLog("Preferences could not be saved: " + written.error().localizedDescription);
+    if (!written)
+        consoleLog(lastPathComponent(filePath_) +
+                   " could not be saved: " + written.error().localizedDescription);
 }
 
 std::optional<NSUserDefaults::Value> NSUserDefaults::objectForKey(const std::string& key) const {

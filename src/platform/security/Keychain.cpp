@@ -16,10 +16,13 @@
 namespace {
 constexpr const char* fileName = "keychain.json";
 
-// Why an open keychain folder or file may not be used; "" when it may. Fixes its mode when it is ours.
-std::string checkOwnedAndPrivate(int descriptor, const std::string& path, mode_t mode) {
+// Why an open keychain folder or file may not be used; "" when it may. Fixes its mode only once it is
+// known to be ours: of this user's, and of its type (a folder 0700, a file 0600).
+std::string checkOwnedAndPrivate(int descriptor, const std::string& path, mode_t type, mode_t mode) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return path + " cannot be read: " + std::strerror(errno);
+    if ((status.st_mode & S_IFMT) != type)
+        return path + (type == S_IFDIR ? " is not a folder" : " is not a file");
     if (status.st_uid != ::geteuid()) return path + " belongs to another user";
     if ((status.st_mode & 07777) != mode && ::fchmod(descriptor, mode) != 0)
         return path + " cannot be made private: " + std::strerror(errno);
@@ -68,14 +71,15 @@ void Keychain::load() {
         if (errno != ENOENT) refuse(openingFailure(directory_, errno));
         return;
     }
-    if (auto problem = checkOwnedAndPrivate(folder.get(), directory_, 0700); !problem.empty())
+    if (auto problem = checkOwnedAndPrivate(folder.get(), directory_, S_IFDIR, 0700); !problem.empty())
         return refuse(problem);
     FileDescriptor file(::openat(folder.get(), fileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.isOpen()) {
         if (errno != ENOENT) refuse(openingFailure(path, errno));
         return;
     }
-    if (auto problem = checkOwnedAndPrivate(file.get(), path, 0600); !problem.empty()) return refuse(problem);
+    if (auto problem = checkOwnedAndPrivate(file.get(), path, S_IFREG, 0600); !problem.empty())
+        return refuse(problem);
     auto contents = readOpenFile(file.get(), path);
     if (!contents) return refuse(contents.error().localizedDescription);
     if (auto object = parseStoredObject(*contents)) {
@@ -95,7 +99,7 @@ bool Keychain::save() {
         return false;
     }
     FileDescriptor folder = openFolder(directory_);
-    std::string problem = folder.isOpen() ? checkOwnedAndPrivate(folder.get(), directory_, 0700)
+    std::string problem = folder.isOpen() ? checkOwnedAndPrivate(folder.get(), directory_, S_IFDIR, 0700)
                                           : openingFailure(directory_, errno);
     if (!problem.empty()) {
         consoleLog("Keychain could not be saved: " + problem);

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIApplication.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
@@ -141,6 +142,11 @@ bool UIApplication::canOpenURL(const URL& url) const {
 void UIApplication::openURL(const URL& url, const nlohmann::json& /*options*/,
                             std::function<void(bool)> completion) {
     bool opened = canOpenURL(url);
+    // Named by its scheme alone: the rest of a link may carry what is not for a log.
+    if (!opened)
+        consoleLog(url.scheme().empty() ? std::string("A link without a scheme was not opened")
+                                        : "A link with the scheme \"" + url.scheme() +
+                                              "\" was not opened: nothing here opens that scheme");
     if (opened) {
         openedURLs_.push_back(url);
         // What the system would hand to another program leaves through the one opener.

@@ -73,6 +73,8 @@ class UIApplication {
 
     // -- URLs: what the system can open (by scheme), and what was opened, kept for inspection --
     bool canOpenURL(const URL& url) const;
+    // A link of a scheme nothing opens (the application's own included: nothing in it acts on one opened
+    // so) is not opened, with one console line naming its scheme.
     void openURL(const URL& url, const nlohmann::json& options = nlohmann::json::object(),
                  std::function<void(bool success)> completion = {});
     const std::vector<URL>& openedURLs() const { return openedURLs_; }

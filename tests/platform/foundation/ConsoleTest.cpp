@@ -55,8 +55,20 @@ TEST_F(ConsoleFileTest, TheFileKeepsOnlyTheLastLinesAndLongLinesAreCut) {
         << "the first lines are gone";
 }
 
-TEST_F(ConsoleFileTest, AFileThatCannotBeOpenedLeavesTheConsoleOnStderr) {
-    EXPECT_FALSE(writeConsoleToFile(folder.file("missing/Console.log"), false));
+// Lines meant for a file never fall back to the terminal, where they would show what the file keeps;
+// only a person asking for them on stderr sees them there.
+TEST_F(ConsoleFileTest, AFileThatCannotBeOpenedDropsTheLinesUnlessStderrWasAskedFor) {
+    std::filesystem::create_directory(folder.file("a folder"));
+    for (const std::string& place : {folder.file("missing/Console.log"), folder.file("a folder")}) {
+        for (const bool alsoToStderr : {false, true}) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(writeConsoleToFile(place, alsoToStderr)) << place;
+            consoleLog("Salary talk.mp3 could not be read");
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(shown, alsoToStderr ? "Salary talk.mp3 could not be read\n" : "") << place;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("a folder")));
 }
 
 TEST_F(ConsoleFileTest, ALinkInTheFilesPlaceIsNotFollowedAndAnOpenFileBecomesTheOwnersAlone) {

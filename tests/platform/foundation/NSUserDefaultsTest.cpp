@@ -119,6 +119,23 @@ TEST(NSUserDefaultsTest, FileThatCannotBeReadIsLeftAsItIsAndChangesStayInMemory)
     EXPECT_EQ(filesMovedAside(folder), 0);
 }
 
+// Each store's lines name its own file: the answers to the system's questions are no preferences.
+TEST(NSUserDefaultsTest, ItsConsoleLinesNameItsOwnFile) {
+    TemporaryFolder folder;
+    for (const std::string name : {"Permissions.json", "Preferences.json"}) {
+        const std::string path = folder.file(name);
+        writeTextFile(path, "{\"tracking\": fal");
+        ConsoleCapture console;
+        NSUserDefaults defaults(path);
+        EXPECT_TRUE(console.contains(name + " could not be read; moved aside to ")) << name;
+        std::filesystem::create_directory(path);
+        NSUserDefaults again(path);
+        EXPECT_TRUE(console.contains(name + " could not be read and is left as it is")) << name;
+        for (const auto& line : console.lines())
+            EXPECT_EQ(line.rfind(name, 0), 0u) << line;
+    }
+}
+
 TEST(NSUserDefaultsTest, SomethingOtherThanAFileInItsPlaceIsRefusedWithoutWaiting) {
     TemporaryFolder folder;
     const std::string path = folder.file("Preferences.json");

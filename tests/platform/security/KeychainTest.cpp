@@ -172,6 +172,24 @@ TEST(KeychainTest, FifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
     EXPECT_TRUE(std::filesystem::is_fifo(directory + "/keychain.json"));
 }
 
+// What stands where the file belongs and is no file is not ours to change: refused with its mode kept.
+TEST(KeychainTest, SomethingElseInTheFilesPlaceIsRefusedAsItIs) {
+    TemporaryFolder folder;
+    const std::string directory = folder.file("Keychain");
+    const std::string file = directory + "/keychain.json";
+    for (const mode_t type : {S_IFDIR, S_IFIFO}) {
+        std::filesystem::remove_all(directory);
+        ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+        ASSERT_EQ(type == S_IFDIR ? ::mkdir(file.c_str(), 0755) : ::mkfifo(file.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
+        ConsoleCapture console;
+        Keychain keychain(directory);
+        EXPECT_FALSE(keychain.setString("1234", "PasscodeKey"));
+        EXPECT_EQ(modeOf(file), 0755u) << "chmod-ed before it was refused";
+        EXPECT_TRUE(console.contains(file + " is not a file")) << type;
+    }
+}
+
 TEST(KeychainTest, DeeplyNestedFileIsMovedAsideAndTheNextSaveWorks) {
     TemporaryFolder folder;
     const std::string directory = folder.file("Keychain");
