@@ -92,7 +92,8 @@ class PasscodeStoredStateTest : public PasscodeTest, public testing::WithParamIn
         coordinator = PasscodeCoordinator::sharedCoordinator();
         coordinator->setDateSource([this] { return dateWithTimeIntervalSince1970(time.now()); });
         coordinator->activatePasscodeProtection();
-        NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidFinishLaunchingNotification);
+        NSNotificationCenter::defaultCenter().postNotificationName(
+            UIApplicationDidFinishLaunchingNotification);
         driver->settle();
     }
 
@@ -202,7 +203,8 @@ TEST_P(PasscodeStoredStateTest, TheNextStartLocksSaysWhyAndTurnsNothingOff) {
 
         enter("2580");
         const bool passcodeReadable = file == StoreFile::preferences || breakage == Breakage::unwritable;
-        EXPECT_EQ(lockScreen() == nullptr, passcodeReadable) << "the old passcode opens it when it can be read";
+        EXPECT_EQ(lockScreen() == nullptr, passcodeReadable)
+            << "the old passcode opens it when it can be read";
     }
 
     putBack(good);
@@ -211,7 +213,8 @@ TEST_P(PasscodeStoredStateTest, TheNextStartLocksSaysWhyAndTurnsNothingOff) {
     EXPECT_FALSE(lockScreen()->lblNotice) << driver->screenText();
     enter("2580");
     EXPECT_FALSE(lockScreen()) << "the old passcode opens it";
-    EXPECT_EQ(NSUserDefaults::standardUserDefaults().stringForKey(SettingsKey::passcodeProtectionEnabled), "YES");
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults().stringForKey(SettingsKey::passcodeProtectionEnabled),
+              "YES");
 }
 
 std::vector<StoredStateCase> everyCase() {
