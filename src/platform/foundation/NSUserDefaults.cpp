@@ -4,17 +4,13 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
-#include "platform/foundation/URL.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
 
 // Data and dates have no JSON form of their own; they are stored as one-member objects.
@@ -62,29 +58,11 @@ void NSUserDefaults::resetStandardUserDefaults() {
 }
 
 void NSUserDefaults::load() {
-    StoredFile file = readFile();
+    StoredFile file = readStoredFileAt(filePath_, std::nullopt);
+    logUnreadableStoredFile("Preferences", file);
     stored_ = std::move(file.object);
     status_ = std::move(file.status);
     savesToFile_ = file.placeIsFree;
-    if (status_.state != StoredFileState::unreadable) return;
-    if (savesToFile_) {
-        consoleLog("Preferences could not be read: " + status_.reason + "; defaults apply");
-    } else {
-        // What it holds must survive this session.
-        consoleLog("Preferences could not be read: " + status_.reason +
-                   "; changes last until the application ends");
-    }
-}
-
-StoredFile NSUserDefaults::readFile() const {
-    std::string folderPath = stringByDeletingLastPathComponent(filePath_);
-    if (folderPath.empty()) folderPath = ".";
-    FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.isOpen()) {
-        if (errno == ENOENT) return {};
-        return unreadableStoredFile(folderPath + " cannot be opened: " + std::strerror(errno));
-    }
-    return readStoredFile(folder.get(), folderPath, lastPathComponent(filePath_), std::nullopt);
 }
 
 Result<void> NSUserDefaults::write() {

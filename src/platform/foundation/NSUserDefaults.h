@@ -77,7 +77,6 @@ class NSUserDefaults {
 
   private:
     void load();
-    StoredFile readFile() const;
     Result<void> write();
     void save();
 

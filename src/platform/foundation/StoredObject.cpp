@@ -1,6 +1,7 @@
 #include "platform/foundation/StoredObject.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/URL.h"
 
@@ -55,4 +56,21 @@ StoredFile readStoredFile(int folder, const std::string& folderPath, const std::
     if (!aside) return leftInPlace("is damaged and could not be moved aside");
     stored.status = {StoredFileState::unreadable, path + " is damaged and was moved aside to " + *aside};
     return stored;
+}
+
+StoredFile readStoredFileAt(const std::string& path, std::optional<mode_t> privateMode) {
+    std::string folderPath = stringByDeletingLastPathComponent(path);
+    if (folderPath.empty()) folderPath = ".";
+    FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        if (errno == ENOENT) return {};
+        return unreadableStoredFile(folderPath + " cannot be opened: " + std::strerror(errno));
+    }
+    return readStoredFile(folder.get(), folderPath, lastPathComponent(path), privateMode);
+}
+
+void logUnreadableStoredFile(const std::string& store, const StoredFile& file) {
+    if (file.status.state != StoredFileState::unreadable) return;
+    consoleLog(store + " could not be read: " + file.status.reason +
+               (file.placeIsFree ? "; it starts empty" : "; changes last until the application ends"));
 }

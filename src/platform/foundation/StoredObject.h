@@ -42,5 +42,10 @@ struct StoredFile {
 // reads as unreadable, naming where it went; the place is then free for new saves.
 StoredFile readStoredFile(int folder, const std::string& folderPath, const std::string& name,
                           std::optional<mode_t> privateMode);
+// The same for the file at path, its folder found as any path finds it (links followed).
+StoredFile readStoredFileAt(const std::string& path, std::optional<mode_t> privateMode);
 // A store whose folder cannot be used: unreadable for that reason, its place not free.
 StoredFile unreadableStoredFile(std::string reason);
+// The one console line of a store (named store) whose file was unreadable: why, and whether it starts empty
+// (the place is free) or keeps this session's changes in memory. Nothing for a present or absent file.
+void logUnreadableStoredFile(const std::string& store, const StoredFile& file);

@@ -54,16 +54,10 @@ void Keychain::resetShared() {
 
 void Keychain::load() {
     StoredFile file = readFile();
+    logUnreadableStoredFile("Keychain", file);
     items_ = std::move(file.object);
     status_ = std::move(file.status);
     savesToFile_ = file.placeIsFree;
-    if (status_.state != StoredFileState::unreadable) return;
-    if (savesToFile_) {
-        consoleLog("Keychain file could not be read: " + status_.reason + "; the keychain starts empty");
-    } else {
-        consoleLog("Keychain refused: " + status_.reason +
-                   "; secrets set now last until the application ends");
-    }
 }
 
 StoredFile Keychain::readFile() const {
