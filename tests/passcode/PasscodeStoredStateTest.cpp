@@ -27,12 +27,15 @@ struct StoredStateCase {
     Breakage breakage;
 };
 
-std::string caseName(const testing::TestParamInfo<StoredStateCase>& info) {
+std::string caseName(const StoredStateCase& item) {
     static const char* const files[] = {"Keychain", "Preferences"};
     static const char* const breakages[] = {"Missing", "Damaged",      "Link",      "Fifo",
                                             "Folder",  "AnotherUsers", "Unwritable"};
-    return std::string(files[static_cast<int>(info.param.file)]) +
-           breakages[static_cast<int>(info.param.breakage)];
+    return std::string(files[static_cast<int>(item.file)]) + breakages[static_cast<int>(item.breakage)];
+}
+
+void PrintTo(const StoredStateCase& item, std::ostream* out) {
+    *out << caseName(item);
 }
 
 // What stands at a path: its kind, its bytes (a link's: its target's) and its owner.
@@ -226,6 +229,9 @@ std::vector<StoredStateCase> everyCase() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBreakage, PasscodeStoredStateTest, testing::ValuesIn(everyCase()), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryBreakage, PasscodeStoredStateTest, testing::ValuesIn(everyCase()),
+                         [](const testing::TestParamInfo<StoredStateCase>& info) {
+                             return caseName(info.param);
+                         });
 
 } // namespace
