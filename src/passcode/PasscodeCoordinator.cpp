@@ -10,6 +10,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "shared/SettingsKeys.h"
+#include "shared/ViewControllerExtensions.h"
 
 #include <charconv>
 #include <cmath>
@@ -70,13 +71,34 @@ void PasscodeCoordinator::makeLockWindow() {
 void PasscodeCoordinator::activatePasscodeProtection() {
     ASSERT_MAIN_THREAD();
     makeLockWindow();
+    keepProtectionOfUnreadableSettings();
     if (!isPasscodeProtectionOn()) return;
-    if (!hasStoredPasscode()) {
-        consoleLog("Passcode protection was on with no passcode stored; it is now off");
-        NSUserDefaults::standardUserDefaults().setString("NO", SettingsKey::passcodeProtectionEnabled);
-        return;
-    }
     subscribeToNotifications();
+}
+
+void PasscodeCoordinator::keepProtectionOfUnreadableSettings() {
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    if (defaults.fileStatus().state != StoredFileState::unreadable || isPasscodeProtectionOn()) return;
+    if (!hasStoredPasscode() && Keychain::shared().fileStatus().state != StoredFileState::unreadable) return;
+    consoleLog("The settings could not be read while the keychain may hold a passcode; the lock stays on");
+    // Settings saved from now on are a new file (or live in memory): they keep the lock's switch on.
+    defaults.setString("YES", SettingsKey::passcodeProtectionEnabled);
+}
+
+std::string PasscodeCoordinator::lockNotice() const {
+    std::string notice;
+    const auto keychain = Keychain::shared().fileStatus();
+    if (keychain.state == StoredFileState::unreadable) {
+        notice = "The passcode cannot be checked: " + keychain.reason + ".";
+    } else if (!hasStoredPasscode()) {
+        notice = "The passcode cannot be checked: no usable passcode is stored in " +
+                 Keychain::shared().filePath() + ".";
+    }
+    const auto settings = NSUserDefaults::standardUserDefaults().fileStatus();
+    if (settings.state == StoredFileState::unreadable)
+        notice += (notice.empty() ? "" : "\n") + std::string("The settings could not be read: ") +
+                  settings.reason + ".";
+    return notice;
 }
 
 void PasscodeCoordinator::deactivatePasscodeProtection() {
@@ -136,7 +158,9 @@ void PasscodeCoordinator::disablePasscodeProtectionWithCompletion(PasscodeComple
     std::weak_ptr<PasscodeCoordinator> self = shared_from_this();
     verifyPasscodeWithPasscodeType(
         PasscodeType::verify, PasscodeCompletion([self, completion = std::move(completion)](bool success) {
-            if (auto strong = self.lock(); strong && success) strong->togglePasscodeProtection(false);
+            auto strong = self.lock();
+            // Protection is off only once the switch is stored off.
+            if (strong && success) success = strong->togglePasscodeProtection(false);
             completion(success);
         }));
 }
@@ -165,8 +189,8 @@ void PasscodeCoordinator::dismissLockScreen() {
 // -- what the screen reports --
 
 void PasscodeCoordinator::didSetupPasscode() {
-    togglePasscodeProtection(true);
-    if (auto completion = std::exchange(setupCompletedBlock_, {})) completion(true);
+    const bool saved = togglePasscodeProtection(true);
+    if (auto completion = std::exchange(setupCompletedBlock_, {})) completion(saved);
     dismissLockScreen();
 }
 
@@ -212,13 +236,24 @@ bool PasscodeCoordinator::hasStoredPasscode() const {
     return record && PasswordHash::isRecord(*record);
 }
 
-void PasscodeCoordinator::togglePasscodeProtection(bool isOn) {
-    NSUserDefaults::standardUserDefaults().setString(isOn ? "YES" : "NO",
-                                                     SettingsKey::passcodeProtectionEnabled);
+bool PasscodeCoordinator::togglePasscodeProtection(bool isOn) {
+    auto saved = NSUserDefaults::standardUserDefaults().setObjectIfSaved(
+        isOn ? "YES" : "NO", SettingsKey::passcodeProtectionEnabled);
+    if (!saved) {
+        const std::string change = isOn ? "on" : "off";
+        consoleLog("The passcode lock could not be turned " + change + ": " +
+                   saved.error().localizedDescription);
+        showTopMostAlert("Passcode Lock Not Saved",
+                         "The passcode lock could not be turned " + change +
+                             ", so it stays as it was: the setting could not be saved (" +
+                             saved.error().localizedDescription + ").");
+        return false;
+    }
     if (isOn)
         activatePasscodeProtection();
     else
         deactivatePasscodeProtection();
+    return true;
 }
 
 bool PasscodeCoordinator::isPasscodeProtectionOn() const {

@@ -30,8 +30,11 @@
 //
 // Life: start-up calls activatePasscodeProtection, which (with protection on) observes the application's
 // background, foreground and finished-launching notifications; each of them may raise the lock (shouldLock).
-// Protection switched on with no passcode stored would lock the application for good, so activation then
-// turns it off, with one console line.
+// A stored state that cannot be read is not an absent one, and only the user's own settings flow turns
+// protection off: with the switch on and no passcode that can be checked (the keychain unreadable, or
+// holding none) the lock still shows and says why (lockNotice); settings that cannot be read count as on
+// while the keychain may hold a passcode. A switch that cannot be saved is said in an alert on the screen
+// the user is on, and the switch stays as stored.
 //
 // Flows: the settings screen starts setupNewPasscodeWithCompletion, changePasscodeWithCompletion and
 // disablePasscodeProtectionWithCompletion; each completion hears true on success and false on Cancel, at
@@ -63,7 +66,7 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
 
     // -- life --
     // A new hidden lock window (the earlier one is let go); with protection on, the notifications are
-    // observed (with no passcode stored, protection is turned off instead).
+    // observed, also when no passcode can be checked (the lock then says why).
     void activatePasscodeProtection();
     void deactivatePasscodeProtection();
     void subscribeToNotifications();
@@ -95,7 +98,12 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     bool isPasscodeCorrect(const std::string& passcode) const;
     // A stored record that is no hash record this system made (hand-edited, damaged) counts as none.
     bool hasStoredPasscode() const;
-    void togglePasscodeProtection(bool isOn);
+    // Why the lock cannot check the passcode or read its switch, and where the unreadable file was left;
+    // "" when nothing stands in the way. The lock and verify screens show it.
+    std::string lockNotice() const;
+    // False when the switch could not be saved: an alert says so, and the switch and protection stay as
+    // they were.
+    bool togglePasscodeProtection(bool isOn);
     bool isPasscodeProtectionOn() const;
     void setPasscodeInactivityDurationInMinutes(std::int64_t minutes);
     // 0 when none is stored or the stored one is not a whole number from 0 to longestInactivityMinutes.
@@ -158,6 +166,8 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     std::optional<UIFont> errorLabelFont_;
 
     void makeLockWindow();
+    // Settings that could not be read, while the keychain may hold a passcode: the switch is set on.
+    void keepProtectionOfUnreadableSettings();
     void lockIfNeeded();
     void storeDate(const char* account);
     std::optional<Date> storedDate(const char* account) const;

@@ -44,6 +44,7 @@ void PasscodeViewController::generateView() {
     applyBackgroundImageAndLogo();
     createButtons();
     createPasscodeEntryView();
+    createNotice();
     buildLayout();
     updateLayoutBasedOnWorkflowStep();
     root->backgroundColor = PasscodeCoordinator::sharedCoordinator()->backgroundColor();
@@ -96,6 +97,20 @@ void PasscodeViewController::createButtons() {
     lblInstruction->font = coordinator->instructionsLabelFont();
 }
 
+void PasscodeViewController::createNotice() {
+    lblNotice.reset();
+    if (passcodeType != PasscodeType::lock && passcodeType != PasscodeType::verify) return;
+    auto coordinator = PasscodeCoordinator::sharedCoordinator();
+    const std::string notice = coordinator->lockNotice();
+    if (notice.empty()) return;
+    lblNotice = std::make_shared<UILabel>(CGRectZero);
+    lblNotice->accessibilityIdentifier = "passcode.notice";
+    lblNotice->text = notice;
+    lblNotice->numberOfLines = 0;
+    lblNotice->textAlignment = NSTextAlignment::center;
+    lblNotice->textColor = coordinator->instructionsLabelColor();
+}
+
 void PasscodeViewController::createPasscodeEntryView() {
     auto coordinator = PasscodeCoordinator::sharedCoordinator();
     passcodeEntryViews.clear();
@@ -138,6 +153,7 @@ void PasscodeViewController::buildLayout() {
     place(*root, btnCancelOrDelete, CGRectMake(x3, y4, size, size));
     lblInstruction->textAlignment = NSTextAlignment::center;
     place(*root, lblInstruction, CGRectMake(width / 2 - 150, y1 - 70 - 10, 300, 20));
+    if (lblNotice) place(*root, lblNotice, CGRectMake(width / 2 - 150, y4 + size + 10, 300, 100));
 
     for (std::size_t index = 0; index < passcodeEntryViews.size(); ++index)
         place(*passcodeEntryViewsContainerView, passcodeEntryViews[index],

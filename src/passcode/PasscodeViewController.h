@@ -45,6 +45,9 @@ class PasscodeViewController : public UIViewController {
     std::weak_ptr<PasscodeViewControllerDelegate> delegate;
     std::shared_ptr<UILabel> lblInstruction;
     std::shared_ptr<UIButton> btnCancelOrDelete; // its tag: cancelTag or deleteTag
+    // Below the keypad of a lock or verify screen, only while the coordinator's lockNotice says why the
+    // passcode or the switch cannot be read.
+    std::shared_ptr<UILabel> lblNotice;
     std::string passcodeFirstEntry;
     std::string passcodeEntered;
     std::vector<std::shared_ptr<PasscodeCircularView>> passcodeEntryViews;
@@ -81,6 +84,7 @@ class PasscodeViewController : public UIViewController {
     void cancelOrDeleteBtnPressed(std::shared_ptr<UIControl> sender);
 
   private:
+    void createNotice();
     void evaluatePasscodeEntry(const std::string& entry);
     void cancelPendingEvaluation();
     void showPasscodeNotSaved();

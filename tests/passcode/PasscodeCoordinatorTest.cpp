@@ -90,13 +90,14 @@ TEST_F(PasscodeTest, ALaunchShowsTheLockOnlyWithProtectionOn) {
     EXPECT_EQ(lockScreen()->passcodeType, PasscodeType::lock);
 }
 
-TEST_F(PasscodeTest, ProtectionOnWithNoPasscodeStoredIsTurnedOffAtActivation) {
+TEST_F(PasscodeTest, ProtectionOnWithNoUsablePasscodeStoredStillLocksAndSaysWhy) {
     const std::string hugeRounds = [] {
         std::string record = *PasswordHash::makeRecord("1234");
         const auto first = record.find('$') + 1;
         return record.replace(first, record.find('$', first) - first, "10000000");
     }();
-    // A hand-edited or damaged keychain: a passcode nobody could type counts as none.
+    // A hand-edited or damaged keychain: a passcode nobody could type counts as none, and only the user's
+    // own settings flow turns protection off.
     for (const std::optional<std::string>& stored :
          {std::optional<std::string>(), std::optional<std::string>("1234"), std::optional<std::string>(""),
           std::optional<std::string>("pbkdf2-sha256$garbage"), std::optional(hugeRounds)}) {
@@ -104,13 +105,19 @@ TEST_F(PasscodeTest, ProtectionOnWithNoPasscodeStoredIsTurnedOffAtActivation) {
             ASSERT_TRUE(Keychain::shared().setString(*stored, "PasscodeKey"));
         }
         NSUserDefaults::standardUserDefaults().setString("YES", SettingsKey::passcodeProtectionEnabled);
-        ConsoleCapture console;
         coordinator->activatePasscodeProtection();
-        EXPECT_EQ(protectionSetting(), "NO") << stored.value_or("(none)");
-        EXPECT_TRUE(console.contains("Passcode protection was on with no passcode stored; it is now off"));
+        EXPECT_EQ(protectionSetting(), "YES") << stored.value_or("(none)");
         UIApplication::sharedApplication().enterBackground();
-        EXPECT_FALSE(lockScreen()) << "a lock nobody could open is never raised";
+        ASSERT_TRUE(lockScreen()) << stored.value_or("(none)");
+        ASSERT_TRUE(lockScreen()->lblNotice);
+        EXPECT_EQ(lockScreen()->lblNotice->text,
+                  "The passcode cannot be checked: no usable passcode is stored in " +
+                      Keychain::shared().filePath() + ".");
+        enter("1234");
+        EXPECT_TRUE(lockScreen()) << "no entry passes it";
+        coordinator->dismissLockScreen();
         UIApplication::sharedApplication().enterForeground();
+        coordinator->dismissLockScreen();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "support/ConsoleCapture.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
@@ -338,6 +339,46 @@ TEST_F(SettingsScreenTest, ADisableInterruptedByTheBackgroundShowsTheStoredState
     EXPECT_TRUE(settings->passcodeEnabled);
     EXPECT_TRUE(passcodeSwitchOn()) << "protection is on, so the switch shows on";
     EXPECT_EQ(securityRows(), 2);
+}
+
+TEST_F(SettingsScreenTest, APasscodeSwitchThatCannotBeSavedIsSaidHereAndShowsWhatIsStored) {
+    // A folder where the settings file belongs: the settings cannot be read, so none can be saved.
+    const std::string preferences = TestDataFolderEnvironment::home() + "/Preferences.json";
+    std::filesystem::create_directory(preferences);
+    NSUserDefaults::resetStandardUserDefaults();
+    coordinator->activatePasscodeProtection();
+    show();
+    ASSERT_TRUE(driver->tap("settings.passcodeSwitch"));
+    enter("2580");
+    enter("2580");
+    EXPECT_FALSE(lockScreen());
+    auto alert = driver->alert();
+    ASSERT_TRUE(alert) << driver->screenText();
+    EXPECT_EQ(alert->alertTitle, "Passcode Lock Not Saved");
+    EXPECT_TRUE(alert->message.value_or("").starts_with(
+        "The passcode lock could not be turned on, so it stays as it was"))
+        << alert->message.value_or("");
+    ASSERT_TRUE(driver->tapAlertButton(alert->actions().front()->title));
+    EXPECT_FALSE(coordinator->isPasscodeProtectionOn());
+    EXPECT_FALSE(passcodeSwitchOn());
+    EXPECT_EQ(securityRows(), 1);
+
+    // The passcode is kept, so unreadable settings now count as on; turning it off cannot be saved either.
+    coordinator->activatePasscodeProtection();
+    show();
+    EXPECT_TRUE(passcodeSwitchOn());
+    ASSERT_TRUE(driver->tap("settings.passcodeSwitch"));
+    enter("2580");
+    EXPECT_FALSE(lockScreen());
+    alert = driver->alert();
+    ASSERT_TRUE(alert) << driver->screenText();
+    EXPECT_TRUE(alert->message.value_or("").starts_with("The passcode lock could not be turned off"))
+        << alert->message.value_or("");
+    ASSERT_TRUE(driver->tapAlertButton(alert->actions().front()->title));
+    EXPECT_TRUE(coordinator->isPasscodeProtectionOn());
+    EXPECT_TRUE(passcodeSwitchOn());
+    EXPECT_EQ(securityRows(), 2);
+    EXPECT_TRUE(std::filesystem::is_directory(preferences)) << "left as it is";
 }
 
 TEST_F(SettingsScreenTest, TheMailComposersCanBeSentOrLeftByTheirOwnButtons) {

@@ -59,46 +59,48 @@ void NSUserDefaults::resetStandardUserDefaults() {
 }
 
 void NSUserDefaults::load() {
-    stored_ = Value::object();
-    savesToFile_ = true;
-    auto contents = readWholeFile(filePath_);
-    if (!contents) {
-        if (contents.error().code == ENOENT) return; // a new installation has no file yet
-        // Permissions, an I/O error, something that is not a file: what it holds must survive this session.
-        savesToFile_ = false;
-        consoleLog(lastPathComponent(filePath_) +
-                   " could not be read and is left as it is; changes last until the application ends: " +
-                   contents.error().localizedDescription);
-        return;
-    }
-    if (auto object = parseStoredObject(*contents)) {
-        stored_ = std::move(*object);
-        return;
-    }
-    if (auto aside = moveAsideUnreadable(filePath_)) {
-        consoleLog(lastPathComponent(filePath_) + " could not be read; moved aside to " + *aside +
-                   " and defaults apply");
-    } else {
-        // Writing over it would lose what it holds; it stays, and this session keeps its changes in memory.
-        savesToFile_ = false;
-        consoleLog(lastPathComponent(filePath_) +
-                   " could not be read and could not be moved aside: " + filePath_);
-    }
+    StoredFile file = readStoredFileAt(filePath_, std::nullopt);
+    logUnreadableStoredFile(lastPathComponent(filePath_), file);
+    stored_ = std::move(file.object);
+    status_ = std::move(file.status);
+    savesToFile_ = file.placeIsFree;
+}
+
+Result<void> NSUserDefaults::write() {
+    if (!savesToFile_) return Error{status_.reason, EPERM};
+    auto written =
+        writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
+    if (!written) consoleLog(lastPathComponent(filePath_) + " could not be saved: " + written.error().localizedDescription);
+    return written;
 }
 
 // Saved compactly: the file is read back by this store only. Text that is not UTF-8 (a name typed or
 // received in another encoding) is saved with replacement characters rather than failing the whole save.
 void NSUserDefaults::save() {
-    if (!savesToFile_) {
-        lastSaveSucceeded_ = false;
-        return;
-    }
-    auto written =
-        writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
+    lastSaveSucceeded_ = write().ok();
+}
+
+StoredFileStatus NSUserDefaults::fileStatus() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+Result<void> NSUserDefaults::setObjectIfSaved(const Value& value, const std::string& key) {
+    if (!isStorable(value, 0)) return Error{"the value for " + key + " cannot be stored", EINVAL};
+    std::lock_guard lock(mutex_);
+    const auto found = stored_.find(key);
+    const std::optional<Value> previous = found != stored_.end() ? std::optional(*found) : std::nullopt;
+    stored_[key] = value;
+    auto written = write();
     lastSaveSucceeded_ = written.ok();
-    if (!written)
-        consoleLog(lastPathComponent(filePath_) +
-                   " could not be saved: " + written.error().localizedDescription);
+    if (!written) {
+        if (previous) {
+            stored_[key] = *previous;
+        } else {
+            stored_.erase(key);
+        }
+    }
+    return written;
 }
 
 std::optional<NSUserDefaults::Value> NSUserDefaults::objectForKey(const std::string& key) const {

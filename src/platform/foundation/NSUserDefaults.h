@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Result.h"
+#include "platform/foundation/StoredObject.h"
 
 #include <cstdint>
 #include <mutex>
@@ -20,10 +22,12 @@
 // and values nested deeper than a file may be are refused when set (one console line), so the file never
 // holds a null that would later read as present.
 //
-// A file that cannot be parsed, or nests too deeply, is moved aside (renamed with a timestamp), one console
-// line says so, and the store starts empty. A file that is there but cannot be read (permissions, an I/O
-// error, a FIFO or device in its place) is left untouched: one console line, and this session keeps its
-// changes in memory only (synchronize() reports false).
+// The file is read as every store file is (readStoredFile). A file that cannot be parsed, or nests too
+// deeply, is moved aside (renamed with a timestamp), one console line says so, and the store starts empty.
+// A file that is there but cannot be read (permissions, an I/O error, a FIFO, a folder or a symbolic link
+// in its place, another user's) is left untouched: one console line, and this session keeps its changes in
+// memory only (synchronize() reports false). Either way fileStatus() says the file was unreadable, and
+// why: a value it held is unknown, not absent.
 class NSUserDefaults {
   public:
     using Value = nlohmann::json;
@@ -46,7 +50,13 @@ class NSUserDefaults {
     std::optional<Value> arrayForKey(const std::string& key) const;
     std::optional<Value> dictionaryForKey(const std::string& key) const;
 
+    // How the file was found at load: present, absent, or unreadable with the reason.
+    StoredFileStatus fileStatus() const;
+
     void setObject(const Value& value, const std::string& key);
+    // Sets the value only when it reaches the file; otherwise the key keeps what it held and the error
+    // says why. For a value whose loss would go unnoticed until the next start.
+    Result<void> setObjectIfSaved(const Value& value, const std::string& key);
     void setInteger(std::int64_t value, const std::string& key);
     void setFloat(float value, const std::string& key);
     void setDouble(double value, const std::string& key);
@@ -67,12 +77,14 @@ class NSUserDefaults {
 
   private:
     void load();
+    Result<void> write();
     void save();
 
     std::string filePath_;
     mutable std::mutex mutex_;
     Value stored_ = Value::object();
     Value registered_ = Value::object();
+    StoredFileStatus status_;
     bool lastSaveSucceeded_ = true;
     bool savesToFile_ = true;
 };

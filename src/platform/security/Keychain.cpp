@@ -55,41 +55,23 @@ void Keychain::resetShared() {
     keychain.load();
 }
 
-void Keychain::refuse(const std::string& reason) {
-    savesToFile_ = false;
-    consoleLog("Keychain refused: " + reason +
-               "; it is left as it is and secrets set now last until the "
-               "application ends");
+void Keychain::load() {
+    StoredFile file = readFile();
+    logUnreadableStoredFile("Keychain", file);
+    items_ = std::move(file.object);
+    status_ = std::move(file.status);
+    savesToFile_ = file.placeIsFree;
 }
 
-void Keychain::load() {
-    items_ = nlohmann::json::object();
-    savesToFile_ = true;
-    const std::string path = directory_ + "/" + fileName;
+StoredFile Keychain::readFile() const {
     FileDescriptor folder = openFolder(directory_);
     if (!folder.isOpen()) {
-        if (errno != ENOENT) refuse(openingFailure(directory_, errno));
-        return;
+        if (errno == ENOENT) return {};
+        return unreadableStoredFile(openingFailure(directory_, errno) + "; it is left as it is");
     }
     if (auto problem = checkOwnedAndPrivate(folder.get(), directory_, S_IFDIR, 0700); !problem.empty())
-        return refuse(problem);
-    FileDescriptor file(::openat(folder.get(), fileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isOpen()) {
-        if (errno != ENOENT) refuse(openingFailure(path, errno));
-        return;
-    }
-    if (auto problem = checkOwnedAndPrivate(file.get(), path, S_IFREG, 0600); !problem.empty())
-        return refuse(problem);
-    auto contents = readOpenFile(file.get(), path);
-    if (!contents) return refuse(contents.error().localizedDescription);
-    if (auto object = parseStoredObject(*contents)) {
-        items_ = std::move(*object);
-    } else if (auto aside = moveAsideUnreadable(path)) {
-        consoleLog("Keychain file could not be read; moved aside to " + *aside +
-                   " and the keychain starts empty");
-    } else {
-        refuse(path + " could not be read and could not be moved aside");
-    }
+        return unreadableStoredFile(problem + "; it is left as it is");
+    return readStoredFile(folder.get(), directory_, fileName, 0600);
 }
 
 bool Keychain::save() {
@@ -110,6 +92,16 @@ bool Keychain::save() {
     auto written = writeFileAtomicallyIn(folder.get(), directory_, fileName, text, 0600);
     if (!written) consoleLog("Keychain could not be saved: " + written.error().localizedDescription);
     return written.ok();
+}
+
+StoredFileStatus Keychain::fileStatus() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+std::string Keychain::filePath() const {
+    std::lock_guard lock(mutex_);
+    return directory_ + "/" + fileName;
 }
 
 std::optional<std::string> Keychain::stringForAccount(const std::string& account) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/StoredObject.h"
+
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,6 +15,7 @@
 // a folder or file that is a symbolic link (never followed), that belongs to another user, or that cannot
 // be read: it is left untouched, and secrets set in this session live in memory only (the setters answer
 // false). A file that cannot be parsed, or nests too deeply, is moved aside and the keychain starts empty.
+// Either way fileStatus() says the file was unreadable, and why: what it held is unknown, not absent.
 class Keychain {
   public:
     explicit Keychain(std::string directory);
@@ -21,6 +24,10 @@ class Keychain {
     static Keychain& shared();
     // Reads the shared store's file again, as a new process would.
     static void resetShared();
+
+    // How the file was found at load (readStoredFile): present, absent, or unreadable with the reason.
+    StoredFileStatus fileStatus() const;
+    std::string filePath() const;
 
     std::optional<std::string> stringForAccount(const std::string& account) const;
     // True when the change is saved.
@@ -31,12 +38,13 @@ class Keychain {
 
   private:
     void load();
+    StoredFile readFile() const;
     bool save();
-    void refuse(const std::string& reason);
 
     std::string directory_;
     mutable std::mutex mutex_;
     nlohmann::json items_ = nlohmann::json::object();
+    StoredFileStatus status_;
     bool savesToFile_ = true;
     bool lastChangeSaved_ = true;
 };
