@@ -176,9 +176,10 @@ void RecordingViewModel::discard() {
         (void)NSFileManager::defaultManager().removeItemAtPath(fileToRecord);
         return;
     }
-    // A recording whose state could not be kept is left as it is rather than lost.
+    // A recording whose state could not be kept is left as it is rather than lost. What became of the file
+    // is told either way: another program may have deleted or replaced it meanwhile.
     if (backupBeforeVisit_) {
-        if (auto restored = backupBeforeVisit_->restore(); !restored)
-            consoleLog(restored.error().localizedDescription);
+        auto restored = backupBeforeVisit_->restore();
+        consoleLog(restored ? *restored : restored.error().localizedDescription);
     }
 }
