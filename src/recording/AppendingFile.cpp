@@ -27,14 +27,10 @@ void AppendingFile::setTrailer(std::vector<std::uint8_t> trailer) {
     trailer_ = std::move(trailer);
 }
 
-Result<void> AppendingFile::setEnd(std::uint64_t end) {
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(length_ - end));
-    auto got = readFileRange(descriptor_.get(), end, tail.data(), tail.size(), name_);
-    if (!got) return got.error();
-    if (*got != tail.size()) return Error{"Cannot read " + name_ + ": it is shorter than it was"};
+void AppendingFile::setEnd(std::uint64_t end, std::vector<std::uint8_t> bytesBeforeTrailer) {
     end_ = end;
-    tail_ = std::move(tail);
-    return {};
+    tail_ = std::move(bytesBeforeTrailer);
+    tail_.insert(tail_.end(), trailer_.begin(), trailer_.end());
 }
 
 Result<void> AppendingFile::reserve(std::size_t count) {

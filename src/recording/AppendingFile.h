@@ -30,9 +30,9 @@ class AppendingFile {
     std::uint64_t end() const { return end_; }
     // The file's last trailer.size() bytes are this trailer; appends go before it.
     void setTrailer(std::vector<std::uint8_t> trailer);
-    // Appends go from `end` on (at most where the trailer begins): the next append replaces the bytes
-    // between, which stay until then.
-    Result<void> setEnd(std::uint64_t end);
+    // Appends go from `end` on, where the file holds these bytes up to its trailer (a cut-off frame): the
+    // next append replaces them, and they stay until then.
+    void setEnd(std::uint64_t end, std::vector<std::uint8_t> bytesBeforeTrailer);
     // Whether an append of count bytes has room, setting it aside; nothing is written.
     Result<void> reserve(std::size_t count);
     // Writes all the bytes, then the trailer, or fails (a full disk, a write that makes no progress) with

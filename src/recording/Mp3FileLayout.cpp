@@ -245,6 +245,9 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     auto tags = bytesAt(tagsStart, static_cast<std::size_t>(layout.fileLength - tagsStart));
     if (!tags) return tags.error();
     layout.trailingTags = std::move(*tags);
+    auto cutOff = bytesAt(layout.audioEnd, static_cast<std::size_t>(tagsStart - layout.audioEnd));
+    if (!cutOff) return cutOff.error();
+    layout.cutOffFrame = std::move(*cutOff);
 
     // A cut-off last frame is left out of the checksum too.
     if (layout.audioEnd < walkEnd && layout.infoTag) {

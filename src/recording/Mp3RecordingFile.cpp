@@ -10,9 +10,7 @@ Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::stri
         layout = std::move(*read);
         file->setTrailer(layout->trailingTags);
         // A cut-off frame stays until the first new frame replaces it.
-        if (layout->audioEnd < file->end()) {
-            if (auto placed = file->setEnd(layout->audioEnd); !placed) return placed.error();
-        }
+        if (layout->audioEnd < file->end()) file->setEnd(layout->audioEnd, layout->cutOffFrame);
     }
     return std::unique_ptr<Mp3RecordingFile>(new Mp3RecordingFile(std::move(*file), std::move(layout)));
 }
