@@ -3,7 +3,9 @@
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
+#include "recording/FileRange.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,32 +29,59 @@ Result<AppendingFile> AppendingFile::adopt(FileDescriptor descriptor, const std:
 }
 
 void AppendingFile::setTrailer(std::vector<std::uint8_t> trailer) {
-    end_ = end_ + trailer_.size() - trailer.size();
+    end_ = length_ - trailer.size();
+    tail_ = trailer;
     trailer_ = std::move(trailer);
 }
 
+void AppendingFile::setEnd(std::uint64_t end, std::vector<std::uint8_t> bytesBeforeTrailer) {
+    end_ = end;
+    tail_ = std::move(bytesBeforeTrailer);
+    tail_.insert(tail_.end(), trailer_.begin(), trailer_.end());
+}
+
+Result<void> AppendingFile::reserve(std::size_t count) {
+    return reserveFileRoom(descriptor_.get(), end_ + count + trailer_.size(), name_);
+}
+
 Result<void> AppendingFile::append(const std::uint8_t* bytes, std::size_t count) {
-    if (auto written = writeWhole(end_, bytes, count, trailer_.data(), trailer_.size()); !written)
-        return written;
+    if (auto room = reserve(count); !room) return room;
+    std::uint64_t written = 0;
+    if (auto wrote = writeWhole(end_, bytes, count, trailer_.data(), trailer_.size(), &written); !wrote) {
+        // Back as it was: the bytes overwritten, then the length (cutting only what this call added).
+        const auto overwritten = static_cast<std::size_t>(std::min<std::uint64_t>(written, tail_.size()));
+        std::uint64_t ignored = 0;
+        if (auto back = writeWhole(end_, tail_.data(), overwritten, nullptr, 0, &ignored); !back)
+            return wrote;
+        (void)shortenTo(length_);
+        return wrote;
+    }
+    const std::uint64_t length = end_ + count + trailer_.size();
+    // What the new bytes replaced beyond their end (a longer cut-off frame) goes once they are written.
+    if (length < length_) {
+        if (auto cut = shortenTo(length); !cut) return cut;
+    }
     end_ += count;
+    length_ = length;
+    tail_ = trailer_;
     return {};
 }
 
 Result<void> AppendingFile::writeAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
-    return writeWhole(offset, bytes.data(), bytes.size(), nullptr, 0);
+    std::uint64_t written = 0;
+    return writeWhole(offset, bytes.data(), bytes.size(), nullptr, 0, &written);
 }
 
-Result<void> AppendingFile::cutBackTo(std::uint64_t end) {
-    while (::ftruncate(descriptor_.get(), static_cast<off_t>(end)) != 0) {
+Result<void> AppendingFile::shortenTo(std::uint64_t length) {
+    while (::ftruncate(descriptor_.get(), static_cast<off_t>(length)) != 0) {
         if (errno != EINTR) return errorFromErrno("Cannot shorten " + name_, errno);
     }
-    end_ = end;
-    return writeWhole(end_, trailer_.data(), trailer_.size(), nullptr, 0);
+    return {};
 }
 
 Result<void> AppendingFile::writeWhole(std::uint64_t offset, const std::uint8_t* first,
                                        std::size_t firstCount, const std::uint8_t* second,
-                                       std::size_t secondCount) {
+                                       std::size_t secondCount, std::uint64_t* written) {
     iovec pieces[2] = {{const_cast<std::uint8_t*>(first), firstCount},
                        {const_cast<std::uint8_t*>(second), secondCount}};
     int piece = 0;
@@ -61,13 +90,14 @@ Result<void> AppendingFile::writeWhole(std::uint64_t offset, const std::uint8_t*
             ++piece;
             continue;
         }
-        const ssize_t written =
+        const ssize_t wrote =
             ::pwritev(descriptor_.get(), pieces + piece, 2 - piece, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errorFromErrno("Cannot write " + name_, errno);
-        if (written == 0) return Error{"Cannot write " + name_ + ": nothing was written"};
-        offset += static_cast<std::uint64_t>(written);
-        auto left = static_cast<std::size_t>(written);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return errorFromErrno("Cannot write " + name_, errno);
+        if (wrote == 0) return Error{"Cannot write " + name_ + ": nothing was written"};
+        offset += static_cast<std::uint64_t>(wrote);
+        *written += static_cast<std::uint64_t>(wrote);
+        auto left = static_cast<std::size_t>(wrote);
         while (piece < 2 && left >= pieces[piece].iov_len) {
             left -= pieces[piece].iov_len;
             ++piece;

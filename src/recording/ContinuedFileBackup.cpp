@@ -1,44 +1,116 @@
 #include "recording/ContinuedFileBackup.h"
 
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
-#include "recording/AppendingFile.h"
 #include "recording/FileRange.h"
 #include "recording/Mp3FileLayout.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path) {
     const std::string name = lastPathComponent(path);
     auto opened = openRegularFile(path, O_RDONLY);
     if (!opened) return opened.error();
-    const FileDescriptor file = std::move(*opened);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     ContinuedFileBackup backup;
+    backup.file_ = std::make_shared<const FileDescriptor>(std::move(*opened));
+    struct stat status {};
+    if (::fstat(backup.file_->get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     backup.path_ = path;
+    backup.device_ = status.st_dev;
+    backup.inode_ = status.st_ino;
     backup.length_ = static_cast<std::uint64_t>(status.st_size);
     auto layout = Mp3FileLayout::read(path);
     if (!layout) return backup;
     if (layout->infoTag) backup.pieces_.push_back({layout->streamStart, layout->infoTag->original()});
     Piece tail{layout->audioEnd,
                std::vector<std::uint8_t>(static_cast<std::size_t>(backup.length_ - layout->audioEnd))};
-    auto got = readFileRange(file.get(), tail.offset, tail.bytes.data(), tail.bytes.size(), name);
+    auto got = readFileRange(backup.file_->get(), tail.offset, tail.bytes.data(), tail.bytes.size(), name);
     if (!got) return got.error();
     tail.bytes.resize(*got);
     backup.pieces_.push_back(std::move(tail));
     return backup;
 }
 
-Result<void> ContinuedFileBackup::restore() const {
-    auto file = AppendingFile::open(path_);
-    if (!file) return file.error();
-    if (auto cut = file->cutBackTo(length_); !cut) return cut;
-    for (const auto& piece : pieces_) {
-        if (auto written = file->writeAt(piece.offset, piece.bytes); !written) return written;
+Result<std::string> ContinuedFileBackup::restore() const {
+    const std::string name = lastPathComponent(path_);
+    const auto leftAsRecorded = [&name](const Error& error) {
+        return Error{"Cannot put " + name + " back as it was (" + error.localizedDescription +
+                         "): it is left as the recording made it",
+                     error.code};
+    };
+    // The file now at the path, when it is the one backed up; none when another has taken its place.
+    const auto openBackedUp = [&](int flags) -> Result<std::optional<FileDescriptor>> {
+        auto opened = openRegularFile(path_, flags);
+        if (!opened) return opened.error();
+        struct stat status {};
+        if (::fstat(opened->get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
+        if (status.st_dev != device_ || status.st_ino != inode_) return std::optional<FileDescriptor>();
+        return std::optional(std::move(*opened));
+    };
+    const std::string replaced =
+        name + " was replaced by another file while it was being continued; that file is left as it is";
+    auto present = openBackedUp(O_RDONLY);
+    if (!present && present.error().code == ENOENT) {
+        struct stat held {};
+        const bool deleted = ::fstat(file_->get(), &held) == 0 && held.st_nlink == 0;
+        return name + (deleted ? " was deleted" : " was moved away") +
+               " while it was being continued; nothing was put back";
     }
-    return {};
+    if (!present) return leftAsRecorded(present.error());
+    if (!*present) return replaced;
+    struct stat status {};
+    if (::fstat(file_->get(), &status) != 0)
+        return leftAsRecorded(errorFromErrno("Cannot read " + name, errno));
+
+    // Only what differs is written, so a file the recording left as it was is not touched at all.
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    std::vector<const Piece*> changed;
+    for (const auto& piece : pieces_) {
+        std::vector<std::uint8_t> now(piece.bytes.size());
+        auto got = readFileRange(file_->get(), piece.offset, now.data(), now.size(), name);
+        if (!got) return leftAsRecorded(got.error());
+        now.resize(*got);
+        if (now != piece.bytes) changed.push_back(&piece);
+    }
+    if (changed.empty() && length == length_) return name + " is as it was before the recording";
+    auto writable = openBackedUp(O_WRONLY);
+    if (!writable) return leftAsRecorded(writable.error());
+    if (!*writable) return replaced;
+    const FileDescriptor file = std::move(**writable);
+    if (length < length_) {
+        if (auto room = reserveFileRoom(file.get(), length_, name); !room)
+            return leftAsRecorded(room.error());
+    }
+    bool wrote = false;
+    const auto leftPartly = [&](const Error& error) {
+        return wrote ? Error{"Cannot put " + name + " back as it was (" + error.localizedDescription +
+                                 "): only part of it is put back",
+                             error.code}
+                     : leftAsRecorded(error);
+    };
+    for (const Piece* piece : changed) {
+        std::size_t done = 0;
+        while (done < piece->bytes.size()) {
+            const ssize_t written =
+                ::pwrite(file.get(), piece->bytes.data() + done, piece->bytes.size() - done,
+                         static_cast<off_t>(piece->offset + done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0)
+                return leftPartly(errorFromErrno("Cannot write " + name, written < 0 ? errno : EIO));
+            done += static_cast<std::size_t>(written);
+            wrote = true;
+        }
+    }
+    // Cut only once what must stand before the cut is back.
+    while (length > length_ && ::ftruncate(file.get(), static_cast<off_t>(length_)) != 0) {
+        if (errno != EINTR) return leftPartly(errorFromErrno("Cannot shorten " + name, errno));
+    }
+    while (::fsync(file.get()) != 0) {
+        if (errno != EINTR) return leftPartly(errorFromErrno("Cannot save " + name + " to the disk", errno));
+    }
+    return name + " is back as it was before the recording";
 }

@@ -1,24 +1,32 @@
 #pragma once
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Result.h"
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // What continuing a recording may change in its file, kept so that a cancelled continuation can put the
-// earlier recording back byte for byte: its length, its Info/Xing frame (whose counts are rewritten), and
-// everything from the end of its last whole frame on (a cut-off frame, the ID3v1 tag), which the further
-// stream moves or replaces. Small: one frame and a tail of a few kilobytes at most.
+// earlier recording back byte for byte: its length, its Info/Xing/VBRI frame (whose counts are rewritten),
+// and everything from the end of its last whole frame on (a cut-off frame, the ID3v1 tag), which the
+// further stream moves or replaces. Small: one frame and a tail of a few kilobytes at most.
+//
+// The backup belongs to the file it was taken of, not to its path: it holds the file open, so that no other
+// file can take its identity (device and inode), and puts back only that file. When the path has been
+// deleted, or another file has taken its place, the restore writes nothing and says so.
 //
 // Protocol: take before the recording engine writes; restore at most once, after it has finished.
 class ContinuedFileBackup {
   public:
-    // Fails only when the file's length cannot be read; a file that is no MP3 keeps its length only (the
-    // engine does not continue it).
+    // Fails only when the file cannot be opened or its length cannot be read; a file that is no MP3 keeps
+    // its length only (the engine does not continue it).
     static Result<ContinuedFileBackup> take(const std::string& path);
-    Result<void> restore() const;
+    // What became of the file, as a sentence for the console: put back, already as it was, deleted, or
+    // replaced by another file (left alone). Fails, saying what is left, when it could not be put back.
+    Result<std::string> restore() const;
 
   private:
     struct Piece {
@@ -27,6 +35,10 @@ class ContinuedFileBackup {
     };
 
     std::string path_;
+    // Shared by copies of the backup; closed with the last.
+    std::shared_ptr<const FileDescriptor> file_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     std::uint64_t length_ = 0;
     std::vector<Piece> pieces_;
 };

@@ -1,6 +1,7 @@
 #include "recording/Mp3Encoder.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -10,6 +11,44 @@ constexpr std::size_t largestCall = 1 << 20;
 constexpr std::size_t flushBytes = 7200;
 std::size_t worstCaseBytes(std::size_t samples) {
     return samples + samples / 4 + 1 + flushBytes;
+}
+
+std::string modeName(MPEG_mode mode) {
+    switch (mode) {
+    case STEREO:
+        return "stereo";
+    case JOINT_STEREO:
+        return "joint stereo";
+    case DUAL_CHANNEL:
+        return "dual channel";
+    case MONO:
+        return "mono";
+    default:
+        return "mode " + std::to_string(static_cast<int>(mode));
+    }
+}
+
+// What LAME took, read back after lame_init_params, when it is not what the stream continued needs: LAME
+// quietly bounds what it is asked for (at most 64 kbit/s at 12 kHz and below, say).
+std::optional<std::string> formatNotKept(lame_global_flags* lame, const Mp3EncoderSettings& settings) {
+    const std::string cannot = ", which the MP3 encoder cannot write";
+    const int sampleRate = lame_get_out_samplerate(lame);
+    if (sampleRate != settings.outputSampleRate)
+        return "The recording is at " + std::to_string(settings.outputSampleRate) + " Hz" + cannot +
+               " (it would write " + std::to_string(sampleRate) + " Hz)";
+    const MPEG_mode mode = lame_get_mode(lame);
+    if (mode != settings.mode)
+        return "The recording is " + modeName(settings.mode) + cannot + " (it would write " + modeName(mode) +
+               ")";
+    const int bitRate = lame_get_brate(lame);
+    if (settings.bitRateMustHold && bitRate != settings.bitRate)
+        return "The recording is at " + std::to_string(settings.bitRate) + " kbit/s at " +
+               std::to_string(sampleRate) + " Hz" + cannot + " (it would write " + std::to_string(bitRate) +
+               " kbit/s)";
+    if ((lame_get_error_protection(lame) != 0) != settings.errorProtection)
+        return std::string("The MP3 encoder cannot write frames ") +
+               (settings.errorProtection ? "with" : "without") + " checksums, as the recording has them";
+    return std::nullopt;
 }
 } // namespace
 
@@ -26,8 +65,13 @@ Result<std::unique_ptr<Mp3Encoder>> Mp3Encoder::make(const Mp3EncoderSettings& s
     lame_set_quality(lame.get(), settings.quality);
     lame_set_bWriteVbrTag(lame.get(), 0);
     lame_set_error_protection(lame.get(), settings.errorProtection ? 1 : 0);
+    lame_set_copyright(lame.get(), settings.copyright ? 1 : 0);
+    lame_set_original(lame.get(), settings.original ? 1 : 0);
     if (int status = lame_init_params(lame.get()); status < 0)
         return Error{"The MP3 encoder refused its settings", status};
+    if (settings.formatMustHold) {
+        if (auto refusal = formatNotKept(lame.get(), settings)) return Error{*refusal};
+    }
     return std::unique_ptr<Mp3Encoder>(new Mp3Encoder(std::move(lame)));
 }
 

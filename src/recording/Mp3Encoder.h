@@ -18,7 +18,9 @@
 // own samples; nothing may follow flush(). No I/O, no thread.
 class Mp3Encoder {
   public:
-    // Fails when LAME cannot be made or refuses the settings.
+    // Fails when LAME cannot be made or refuses the settings, and, for settings whose format must hold (a
+    // continuation), when what LAME took after all (its rate, mode, bit rate, checksums) is not what they
+    // ask for, saying what the recording is that the encoder cannot write.
     static Result<std::unique_ptr<Mp3Encoder>> make(const Mp3EncoderSettings& settings);
 
     Mp3Encoder(const Mp3Encoder&) = delete;

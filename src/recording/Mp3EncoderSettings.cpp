@@ -52,6 +52,10 @@ Mp3EncoderSettings Mp3EncoderSettings::continuing(const Mp3FrameHeader& stream,
     settings.bitRate =
         averageBitRate ? Mp3FrameHeader::bitRateAtLeast(stream.version, *averageBitRate) : stream.bitRate;
     settings.errorProtection = stream.hasChecksum;
+    settings.copyright = stream.copyright;
+    settings.original = stream.original;
+    settings.formatMustHold = true;
+    settings.bitRateMustHold = !averageBitRate;
     switch (stream.channelMode) {
     case Mp3FrameHeader::ChannelMode::mono:
         settings.mode = MONO;
@@ -59,10 +63,11 @@ Mp3EncoderSettings Mp3EncoderSettings::continuing(const Mp3FrameHeader& stream,
     case Mp3FrameHeader::ChannelMode::jointStereo:
         settings.mode = JOINT_STEREO;
         break;
-    // The encoder writes no dual-channel streams; stereo keeps two channels.
     case Mp3FrameHeader::ChannelMode::stereo:
-    case Mp3FrameHeader::ChannelMode::dualChannel:
         settings.mode = STEREO;
+        break;
+    case Mp3FrameHeader::ChannelMode::dualChannel:
+        settings.mode = DUAL_CHANNEL;
         break;
     }
     return settings;

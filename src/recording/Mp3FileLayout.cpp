@@ -25,6 +25,8 @@ constexpr std::size_t firstFrameRoom = 4096;
 constexpr std::size_t walkBlock = 64 * 1024;
 // Tags kept behind the recording are written again after every append; a larger one is refused.
 constexpr std::uint64_t largestTrailingTags = 256 * 1024;
+// ID3v2 tags one after the other at the start, as taggers leave them; more are no MP3 file.
+constexpr int largestLeadingTags = 8;
 
 // An ID3v2 header or footer ("ID3" or "3DI"): version, revision and flags, then four bytes of seven bits
 // each. The whole tag's length, header and footer included; none when the bytes are no such header.
@@ -37,6 +39,31 @@ std::optional<std::uint64_t> id3v2TagLength(const std::uint8_t* bytes, const cha
     }
     const bool footer = (bytes[5] & 0x10) != 0;
     return id3v2HeaderLength + size + (footer ? id3v2HeaderLength : 0);
+}
+
+// Why bytes where the audio should begin are no MP3 audio a further stream can follow: what they are, when
+// they are something known.
+std::string whatItIsInstead(const std::vector<std::uint8_t>& bytes) {
+    const auto startsWith = [&bytes](std::size_t at, const char* mark) {
+        const std::size_t length = std::strlen(mark);
+        return bytes.size() >= at + length && std::memcmp(&bytes[at], mark, length) == 0;
+    };
+    if (bytes.size() >= Mp3FrameHeader::size && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0) {
+        const int versionBits = (bytes[1] >> 3) & 0x3;
+        const int layerBits = (bytes[1] >> 1) & 0x3;
+        const int bitRateIndex = bytes[2] >> 4;
+        // MPEG-2 and -4 AAC in ADTS frames share the sync word, with layer bits of 0.
+        if ((bytes[1] & 0xF6) == 0xF0) return "it is AAC audio, not MP3";
+        if (versionBits != 1 && layerBits == 2) return "it is MPEG layer II audio, not MP3";
+        if (versionBits != 1 && layerBits == 3) return "it is MPEG layer I audio, not MP3";
+        if (versionBits != 1 && layerBits == 1 && bitRateIndex == 0)
+            return "it is free-format MP3, which cannot be continued";
+    }
+    if (startsWith(0, "RIFF") && startsWith(8, "WAVE")) return "it is a WAVE file, not MP3";
+    if (startsWith(0, "fLaC")) return "it is FLAC audio, not MP3";
+    if (startsWith(0, "OggS")) return "it is an Ogg file, not MP3";
+    if (startsWith(4, "ftyp")) return "it is an MP4 file, not MP3";
+    return "it does not begin with MP3 audio";
 }
 
 // Whether MP3 audio starts again somewhere in [from, end): a frame header followed by another where that
@@ -90,10 +117,14 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
         return bytes->size() == length && std::memcmp(bytes->data(), mark, length) == 0;
     };
 
-    auto head = bytesAt(0, id3v2HeaderLength);
-    if (!head) return head.error();
-    if (head->size() == id3v2HeaderLength) {
-        if (auto length = id3v2TagLength(head->data(), "ID3")) layout.streamStart = *length;
+    // The tags at the start: some taggers add a further ID3v2 tag in front of the one there was.
+    for (int tag = 0; tag < largestLeadingTags; ++tag) {
+        auto head = bytesAt(layout.streamStart, id3v2HeaderLength);
+        if (!head) return head.error();
+        if (head->size() < id3v2HeaderLength) break;
+        const auto length = id3v2TagLength(head->data(), "ID3");
+        if (!length) break;
+        layout.streamStart += *length;
     }
 
     // The tags at the end, from the last one back: ID3v1, a "TAG+" block, an ID3v2 tag with its footer.
@@ -143,7 +174,7 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     const auto firstFrame =
         first->size() >= Mp3FrameHeader::size ? Mp3FrameHeader::parse(first->data()) : std::nullopt;
     if (!firstFrame || firstFrame->frameLength > first->size())
-        return refused("it does not begin with MP3 audio");
+        return refused(firstFrame ? "its first frame is cut off" : whatItIsInstead(*first));
     layout.firstFrame = *firstFrame;
     layout.firstAudioFrame = *firstFrame;
     layout.infoTag = Mp3InfoTag::find(*firstFrame, std::span(*first).first(firstFrame->frameLength));
@@ -214,6 +245,9 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     auto tags = bytesAt(tagsStart, static_cast<std::size_t>(layout.fileLength - tagsStart));
     if (!tags) return tags.error();
     layout.trailingTags = std::move(*tags);
+    auto cutOff = bytesAt(layout.audioEnd, static_cast<std::size_t>(tagsStart - layout.audioEnd));
+    if (!cutOff) return cutOff.error();
+    layout.cutOffFrame = std::move(*cutOff);
 
     // A cut-off last frame is left out of the checksum too.
     if (layout.audioEnd < walkEnd && layout.infoTag) {

@@ -38,4 +38,7 @@ struct Mp3FileLayout {
     std::optional<double> averageBitRate;
     // The tags at the end, as they are (ID3v2, "TAG+", ID3v1); empty without any.
     std::vector<std::uint8_t> trailingTags;
+    // What lies between audioEnd and the tags: the part of a frame a recording cut short left; empty
+    // without one.
+    std::vector<std::uint8_t> cutOffFrame;
 };

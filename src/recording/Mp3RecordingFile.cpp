@@ -32,9 +32,8 @@ Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::stri
         if (!read) return read.error();
         layout = std::move(*read);
         file->setTrailer(layout->trailingTags);
-        if (layout->audioEnd < file->end()) {
-            if (auto cut = file->cutBackTo(layout->audioEnd); !cut) return cut.error();
-        }
+        // A cut-off frame stays until the first new frame replaces it.
+        if (layout->audioEnd < file->end()) file->setEnd(layout->audioEnd, layout->cutOffFrame);
     }
     std::unique_ptr<Mp3RecordingFile> recording(new Mp3RecordingFile(std::move(*file), std::move(layout)));
     recording->path_ = path;
@@ -45,8 +44,9 @@ Mp3RecordingFile::Mp3RecordingFile(AppendingFile file, std::optional<Mp3FileLayo
     : file_(std::move(file)), layout_(std::move(layout)), segmentStart_(file_.end()) {
     if (!layout_) return;
     streamFormat_ = layout_->firstAudioFrame;
-    if (layout_->infoTag && layout_->infoTag->musicChecksumMatches(layout_->musicChecksum))
-        musicChecksum_ = layout_->musicChecksum;
+    // The music's checksum is stated true whatever the header said before (a killed continuation left it
+    // stating the music before that one).
+    musicChecksum_ = layout_->musicChecksum;
 }
 
 Result<void> Mp3RecordingFile::append(const Data& bytes) {
@@ -59,6 +59,11 @@ Result<void> Mp3RecordingFile::append(const Data& bytes) {
     if (ready == 0) return {};
     if (!headerSilent_ && layout_ && layout_->infoTag) {
         // Silent before the first new frame lands, and on the disk before it: the old counts would be false.
+        // Only once the frame has room: a disk that is full already leaves the header as it was.
+        if (auto room = file_.reserve(ready); !room) {
+            failed_ = true;
+            return room;
+        }
         headerSilent_ = true;
         auto silenced = file_.writeAt(layout_->streamStart, layout_->infoTag->silent());
         if (silenced) silenced = file_.synchronize();
@@ -68,11 +73,8 @@ Result<void> Mp3RecordingFile::append(const Data& bytes) {
         }
     }
     if (auto written = file_.append(pending_.data(), ready); !written) {
+        // The file is as it was before this call: what the stream had whole stays.
         failed_ = true;
-        // What the stream had whole stays; the part that made it to the disk goes. A file that cannot be
-        // shortened (a device) keeps it: the write's failure is the one reported.
-        (void)file_.cutBackTo(segmentStart_ + writtenEnd_);
-        musicChecksum_.reset();
         return written;
     }
     if (unlisted_) {
@@ -100,8 +102,12 @@ Result<void> Mp3RecordingFile::finish() {
     if (auto synchronized = file_.synchronize(); !synchronized) return synchronized;
     const std::uint64_t frames = layout_->wholeFrames - 1 + writtenFrames_;
     const std::uint64_t bytes = file_.end() - layout_->streamStart;
-    // The header's fields hold 32 bits; a longer stream leaves it silent.
-    if (frames <= UINT32_MAX && bytes <= UINT32_MAX) {
+    if (writtenFrames_ == 0) {
+        // No frame came (a full disk): the header goes back to what it was, byte for byte.
+        if (auto written = file_.writeAt(layout_->streamStart, layout_->infoTag->original()); !written)
+            return written;
+    } else if (frames <= UINT32_MAX && bytes <= UINT32_MAX) {
+        // The header's fields hold 32 bits; a longer stream leaves it silent.
         const auto header = layout_->infoTag->withTotals(static_cast<std::uint32_t>(frames),
                                                          static_cast<std::uint32_t>(bytes), musicChecksum_);
         if (auto written = file_.writeAt(layout_->streamStart, header); !written) return written;

@@ -19,17 +19,18 @@
 //
 // The file is true whenever a write has returned, so a recording killed at any moment leaves a readable
 // file: only whole frames are written, each batch in one call (the part of a frame the encoder has handed
-// out waits for the rest), and an Info/Xing header is left silent (it states nothing) from the first new
-// frame until finish() makes it state the longer stream. A segment that writes no frame leaves the file as
-// open found it.
+// out waits for the rest), and a header that states counts (Mp3InfoTag: Info, Xing, VBRI) is left silent
+// (it states nothing) from the first new frame until finish() makes it state the longer stream. A segment
+// that writes no frame leaves the file as open found it, byte for byte, also when the disk is full: open
+// changes nothing, and the header is silenced only once the first frame has room.
 //
 // A file that is not there yet (a new recording) is written unlisted (UnlistedFile) until its first whole
 // frames are in, and then takes its name, or the first free "stem_1.ext", ... beside it, never replacing a
 // file: no listing shows an empty recording, and a kill before the first frame leaves nothing named.
 //
-// Protocol: open; append the encoder's bytes as they come; finish once. After a failed append the file is
-// cut back to the end of its last whole frame (the tags after it) and further appends write nothing; finish
-// still puts right what can be put right. One thread at a time.
+// Protocol: open; append the encoder's bytes as they come; finish once. A failed append leaves the file as
+// it was before it (AppendingFile) and further appends write nothing; finish still puts right what can be
+// put right. One thread at a time.
 class Mp3RecordingFile {
   public:
     static Result<std::unique_ptr<Mp3RecordingFile>> open(const std::string& path);

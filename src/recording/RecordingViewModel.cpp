@@ -193,9 +193,10 @@ void RecordingViewModel::discard() {
         madeFile_ = false;
         return;
     }
-    // A recording whose state could not be kept is left as it is rather than lost.
+    // A recording whose state could not be kept is left as it is rather than lost. What became of the file
+    // is told either way: another program may have deleted or replaced it meanwhile.
     if (backupBeforeVisit_) {
-        if (auto restored = backupBeforeVisit_->restore(); !restored)
-            consoleLog(restored.error().localizedDescription);
+        auto restored = backupBeforeVisit_->restore();
+        consoleLog(restored ? *restored : restored.error().localizedDescription);
     }
 }

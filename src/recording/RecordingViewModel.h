@@ -80,7 +80,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     void save(const std::optional<Error>& recordingError, std::function<void()> completion);
     // Stops the clock and undoes the visit's recording: a new file is removed once it is there
     // (recordedInto), never a file of that name the visit did not make; a continued file is put back as it
-    // was when the visit began, so its earlier recording stays byte for byte.
+    // was when the visit began, so its earlier recording stays byte for byte (only the file that was
+    // continued: one deleted or replaced meanwhile is left as it is). A console line says which.
     void discard();
 
   private:

@@ -12,3 +12,13 @@ std::string makeImportedMp3(const std::string& path, int sampleRate, int channel
     std::filesystem::remove(wav);
     return path;
 }
+
+std::string makeImportedVbriMp3(const std::string& path, int sampleRate, int channels,
+                                const std::string& lameOptions, double seconds) {
+    const std::string lameMade = makeImportedMp3(path + ".lame.mp3", sampleRate, channels, lameOptions,
+                                                 "0.3*sin(2*PI*330*t)", seconds);
+    commandOutput(std::string("python3 '") + QUORVANE_MP3_FIXTURE + "' vbri '" + lameMade + "' '" + path +
+                  "'");
+    std::filesystem::remove(lameMade);
+    return path;
+}

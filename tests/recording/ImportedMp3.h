@@ -7,3 +7,8 @@
 std::string makeImportedMp3(const std::string& path, int sampleRate, int channels,
                             const std::string& lameOptions, const std::string& signal = "0.3*sin(2*PI*330*t)",
                             double seconds = 3);
+
+// The same with a VBRI header in its first frame instead of lame's Info/Xing header (lameOptions must keep
+// that header), as the Fraunhofer encoders write it; the path back.
+std::string makeImportedVbriMp3(const std::string& path, int sampleRate, int channels,
+                                const std::string& lameOptions, double seconds = 3);

@@ -79,4 +79,62 @@ TEST(Mp3EncoderTest, EveryBitRateKeepsTheCaptureRate) {
     }
 }
 
+// A continuation's encoder writes what the stream continued has: its rate, bit rate, channel mode and
+// copyright and original bits, or it refuses, saying what the encoder cannot write, rather than take what
+// LAME quietly bounds the settings to (at most 64 kbit/s at 12 kHz and below).
+TEST(Mp3EncoderTest, AContinuationsEncoderWritesTheStreamsFormatOrRefusesWithTheReason) {
+    using Version = Mp3FrameHeader::Version;
+    using Mode = Mp3FrameHeader::ChannelMode;
+    const struct {
+        std::string name;
+        Version version;
+        int sampleRate, bitRate;
+        Mode mode;
+        bool copyright, original;
+        std::string refusal;
+    } cases[] = {
+        {"8 kHz at 160 kbit/s", Version::mpeg25, 8000, 160, Mode::mono, false, true,
+         "The recording is at 160 kbit/s at 8000 Hz, which the MP3 encoder cannot write (it would write 64 "
+         "kbit/s)"},
+        {"11.025 kHz at 80 kbit/s", Version::mpeg25, 11025, 80, Mode::jointStereo, false, true,
+         "The recording is at 80 kbit/s at 11025 Hz, which the MP3 encoder cannot write (it would write 64 "
+         "kbit/s)"},
+        {"8 kHz at 64 kbit/s", Version::mpeg25, 8000, 64, Mode::mono, false, true, ""},
+        {"dual channel, copyrighted, a copy", Version::mpeg1, 44100, 128, Mode::dualChannel, true, false, ""},
+        {"stereo, neither", Version::mpeg2, 22050, 64, Mode::stereo, false, false, ""},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        Mp3FrameHeader stream;
+        stream.version = item.version;
+        stream.sampleRate = item.sampleRate;
+        stream.bitRate = item.bitRate;
+        stream.channelMode = item.mode;
+        stream.copyright = item.copyright;
+        stream.original = item.original;
+        const auto settings = Mp3EncoderSettings{}.continuing(stream);
+        auto encoder = Mp3Encoder::make(settings);
+        if (!item.refusal.empty()) {
+            ASSERT_FALSE(encoder);
+            EXPECT_EQ(encoder.error().localizedDescription, item.refusal);
+            continue;
+        }
+        ASSERT_TRUE(encoder) << encoder.error().localizedDescription;
+        const Data encoded = encodeInBlocks(settings, std::vector<std::int16_t>(16000, 1000), {1600});
+        // Every frame's header, read bit by bit.
+        std::size_t frames = 0;
+        for (std::size_t at = 0; at + 4 <= encoded.size(); ++frames) {
+            const auto header = Mp3FrameHeader::parse(&encoded[at]);
+            ASSERT_TRUE(header) << "at " << at;
+            EXPECT_EQ(header->sampleRate, item.sampleRate);
+            EXPECT_EQ(header->bitRate, item.bitRate);
+            EXPECT_EQ(encoded[at + 3] >> 6, static_cast<int>(item.mode));
+            EXPECT_EQ((encoded[at + 3] & 0x08) != 0, item.copyright);
+            EXPECT_EQ((encoded[at + 3] & 0x04) != 0, item.original);
+            at += header->frameLength;
+        }
+        EXPECT_GT(frames, 10u);
+    }
+}
+
 } // namespace

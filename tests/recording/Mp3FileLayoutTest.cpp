@@ -2,6 +2,7 @@
 #include "recording/ImportedMp3.h"
 #include "recording/Mp3EncoderSettings.h"
 #include "recording/Mp3Probe.h"
+#include "support/AudioFixtures.h"
 
 #include "support/DataFolderTest.h"
 
@@ -164,6 +165,52 @@ TEST_F(Mp3FileLayoutTest, AVbrFileIsMeasuredByItsAverageBitRate) {
     layout = Mp3FileLayout::read(cbr);
     ASSERT_TRUE(layout) << layout.error().localizedDescription;
     EXPECT_FALSE(layout->averageBitRate);
+}
+
+// A file that does not begin with MP3 audio a further stream can follow is refused with what it is.
+TEST_F(Mp3FileLayoutTest, AFileThatIsNoMp3AudioIsRefusedSayingWhatItIs) {
+    const struct {
+        std::string name;
+        std::function<void(const std::string& path)> make;
+        std::string reason;
+    } cases[] = {
+        {"free-format MP3",
+         [](const std::string& path) { makeImportedMp3(path, 44100, 2, "--freeformat -b 200"); },
+         "it is free-format MP3, which cannot be continued"},
+        {"MPEG layer II",
+         [](const std::string& path) {
+             makeAudioFile(path, "0.3*sin(2*PI*330*t)", 1, 44100, 1, "-c:a mp2 -f mp2");
+         },
+         "it is MPEG layer II audio, not MP3"},
+        {"a WAVE file",
+         [](const std::string& path) { makeAudioFile(path, "0.3*sin(2*PI*330*t)", 1, 44100, 1, "-f wav"); },
+         "it is a WAVE file, not MP3"},
+        {"text", [](const std::string& path) { std::ofstream(path) << "notes, not sound"; },
+         "it does not begin with MP3 audio"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = documents() + "/other.mp3";
+        item.make(path);
+        auto layout = Mp3FileLayout::read(path);
+        ASSERT_FALSE(layout);
+        EXPECT_EQ(layout.error().localizedDescription, "\"other.mp3\" cannot be continued: " + item.reason);
+        std::filesystem::remove(path);
+    }
+}
+
+// Some taggers put a further ID3v2 tag in front of the one there was: the audio begins after both.
+TEST_F(Mp3FileLayoutTest, TwoId3v2TagsAtTheStartAreSteppedOver) {
+    const std::string path = imported("tagged twice.mp3", "-b 64");
+    const auto audio = fileBytes(path);
+    const std::string tags = id3v2Tag(3, false) + id3v2Tag(4, true);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << tags << std::string(reinterpret_cast<const char*>(audio.data()), audio.size());
+    auto layout = Mp3FileLayout::read(path);
+    ASSERT_TRUE(layout) << layout.error().localizedDescription;
+    EXPECT_EQ(layout->streamStart, tags.size());
+    EXPECT_TRUE(layout->infoTag);
+    EXPECT_EQ(layout->audioEnd, tags.size() + audio.size());
 }
 
 } // namespace

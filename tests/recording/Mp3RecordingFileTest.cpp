@@ -1,4 +1,7 @@
 #include "recording/Mp3RecordingFile.h"
+#include "recording/ContinuationBytes.h"
+#include "recording/ContinuedFileBackup.h"
+#include "recording/FileSizeLimit.h"
 #include "recording/ImportedMp3.h"
 #include "recording/Mp3Encoder.h"
 #include "recording/Mp3FileLayout.h"
@@ -6,29 +9,16 @@
 
 #include "support/DataFolderTest.h"
 
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 namespace {
 
 class Mp3RecordingFileTest : public DataFolderTest {
   protected:
-    // The MP3 bytes LAME makes of a second of tone, for a stream that continues the file (or a new one).
-    static Data encodedSecond(const Mp3RecordingFile& file) {
-        auto settings = Mp3EncoderSettings{};
-        if (file.streamFormat()) settings = settings.continuing(*file.streamFormat(), file.averageBitRate());
-        auto encoder = Mp3Encoder::make(settings);
-        EXPECT_TRUE(encoder);
-        std::vector<std::int16_t> samples(settings.sampleRate);
-        for (std::size_t index = 0; index < samples.size(); ++index)
-            samples[index] =
-                static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * index / settings.sampleRate));
-        Data bytes = *(*encoder)->encode(samples);
-        const Data rest = *(*encoder)->flush();
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-        return bytes;
-    }
+    static Data encodedSecond(const Mp3RecordingFile& file) { return continuationBytes(file); }
 
     // Appends the bytes in pieces that end inside frames, and leaves the file as a
     // kill would: no finish.
@@ -53,6 +43,24 @@ class Mp3RecordingFileTest : public DataFolderTest {
     }
 
     // The Info header, when there is one, states the frames that are there.
+    // The LAME extension, when there is one, states the checksum of the music: every byte after the first
+    // frame up to the tags.
+    static void expectTrueMusicChecksum(const std::string& path) {
+        auto layout = Mp3FileLayout::read(path);
+        ASSERT_TRUE(layout) << layout.error().localizedDescription;
+        const auto bytes = fileBytes(path);
+        const auto firstFrame = bytes.begin() + static_cast<std::ptrdiff_t>(layout->streamStart);
+        const auto frameEnd = firstFrame + static_cast<std::ptrdiff_t>(layout->firstFrame.frameLength);
+        const auto lame = std::search(firstFrame, frameEnd, std::begin("LAME"), std::end("LAME") - 1);
+        if (lame == frameEnd) return;
+        const std::uint16_t stated = static_cast<std::uint16_t>(lame[32] << 8 | lame[33]);
+        const auto music =
+            std::span(bytes).subspan(static_cast<std::size_t>(frameEnd - bytes.begin()),
+                                     static_cast<std::size_t>(layout->audioEnd - layout->streamStart -
+                                                              layout->firstFrame.frameLength));
+        EXPECT_EQ(stated, mp3Checksum(music));
+    }
+
     static void expectTrueHeader(const std::string& path) {
         auto layout = Mp3FileLayout::read(path);
         ASSERT_TRUE(layout) << layout.error().localizedDescription;
@@ -77,6 +85,10 @@ TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationC
          [](const std::string& path) { makeImportedMp3(path, 22050, 1, "-V 6 --tt Talk --id3v1-only"); }},
         {"a file with checksums and an Info header",
          [](const std::string& path) { makeImportedMp3(path, 44100, 1, "-p -b 64"); }},
+        {"a VBR file with a VBRI header and an ID3v1 tag",
+         [](const std::string& path) { makeImportedVbriMp3(path, 44100, 2, "-V 4 --tt Talk --id3v1-only"); }},
+        {"a CBR file with a VBRI header",
+         [](const std::string& path) { makeImportedVbriMp3(path, 22050, 1, "-b 64"); }},
     };
     int number = 0;
     for (const auto& item : cases) {
@@ -90,6 +102,107 @@ TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationC
         appendAndFinish(path);
         EXPECT_EQ(mp3ValidatorComplaints(path, BitRates::vary), "") << "continued after the kill";
         expectTrueHeader(path);
+        expectTrueMusicChecksum(path);
+    }
+}
+
+// Each kind of header that states a stream's counts states the longer stream once a continuation has
+// finished: checkers find its counts true, and ffprobe's length (read from the header) is the length the
+// file decodes to.
+TEST_F(Mp3RecordingFileTest, EveryHeaderThatStatesCountsStatesTheLongerStream) {
+    const struct {
+        std::string name;
+        std::function<void(const std::string& path)> make;
+    } cases[] = {
+        {"an Info header", [](const std::string& path) { makeImportedMp3(path, 44100, 1, "-b 64"); }},
+        {"a Xing header and an ID3v1 tag",
+         [](const std::string& path) { makeImportedMp3(path, 22050, 1, "-V 6 --tt Talk --id3v1-only"); }},
+        {"a VBRI header over VBR frames and an ID3v1 tag",
+         [](const std::string& path) { makeImportedVbriMp3(path, 44100, 2, "-V 4 --tt Talk --id3v1-only"); }},
+        {"a VBRI header over CBR frames",
+         [](const std::string& path) { makeImportedVbriMp3(path, 44100, 2, "-b 128"); }},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = documents() + "/counted" + std::to_string(++number) + ".mp3";
+        item.make(path);
+        const double before = lameDecodedSeconds(path);
+        appendAndFinish(path);
+        appendAndFinish(path);
+        EXPECT_EQ(mp3ValidatorComplaints(path, BitRates::vary), "");
+        expectTrueHeader(path);
+        expectTrueMusicChecksum(path);
+        const double decoded = lameDecodedSeconds(path);
+        EXPECT_GT(decoded, before + 1.9);
+        EXPECT_NEAR(ffprobeDuration(path), decoded, 0.1);
+    }
+}
+
+// A continuation that meets a full disk (here the file-size limit) leaves the file byte for byte as it was
+// when not one frame has room, wherever the limit lies (inside the audio, inside the ID3v1 tag, at the
+// file's end, a little after it), and otherwise true with what had room: whole frames, a true header, the
+// tag last. Either way a cancel puts back every byte.
+TEST_F(Mp3RecordingFileTest, AFullDiskLeavesTheFileAsItWasOrTrueWithWhatHadRoom) {
+    const struct {
+        std::string name;
+        std::function<void(const std::string& path)> make;
+    } files[] = {
+        {"an Info header and an ID3v1 tag",
+         [](const std::string& path) { makeImportedMp3(path, 44100, 1, "-b 64 --tt Talk --id3v1-only"); }},
+        {"a VBRI header and an ID3v1 tag",
+         [](const std::string& path) { makeImportedVbriMp3(path, 44100, 2, "-V 4 --tt Talk --id3v1-only"); }},
+        {"a cut-off last frame before the ID3v1 tag",
+         [](const std::string& path) {
+             makeImportedMp3(path, 44100, 1, "-b 64 --tt Talk --id3v1-only");
+             auto bytes = fileBytes(path);
+             bytes.erase(bytes.end() - 128 - 100, bytes.end() - 128);
+             std::ofstream(path, std::ios::binary | std::ios::trunc)
+                 .write(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size()));
+         }},
+    };
+    // From the file's size; the first frame (with the tag after it) needs more than 50 bytes more.
+    const std::int64_t limits[] = {-5000, -50, 0, 50, 4000};
+    int number = 0;
+    for (const auto& file : files) {
+        for (const std::int64_t offset : limits) {
+            SCOPED_TRACE(file.name + ", the limit " + std::to_string(offset) + " bytes from its size");
+            const std::string path = documents() + "/full" + std::to_string(++number) + ".mp3";
+            file.make(path);
+            const auto before = fileBytes(path);
+            auto backup = ContinuedFileBackup::take(path);
+            ASSERT_TRUE(backup);
+            bool failed = false;
+            {
+                FileSizeLimit diskFull(
+                    static_cast<rlim_t>(static_cast<std::int64_t>(before.size()) + offset));
+                auto recording = Mp3RecordingFile::open(path);
+                ASSERT_TRUE(recording) << recording.error().localizedDescription;
+                const Data bytes = encodedSecond(**recording);
+                for (std::size_t at = 0; at < bytes.size() && !failed; at += 333) {
+                    const auto end = std::min(bytes.size(), at + 333);
+                    failed = !(*recording)
+                                  ->append(Data(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(end)));
+                }
+                EXPECT_TRUE((*recording)->finish());
+            }
+            EXPECT_TRUE(failed);
+            if (offset <= 50) {
+                EXPECT_EQ(fileBytes(path), before);
+            } else {
+                EXPECT_GT(fileBytes(path).size(), before.size());
+                EXPECT_LE(fileBytes(path).size(), before.size() + offset);
+                EXPECT_EQ(mp3ValidatorComplaints(path, BitRates::vary), "");
+                expectTrueHeader(path);
+                EXPECT_TRUE(std::equal(before.end() - 128, before.end(), fileBytes(path).end() - 128))
+                    << "the tag is last";
+            }
+            auto restored = backup->restore();
+            ASSERT_TRUE(restored) << restored.error().localizedDescription;
+            EXPECT_EQ(fileBytes(path), before);
+        }
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AFileThatCannotSafelyBeContinuedIsRe
          [](const std::string& path) {
              makeAudioFile(path, "0.3*sin(2*PI*330*t)", 1, 44100, 1, "-c:a mp2 -f mp2");
          },
-         "does not begin with MP3 audio"},
+         "it is MPEG layer II audio, not MP3"},
         {"an APE tag at the end",
          [](const std::string& path) {
              makeImportedMp3(path, 44100, 1, "-b 128");

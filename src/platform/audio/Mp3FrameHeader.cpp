@@ -26,6 +26,8 @@ std::optional<Mp3FrameHeader> Mp3FrameHeader::parse(const std::uint8_t* bytes) {
     header.sampleRate = mpeg1SampleRates[static_cast<std::size_t>(sampleRateIndex)] / divisor;
     header.hasChecksum = (bytes[1] & 0x1) == 0;
     header.channelMode = static_cast<ChannelMode>(bytes[3] >> 6);
+    header.copyright = (bytes[3] & 0x08) != 0;
+    header.original = (bytes[3] & 0x04) != 0;
     const int padding = (bytes[2] >> 1) & 0x1;
     const int samplesPerFrame = mpeg1 ? 1152 : 576;
     header.frameLength =

@@ -16,6 +16,9 @@ struct Mp3FrameHeader {
     int sampleRate = 0;
     ChannelMode channelMode = ChannelMode::stereo;
     bool hasChecksum = false;
+    // The copyright and original-or-copy bits.
+    bool copyright = false;
+    bool original = false;
     std::size_t frameLength = 0; // bytes, header included
 
     static constexpr std::size_t size = 4;
