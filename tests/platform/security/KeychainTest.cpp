@@ -186,7 +186,7 @@ TEST(KeychainTest, SomethingElseInTheFilesPlaceIsRefusedAsItIs) {
         Keychain keychain(directory);
         EXPECT_FALSE(keychain.setString("1234", "PasscodeKey"));
         EXPECT_EQ(modeOf(file), 0755u) << "chmod-ed before it was refused";
-        EXPECT_TRUE(console.contains(file + " is not a file")) << type;
+        EXPECT_TRUE(console.contains(file + " is not a regular file")) << type;
     }
 }
 
