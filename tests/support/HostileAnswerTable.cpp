@@ -3,6 +3,8 @@
 #include "platform/net/HTTPStallLimits.h"
 #include "support/http/LocalHTTPServer.h"
 
+#include <chrono>
+
 namespace {
 
 std::vector<HostileCase> buildHostileAnswerTable() {
@@ -99,6 +101,13 @@ HostileLimits::HostileLimits() {
 
 HostileLimits::~HostileLimits() {
     HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
+}
+
+bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ended = waitForEnd();
+    return ended && std::chrono::steady_clock::now() - start <=
+                        std::chrono::duration<double>(HostileLimits::endSeconds);
 }
 
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,

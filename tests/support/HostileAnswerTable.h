@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -75,6 +76,9 @@ class HostileLimits {
     double transferWindowSeconds_;
     long long transferMinimumBytes_;
 };
+
+// Runs a bounded wait for the step's end; whether it ended, within endSeconds of real time.
+bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd);
 
 class LocalHTTPServer;
 
