@@ -85,6 +85,12 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
         << hostileCase.name << ": something was kept or reported done" << told;
 }
 
+std::optional<std::string> httpRoadNotApplicable(const HostileCase& hostileCase) {
+    if (hostileCase.answer == HostileAnswer::SizeRefused)
+        return "HTTP has no size request to refuse: the listing's size is the declared size";
+    return std::nullopt;
+}
+
 void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
     *out << hostileCase.name;
 }

@@ -72,9 +72,12 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
     }
     std::vector<std::string> linesSinceStep() {
         const auto lines = console.lines();
-        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(consoleBefore_, lines.size())), lines.end()};
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(consoleBefore_, lines.size())),
+                lines.end()};
     }
-    bool listedAgain(std::size_t listings) const { return apiRequests("GET", "/2.0/folders/0/items") > listings; }
+    bool listedAgain(std::size_t listings) const {
+        return apiRequests("GET", "/2.0/folders/0/items") > listings;
+    }
     bool consoleTold() { return toldOnConsole(linesSinceStep()); }
     bool hudDownAfter(std::size_t requests) {
         return fake.apiServer().requestCount() + fake.uploadServer().requestCount() > requests && !hudShown();
@@ -89,7 +92,8 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
             consoleBefore_ = console.lines().size();
             const std::size_t requests = fake.apiServer().requestCount();
             auto screen = open();
-            outcome.endedWithinLimit = stepEndsWithinLimit([&] { return until([&] { return hudDownAfter(requests); }); });
+            outcome.endedWithinLimit =
+                stepEndsWithinLimit([&] { return until([&] { return hudDownAfter(requests); }); });
             outcome.told = told();
             outcome.failureTold = consoleTold();
             outcome.keptOrReportedDone = screen && !screen->arrFiles.empty();
@@ -139,7 +143,8 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
             if (auto alert = driver->alert(); alert && !alert->textFields().empty())
                 alert->textFields().front()->text = "Takes";
             EXPECT_TRUE(driver->tapAlertButton("Create"));
-            outcome.endedWithinLimit = stepEndsWithinLimit([&] { return until([&] { return hudDownAfter(requests); }); });
+            outcome.endedWithinLimit =
+                stepEndsWithinLimit([&] { return until([&] { return hudDownAfter(requests); }); });
             outcome.told = told();
             outcome.failureTold = consoleTold();
             outcome.keptOrReportedDone = console.contains("Folder created: ") || !screen->arrFolders.empty();
@@ -148,9 +153,8 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
             screen->confirmDeleteFile(entry);
             driver->settle();
             EXPECT_TRUE(driver->tapAlertButton("OK"));
-            outcome.endedWithinLimit = stepEndsWithinLimit([&] {
-                return until([&] { return console.contains("Deleted: ") && !hudShown(); });
-            });
+            outcome.endedWithinLimit = stepEndsWithinLimit(
+                [&] { return until([&] { return console.contains("Deleted: ") && !hudShown(); }); });
             outcome.told = told();
             outcome.failureTold = consoleTold();
             outcome.keptOrReportedDone = console.contains("Deleted: true");
@@ -161,7 +165,8 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
             if (auto alert = driver->alert(); alert && !alert->textFields().empty())
                 alert->textFields().front()->text = "other";
             EXPECT_TRUE(driver->tapAlertButton("OK"));
-            outcome.endedWithinLimit = stepEndsWithinLimit([&] { return until([&] { return hudDownAfter(requests); }); });
+            outcome.endedWithinLimit =
+                stepEndsWithinLimit([&] { return until([&] { return hudDownAfter(requests); }); });
             outcome.told = told();
             outcome.failureTold = consoleTold();
             // A rename done is followed by the folder listed again.
@@ -178,9 +183,9 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
 };
 
 std::optional<std::string> boxNotApplicable(const HostileCase& hostileCase) {
-    if (hostileCase.answer == HostileAnswer::SizeRefused)
-        return "HTTP has no size request to refuse: the listing's size is the declared size";
-    if (hostileCase.answer == HostileAnswer::NoLengthCutShort || hostileCase.answer == HostileAnswer::LongerThanListed)
+    if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
+    if (hostileCase.answer == HostileAnswer::NoLengthCutShort ||
+        hostileCase.answer == HostileAnswer::LongerThanListed)
         return "not run here: the fake's download host streams the file, which the server's cut and longer "
                "manners do not reach (the declared size is checked by the one landing every road calls)";
     return std::nullopt;
@@ -189,7 +194,8 @@ std::optional<std::string> boxNotApplicable(const HostileCase& hostileCase) {
 TEST_P(BoxHostileAnswerColumnTest, Cell) {
     // The Box browser tells a failed listing, new folder, delete and rename by its console line, as its
     // screen has it; an upload and a download by an alert.
-    runHostileCell(GetParam(), boxNotApplicable, [&](const HostileCase& hostileCase) { return run(hostileCase); });
+    runHostileCell(GetParam(), boxNotApplicable,
+                   [&](const HostileCase& hostileCase) { return run(hostileCase); });
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileAnswers, BoxHostileAnswerColumnTest, testing::ValuesIn(hostileAnswerTable()),

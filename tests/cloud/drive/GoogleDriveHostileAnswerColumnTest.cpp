@@ -59,15 +59,18 @@ class GoogleDriveHostileAnswerColumnTest : public GoogleDriveBrowserTest,
             return outcome;
         }
         const bool uploads = hostileCase.step == RoadStep::Upload;
-        auto browser = showRoot(uploads ? std::vector<std::string>{recording("up.mp3", std::string(3000, 'u'))}
-                                        : std::vector<std::string>{});
+        auto browser =
+            showRoot(uploads ? std::vector<std::string>{recording("up.mp3", std::string(3000, 'u'))}
+                             : std::vector<std::string>{});
         EXPECT_TRUE(untilListed(0, 1));
         turnDriveHostile(hostileCase);
         switch (hostileCase.step) {
         case RoadStep::Upload:
             EXPECT_TRUE(driver.tap("drive.uploadButton"));
-            outcome.endedWithinLimit =
-                stepEndsWithinLimit([&] { return until([&] { return alertTitle() == "Failed To Upload item" || fileNames().size() == 2; }); });
+            outcome.endedWithinLimit = stepEndsWithinLimit([&] {
+                return until(
+                    [&] { return alertTitle() == "Failed To Upload item" || fileNames().size() == 2; });
+            });
             outcome.told = told();
             outcome.failureTold = alertTitle() == "Failed To Upload item";
             // The browser lists the folder again after its uploads; without a word, every file was stored.
@@ -112,7 +115,8 @@ class GoogleDriveHostileAnswerColumnTest : public GoogleDriveBrowserTest,
             typeIntoPrompt("other");
             EXPECT_TRUE(driver.tapAlertButton("OK"));
             outcome.endedWithinLimit = stepEndsWithinLimit([&] {
-                return until([&] { return console.contains("Rename error: ") || console.contains("Renamed to: "); });
+                return until(
+                    [&] { return console.contains("Rename error: ") || console.contains("Renamed to: "); });
             });
             // The browser tells a rename that failed by its console line, as its screen has it.
             outcome.told = console.contains("Rename error: ") ? "console: Rename error" : told();
@@ -129,8 +133,7 @@ class GoogleDriveHostileAnswerColumnTest : public GoogleDriveBrowserTest,
 };
 
 std::optional<std::string> driveNotApplicable(const HostileCase& hostileCase) {
-    if (hostileCase.answer == HostileAnswer::SizeRefused)
-        return "HTTP has no size request to refuse: the listing's size is the declared size";
+    if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
     return std::nullopt;
 }
 

@@ -53,7 +53,8 @@ class ODXHostileAnswerColumnTest : public ODXBrowserTest, public testing::WithPa
     }
     std::string told() { return alertTitle() + ": " + alertMessage(); }
     bool ended(const std::function<bool()>& done) {
-        return stepEndsWithinLimit([&] { return until([&] { return oneDriveFailureTitle(alertTitle()) || done(); }); });
+        return stepEndsWithinLimit(
+            [&] { return until([&] { return oneDriveFailureTitle(alertTitle()) || done(); }); });
     }
     void chooseAction(const std::string& sheet, const std::string& action) {
         ASSERT_TRUE(driver.tap("onedrive.actionsButton"));
@@ -95,7 +96,8 @@ class ODXHostileAnswerColumnTest : public ODXBrowserTest, public testing::WithPa
         case RoadStep::Download:
             EXPECT_TRUE(driver.tapRow(0, 0));
             EXPECT_TRUE(driver.tapAlertButton("Yes"));
-            outcome.endedWithinLimit = ended([&] { return std::filesystem::exists(documents() + "/take.mp3"); });
+            outcome.endedWithinLimit =
+                ended([&] { return std::filesystem::exists(documents() + "/take.mp3"); });
             outcome.told = told();
             outcome.failureTold = oneDriveFailureTitle(alertTitle());
             outcome.keptOrReportedDone = std::filesystem::exists(documents() + "/take.mp3");
@@ -125,7 +127,8 @@ class ODXHostileAnswerColumnTest : public ODXBrowserTest, public testing::WithPa
             chooseAction("Item Actions!", "Rename");
             typeIntoPrompt("better.mp3");
             EXPECT_TRUE(driver.tapAlertButton("Rename"));
-            outcome.endedWithinLimit = ended([&] { return alertTitle().find(" renamed to ") != std::string::npos; });
+            outcome.endedWithinLimit =
+                ended([&] { return alertTitle().find(" renamed to ") != std::string::npos; });
             outcome.told = told();
             outcome.failureTold = oneDriveFailureTitle(alertTitle());
             outcome.keptOrReportedDone = alertTitle().find(" renamed to ") != std::string::npos;
@@ -140,11 +143,12 @@ class ODXHostileAnswerColumnTest : public ODXBrowserTest, public testing::WithPa
 };
 
 std::optional<std::string> oneDriveNotApplicable(const HostileCase& hostileCase) {
-    if (hostileCase.answer == HostileAnswer::SizeRefused)
-        return "HTTP has no size request to refuse: the listing's size is the declared size";
-    if (hostileCase.answer == HostileAnswer::NoLengthCutShort || hostileCase.answer == HostileAnswer::LongerThanListed)
+    if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
+    if (hostileCase.answer == HostileAnswer::NoLengthCutShort ||
+        hostileCase.answer == HostileAnswer::LongerThanListed)
         return "not run here: the fake's download host streams the file, which the server's cut and longer "
-               "manners do not reach (the landing's declared size is checked by ODXDownloadTest/AFileOfAnotherSizeThanListedIsNotKeptAndIsTold)";
+               "manners do not reach (the landing's declared size is checked by "
+               "ODXDownloadTest/AFileOfAnotherSizeThanListedIsNotKeptAndIsTold)";
     return std::nullopt;
 }
 

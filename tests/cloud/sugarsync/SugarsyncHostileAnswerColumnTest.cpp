@@ -55,7 +55,8 @@ class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
         std::string text;
         for (const auto& shown : alertViewTexts())
             text += shown + "; ";
-        if (auto alert = driver.alert()) text += alert->alertTitle.value_or("") + " / " + alert->message.value_or("");
+        if (auto alert = driver.alert())
+            text += alert->alertTitle.value_or("") + " / " + alert->message.value_or("");
         return text;
     }
 
@@ -75,9 +76,7 @@ class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
             turnServiceHostile(hostileCase);
             auto browser = openFolder("Takes");
             outcome.endedWithinLimit = stepEndsWithinLimit([&] {
-                return until([&] {
-                    return console.contains("Listing failed: ") || !fileTitles().empty();
-                });
+                return until([&] { return console.contains("Listing failed: ") || !fileTitles().empty(); });
             });
             // The browser tells a listing that failed by its console line.
             outcome.told = console.contains("Listing failed: ") ? "console: Listing failed" : told();
@@ -101,7 +100,8 @@ class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
             EXPECT_TRUE(driver.tapRow(1, 0));
             EXPECT_TRUE(driver.tapAlertButton("Yes"));
             outcome.endedWithinLimit = stepEndsWithinLimit([&] {
-                return until([&] { return errorShown() || std::filesystem::exists(documents() + "/take.mp3"); });
+                return until(
+                    [&] { return errorShown() || std::filesystem::exists(documents() + "/take.mp3"); });
             });
             outcome.told = told();
             outcome.failureTold = errorShown();
@@ -137,8 +137,7 @@ class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
 std::optional<std::string> sugarSyncNotApplicable(const HostileCase& hostileCase) {
     if (hostileCase.step == RoadStep::Delete || hostileCase.step == RoadStep::Rename)
         return "the SugarSync browser deletes and renames nothing";
-    if (hostileCase.answer == HostileAnswer::SizeRefused)
-        return "HTTP has no size request to refuse: the listing's size is the declared size";
+    if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
     return std::nullopt;
 }
 
