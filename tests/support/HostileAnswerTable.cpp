@@ -3,6 +3,8 @@
 #include "platform/net/HTTPStallLimits.h"
 #include "support/http/LocalHTTPServer.h"
 
+#include <chrono>
+
 namespace {
 
 std::vector<HostileCase> buildHostileAnswerTable() {
@@ -83,6 +85,12 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
         << hostileCase.name << ": something was kept or reported done" << told;
 }
 
+std::optional<std::string> httpRoadNotApplicable(const HostileCase& hostileCase) {
+    if (hostileCase.answer == HostileAnswer::SizeRefused)
+        return "HTTP has no size request to refuse: the listing's size is the declared size";
+    return std::nullopt;
+}
+
 void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
     *out << hostileCase.name;
 }
@@ -99,6 +107,13 @@ HostileLimits::HostileLimits() {
 
 HostileLimits::~HostileLimits() {
     HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
+}
+
+bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ended = waitForEnd();
+    return ended && std::chrono::steady_clock::now() - start <=
+                        std::chrono::duration<double>(HostileLimits::endSeconds);
 }
 
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -49,6 +50,9 @@ struct HostileOutcome {
 // limit.
 void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome);
 
+// The reason an HTTP road gives for a case it cannot meet whatever its steps (FTP's SIZE refused), or none.
+std::optional<std::string> httpRoadNotApplicable(const HostileCase& hostileCase);
+
 // For INSTANTIATE_TEST_SUITE_P: the case's name as the test's name.
 struct HostileCaseName {
     std::string operator()(const testing::TestParamInfo<HostileCase>& info) const { return info.param.name; }
@@ -75,6 +79,9 @@ class HostileLimits {
     double transferWindowSeconds_;
     long long transferMinimumBytes_;
 };
+
+// Runs a bounded wait for the step's end; whether it ended, within endSeconds of real time.
+bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd);
 
 class LocalHTTPServer;
 

@@ -91,14 +91,16 @@ void BoxManager::listFolderItems(const std::string& accessToken, const std::stri
         [completion](const URLRequest& authorized, const AuthorizedExchange<Error>::Refused& refused) {
             send(authorized, [refused, completion](const std::optional<Data>& data,
                                                    const std::optional<HTTPURLResponse>& response,
-                                                   const std::optional<Error>&) {
+                                                   const std::optional<Error>& error) {
+                // A listing that broke off is told on the console, as a refused one is by its status.
+                if (error) consoleLog("❌ Listing failed: " + error->localizedDescription);
                 if (!response) {
                     completion(std::nullopt);
                     return;
                 }
                 consoleLog("🔎 Status Code: " + std::to_string(response->statusCode()));
                 if (refused(*response)) return;
-                if (failureOfAnswer(response) || !data) {
+                if (failureOfAnswer(response) || !data || error) {
                     completion(std::nullopt);
                     return;
                 }
@@ -199,6 +201,7 @@ void BoxManager::renameFile(const std::string& fileID, const std::string& curren
     send(request, [completion, sentName](const auto&, const std::optional<HTTPURLResponse>& response,
                                          const std::optional<Error>& error) {
         if (response) consoleLog("Status: " + std::to_string(response->statusCode()));
+        if (error) consoleLog("❌ Rename failed: " + error->localizedDescription);
         // A refused rename (409 for a taken name, 404, 401) is a failure, whatever else came.
         completion(!error && !failureOfAnswer(response), sentName);
     });

@@ -94,6 +94,12 @@ std::shared_ptr<SugarSyncClient> SugarsyncBrowserVC::client() const {
     return appDelegate ? appDelegate->sharedSugarSyncClient() : nullptr;
 }
 
+void SugarsyncBrowserVC::tellListingFailure(const std::optional<SugarSyncError>& error) {
+    if (!error) return;
+    const std::string reason = error->localizedDescription.value_or("");
+    consoleLog("Listing failed: " + (reason.empty() ? std::string("no answer") : reason));
+}
+
 void SugarsyncBrowserVC::showEntries(const std::vector<SugarSyncFolderEntry>& entries) {
     for (const auto& entry : entries) {
         // By the kind the client read, never by the shape of the entry's address.

@@ -85,6 +85,8 @@ class SugarsyncBrowserVC : public UIViewController,
     void setUpBars(bool withSubFolderCancel);
     // Sorts the listing into arrFolder and arrFiles by the kind the client returned.
     void showEntries(const std::vector<SugarSyncFolderEntry>& entries);
+    // A listing that failed is told on the console, so it never passes for an empty folder.
+    static void tellListingFailure(const std::optional<SugarSyncError>& error);
     std::shared_ptr<SugarSyncClient> client() const;
     bool isUploadMode() const { return arrFilesToUpload && !arrFilesToUpload->empty(); }
 

@@ -26,7 +26,8 @@ void SugarsyncFilesVC::getAllFiles() {
     sugarSync->getFolderContentsWithURL(
         *SugarSyncCollection->contents,
         [weakSelf = weakAs<SugarsyncFilesVC>()](std::vector<SugarSyncFolderEntry> entries,
-                                                std::optional<SugarSyncError>) {
+                                                std::optional<SugarSyncError> error) {
+            tellListingFailure(error);
             auto self = weakSelf.lock();
             if (!self) return;
             self->showEntries(entries);

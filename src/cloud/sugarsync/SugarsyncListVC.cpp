@@ -40,7 +40,8 @@ void SugarsyncListVC::listMagicBriefcase(const std::shared_ptr<SugarSyncClient>&
             if (!self->magicBriefcaseurl) return self->listingEnded();
             sugarSync->getFolderContentsWithURL(
                 self->magicBriefcaseurl->URLByAppendingPathComponent("contents"),
-                [weakSelf](std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError>) {
+                [weakSelf](std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError> error) {
+                    tellListingFailure(error);
                     auto self = weakSelf.lock();
                     if (!self) return;
                     self->showEntries(entries);

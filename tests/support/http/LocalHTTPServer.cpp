@@ -157,7 +157,18 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
         if (record.bodyStream) record.bodyStream->append(request.body);
     }
     answer(record, chosen, response);
-    applyDeliveryKnobs(response, current);
+    Knobs delivery = current;
+    if (!aimedAt(current, record)) {
+        delivery.hostileManner = HostileManner::none;
+        delivery.cutWithoutLength.reset();
+    }
+    applyDeliveryKnobs(response, delivery);
+}
+
+bool LocalHTTPServer::aimedAt(const Knobs& knobs, const RecordedRequest& request) {
+    if (!knobs.hostileAim) return true;
+    const auto& [method, pathPrefix] = *knobs.hostileAim;
+    return (method.empty() || method == request.method) && request.path.starts_with(pathPrefix);
 }
 
 const LocalHTTPServer::RegisteredRoute* LocalHTTPServer::routeFor(RecordedRequest& request) const {
@@ -178,6 +189,7 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
     std::optional<std::pair<int, std::shared_ptr<const std::string>>> forced;
     std::string forcedLocation;
     double delay = 0;
+    bool aimed = true;
     {
         std::unique_lock lock(mutex_);
         requests_.push_back(request);
@@ -185,7 +197,8 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
         const std::size_t holdUntil = knobs_.holdUntilCount;
         changed_.wait_for(lock, ::seconds(10), [&] { return stopping_ || requests_.size() >= holdUntil; });
         changed_.wait(lock, [this] { return stopping_ || !knobs_.answersHeld; });
-        if (knobs_.forcedCount > 0) {
+        aimed = aimedAt(knobs_, request);
+        if (knobs_.forcedCount > 0 && aimed) {
             --knobs_.forcedCount;
             forced.emplace(knobs_.forcedStatus, knobs_.forcedBody);
             forcedLocation = knobs_.forcedLocation;
@@ -197,7 +210,7 @@ void LocalHTTPServer::answer(RecordedRequest& request, const RegisteredRoute* ch
         response.status = 503;
         return;
     }
-    if (!forced && knobs().hostileManner == HostileManner::interimWithoutEnd) {
+    if (!forced && aimed && knobs().hostileManner == HostileManner::interimWithoutEnd) {
         answerInterimWithoutEnd(response);
     } else if (forced) {
         response.status = forced->first;
@@ -315,6 +328,12 @@ void LocalHTTPServer::clearRequests() {
 void LocalHTTPServer::setCutWithoutLength(std::optional<std::size_t> bytes) {
     std::lock_guard lock(mutex_);
     knobs_.cutWithoutLength = bytes;
+}
+
+void LocalHTTPServer::aimHostileAnswersAt(
+    std::optional<std::pair<std::string, std::string>> methodAndPathPrefix) {
+    std::lock_guard lock(mutex_);
+    knobs_.hostileAim = std::move(methodAndPathPrefix);
 }
 
 void LocalHTTPServer::setHostileManner(HostileManner manner) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Reads a request body as it arrives, for a route that checks bodies too long to keep (uploads).
@@ -116,6 +117,10 @@ class LocalHTTPServer {
     void setCutWithoutLength(std::optional<std::size_t> bytes);
     // Answers every request in that manner from now on (none: as the routes say).
     void setHostileManner(HostileManner manner);
+    // Aims the forced answers, the hostile manner and the cut without a length at the requests of that
+    // method ("" any) whose path begins with pathPrefix; the others are answered as the routes say. nullopt:
+    // every request.
+    void aimHostileAnswersAt(std::optional<std::pair<std::string, std::string>> methodAndPathPrefix);
     // Sends answer bodies in chunks of chunkBytes with a pause after each.
     void setResponsePace(std::size_t chunkBytes, double pauseSeconds);
     // Pauses after each block (4 KB) of a request body it reads.
@@ -144,6 +149,7 @@ class LocalHTTPServer {
         std::optional<std::size_t> dropAfterBodyBytes;
         std::optional<std::size_t> cutWithoutLength;
         HostileManner hostileManner = HostileManner::none;
+        std::optional<std::pair<std::string, std::string>> hostileAim;
         std::size_t paceChunkBytes = 0;
         double pacePause = 0;
         double requestBodyPause = 0;
@@ -164,6 +170,8 @@ class LocalHTTPServer {
     const RegisteredRoute* routeFor(RecordedRequest& request) const;
     void answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response);
     void applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs);
+    // Whether the hostile knobs apply to the request.
+    static bool aimedAt(const Knobs& knobs, const RecordedRequest& request);
     void answerInterimWithoutEnd(httplib::Response& response);
     static void cutMidBody(httplib::Response& response);
     Knobs knobs() const;

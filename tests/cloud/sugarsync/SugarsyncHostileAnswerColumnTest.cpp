@@ -1,0 +1,152 @@
+#include "cloud/sugarsync/SugarsyncScreenTestSupport.h"
+
+#include "support/ConsoleCapture.h"
+#include "support/HostileAnswerTable.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr std::size_t sugarSyncListedBytes = 4000;
+
+using Aim = std::optional<std::pair<std::string, std::string>>;
+
+// The requests of each step: the hostile answers are aimed at them, so the step's own request meets them
+// (an upload's file creation and the sign-in are answered well).
+Aim sugarSyncStepRequests(RoadStep step) {
+    switch (step) {
+    case RoadStep::Upload:
+        return Aim{{"PUT", "/file/"}};
+    case RoadStep::Download:
+        return Aim{{"GET", "/file/"}};
+    case RoadStep::Listing:
+        return Aim{{"GET", "/folder/"}};
+    case RoadStep::NewFolder:
+        return Aim{{"POST", "/folder/"}};
+    case RoadStep::Delete:
+    case RoadStep::Rename:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The SugarSync column of the table of hostile answers: the browsers' own toolbar, rows and prompts against
+// the fake service, which answers well until the case turns the step's requests hostile, just before the
+// step.
+class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
+                                         public testing::WithParamInterface<HostileCase> {
+  protected:
+    void SetUp() override {
+        SugarsyncScreenTest::SetUp();
+        storeSignIn();
+    }
+    void turnServiceHostile(const HostileCase& hostileCase) {
+        service->server().aimHostileAnswersAt(sugarSyncStepRequests(hostileCase.step));
+        turnHostile(service->server(), hostileCase.answer, sugarSyncListedBytes / 2);
+    }
+    bool errorShown() const {
+        const auto texts = alertViewTexts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [](const std::string& text) { return text.starts_with("Error / "); }) ||
+               (driver.alert() && driver.alert()->alertTitle == "Error");
+    }
+    std::string told() const {
+        std::string text;
+        for (const auto& shown : alertViewTexts())
+            text += shown + "; ";
+        if (auto alert = driver.alert())
+            text += alert->alertTitle.value_or("") + " / " + alert->message.value_or("");
+        return text;
+    }
+
+    HostileOutcome run(const HostileCase& hostileCase) {
+        HostileOutcome outcome;
+        const std::string briefcase = service->magicBriefcaseURL();
+        const std::string takes = service->addFolder(briefcase, "Takes");
+        service->addFile(takes, "take.mp3", "audio/mpeg", std::string(sugarSyncListedBytes, 't'));
+        std::shared_ptr<UploadList> uploads;
+        if (hostileCase.step == RoadStep::Upload) {
+            writeTextFile(documents() + "/up.mp3", std::string(3000, 'u'));
+            uploads = std::make_shared<UploadList>(
+                UploadList{std::make_shared<File>(URL::fileURLWithPath(documents() + "/up.mp3"))});
+        }
+        showRoot(uploads);
+        if (hostileCase.step == RoadStep::Listing) {
+            turnServiceHostile(hostileCase);
+            auto browser = openFolder("Takes");
+            outcome.endedWithinLimit = stepEndsWithinLimit([&] {
+                return until([&] { return console.contains("Listing failed: ") || !fileTitles().empty(); });
+            });
+            // The browser tells a listing that failed by its console line.
+            outcome.told = console.contains("Listing failed: ") ? "console: Listing failed" : told();
+            outcome.failureTold = console.contains("Listing failed: ");
+            outcome.keptOrReportedDone = !fileTitles().empty();
+            return outcome;
+        }
+        auto browser = openFolder("Takes");
+        EXPECT_EQ(fileTitles(), std::vector<std::string>{"take.mp3"});
+        turnServiceHostile(hostileCase);
+        switch (hostileCase.step) {
+        case RoadStep::Upload:
+            EXPECT_TRUE(driver.tap("sugarsync.upload"));
+            outcome.endedWithinLimit = stepEndsWithinLimit([&] { return until([&] { return closed(); }); });
+            outcome.told = told();
+            outcome.failureTold = errorShown();
+            // The browser closes after its last file; without a word, every file was stored.
+            outcome.keptOrReportedDone = closed() && !errorShown();
+            break;
+        case RoadStep::Download:
+            EXPECT_TRUE(driver.tapRow(1, 0));
+            EXPECT_TRUE(driver.tapAlertButton("Yes"));
+            outcome.endedWithinLimit = stepEndsWithinLimit([&] {
+                return until(
+                    [&] { return errorShown() || std::filesystem::exists(documents() + "/take.mp3"); });
+            });
+            outcome.told = told();
+            outcome.failureTold = errorShown();
+            outcome.keptOrReportedDone = std::filesystem::exists(documents() + "/take.mp3");
+            break;
+        case RoadStep::NewFolder: {
+            EXPECT_TRUE(driver.tap("sugarsync.addFolder"));
+            const auto& shown = UIApplication::sharedApplication().visibleAlertViews();
+            EXPECT_EQ(shown.size(), 1u);
+            if (shown.empty()) break;
+            shown.front()->textFieldAtIndex(0)->text = "Interviews";
+            EXPECT_TRUE(driver.tapAlertButton("OK"));
+            outcome.endedWithinLimit = stepEndsWithinLimit(
+                [&] { return until([&] { return errorShown() || !folderTitles().empty(); }); });
+            outcome.told = told();
+            outcome.failureTold = errorShown();
+            outcome.keptOrReportedDone = !folderTitles().empty();
+            break;
+        }
+        case RoadStep::Listing:
+        case RoadStep::Delete:
+        case RoadStep::Rename:
+            ADD_FAILURE() << "not a step of this column";
+            break;
+        }
+        return outcome;
+    }
+
+    HostileLimits limits;
+    ConsoleCapture console;
+};
+
+std::optional<std::string> sugarSyncNotApplicable(const HostileCase& hostileCase) {
+    if (hostileCase.step == RoadStep::Delete || hostileCase.step == RoadStep::Rename)
+        return "the SugarSync browser deletes and renames nothing";
+    if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
+    return std::nullopt;
+}
+
+TEST_P(SugarsyncHostileAnswerColumnTest, Cell) {
+    runHostileCell(GetParam(), sugarSyncNotApplicable,
+                   [&](const HostileCase& hostileCase) { return run(hostileCase); });
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileAnswers, SugarsyncHostileAnswerColumnTest,
+                         testing::ValuesIn(hostileAnswerTable()), HostileCaseName());
+
+} // namespace
