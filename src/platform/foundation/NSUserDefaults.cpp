@@ -70,7 +70,9 @@ Result<void> NSUserDefaults::write() {
     if (!savesToFile_) return Error{status_.reason, EPERM};
     auto written =
         writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
-    if (!written) consoleLog(lastPathComponent(filePath_) + " could not be saved: " + written.error().localizedDescription);
+    if (!written)
+        consoleLog(lastPathComponent(filePath_) +
+                   " could not be saved: " + written.error().localizedDescription);
     return written;
 }
 

@@ -35,12 +35,18 @@ std::optional<std::string> notApplicable(const HostileCase& hostileCase) {
 // The command each step of the road turns on.
 std::string commandOf(RoadStep step) {
     switch (step) {
-    case RoadStep::Upload: return "STOR";
-    case RoadStep::Download: return "RETR";
-    case RoadStep::Listing: return "LIST";
-    case RoadStep::NewFolder: return "MKD";
-    case RoadStep::Delete: return "DELE";
-    case RoadStep::Rename: return "RNFR";
+    case RoadStep::Upload:
+        return "STOR";
+    case RoadStep::Download:
+        return "RETR";
+    case RoadStep::Listing:
+        return "LIST";
+    case RoadStep::NewFolder:
+        return "MKD";
+    case RoadStep::Delete:
+        return "DELE";
+    case RoadStep::Rename:
+        return "RNFR";
     }
     return "";
 }
@@ -53,8 +59,9 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
         FTPScreenTest::SetUp();
         storeLogin(FTPTestServer::writer);
         traces_ = NSNotificationCenter::defaultCenter().addObserverForName(
-            FTPTraceNotification, nullptr, nullptr,
-            [this](const NSNotification& notification) { traced_.push_back(notification.userInfo.value("line", "")); });
+            FTPTraceNotification, nullptr, nullptr, [this](const NSNotification& notification) {
+                traced_.push_back(notification.userInfo.value("line", ""));
+            });
     }
     void TearDown() override {
         NSNotificationCenter::defaultCenter().removeObserver(traces_);
@@ -82,7 +89,8 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
             EXPECT_TRUE(driver.tap("ftp.uploadButton"));
             ended = static_cast<bool>(
                 until([&] { return alertTitle() == "Error" || root->presentedViewController() == nullptr; }));
-            outcome.keptOrReportedDone = std::find(traced_.begin(), traced_.end(), "Uploaded up.mp3") != traced_.end();
+            outcome.keptOrReportedDone =
+                std::find(traced_.begin(), traced_.end(), "Uploaded up.mp3") != traced_.end();
             break;
         }
         case RoadStep::Download: {
@@ -91,7 +99,8 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
             EXPECT_TRUE(driver.tapAlertButton("Yes"));
             ended = static_cast<bool>(untilQuiet()) && !browser->isDownloadingFile;
             for (const auto& item : fs::directory_iterator(documents()))
-                if (item.path().filename().string().find("remote") != std::string::npos) outcome.keptOrReportedDone = true;
+                if (item.path().filename().string().find("remote") != std::string::npos)
+                    outcome.keptOrReportedDone = true;
             break;
         }
         case RoadStep::Listing: {
@@ -139,7 +148,8 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
     NSNotificationCenter::ObserverToken traces_{};
 };
 
-class FTPHostileAnswerTest : public FTPHostileAnswerTestBase, public testing::WithParamInterface<HostileCase> {
+class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
+                             public testing::WithParamInterface<HostileCase> {
   protected:
     // Sets the server to give the case's answer.
     void answer(const HostileCase& hostileCase) {
@@ -187,7 +197,8 @@ TEST_P(FTPHostileAnswerTest, Cell) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(FTP, FTPHostileAnswerTest, testing::ValuesIn(hostileAnswerTable()), HostileCaseName());
+INSTANTIATE_TEST_SUITE_P(FTP, FTPHostileAnswerTest, testing::ValuesIn(hostileAnswerTable()),
+                         HostileCaseName());
 
 // Every step whose command is never answered ends within the lowered reply limit, told.
 class FTPReplyNeverComes : public FTPHostileAnswerTestBase, public testing::WithParamInterface<RoadStep> {};
@@ -197,12 +208,15 @@ TEST_P(FTPReplyNeverComes, Cell) {
     putStepFiles(step);
     server->neverAnswer(commandOf(step));
     const HostileOutcome outcome = runStep(step);
-    expectCellHolds(HostileCase{HostileAnswer::ServerError, step, roadStepName(step) + "_NeverAnswered"}, outcome);
+    expectCellHolds(HostileCase{HostileAnswer::ServerError, step, roadStepName(step) + "_NeverAnswered"},
+                    outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(FTP, FTPReplyNeverComes,
                          testing::Values(RoadStep::Upload, RoadStep::Download, RoadStep::Listing,
                                          RoadStep::NewFolder, RoadStep::Delete),
-                         [](const testing::TestParamInfo<RoadStep>& info) { return roadStepName(info.param); });
+                         [](const testing::TestParamInfo<RoadStep>& info) {
+                             return roadStepName(info.param);
+                         });
 
 } // namespace

@@ -127,11 +127,13 @@ TEST(NSUserDefaultsTest, ItsConsoleLinesNameItsOwnFile) {
         writeTextFile(path, "{\"tracking\": fal");
         ConsoleCapture console;
         NSUserDefaults defaults(path);
-        EXPECT_TRUE(console.contains(name + " could not be read: " + path + " is damaged and was moved aside to "))
+        EXPECT_TRUE(
+            console.contains(name + " could not be read: " + path + " is damaged and was moved aside to "))
             << name;
         std::filesystem::create_directory(path);
         NSUserDefaults again(path);
-        EXPECT_TRUE(console.contains(name + " could not be read: " + path + " is not a regular file; it is left as it is"))
+        EXPECT_TRUE(console.contains(name + " could not be read: " + path +
+                                     " is not a regular file; it is left as it is"))
             << name;
         for (const auto& line : console.lines())
             EXPECT_EQ(line.rfind(name, 0), 0u) << line;
