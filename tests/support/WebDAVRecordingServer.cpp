@@ -51,6 +51,7 @@ void WebDAVRecordingServer::writeScript() const {
                                 {"body", answer.body},     {"delay", answer.delay}};
         if (!answer.bodyFile.empty()) entry["bodyFile"] = answer.bodyFile;
         entry["holdUntilInFlight"] = answer.holdUntilInFlight;
+        entry["held"] = answer.held;
         entry["delivery"] = answer.delivery;
         entry["sentBytes"] = answer.sentBytes;
         script["answers"].push_back(entry);

@@ -38,6 +38,8 @@ struct WebDAVScriptedAnswer {
     double delay = 0;
     // Held until this many requests have been in flight at once (30 s at most), when above 0.
     int holdUntilInFlight = 0;
+    // Held until setAnswers no longer holds it (30 s at most), then answered as the answers then say.
+    bool held = false;
     // How it is sent: "whole", "interimWithoutEnd", "cutMidBody" or "noLength" (with sentBytes of the body);
     // see tests/support/webdav_recording_server.py.
     std::string delivery = "whole";

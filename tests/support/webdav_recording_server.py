@@ -9,9 +9,10 @@ FOLDER/answers.json, read at each request (the test replaces it whole), holds
             "extraChallenges": [WWW-Authenticate values sent before the usual one],
             "offerUsualChallenge": true or false}   (optional)
   "answers": [{"method", "target", "status", "headers": {}, "body" or "bodyFile", "delay", "holdUntilInFlight",
-               "delivery"}]
+               "held", "delivery"}]
 "holdUntilInFlight" holds the answer until that many requests have been in flight at once (30 s at most):
-a client's concurrency shows however slowly its requests come.
+a client's concurrency shows however slowly its requests come. A "held" answer waits until the answer file
+no longer holds the request (30 s at most), then goes as the file then says.
 "delivery" is how the answer is sent: "whole" (the default); "interimWithoutEnd" ("102 Processing" every
 50 ms and never a final answer, until the client hangs up or 30 s pass); "cutMidBody" (the whole length
 promised, half the body sent, then the connection closed; an empty body is sent as 200 promising 2 KB);
@@ -171,6 +172,10 @@ class Handler(BaseHTTPRequestHandler):
         body = self.read_body()
         settings = configuration()
         status, headers, answer, delay, delivery = self.choose_answer(settings)
+        held_since = time.monotonic()
+        while delivery.get("held") and time.monotonic() - held_since < HOLD_SECONDS:
+            time.sleep(0.01)
+            status, headers, answer, delay, delivery = self.choose_answer(configuration())
         if delay:
             time.sleep(delay)
         hold = delivery.get("holdUntilInFlight", 0)

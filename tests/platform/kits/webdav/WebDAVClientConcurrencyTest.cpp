@@ -54,7 +54,8 @@ TEST(WebDAVClientConcurrencyTest, RunsFiveRequestsAtOnceAndReportsEachOnceOnTheM
 TEST(WebDAVClientConcurrencyTest, CancelledRequestsAndAGoneClientReportNothingAndLeaveNoFile) {
     WebDAVRecordingServer server;
     TemporaryFolder local;
-    server.setAnswers({{"GET", "*", 200, {}, std::string(100000, 'x'), "", 0.3}});
+    // Held, so nothing is answered before the cancellations however slowly this thread runs.
+    server.setAnswers({{"GET", "*", 200, {}, std::string(100000, 'x'), "", 0, 0, true}});
     auto recorder = std::make_shared<WebDAVReportRecorder>();
     auto client = clientFor(server);
     std::vector<std::shared_ptr<WebDAVRequest>> requests;
