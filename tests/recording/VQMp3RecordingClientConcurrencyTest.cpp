@@ -324,17 +324,30 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, HundredStartPauseCyclesMakeOneDecoda
     const std::string path = documents() + "/cycles.mp3";
     client.setCurrentMp3File(path);
     recordTone(testSampleRate / 4);
-    useInput(endlessFastTone());
     std::uintmax_t size = std::filesystem::file_size(path);
     for (int cycle = 0; cycle < 100; ++cycle) {
-        ASSERT_TRUE(client.start());
-        client.pause();
+        // Most segments pause at once, with whatever sound they got, often none on a busy machine; every
+        // tenth records a short tone whole, so the file surely joins many streams.
+        const bool toned = cycle % 10 == 0;
+        if (toned) {
+            recordTone(frameLength);
+            ASSERT_FALSE(HasFatalFailure()) << "cycle " << cycle;
+        } else {
+            useInput(endlessFastTone());
+            ASSERT_TRUE(client.start());
+            client.pause();
+        }
         ASSERT_FALSE(client.lastError());
         // Each segment adds one whole stream, or nothing when it got no sound before the pause.
         const auto grown = std::filesystem::file_size(path);
-        EXPECT_GE(grown, size) << "cycle " << cycle;
+        if (toned) {
+            EXPECT_GT(grown, size) << "cycle " << cycle;
+        } else {
+            EXPECT_GE(grown, size) << "cycle " << cycle;
+        }
         size = grown;
     }
+    EXPECT_TRUE(endsOnAWholeFrame(path));
     EXPECT_EQ(mp3ValidatorComplaints(path), "");
     EXPECT_FALSE(decodeWithFFmpeg(path).monoFrames.empty());
 }

@@ -188,6 +188,10 @@ void FTPTestServer::neverAnswer(const std::string& command) {
     writeFile(control_.file("answers/" + command), "silent");
 }
 
+void FTPTestServer::holdAnswer(const std::string& command) {
+    writeFile(control_.file("answers/" + command), "held");
+}
+
 void FTPTestServer::cutDataMidway(const std::string& command) {
     writeFile(control_.file("answers/" + command), "cut");
 }

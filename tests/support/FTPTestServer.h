@@ -58,10 +58,12 @@ class FTPTestServer {
 
     // Hostile answers to one command (its name in capitals: "RETR", "SIZE", "LIST", "STOR", "MKD", "DELE",
     // "RMD", ...), until answerNormally: the reply given instead of doing it ("502 Not implemented.",
-    // "213 99"), no reply ever, or the command run with its data connection broken off after the first
-    // bytes (half a file or listing sent, or the first bytes of a file received) and a 426 reply.
+    // "213 99"), no reply ever, no reply until answerNormally (then it runs; 30 s at most), or the command
+    // run with its data connection broken off after the first bytes (half a file or listing sent, or the
+    // first bytes of a file received) and a 426 reply.
     void answerWith(const std::string& command, const std::string& reply);
     void neverAnswer(const std::string& command);
+    void holdAnswer(const std::string& command);
     void cutDataMidway(const std::string& command);
     void answerNormally(const std::string& command);
 

@@ -50,6 +50,8 @@ void WebDAVRecordingServer::writeScript() const {
                                 {"status", answer.status}, {"headers", answer.headers},
                                 {"body", answer.body},     {"delay", answer.delay}};
         if (!answer.bodyFile.empty()) entry["bodyFile"] = answer.bodyFile;
+        entry["holdUntilInFlight"] = answer.holdUntilInFlight;
+        entry["held"] = answer.held;
         entry["delivery"] = answer.delivery;
         entry["sentBytes"] = answer.sentBytes;
         script["answers"].push_back(entry);

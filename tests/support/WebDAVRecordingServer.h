@@ -17,7 +17,7 @@ struct WebDAVRecordedRequest {
     std::map<std::string, std::string> headers; // names in lower case
     std::size_t bodyLength = 0;
     std::string body; // "" when 64 KB or longer
-    int inFlight = 0; // requests being answered when it arrived, itself included
+    int inFlight = 0; // requests being answered when it arrived, itself included (answered: answer sent)
     int status = 0;
 
     // The value of that field (any case), or "".
@@ -36,6 +36,10 @@ struct WebDAVScriptedAnswer {
     std::string bodyFile;
     // Seconds to wait before answering.
     double delay = 0;
+    // Held until this many requests have been in flight at once (30 s at most), when above 0.
+    int holdUntilInFlight = 0;
+    // Held until setAnswers no longer holds it (30 s at most), then answered as the answers then say.
+    bool held = false;
     // How it is sent: "whole", "interimWithoutEnd", "cutMidBody" or "noLength" (with sentBytes of the body);
     // see tests/support/webdav_recording_server.py.
     std::string delivery = "whole";

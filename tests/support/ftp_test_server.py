@@ -17,6 +17,7 @@ CONFIG may also hold "answers", a folder of hostile answers: a file there named 
 in capitals, "RETR", "SIZE", ...) makes the server answer that command as the file says instead:
     reply CODE TEXT   the reply "CODE TEXT", and nothing is done
     silent            no reply at all, ever
+    held              no reply until the file is gone (30 s at most); then the command runs as usual
     cut               the command runs, but its data connection breaks off after the first bytes
                       (half of a file or listing sent, or the first bytes of a file received) with 426
 """
@@ -31,6 +32,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
+HOLD_SECONDS = 30
 PATH_COMMANDS = {"CWD", "XCWD", "LIST", "NLST", "MLSD", "MLST", "RETR", "STOR", "STOU", "APPE", "DELE",
                  "RMD", "XRMD", "MKD", "XMKD", "SIZE", "MDTM", "RNFR", "RNTO", "STAT"}
 
@@ -99,8 +101,14 @@ class RecordingHandler(FTPHandler):
         with open(path) as answer:
             return answer.read().strip()
 
-    def pre_process_command(self, line, cmd, arg):
+    def pre_process_command(self, line, cmd, arg, held_since=None):
         answer = self.hostile_answer(cmd)
+        if answer == "held":
+            held_since = held_since if held_since is not None else time.monotonic()
+            if time.monotonic() - held_since < HOLD_SECONDS:
+                self.call_later(0.01, self.pre_process_command, line, cmd, arg, held_since)
+                return
+            answer = None
         self.cut_data = answer == "cut"
         if answer == "silent":
             logging.getLogger("pyftpdlib").info("SILENT\t%s", cmd)

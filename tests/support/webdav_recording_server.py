@@ -8,7 +8,11 @@ FOLDER/answers.json, read at each request (the test replaces it whole), holds
   "login": {"scheme": "basic" or "digest", "user", "password", "realm", "algorithm", "qop",
             "extraChallenges": [WWW-Authenticate values sent before the usual one],
             "offerUsualChallenge": true or false}   (optional)
-  "answers": [{"method", "target", "status", "headers": {}, "body" or "bodyFile", "delay", "delivery"}]
+  "answers": [{"method", "target", "status", "headers": {}, "body" or "bodyFile", "delay", "holdUntilInFlight",
+               "held", "delivery"}]
+"holdUntilInFlight" holds the answer until that many requests have been in flight at once (30 s at most):
+a client's concurrency shows however slowly its requests come. A "held" answer waits until the answer file
+no longer holds the request (30 s at most), then goes as the file then says.
 "delivery" is how the answer is sent: "whole" (the default); "interimWithoutEnd" ("102 Processing" every
 50 ms and never a final answer, until the client hangs up or 30 s pass); "cutMidBody" (the whole length
 promised, half the body sent, then the connection closed; an empty body is sent as 200 promising 2 KB);
@@ -20,7 +24,8 @@ seconds; without one: PROPFIND 207 listing the requested folder alone, PUT and M
 
 FOLDER/requests.log gets one JSON object per line for each request, written just before its answer:
 method, target, headers (names in lower case), bodyLength, body (as text when under 64 KB, else ""),
-inFlight (the requests being answered when it arrived, itself included) and status.
+inFlight (the requests being answered when it arrived, itself included; a request stops counting as its
+final answer goes out, before the client can read it) and status.
 Prints the port on the first line of stdout.
 """
 import base64
@@ -39,6 +44,9 @@ NONCE = secrets.token_hex(16)
 OPAQUE = secrets.token_hex(8)
 LOCK = threading.Lock()
 IN_FLIGHT = [0]
+MOST_IN_FLIGHT = [0]
+IN_FLIGHT_CHANGED = threading.Condition(LOCK)
+HOLD_SECONDS = 30
 
 HASHES = {"MD5": hashlib.md5, "SHA-256": hashlib.sha256, "SHA-512-256": lambda: hashlib.new("sha512_256")}
 
@@ -140,21 +148,40 @@ class Handler(BaseHTTPRequestHandler):
     def answer(self):
         with LOCK:
             IN_FLIGHT[0] += 1
+            MOST_IN_FLIGHT[0] = max(MOST_IN_FLIGHT[0], IN_FLIGHT[0])
+            IN_FLIGHT_CHANGED.notify_all()
             in_flight = IN_FLIGHT[0]
+        self.in_flight = True
         try:
             self.answer_request(in_flight)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
         finally:
-            with LOCK:
-                IN_FLIGHT[0] -= 1
+            self.leave_flight()
+
+    def leave_flight(self):
+        # Before the answer goes out: once the client has it, the request it sends next may arrive before
+        # this thread runs again.
+        if not self.in_flight:
+            return
+        self.in_flight = False
+        with LOCK:
+            IN_FLIGHT[0] -= 1
 
     def answer_request(self, in_flight):
         body = self.read_body()
         settings = configuration()
         status, headers, answer, delay, delivery = self.choose_answer(settings)
+        held_since = time.monotonic()
+        while delivery.get("held") and time.monotonic() - held_since < HOLD_SECONDS:
+            time.sleep(0.01)
+            status, headers, answer, delay, delivery = self.choose_answer(configuration())
         if delay:
             time.sleep(delay)
+        hold = delivery.get("holdUntilInFlight", 0)
+        if hold:
+            with IN_FLIGHT_CHANGED:
+                IN_FLIGHT_CHANGED.wait_for(lambda: MOST_IN_FLIGHT[0] >= hold, timeout=HOLD_SECONDS)
         record = {
             "method": self.command, "target": self.path,
             "headers": {name.lower(): value for name, value in self.headers.items()},
@@ -165,6 +192,8 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(FOLDER, "requests.log"), "a", encoding="utf-8") as log:
                 log.write(json.dumps(record) + "\n")
         kind = delivery.get("delivery", "whole")
+        if kind != "interimWithoutEnd":
+            self.leave_flight()
         if kind == "interimWithoutEnd":
             self.close_connection = True
             for _ in range(600):

@@ -69,11 +69,14 @@ TEST_F(PutControllerTest, AnEmptyFileSucceedsAndBadInputsFail) {
 TEST_F(PutControllerTest, ATapWhileSendingChangesNothing) {
     auto put = showPut();
     fill(*put, server->location(), FTPTestServer::writer);
+    // The small file would otherwise be sent before the second tap whenever the test thread is slow.
+    server->holdAnswer("STOR");
     ASSERT_TRUE(driver.tap("put.picture0"));
     const auto running = put->networkStream;
     ASSERT_TRUE(running);
     ASSERT_TRUE(driver.tap("put.picture2"));
     EXPECT_EQ(put->networkStream, running);
+    server->answerNormally("STOR");
     ASSERT_TRUE(untilDone(*put));
     EXPECT_TRUE(onServer("picture0.png"));
     EXPECT_FALSE(onServer("picture2.png"));

@@ -18,7 +18,10 @@ std::shared_ptr<WebDAVClient> clientFor(const WebDAVRecordingServer& server) {
 TEST(WebDAVClientConcurrencyTest, RunsFiveRequestsAtOnceAndReportsEachOnceOnTheMainThread) {
     WebDAVRecordingServer server;
     TemporaryFolder local;
-    server.setAnswers({{"GET", "*", 200, {}, "slow", "", 1.0}});
+    // Each answer waits until as many requests as the client may run have been in flight at once, so the
+    // count shows however slowly they come; one more at once would show in the count too.
+    server.setAnswers(
+        {{"GET", "*", 200, {}, "slow", "", 0, static_cast<int>(WebDAVClient::maximumConcurrentRequests)}});
     auto client = clientFor(server);
     auto recorder = std::make_shared<WebDAVReportRecorder>();
     std::vector<std::shared_ptr<WebDAVRequest>> requests;
@@ -51,7 +54,8 @@ TEST(WebDAVClientConcurrencyTest, RunsFiveRequestsAtOnceAndReportsEachOnceOnTheM
 TEST(WebDAVClientConcurrencyTest, CancelledRequestsAndAGoneClientReportNothingAndLeaveNoFile) {
     WebDAVRecordingServer server;
     TemporaryFolder local;
-    server.setAnswers({{"GET", "*", 200, {}, std::string(100000, 'x'), "", 0.3}});
+    // Held, so nothing is answered before the cancellations however slowly this thread runs.
+    server.setAnswers({{"GET", "*", 200, {}, std::string(100000, 'x'), "", 0, 0, true}});
     auto recorder = std::make_shared<WebDAVReportRecorder>();
     auto client = clientFor(server);
     std::vector<std::shared_ptr<WebDAVRequest>> requests;
