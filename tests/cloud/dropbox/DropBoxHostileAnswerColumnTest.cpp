@@ -108,14 +108,8 @@ class DropBoxHostileAnswerColumnTest : public DropBoxBrowserTest,
     HostileLimits limits;
 };
 
-std::optional<std::string> dropBoxNotApplicable(const HostileCase& hostileCase) {
-    if (hostileCase.answer == HostileAnswer::SizeRefused)
-        return "HTTP has no size request to refuse: the listing's size is the declared size";
-    return std::nullopt;
-}
-
 TEST_P(DropBoxHostileAnswerColumnTest, Cell) {
-    runHostileCell(GetParam(), dropBoxNotApplicable,
+    runHostileCell(GetParam(), httpRoadNotApplicable,
                    [&](const HostileCase& hostileCase) { return run(hostileCase); });
 }
 

@@ -188,9 +188,7 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
 std::optional<std::string> webDavNotApplicable(const HostileCase& hostileCase) {
     if (hostileCase.step == RoadStep::Delete || hostileCase.step == RoadStep::Rename)
         return "the WebDAV browser has no delete or rename";
-    if (hostileCase.answer == HostileAnswer::SizeRefused)
-        return "HTTP has no size request to refuse: the listing's size is the declared size";
-    return std::nullopt;
+    return httpRoadNotApplicable(hostileCase);
 }
 
 TEST_P(WebDavHostileAnswerColumnTest, Cell) {
