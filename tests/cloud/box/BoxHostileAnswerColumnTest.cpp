@@ -54,8 +54,11 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
         turnHostile(fake.apiServer(), hostileCase.answer, boxListedBytes / 2);
         if (hostileCase.step == RoadStep::Upload)
             turnHostile(fake.uploadServer(), hostileCase.answer, boxListedBytes / 2);
-        if (hostileCase.step == RoadStep::Download)
+        if (hostileCase.step == RoadStep::Download) {
+            // The download host answers as Box does when it announces no length: the file streamed in chunks.
+            fake.setDownloadLength(FakeBoxService::DownloadLength::unannounced);
             turnHostile(fake.downloadServer(), hostileCase.answer, boxListedBytes / 2);
+        }
     }
     std::string alertTitle() {
         auto alert = driver->alert();
@@ -182,19 +185,10 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
     std::size_t consoleBefore_ = 0;
 };
 
-std::optional<std::string> boxNotApplicable(const HostileCase& hostileCase) {
-    if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
-    if (hostileCase.answer == HostileAnswer::NoLengthCutShort ||
-        hostileCase.answer == HostileAnswer::LongerThanListed)
-        return "not run here: the fake's download host streams the file, which the server's cut and longer "
-               "manners do not reach (the declared size is checked by the one landing every road calls)";
-    return std::nullopt;
-}
-
 TEST_P(BoxHostileAnswerColumnTest, Cell) {
     // The Box browser tells a failed listing, new folder, delete and rename by its console line, as its
     // screen has it; an upload and a download by an alert.
-    runHostileCell(GetParam(), boxNotApplicable,
+    runHostileCell(GetParam(), httpRoadNotApplicable,
                    [&](const HostileCase& hostileCase) { return run(hostileCase); });
 }
 

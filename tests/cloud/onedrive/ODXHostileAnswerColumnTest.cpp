@@ -142,18 +142,8 @@ class ODXHostileAnswerColumnTest : public ODXBrowserTest, public testing::WithPa
     HostileLimits limits;
 };
 
-std::optional<std::string> oneDriveNotApplicable(const HostileCase& hostileCase) {
-    if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
-    if (hostileCase.answer == HostileAnswer::NoLengthCutShort ||
-        hostileCase.answer == HostileAnswer::LongerThanListed)
-        return "not run here: the fake's download host streams the file, which the server's cut and longer "
-               "manners do not reach (the landing's declared size is checked by "
-               "ODXDownloadTest/AFileOfAnotherSizeThanListedIsNotKeptAndIsTold)";
-    return std::nullopt;
-}
-
 TEST_P(ODXHostileAnswerColumnTest, Cell) {
-    runHostileCell(GetParam(), oneDriveNotApplicable,
+    runHostileCell(GetParam(), httpRoadNotApplicable,
                    [&](const HostileCase& hostileCase) { return run(hostileCase); });
 }
 

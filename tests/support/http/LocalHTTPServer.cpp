@@ -157,6 +157,8 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
         if (record.bodyStream) record.bodyStream->append(request.body);
     }
     answer(record, chosen, response);
+    // A route that sets no status answers as httplib then does, with a success; the knobs see it so.
+    if (response.status == -1) response.status = request.ranges.empty() ? 200 : 206;
     Knobs delivery = current;
     if (!aimedAt(current, record)) {
         delivery.hostileManner = HostileManner::none;
@@ -255,8 +257,39 @@ void LocalHTTPServer::cutMidBody(httplib::Response& response) {
         });
 }
 
+void LocalHTTPServer::takeStreamedBody(httplib::Response& response) {
+    if (!response.content_provider_) return;
+    std::string body;
+    bool finished = false;
+    httplib::DataSink sink;
+    sink.write = [&body](const char* bytes, std::size_t length) {
+        body.append(bytes, length);
+        return true;
+    };
+    sink.done = [&finished] { finished = true; };
+    sink.is_writable = [] { return true; };
+    const std::size_t length = response.content_length_;
+    // A provider that gives nothing on a few calls in a row has nothing more to give.
+    for (int idleCalls = 0; !finished && (length == 0 || body.size() < length) && idleCalls < 8;) {
+        const std::size_t before = body.size();
+        if (!response.content_provider_(before, length == 0 ? 0 : length - before, sink)) break;
+        idleCalls = body.size() == before ? idleCalls + 1 : 0;
+    }
+    if (response.content_provider_resource_releaser_) response.content_provider_resource_releaser_(true);
+    response.content_provider_ = nullptr;
+    response.content_provider_resource_releaser_ = nullptr;
+    response.content_length_ = 0;
+    response.is_chunked_content_provider_ = false;
+    response.body = std::move(body);
+}
+
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
     if (knobs.hostileManner == HostileManner::interimWithoutEnd && response.status == 102) return;
+    // The manners below work on the answer's whole body; a streamed one is read out first.
+    if (knobs.hostileManner == HostileManner::cutMidBody ||
+        knobs.hostileManner == HostileManner::longerBody || knobs.cutWithoutLength ||
+        knobs.dropAfterBodyBytes || knobs.paceChunkBytes > 0)
+        takeStreamedBody(response);
     if (knobs.hostileManner == HostileManner::cutMidBody) return cutMidBody(response);
     if (knobs.hostileManner == HostileManner::longerBody && response.status >= 200 && response.status < 300)
         response.body += std::string(1024, 'L');

@@ -46,7 +46,8 @@ struct RecordedRequest {
 
 enum class RequestBodies { kept, countedOnly };
 
-// A manner of answering every request that a hostile or broken server has (setHostileManner).
+// A manner of answering every request that a hostile or broken server has (setHostileManner). The manners
+// and knobs that change a body act on a streamed body (a content provider) as on any other.
 enum class HostileManner {
     none,
     // "102 Processing" every 50 ms after the request, never a final answer; the route is not asked. Ends
@@ -174,6 +175,8 @@ class LocalHTTPServer {
     static bool aimedAt(const Knobs& knobs, const RecordedRequest& request);
     void answerInterimWithoutEnd(httplib::Response& response);
     static void cutMidBody(httplib::Response& response);
+    // Reads a streamed answer's whole body into the answer, so the delivery knobs act on it as on any other.
+    static void takeStreamedBody(httplib::Response& response);
     Knobs knobs() const;
     // Sleeps, but wakes when the server stops; false when it stopped.
     bool pause(double seconds) const;
