@@ -31,6 +31,7 @@ Result<BoxEntry> BoxEntry::fromJSON(const nlohmann::json& value, const std::stri
     auto size = reader->optionalFloat("size");
     if (!size) return size.error();
     entry.size_ = *size;
+    entry.declaredBytes_ = reader->optionalExactCount("size");
     if (auto failure = optional("created_at", entry.createdAt_)) return *failure;
     if (auto failure = optional("modified_at", entry.modifiedAt_)) return *failure;
     if (const nlohmann::json* version = reader->optionalValue("file_version")) {

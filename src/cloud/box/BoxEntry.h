@@ -3,6 +3,7 @@
 #include "cloud/box/BoxFileVersion.h"
 #include "platform/foundation/Data.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ class BoxEntry {
     const std::optional<std::string>& sequence_id() const { return sequenceID_; }
     // Bytes, as the service's number read into 32 bits (sizes above 2^24 lose their lowest digits).
     std::optional<float> size() const { return size_; }
+    // The same "size" member as an exact byte count, for what a download must come to: none unless the
+    // number is a whole count from 0 that fits 64 bits (a fraction or a negative number states no count).
+    std::optional<std::uint64_t> declaredBytes() const { return declaredBytes_; }
     // Timestamps as the service wrote them.
     const std::optional<std::string>& createdAt() const { return createdAt_; }
     const std::optional<std::string>& modifiedAt() const { return modifiedAt_; }
@@ -40,6 +44,7 @@ class BoxEntry {
     std::optional<std::string> etag_;
     std::optional<std::string> sequenceID_;
     std::optional<float> size_;
+    std::optional<std::uint64_t> declaredBytes_;
     std::optional<std::string> createdAt_;
     std::optional<std::string> modifiedAt_;
     std::optional<BoxFileVersion> fileVersion_;

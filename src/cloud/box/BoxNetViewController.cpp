@@ -398,11 +398,10 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
     // The reason is told once the popup is down, so the alert is not presented over it.
     auto failure = std::make_shared<std::string>("no file arrived");
     boxManager->downloadFailureHandler = [failure](const std::string& reason) { *failure = reason; };
-    // The listing's size is exact only below 2^24, where its 32-bit reading keeps every digit.
-    const auto listed = file.size();
-    boxManager->downloadDeclaredSize = listed && *listed > 0 && *listed < 16777216.0f
-                                           ? DeclaredSize::of(static_cast<std::uint64_t>(*listed))
-                                           : DeclaredSize::none();
+    // The listing's exact byte count, not its 32-bit size, which loses digits from 2^24 on.
+    const auto listed = file.declaredBytes();
+    boxManager->downloadDeclaredSize =
+        listed && *listed > 0 ? DeclaredSize::of(*listed) : DeclaredSize::none();
     boxManager->completionHandler = [weak = weakSelf(), failure,
                                      name = file.name](const std::optional<URL>& localURL) {
         DispatchQueue::main().async([weak, localURL, failure, name] {

@@ -84,3 +84,25 @@ Result<std::optional<float>> BoxRecordReader::optionalFloat(const std::string& m
         return typeMismatch(placeOf(member), "a number a 32-bit floating-point value holds");
     return std::optional<float>(static_cast<float>(number));
 }
+
+std::optional<std::uint64_t> BoxRecordReader::optionalExactCount(const std::string& member) const {
+    const nlohmann::json* value = optionalValue(member);
+    if (!value) return std::nullopt;
+    if (value->is_number_unsigned()) {
+        const auto count = value->get<std::uint64_t>();
+        if (count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return count;
+        return std::nullopt;
+    }
+    if (value->is_number_integer()) {
+        const auto count = value->get<std::int64_t>();
+        if (count >= 0) return static_cast<std::uint64_t>(count);
+        return std::nullopt;
+    }
+    if (value->is_number_float()) {
+        // Below 2^53 a double holds every whole number exactly; 2^53 itself may be 2^53 + 1 rounded.
+        const double whole = value->get<double>();
+        if (std::trunc(whole) == whole && whole >= 0 && whole < 9007199254740992.0)
+            return static_cast<std::uint64_t>(whole);
+    }
+    return std::nullopt;
+}

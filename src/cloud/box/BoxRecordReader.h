@@ -27,6 +27,10 @@ class BoxRecordReader {
     Result<std::int64_t> requiredInteger(const std::string& member) const;
     // The nearest 32-bit floating-point value of a number.
     Result<std::optional<float>> optionalFloat(const std::string& member) const;
+    // The number as an exact count: none when the member is missing or is not a whole number from 0 that
+    // fits 64 bits and that its JSON text states exactly (a fraction, a sign or an inexact exponent form
+    // states no count). Never an Error: the member's type is another reader's to check.
+    std::optional<std::uint64_t> optionalExactCount(const std::string& member) const;
     // The member's value; an Error when it is missing or null.
     Result<const nlohmann::json*> requiredValue(const std::string& member) const;
     // The member's value; none when it is missing or null.

@@ -251,6 +251,26 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndW
     EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.pdf"));
 }
 
+// A listed size past 2^24, which its 32-bit reading rounds, still holds a body that ends short without a
+// length: the exact count from the listing is what the download must come to.
+TEST_F(BoxNetViewControllerTransfersTest, ADownloadShortOfALargeListedSizeWithoutALengthIsRefusedAndTold) {
+    signIn();
+    fake.store().createItem("0", "long.pdf", "file", std::string(4000, 'l'), 20000001);
+    fake.setDownloadLength(FakeBoxService::DownloadLength::unannounced);
+    auto screen = open();
+    ASSERT_EQ(screen->arrFiles.size(), 1u);
+    ASSERT_EQ(screen->arrFiles.front().declaredBytes(), 20000001u);
+    const auto before = std::distance(std::filesystem::directory_iterator(documents()), {});
+    screen->downloadFile(screen->arrFiles.front());
+    ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Error"; }));
+    const std::string message = driver->alert()->message.value_or("");
+    EXPECT_NE(message.find("Could not download long.pdf"), std::string::npos) << message;
+    EXPECT_NE(message.find("20000001"), std::string::npos) << message;
+    EXPECT_TRUE(console.contains("⚠️ Download ended without a file"));
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/long.pdf"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);
+}
+
 TEST_F(BoxNetViewControllerTransfersTest, TheDownloadAlertsCancelEndsTheDownloadAndTakesTheAlertDown) {
     signIn();
     fake.store().createItem("0", "minutes.pdf", "file", std::string(50000, 'm'));

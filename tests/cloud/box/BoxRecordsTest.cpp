@@ -1,5 +1,6 @@
 #include "cloud/box/BoxFolderItems.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,42 @@ TEST(BoxRecordsTest, SizesAreReadAsThirtyTwoBitFloatingPointValues) {
     const auto missing = BoxEntry::decode(bytes(R"({"type": "file", "id": "1", "name": "a"})"));
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->size());
+}
+
+// The same member also gives the exact byte count a download must come to, where the number states one.
+TEST(BoxRecordsTest, AWholeSizeIsAlsoKeptAsTheExactByteCount) {
+    const struct {
+        const char* size;
+        std::optional<float> shown;
+        std::optional<std::uint64_t> declared;
+    } cases[] = {
+        {"12345", 12345.0f, 12345},
+        {"20000001", 20000000.0f, 20000001}, // 32 bits lose the last digit; the count keeps it
+        {"16777217", 16777216.0f, 16777217},
+        {"9223372036854775807", 9223372036854775807.0f, 9223372036854775807u},
+        {"0", 0.0f, 0},
+        {"20000001.0", 20000000.0f, 20000001},
+        {"2e7", 20000000.0f, 20000000},
+        {"0.5", 0.5f, std::nullopt},
+        {"20000001.5", 20000002.0f, std::nullopt},
+        {"-1", -1.0f, std::nullopt},
+        {"-20000001", -20000000.0f, std::nullopt},
+        {"18446744073709551615", 18446744073709551615.0f, std::nullopt}, // past the signed 64-bit range
+        {"1e30", 1e30f, std::nullopt},
+        {"9007199254740993.0", 9007199254740992.0f, std::nullopt}, // past what a double counts exactly
+        {"null", std::nullopt, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.size);
+        const auto entry = BoxEntry::decode(
+            bytes(std::string(R"({"type": "file", "id": "1", "name": "a", "size": )") + testCase.size + "}"));
+        ASSERT_TRUE(entry) << entry.error().localizedDescription;
+        EXPECT_EQ(entry->size(), testCase.shown);
+        EXPECT_EQ(entry->declaredBytes(), testCase.declared);
+    }
+    const auto missing = BoxEntry::decode(bytes(R"({"type": "file", "id": "1", "name": "a"})"));
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->declaredBytes());
 }
 
 TEST(BoxRecordsTest, AnyBadPartFailsTheWholeDocumentAndTheErrorNamesIt) {
