@@ -14,6 +14,12 @@ std::string page(const std::string& entry) {
     return R"({"total_count": 1, "entries": [)" + entry + R"(], "offset": 0, "limit": 100})";
 }
 
+// A file entry whose "size" member is written as that JSON text; none writes no member.
+Result<BoxEntry> fileOfSize(const char* size) {
+    const std::string member = size ? std::string(R"(, "size": )") + size : "";
+    return BoxEntry::decode(bytes(R"({"type": "file", "id": "1", "name": "a")" + member + "}"));
+}
+
 } // namespace
 
 TEST(BoxRecordsTest, AListingDecodesEveryFieldOfEveryEntryInOrder) {
@@ -63,12 +69,11 @@ TEST(BoxRecordsTest, SizesAreReadAsThirtyTwoBitFloatingPointValues) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.size);
-        const auto entry = BoxEntry::decode(
-            bytes(std::string(R"({"type": "file", "id": "1", "name": "a", "size": )") + testCase.size + "}"));
+        const auto entry = fileOfSize(testCase.size);
         ASSERT_TRUE(entry) << entry.error().localizedDescription;
         EXPECT_EQ(entry->size(), testCase.expected);
     }
-    const auto missing = BoxEntry::decode(bytes(R"({"type": "file", "id": "1", "name": "a"})"));
+    const auto missing = fileOfSize(nullptr);
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->size());
 }
@@ -98,13 +103,12 @@ TEST(BoxRecordsTest, AWholeSizeIsAlsoKeptAsTheExactByteCount) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.size);
-        const auto entry = BoxEntry::decode(
-            bytes(std::string(R"({"type": "file", "id": "1", "name": "a", "size": )") + testCase.size + "}"));
+        const auto entry = fileOfSize(testCase.size);
         ASSERT_TRUE(entry) << entry.error().localizedDescription;
         EXPECT_EQ(entry->size(), testCase.shown);
         EXPECT_EQ(entry->declaredBytes(), testCase.declared);
     }
-    const auto missing = BoxEntry::decode(bytes(R"({"type": "file", "id": "1", "name": "a"})"));
+    const auto missing = fileOfSize(nullptr);
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->declaredBytes());
 }
