@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URL.h"
@@ -68,18 +69,20 @@ void NSUserDefaults::load() {
 
 Result<void> NSUserDefaults::write() {
     if (!savesToFile_) return Error{status_.reason, EPERM};
-    auto written =
-        writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace), 0600);
-    if (!written)
-        consoleLog(lastPathComponent(filePath_) +
-                   " could not be saved: " + written.error().localizedDescription);
-    return written;
+    return writeFileAtomically(filePath_, stored_.dump(-1, ' ', false, Value::error_handler_t::replace),
+                               privateFileMode);
 }
 
 // Saved compactly: the file is read back by this store only. Text that is not UTF-8 (a name typed or
 // received in another encoding) is saved with replacement characters rather than failing the whole save.
+// A failed save is logged here; setObjectIfSaved hands its failure to the caller, which tells it.
 void NSUserDefaults::save() {
-    lastSaveSucceeded_ = write().ok();
+    auto written = write();
+    lastSaveSucceeded_ = written.ok();
+    // An unreadable file kept in place was told once when it was read.
+    if (!written && savesToFile_)
+        consoleLog(lastPathComponent(filePath_) +
+                   " could not be saved: " + written.error().localizedDescription);
 }
 
 StoredFileStatus NSUserDefaults::fileStatus() const {

@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 
@@ -16,15 +17,14 @@
 namespace {
 constexpr const char* fileName = "keychain.json";
 
-// Why an open keychain folder or file may not be used; "" when it may. Fixes its mode only once it is
-// known to be ours: of this user's, and of its type (a folder 0700, a file 0600).
-std::string checkOwnedAndPrivate(int descriptor, const std::string& path, mode_t type, mode_t mode) {
+// Why the open keychain folder may not be used; "" when it may. Fixes its mode only once it is known to be
+// ours: a folder of this user's. The file inside is checked by the stores' one reader.
+std::string checkOwnedAndPrivateFolder(int descriptor, const std::string& path) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return path + " cannot be read: " + std::strerror(errno);
-    if ((status.st_mode & S_IFMT) != type)
-        return path + (type == S_IFDIR ? " is not a folder" : " is not a file");
+    if (!S_ISDIR(status.st_mode)) return path + " is not a folder";
     if (status.st_uid != ::geteuid()) return path + " belongs to another user";
-    if ((status.st_mode & 07777) != mode && ::fchmod(descriptor, mode) != 0)
+    if ((status.st_mode & 07777) != privateFolderMode && ::fchmod(descriptor, privateFolderMode) != 0)
         return path + " cannot be made private: " + std::strerror(errno);
     return "";
 }
@@ -69,19 +69,19 @@ StoredFile Keychain::readFile() const {
         if (errno == ENOENT) return {};
         return unreadableStoredFile(openingFailure(directory_, errno) + "; it is left as it is");
     }
-    if (auto problem = checkOwnedAndPrivate(folder.get(), directory_, S_IFDIR, 0700); !problem.empty())
+    if (auto problem = checkOwnedAndPrivateFolder(folder.get(), directory_); !problem.empty())
         return unreadableStoredFile(problem + "; it is left as it is");
-    return readStoredFile(folder.get(), directory_, fileName, 0600);
+    return readStoredFile(folder.get(), directory_, fileName, privateFileMode);
 }
 
 bool Keychain::save() {
     if (!savesToFile_) return false;
-    if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(directory_.c_str(), privateFolderMode) != 0 && errno != EEXIST) {
         consoleLog("Keychain folder could not be created: " + directory_);
         return false;
     }
     FileDescriptor folder = openFolder(directory_);
-    std::string problem = folder.isOpen() ? checkOwnedAndPrivate(folder.get(), directory_, S_IFDIR, 0700)
+    std::string problem = folder.isOpen() ? checkOwnedAndPrivateFolder(folder.get(), directory_)
                                           : openingFailure(directory_, errno);
     if (!problem.empty()) {
         consoleLog("Keychain could not be saved: " + problem);
@@ -89,7 +89,7 @@ bool Keychain::save() {
     }
     // A secret that is not UTF-8 is kept with replacement characters rather than failing every save.
     const auto text = items_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    auto written = writeFileAtomicallyIn(folder.get(), directory_, fileName, text, 0600);
+    auto written = writeFileAtomicallyIn(folder.get(), directory_, fileName, text, privateFileMode);
     if (!written) consoleLog("Keychain could not be saved: " + written.error().localizedDescription);
     return written.ok();
 }

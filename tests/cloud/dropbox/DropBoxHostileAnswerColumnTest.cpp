@@ -21,10 +21,7 @@ class DropBoxHostileAnswerColumnTest : public DropBoxBrowserTest,
     }
 
     bool endsWithinLimit(const std::function<bool()>& ended) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool done = until(ended);
-        return done && std::chrono::steady_clock::now() - start <=
-                           std::chrono::duration<double>(HostileLimits::endSeconds);
+        return stepEndsWithinLimit([&] { return until(ended); });
     }
 
     HostileOutcome run(const HostileCase& hostileCase) {

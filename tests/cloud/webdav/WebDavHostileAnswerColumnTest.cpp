@@ -89,10 +89,7 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
 
     // Runs the step's screen until it ends (bounded), and says whether it did within the cell's limit.
     bool endsWithinLimit(const std::function<bool()>& ended) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool done = until(ended);
-        return done && std::chrono::steady_clock::now() - start <=
-                           std::chrono::duration<double>(HostileLimits::endSeconds);
+        return stepEndsWithinLimit([&] { return until(ended); });
     }
 
     bool requestsEnded(const std::shared_ptr<WebDavListController>& browser) {
