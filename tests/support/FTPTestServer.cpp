@@ -46,6 +46,12 @@ std::string unescaped(const std::string& text) {
             continue;
         }
         const char code = text[++index];
+        if (code == 'x' && index + 2 < text.size()) {
+            // A byte of a name that is not UTF-8.
+            plain.push_back(static_cast<char>(std::stoi(text.substr(index + 1, 2), nullptr, 16)));
+            index += 2;
+            continue;
+        }
         plain.push_back(code == 't' ? '\t' : code == 'r' ? '\r' : code == 'n' ? '\n' : code);
     }
     return plain;

@@ -8,8 +8,12 @@ listings), "users" (name, password, permissions) and "anonymousPermissions" ("" 
 Prints the port on the first line of stdout. Besides pyftpdlib's own debug lines, the log gets one
 line per command once its final reply is sent:
     REQUEST<TAB>user<TAB>COMMAND<TAB>path or argument<TAB>reply code
-where a path is the absolute path on the server (the password of PASS is never written).
-A file in "listings" named by the hex of a folder's UTF-8 path holds bytes that a LIST of that folder
+where a path is the absolute path on the server (the password of PASS is never written), its bytes
+that are not UTF-8 written as \xNN.
+
+Names keep their bytes both ways, as on a file system of byte names: a command's path that is not UTF-8
+names exactly those bytes, and listings and replies send a name's bytes as they are on disk.
+A file in "listings" named by the hex of a folder's path bytes holds bytes that a LIST of that folder
 sends instead of the folder's contents; a file of that name plus ".piece" holds a piece size, and the
 bytes then go out in pieces of that size, 5 ms apart.
 
@@ -38,8 +42,9 @@ PATH_COMMANDS = {"CWD", "XCWD", "LIST", "NLST", "MLSD", "MLST", "RETR", "STOR", 
 
 
 def escaped(text):
-    return (text.replace("\\", "\\\\").replace("\t", "\\t").replace("\r", "\\r")
+    text = (text.replace("\\", "\\\\").replace("\t", "\\t").replace("\r", "\\r")
             .replace("\n", "\\n"))
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
 
 
 class PiecesProducer:
@@ -85,6 +90,7 @@ class CuttingDTPHandler(DTPHandler):
 
 
 class RecordingHandler(FTPHandler):
+    unicode_errors = "surrogateescape"
     listings = None
     answers = None
     _request = None
@@ -126,6 +132,10 @@ class RecordingHandler(FTPHandler):
         self._request = (cmd, path)
         super().pre_process_command(line, cmd, arg)
 
+    def push(self, s):
+        # A reply may name a path whose bytes are not UTF-8.
+        super(FTPHandler, self).push(s.encode("utf8", self.unicode_errors))
+
     def respond(self, resp, logfun=logging.debug):
         if self._request is not None and not resp.startswith("1"):
             command, path = self._request
@@ -144,7 +154,7 @@ class RecordingHandler(FTPHandler):
 
     def ftp_LIST(self, path):
         folder = self.fs.fs2ftp(path)
-        fixed = os.path.join(self.listings, folder.encode("utf-8").hex())
+        fixed = os.path.join(self.listings, folder.encode("utf-8", "surrogateescape").hex())
         if not os.path.isfile(fixed) and not self.cut_data:
             return super().ftp_LIST(path)
         if os.path.isfile(fixed):
@@ -170,7 +180,8 @@ class RecordingHandler(FTPHandler):
 def main():
     with open(sys.argv[1]) as file:
         config = json.load(file)
-    logging.basicConfig(filename=config["log"], level=logging.DEBUG, format="%(message)s")
+    logging.basicConfig(filename=config["log"], level=logging.DEBUG, format="%(message)s",
+                        encoding="utf-8", errors="backslashreplace")
     warnings.simplefilter("ignore")  # write rights for anonymous are wanted here
     authorizer = DummyAuthorizer()
     for user in config["users"]:

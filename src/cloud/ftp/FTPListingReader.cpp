@@ -38,6 +38,6 @@ FTPListingReader::Outcome FTPListingReader::readWholeLines(std::vector<FTPListin
 FTPListingEntry entryWithNameReadIn(const FTPListingEntry& entry, NSStringEncoding encoding) {
     if (encoding != NSStringEncoding::utf8) return entry;
     FTPListingEntry copy = entry;
-    copy.name = textFromServerBytes(entry.name);
+    copy.*kCFFTPResourceName = textFromServerBytes(entry.nameBytes);
     return copy;
 }

@@ -26,7 +26,8 @@ class FTPListingReader {
     std::vector<std::uint8_t> pending_;
 };
 
-// The entry with its name read in the encoding, for the FTP screens' listings: with UTF-8, a name that is
-// UTF-8 stays as it is and any other is read as Mac OS Roman (textFromServerBytes); with Mac OS Roman the
-// name stays. The kit's parser reads names by that same rule already, so its entries keep their names.
+// The entry with its name read in the encoding, for the FTP screens' listings: with UTF-8, the name's bytes
+// as they stand when they are UTF-8 and read as Mac OS Roman otherwise (textFromServerBytes); with Mac OS
+// Roman the name stays. The kit's parser reads names by that same rule already, so its entries keep their
+// names. The bytes stay as the server listed them, for every request about the entry.
 FTPListingEntry entryWithNameReadIn(const FTPListingEntry& entry, NSStringEncoding encoding);

@@ -226,8 +226,8 @@ void FTPSettingViewController::showIndicator(const std::string&) {
 
 void FTPSettingViewController::addListEntries(const std::vector<FTPListingEntry>& entries) {
     auto& defaults = NSUserDefaults::standardUserDefaults();
-    if (entries.front().owner) {
-        defaults.setString(*entries.front().owner, FTPSettingKey::hostName);
+    if (const auto& owner = entries.front().*kCFFTPResourceOwner) {
+        defaults.setString(*owner, FTPSettingKey::hostName);
     } else {
         defaults.removeObjectForKey(FTPSettingKey::hostName);
     }

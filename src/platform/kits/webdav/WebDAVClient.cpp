@@ -112,7 +112,7 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     if (!authorization) authorization = authenticator_.authorizationForRequest(method, running.target);
     if (authorization) urlRequest.setValue(*authorization, "Authorization");
     HTTPBody body;
-    std::string listedFolder;
+    WebDAVPath listedFolder;
     switch (request.kind()) {
     case WebDAVRequestKind::propfind:
         urlRequest.setValue("1", "Depth");
