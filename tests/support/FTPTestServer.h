@@ -16,8 +16,8 @@ struct FTPTestUser {
 struct FTPRequestRecord {
     std::string user;    // "" before USER
     std::string command; // "USER", "LIST", "RETR", "STOR", "MKD", "DELE", "RMD", ...
-    std::string path;    // the absolute path on the server for commands on paths (its bytes), else the argument
-    std::string reply;   // the final reply code, "226", "550", ...
+    std::string path;  // the absolute path on the server for commands on paths (its bytes), else the argument
+    std::string reply; // the final reply code, "226", "550", ...
 
     bool operator==(const FTPRequestRecord&) const = default;
 };

@@ -9,7 +9,7 @@ Prints the port on the first line of stdout. Besides pyftpdlib's own debug lines
 line per command once its final reply is sent:
     REQUEST<TAB>user<TAB>COMMAND<TAB>path or argument<TAB>reply code
 where a path is the absolute path on the server (the password of PASS is never written), its bytes
-that are not UTF-8 written as \xNN.
+that are not UTF-8 written as \\xNN.
 
 Names keep their bytes both ways, as on a file system of byte names: a command's path that is not UTF-8
 names exactly those bytes, and listings and replies send a name's bytes as they are on disk.

@@ -398,9 +398,9 @@ std::shared_ptr<UITableViewCell> ListController::cellForRowAtIndexPath(UITableVi
     auto image = CloudUtility::getTheImage(pathExtension(name));
     cell->icon->image = image ? image : UIImage::imageNamed("other");
     const auto& listedSize = entry->*kCFFTPResourceSize;
-    const std::string size = !listedSize                                           ? "?"
-                             : entry->*kCFFTPResourceType == FTPResourceType::file ? stringForFileSize(*listedSize)
-                                                                                   : "-";
+    std::string size = "?";
+    if (listedSize)
+        size = entry->*kCFFTPResourceType == FTPResourceType::file ? stringForFileSize(*listedSize) : "-";
     cell->subtitle->text = modifiedText(entry->*kCFFTPResourceModDate) + "  " + size;
     if (inUploadMode()) {
         cell->userInteractionEnabled = false;
@@ -796,7 +796,8 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
             return;
         }
         makeLocalFolder(*localFolder);
-        arrBackUpFolder.push_back(TreeFolder{location + entry.nameBytes + "/", *localFolder, scanned.level + 1});
+        arrBackUpFolder.push_back(
+            TreeFolder{location + entry.nameBytes + "/", *localFolder, scanned.level + 1});
     }
     if (!arrBackUpFolder.empty()) {
         folderUrl = arrBackUpFolder.back().location;

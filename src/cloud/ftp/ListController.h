@@ -165,9 +165,9 @@ class ListController : public UIViewController,
     void btnDownloadClicked();
     void startDownload(std::int64_t index);
     // Fetches the file of that name (the bytes listed) in the folder at folderLocation into localFolder,
-    // where it takes the name's text; size is what the
-    // listing gave the regular file, the size it is kept at (landDownload): a file that changed since it
-    // was listed is refused and told, and listing again brings its new size.
+    // where it takes the name's text; size is what the listing gave the regular file, the size it is kept
+    // at (landDownload): a file that changed since it was listed is refused and told, and listing again
+    // brings its new size.
     void downloadwithFileName(const std::string& name, const std::string& folderLocation,
                               std::optional<std::uint64_t> size, const std::string& localFolder);
     // Opens the local file and the read stream of one file: the location is its folder's location and

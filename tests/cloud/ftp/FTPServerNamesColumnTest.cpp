@@ -87,8 +87,8 @@ TEST_P(FTPServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
     case NameStep::DeleteFile:
     case NameStep::DeleteFolder: {
         const int section = GetParam().step == NameStep::DeleteFile ? 1 : 0;
-        ASSERT_TRUE(driver.swipeRow(section, rowOf(section == 1 ? browser->arrDictFiles : browser->arrDictFolder,
-                                                   actedOn)));
+        ASSERT_TRUE(driver.swipeRow(
+            section, rowOf(section == 1 ? browser->arrDictFiles : browser->arrDictFolder, actedOn)));
         ASSERT_TRUE(driver.chooseMenuItem("Delete"));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
         ASSERT_TRUE(untilQuiet());
@@ -103,8 +103,8 @@ TEST_P(FTPServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
         ASSERT_TRUE(driver.tapRow(0, rowOf(browser->arrDictFolder, actedOn)));
         ASSERT_TRUE(driver.tap("ftp.downloadButton"));
         ASSERT_TRUE(untilQuiet());
-        EXPECT_EQ(filesIn(documents()), (std::map<std::string, std::string>{
-                                            {shown + "/" + actedOnInnerFile, actedOnContents}}));
+        EXPECT_EQ(filesIn(documents()),
+                  (std::map<std::string, std::string>{{shown + "/" + actedOnInnerFile, actedOnContents}}));
         EXPECT_EQ(filesIn(server->root()), serverBefore);
         break;
     case NameStep::OpenFolder: {
@@ -121,6 +121,7 @@ TEST_P(FTPServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FTPServerNamesColumnTest, testing::ValuesIn(serverNameTable()), ServerNameCaseName());
+INSTANTIATE_TEST_SUITE_P(Names, FTPServerNamesColumnTest, testing::ValuesIn(serverNameTable()),
+                         ServerNameCaseName());
 
 } // namespace

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> filesIn(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& item : fs::recursive_directory_iterator(folder))
-        if (item.is_regular_file()) files[fs::relative(item.path(), folder).string()] = readTextFile(item.path());
+        if (item.is_regular_file())
+            files[fs::relative(item.path(), folder).string()] = readTextFile(item.path());
     return files;
 }
 
@@ -30,16 +31,21 @@ std::string response(const std::string& href, bool collection, std::size_t lengt
 }
 
 WebDAVScriptedAnswer multistatus(const std::string& folder, const std::string& responses) {
-    return WebDAVScriptedAnswer{"PROPFIND", folder, 207, {{"Content-Type", "application/xml"}},
+    return WebDAVScriptedAnswer{"PROPFIND",
+                                folder,
+                                207,
+                                {{"Content-Type", "application/xml"}},
                                 "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">" +
                                     response(folder, true) + responses + "</d:multistatus>",
-                                "", 0};
+                                "",
+                                0};
 }
 
 // The WebDAV column of the names table: rclone serving names as the bytes on its disk, and for the escaped
 // slash, which no disk holds, a server of the test's own whose listing names "sub%2Fx" beside "sub/".
 // The browser downloads files and opens folders; it neither deletes nor downloads trees.
-class WebDavServerNamesColumnTest : public WebDavScreenTest, public testing::WithParamInterface<ServerNameCase> {
+class WebDavServerNamesColumnTest : public WebDavScreenTest,
+                                    public testing::WithParamInterface<ServerNameCase> {
   protected:
     void SetUp() override {
         WebDavScreenTest::SetUp();
@@ -85,7 +91,8 @@ class WebDavServerNamesColumnTest : public WebDavScreenTest, public testing::Wit
 
     int rowOf(const std::vector<WebDAVEntry>& entries) {
         for (std::size_t row = 0; row < entries.size(); ++row)
-            if (entries[row].path.segments() == std::vector<std::string>{actedOn}) return static_cast<int>(row);
+            if (entries[row].path.segments() == std::vector<std::string>{actedOn})
+                return static_cast<int>(row);
         ADD_FAILURE() << "no row of the name";
         return -1;
     }

@@ -309,7 +309,8 @@ Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
     return gatherer.takeEntries();
 }
 
-std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries, const WebDAVPath& folderServerPath) {
+std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries,
+                                        const WebDAVPath& folderServerPath) {
     const WebDAVPath folder = folderServerPath.withoutTrailingSlash();
     std::erase_if(entries, [&](const WebDAVEntry& entry) {
         return entry.path.withoutTrailingSlash() == folder || entry.displayName.starts_with(".");

@@ -88,15 +88,16 @@ std::optional<std::string> webDAVEscapedPath(const WebDAVPath& decodedPath) {
     return escaped;
 }
 
-std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPath, const WebDAVPath& rootPath) {
+std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPath,
+                                                     const WebDAVPath& rootPath) {
     const auto& root = rootPath.segments();
     const auto& segments = serverPath.segments();
     if (!serverPath.isAbsolute() || segments.size() < root.size() ||
         !std::equal(root.begin(), root.end(), segments.begin()))
         return std::nullopt;
     WebDAVPath within("/");
-    for (auto segment = segments.begin() + static_cast<std::ptrdiff_t>(root.size()); segment != segments.end();
-         ++segment)
+    for (auto segment = segments.begin() + static_cast<std::ptrdiff_t>(root.size());
+         segment != segments.end(); ++segment)
         within = within.appendingSegment(*segment);
     return segments.size() == root.size() || serverPath.endsWithSlash() ? within.appending("/") : within;
 }

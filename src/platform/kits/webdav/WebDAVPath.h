@@ -62,7 +62,8 @@ std::optional<std::string> webDAVEscapedPath(const WebDAVPath& decodedPath);
 // cut off its front once. With root "/dav", "/dav/a" gives "/a", "/dav" gives "/" and "/dav/dav/b" gives
 // "/dav/b"; "/davx/a", "/a" and "a" are not beneath the root and give none. A path the screens build is
 // within the root already and never comes here.
-std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPath, const WebDAVPath& rootPath);
+std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPath,
+                                                     const WebDAVPath& rootPath);
 
 // The name a segment gets where a local file or folder takes it: its UTF-8 as it stands, each byte of it
 // that is not UTF-8 as U+FFFD, and each "/" as U+FF0F "／" (a folder separator here, a letter there).

@@ -13,8 +13,8 @@ enum class WebDAVRequestKind { propfind, get, put, mkcol };
 // whom to tell. Immutable once made, so it may be shared with any thread; identity tells requests apart.
 //
 // Paths are decoded paths within the client's root address ("/Recordings/100% #1?.mp3"), as a listing's
-// entries give them, segment by segment; the root's path is put in front of each as it stands, never guessed away (see
-// WebDAVServerAddress), so a folder named as the root's last segment is a folder beneath it.
+// entries give them, segment by segment; the root's path is put in front of each as it stands, never guessed
+// away (see WebDAVServerAddress), so a folder named as the root's last segment is a folder beneath it.
 class WebDAVRequest {
   public:
     // PROPFIND with "Depth: 1" asking for resourcetype, creationdate, getlastmodified, displayname,

@@ -189,7 +189,7 @@ TEST(CFFTPCreateParsedResourceListingTest, AnEntryKeepsItsNameBytesBesideTheText
         const Reading reading = readFirstLine(example.line);
         ASSERT_TRUE(reading.entry) << example.line;
         EXPECT_EQ(reading.entry->nameBytes, example.bytes) << example.line;
-        EXPECT_EQ(reading.entry->*kCFFTPResourceName, example.text) << example.line;
+        EXPECT_EQ((*reading.entry).*kCFFTPResourceName, example.text) << example.line;
     }
 }
 
