@@ -1,5 +1,9 @@
 #include "support/ServerNameTable.h"
 
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+
 namespace {
 
 std::string nameOf(ServerName name) {
@@ -34,6 +38,26 @@ std::string nameOf(NameStep step) {
 
 bool isFolderStep(NameStep step) {
     return step == NameStep::DeleteFolder || step == NameStep::DownloadTree || step == NameStep::OpenFolder;
+}
+
+void putEntryForStep(NameStep step, const std::string& path, const std::string& inner,
+                     const std::string& contents) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (isFolderStep(step)) {
+        std::filesystem::create_directories(path);
+        writeTextFile(path + "/" + inner, contents);
+    } else {
+        writeTextFile(path, contents);
+    }
+}
+
+std::map<std::string, std::string> filesBeneath(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (item.is_regular_file())
+            files[fs::relative(item.path(), folder).string()] = readTextFile(item.path());
+    return files;
 }
 
 const std::vector<ServerNameCase>& serverNameTable() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +28,15 @@ struct ServerNameCase {
 
 // Whether the step acts on a folder (else on a file).
 bool isFolderStep(NameStep step);
+
+// Puts the entry of a cell's step on the server's disk at path: a file of the contents, or a folder
+// holding a file of them named inner (made with any folders above it).
+void putEntryForStep(NameStep step, const std::string& path, const std::string& inner,
+                     const std::string& contents);
+
+// Every file beneath the folder, by its path there, with its contents: what a cell compares before and
+// after its step.
+std::map<std::string, std::string> filesBeneath(const std::string& folder);
 
 // Every step with every kind of name.
 const std::vector<ServerNameCase>& serverNameTable();

@@ -36,28 +36,11 @@ class FTPServerNamesColumnTest : public FTPScreenTest, public testing::WithParam
         }
         put(actedOn, actedOnInnerFile, actedOnContents);
         if (lookAlike) put(*lookAlike, lookAlikeInnerFile, lookAlikeContents);
-        serverBefore = filesIn(server->root());
+        serverBefore = filesBeneath(server->root());
     }
 
-    // A file of the contents, or a folder holding a file of them.
     void put(const std::string& name, const std::string& inner, const std::string& contents) {
-        const std::string path = server->root() + "/" + name;
-        fs::create_directories(fs::path(path).parent_path());
-        if (isFolderStep(GetParam().step)) {
-            fs::create_directories(path);
-            writeTextFile(path + "/" + inner, contents);
-        } else {
-            writeTextFile(path, contents);
-        }
-    }
-
-    // Every file beneath the folder, by its path there, with its contents.
-    static std::map<std::string, std::string> filesIn(const std::string& folder) {
-        std::map<std::string, std::string> files;
-        for (const auto& item : fs::recursive_directory_iterator(folder))
-            if (item.is_regular_file())
-                files[fs::relative(item.path(), folder).string()] = readTextFile(item.path());
-        return files;
+        putEntryForStep(GetParam().step, server->root() + "/" + name, inner, contents);
     }
 
     // The row of the listed entry whose bytes are the name.
@@ -81,8 +64,8 @@ TEST_P(FTPServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
         ASSERT_TRUE(driver.tapRow(1, rowOf(browser->arrDictFiles, actedOn)));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
         ASSERT_TRUE(untilQuiet());
-        EXPECT_EQ(filesIn(documents()), (std::map<std::string, std::string>{{shown, actedOnContents}}));
-        EXPECT_EQ(filesIn(server->root()), serverBefore);
+        EXPECT_EQ(filesBeneath(documents()), (std::map<std::string, std::string>{{shown, actedOnContents}}));
+        EXPECT_EQ(filesBeneath(server->root()), serverBefore);
         break;
     case NameStep::DeleteFile:
     case NameStep::DeleteFolder: {
@@ -95,7 +78,7 @@ TEST_P(FTPServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
         EXPECT_FALSE(fs::exists(server->root() + "/" + actedOn));
         auto left = serverBefore;
         std::erase_if(left, [](const auto& file) { return file.second == actedOnContents; });
-        EXPECT_EQ(filesIn(server->root()), left) << "the look-alike stays as it was";
+        EXPECT_EQ(filesBeneath(server->root()), left) << "the look-alike stays as it was";
         break;
     }
     case NameStep::DownloadTree:
@@ -103,9 +86,9 @@ TEST_P(FTPServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
         ASSERT_TRUE(driver.tapRow(0, rowOf(browser->arrDictFolder, actedOn)));
         ASSERT_TRUE(driver.tap("ftp.downloadButton"));
         ASSERT_TRUE(untilQuiet());
-        EXPECT_EQ(filesIn(documents()),
+        EXPECT_EQ(filesBeneath(documents()),
                   (std::map<std::string, std::string>{{shown + "/" + actedOnInnerFile, actedOnContents}}));
-        EXPECT_EQ(filesIn(server->root()), serverBefore);
+        EXPECT_EQ(filesBeneath(server->root()), serverBefore);
         break;
     case NameStep::OpenFolder: {
         ASSERT_TRUE(driver.tapRow(0, rowOf(browser->arrDictFolder, actedOn)));

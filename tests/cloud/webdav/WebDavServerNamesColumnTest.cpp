@@ -14,14 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> filesIn(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& item : fs::recursive_directory_iterator(folder))
-        if (item.is_regular_file())
-            files[fs::relative(item.path(), folder).string()] = readTextFile(item.path());
-    return files;
-}
-
 std::string response(const std::string& href, bool collection, std::size_t length = 0) {
     return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" +
            (collection ? "<d:resourcetype><d:collection/></d:resourcetype>"
@@ -73,20 +65,14 @@ class WebDavServerNamesColumnTest : public WebDavScreenTest,
             put(actedOn, actedOnInnerFile, actedOnContents);
             if (GetParam().name == ServerName::NotUTF8BesideLookAlike)
                 put("caf\xC3\x88" + ending, lookAlikeInnerFile, lookAlikeContents);
-            serverBefore = filesIn(rclone->root());
+            serverBefore = filesBeneath(rclone->root());
             reachOnLocalhost(rclone->port());
         }
         storeAccount("http://localhost/");
     }
 
     void put(const std::string& name, const std::string& inner, const std::string& contents) {
-        const std::string path = rclone->root() + "/" + name;
-        if (isFolderStep(GetParam().step)) {
-            fs::create_directories(path);
-            writeTextFile(path + "/" + inner, contents);
-        } else {
-            writeTextFile(path, contents);
-        }
+        putEntryForStep(GetParam().step, rclone->root() + "/" + name, inner, contents);
     }
 
     int rowOf(const std::vector<WebDAVEntry>& entries) {
@@ -116,9 +102,9 @@ TEST_P(WebDavServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
     if (GetParam().step == NameStep::DownloadFile) {
         ASSERT_TRUE(driver.tapRow(1, rowOf(browser->arrFiles)));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
-        ASSERT_TRUE(until([&] { return !filesIn(documents()).empty(); }));
+        ASSERT_TRUE(until([&] { return !filesBeneath(documents()).empty(); }));
         // A "/" inside the name is no folder here.
-        EXPECT_EQ(filesIn(documents()),
+        EXPECT_EQ(filesBeneath(documents()),
                   (std::map<std::string, std::string>{{webDAVLocalName(actedOn), actedOnContents}}));
     } else {
         ASSERT_TRUE(driver.tapRow(0, rowOf(browser->arrFolder)));
@@ -127,7 +113,7 @@ TEST_P(WebDavServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
         EXPECT_EQ(rowTitles(1), std::vector<std::string>{actedOnInnerFile});
     }
     if (rclone) {
-        EXPECT_EQ(filesIn(rclone->root()), serverBefore);
+        EXPECT_EQ(filesBeneath(rclone->root()), serverBefore);
     } else if (GetParam().step == NameStep::DownloadFile) {
         EXPECT_EQ(targets("GET"), std::vector<std::string>{"/sub%2Fx.mp3"});
     } else {
