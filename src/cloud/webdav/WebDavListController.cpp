@@ -25,7 +25,7 @@ void WebDavListController::viewDidLoad() {
     appDelegate = appServices();
     uploadButton->enabled = !arrUpload.empty();
     if (currentPath != WebDAVPath()) {
-        setTitle(currentPath.lastSegment());
+        setTitle(webDAVShownName(currentPath.lastSegment()));
     } else {
         currentPath = "/";
         setTitle("WebDav Server");
@@ -136,9 +136,9 @@ void WebDavListController::didSelectRowAtIndexPath(UITableView&, const IndexPath
     }
     if (row >= arrFiles.size() || !arrUpload.empty()) return;
     downloadEntry_ = arrFiles[row];
-    alertDownload =
-        std::make_shared<UIAlertView>("Web Dav", "Download " + downloadEntry_->path.lastSegment(),
-                                      weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
+    alertDownload = std::make_shared<UIAlertView>(
+        "Web Dav", "Download " + webDAVShownName(downloadEntry_->path.lastSegment()),
+        weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
     alertDownload->tag = indexPath.row;
     alertDownload->show();
 }
@@ -280,7 +280,7 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
         CloudUtility::showAlrtWithTitle("Add Folder", error.localizedDescription);
         return;
     case WebDAVRequestKind::get:
-        showDownloadFailure(request.path().lastSegment(), error.localizedDescription);
+        showDownloadFailure(webDAVShownName(request.path().lastSegment()), error.localizedDescription);
         return;
     }
 }

@@ -109,7 +109,7 @@ TEST_P(WebDavServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
     } else {
         ASSERT_TRUE(driver.tapRow(0, rowOf(browser->arrFolder)));
         ASSERT_TRUE(until([&] { return topBrowser() != browser && topBrowser() && !rowTitles(1).empty(); }));
-        EXPECT_EQ(topBrowser()->title(), actedOn);
+        EXPECT_EQ(topBrowser()->title(), webDAVShownName(actedOn));
         EXPECT_EQ(rowTitles(1), std::vector<std::string>{actedOnInnerFile});
     }
     if (rclone) {

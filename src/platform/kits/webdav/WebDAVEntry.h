@@ -16,7 +16,8 @@ struct WebDAVEntry {
     // "/a b.mp3"; "/sub%2Fx.mp3" is one segment): what a request for it is given. The listing's href, a
     // whole server path, is cut by the root's path once (WebDAVServerAddress::pathWithinRoot).
     WebDAVPath path;
-    // The server's display name when it sent a non-empty one, otherwise the last component of the path.
+    // The server's display name when it sent a non-empty one, otherwise the shown text of the path's last
+    // segment (webDAVShownName).
     std::string displayName;
     // The server's last-modified time, when it sent one that reads as a date.
     std::optional<Date> modificationDate;

@@ -231,7 +231,7 @@ class MultistatusGatherer {
         entry.path = std::move(*path);
         entry.displayName = properties.displayName && !properties.displayName->empty()
                                 ? *properties.displayName
-                                : entry.path.lastSegment();
+                                : webDAVShownName(entry.path.lastSegment());
         if (properties.lastModified) entry.modificationDate = dateFromHTTPDate(*properties.lastModified);
         if (properties.contentLength)
             entry.contentLength = lengthFromText(*properties.contentLength).value_or(0);

@@ -102,19 +102,24 @@ std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPat
     return segments.size() == root.size() || serverPath.endsWithSlash() ? within.appending("/") : within;
 }
 
-std::string webDAVLocalName(std::string_view segment) {
+std::string webDAVShownName(std::string_view segment) {
     std::string name;
     std::size_t index = 0;
     while (index < segment.size()) {
         const std::size_t start = index;
-        if (!nextUTF8CodePoint(segment, index)) {
+        if (nextUTF8CodePoint(segment, index)) {
+            name.append(segment.substr(start, index - start));
+        } else {
             name += "\xEF\xBF\xBD";
             ++index;
-        } else if (segment[start] == '/') {
-            name += "\xEF\xBC\x8F";
-        } else {
-            name.append(segment.substr(start, index - start));
         }
     }
+    return name;
+}
+
+std::string webDAVLocalName(std::string_view segment) {
+    std::string name;
+    for (const char character : webDAVShownName(segment))
+        name += character == '/' ? std::string("\xEF\xBC\x8F") : std::string(1, character);
     return name;
 }

@@ -65,6 +65,10 @@ std::optional<std::string> webDAVEscapedPath(const WebDAVPath& decodedPath);
 std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPath,
                                                      const WebDAVPath& rootPath);
 
-// The name a segment gets where a local file or folder takes it: its UTF-8 as it stands, each byte of it
-// that is not UTF-8 as U+FFFD, and each "/" as U+FF0F "／" (a folder separator here, a letter there).
+// The text a segment shows as: its UTF-8 as it stands, each byte of it that is not UTF-8 as U+FFFD. Requests
+// keep the segment's bytes.
+std::string webDAVShownName(std::string_view segment);
+
+// The name a segment gets where a local file or folder takes it: its shown text with each "/" as U+FF0F
+// "／" (a folder separator here, a letter there).
 std::string webDAVLocalName(std::string_view segment);
