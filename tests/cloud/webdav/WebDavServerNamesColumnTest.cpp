@@ -5,6 +5,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/WebDAVRecordingServer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -102,7 +103,13 @@ TEST_P(WebDavServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
     if (GetParam().step == NameStep::DownloadFile) {
         ASSERT_TRUE(driver.tapRow(1, rowOf(browser->arrFiles)));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
-        ASSERT_TRUE(until([&] { return !filesBeneath(documents()).empty(); }));
+        // Landed: something there, and no download still under its hidden name.
+        ASSERT_TRUE(until([&] {
+            const auto files = filesBeneath(documents());
+            return !files.empty() && std::none_of(files.begin(), files.end(), [](const auto& file) {
+                return file.first.starts_with('.');
+            });
+        }));
         // A "/" inside the name is no folder here.
         EXPECT_EQ(filesBeneath(documents()),
                   (std::map<std::string, std::string>{{webDAVLocalName(actedOn), actedOnContents}}));

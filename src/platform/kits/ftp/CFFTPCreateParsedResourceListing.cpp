@@ -25,7 +25,6 @@ std::optional<FTPListingEntry> readListingLine(std::string_view line) {
 }
 
 void reencode(FTPListingEntry& entry) {
-    entry.nameBytes = entry.name;
     entry.name = textFromServerBytes(entry.nameBytes);
     if (entry.owner) entry.owner = textFromServerBytes(*entry.owner);
     if (entry.link) entry.link = textFromServerBytes(*entry.link);
