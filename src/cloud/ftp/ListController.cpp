@@ -222,6 +222,7 @@ void ListController::readListing() {
     }
     if (count > 0) listData.append(buffer, static_cast<std::size_t>(count));
     const auto outcome = parseListData(count == 0);
+    if (outcome == FTPListingReader::Outcome::pastLimit) return stopListingPastLimit();
     if (outcome == FTPListingReader::Outcome::unreadable || count == 0) {
         // A scanned folder's entries are handled as one whole once its listing has ended; a listing that
         // could not be read to its end counts with the entries read, so that the road goes on.
@@ -833,6 +834,40 @@ void ListController::stopTooDeepDownload() {
     downloadingName = lastPathComponent(folderPath);
     noteDownloadFailure("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
     endDownloadRoad();
+}
+
+void ListController::stopListingPastLimit() {
+    const std::string told = listData.pastLimitText();
+    const auto operation = networkOperation;
+    scannedEntries_.clear();
+    stopReceiveWithStatus(ftpListingPastLimitTitle);
+    consoleLog("FTP listing of " + listingLocation() + " ended: " + told);
+    if (operation == downloadScan) {
+        cancelDelayedStarts();
+        arrBackUpFolder.clear();
+        arrScannigFolder.clear();
+        sending = false;
+        removeEmptyFoldersMade();
+        downloadingName = lastPathComponent(folderPath);
+        noteDownloadFailure(told);
+        endDownloadRoad();
+        return;
+    }
+    if (operation == deleteScan) {
+        cancelDelayedStarts();
+        arrScanningFiles.clear();
+        temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
+        undeletedNames_.push_back(path);
+        deletionTold_ = true;
+        presentOkAlert(ftpListingPastLimitTitle, "\"" + path + "\" was not deleted completely. " + told);
+        endDeleteRoad();
+        return;
+    }
+    // Rows of a listing cut short are not shown as if they were the folder.
+    arrDictFolder.clear();
+    arrDictFiles.clear();
+    tableView->reloadData();
+    presentOkAlert(ftpListingPastLimitTitle, told);
 }
 
 void ListController::startDownloadingFolders(std::int64_t index) {

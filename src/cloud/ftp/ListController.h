@@ -271,6 +271,9 @@ class ListController : public UIViewController,
     // the download removes the empty folders it made.
     void stopTooDeepDownload();
     void stopTooDeepDeletion();
+    // A listing past the listing cap ends, and with it the road that asked for it (a tree download or
+    // deletion), told.
+    void stopListingPastLimit();
     // Makes the local folder of a tree download, noting it when it is new.
     void makeLocalFolder(const std::string& folder);
     void removeEmptyFoldersMade();
