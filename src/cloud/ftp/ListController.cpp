@@ -825,6 +825,10 @@ void ListController::removeEmptyFoldersMade() {
 }
 
 void ListController::stopTooDeepDownload() {
+    stopTreeDownload("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
+}
+
+void ListController::stopTreeDownload(const std::string& reason) {
     cancelDelayedStarts();
     arrBackUpFolder.clear();
     arrScannigFolder.clear();
@@ -832,7 +836,7 @@ void ListController::stopTooDeepDownload() {
     removeEmptyFoldersMade();
     // Told with the road's other failures, in the one alert at its end.
     downloadingName = lastPathComponent(folderPath);
-    noteDownloadFailure("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
+    noteDownloadFailure(reason);
     endDownloadRoad();
 }
 
@@ -842,27 +846,10 @@ void ListController::stopListingPastLimit() {
     scannedEntries_.clear();
     stopReceiveWithStatus(ftpListingPastLimitTitle);
     consoleLog("FTP listing of " + listingLocation() + " ended: " + told);
-    if (operation == downloadScan) {
-        cancelDelayedStarts();
-        arrBackUpFolder.clear();
-        arrScannigFolder.clear();
-        sending = false;
-        removeEmptyFoldersMade();
-        downloadingName = lastPathComponent(folderPath);
-        noteDownloadFailure(told);
-        endDownloadRoad();
-        return;
-    }
-    if (operation == deleteScan) {
-        cancelDelayedStarts();
-        arrScanningFiles.clear();
-        temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
-        undeletedNames_.push_back(path);
-        deletionTold_ = true;
-        presentOkAlert(ftpListingPastLimitTitle, "\"" + path + "\" was not deleted completely. " + told);
-        endDeleteRoad();
-        return;
-    }
+    if (operation == downloadScan) return stopTreeDownload(told);
+    if (operation == deleteScan)
+        return stopTreeDeletion(ftpListingPastLimitTitle,
+                                "\"" + path + "\" was not deleted completely. " + told);
     // Rows of a listing cut short are not shown as if they were the folder.
     arrDictFolder.clear();
     arrDictFiles.clear();
@@ -1043,15 +1030,19 @@ void ListController::continueDeleteScan() {
 }
 
 void ListController::stopTooDeepDeletion() {
+    stopTreeDeletion("Folder too deep", "\"" + path + "\" holds folders more than " +
+                                            std::to_string(deepestTreeLevel) +
+                                            " levels deep; it was not deleted completely.");
+}
+
+void ListController::stopTreeDeletion(const std::string& title, const std::string& message) {
     cancelDelayedStarts();
     arrScanningFiles.clear();
     // The other selected folders are left as they are.
     temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
     undeletedNames_.push_back(path);
     deletionTold_ = true;
-    presentOkAlert("Folder too deep", "\"" + path + "\" holds folders more than " +
-                                          std::to_string(deepestTreeLevel) +
-                                          " levels deep; it was not deleted completely.");
+    presentOkAlert(title, message);
     endDeleteRoad();
 }
 

@@ -1,37 +1,27 @@
 #include "platform/kits/ListingLimit.h"
 
+#include "platform/foundation/ProcessWideSetting.h"
 #include "platform/foundation/Shared.h"
 #include "platform/net/URLError.h"
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
-#include <utility>
 
 namespace {
 
-struct GuardedLimit {
-    std::mutex mutex;
-    ListingLimit limit;
-};
-
-GuardedLimit& guardedLimit() {
-    static Shared<GuardedLimit> limit;
+ProcessWideSetting<ListingLimit>& limit() {
+    static Shared<ProcessWideSetting<ListingLimit>> limit;
     return *limit;
 }
 
 } // namespace
 
 ListingLimit ListingLimit::current() {
-    auto& guarded = guardedLimit();
-    std::lock_guard lock(guarded.mutex);
-    return guarded.limit;
+    return limit().current();
 }
 
 ListingLimit ListingLimit::setCurrent(ListingLimit limit) {
-    auto& guarded = guardedLimit();
-    std::lock_guard lock(guarded.mutex);
-    return std::exchange(guarded.limit, limit);
+    return ::limit().replace(limit);
 }
 
 bool ListingCount::add(std::uint64_t& counted, std::uint64_t added, std::uint64_t maximum, const char* what) {
