@@ -54,3 +54,8 @@ std::size_t ListingCount::answerBytesLeft() const {
     const std::uint64_t left = limit_.maximumBytes - std::min(bytes_, limit_.maximumBytes);
     return static_cast<std::size_t>(std::min<std::uint64_t>(left, std::numeric_limits<std::size_t>::max()));
 }
+
+Error answerFailure(const std::shared_ptr<ListingCount>& listing, const std::optional<Error>& error) {
+    Error failure = error.value_or(Error{"No answer", 0});
+    return listing ? listing->answerFailure(std::move(failure)) : failure;
+}

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 // The one cap of every listing, whatever road it comes by (an FTP LIST, a WebDAV PROPFIND, the pages of a
@@ -63,3 +65,8 @@ class ListingCount {
     std::uint64_t pages_ = 0;
     std::string passedText_;
 };
+
+// Why an exchange that may be a listing's page (listing: its count, else none) brought no answer: the
+// transfer's error ("No answer" when none was given), told as the listing past its cap when the page was
+// ended at the bytes it had left.
+Error answerFailure(const std::shared_ptr<ListingCount>& listing, const std::optional<Error>& error);

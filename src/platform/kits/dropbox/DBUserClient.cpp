@@ -165,11 +165,9 @@ void DBUserClient::sendRPC(const std::string& route, const nlohmann::ordered_jso
                     [completion, refused, listing](const std::optional<Data>& data,
                                                    const std::optional<HTTPURLResponse>& response,
                                                    const std::optional<Error>& error) {
-                        if (error || !response) {
-                            Error failure = error.value_or(Error{"No answer"});
-                            if (listing) failure = listing->answerFailure(std::move(failure));
-                            return completion(std::nullopt, "", DBRequestError::fromTransfer(failure));
-                        }
+                        if (error || !response)
+                            return completion(std::nullopt, "",
+                                              DBRequestError::fromTransfer(answerFailure(listing, error)));
                         if (refused(*response)) return;
                         completion(response, data ? stringFromData(*data) : "", std::nullopt);
                     })

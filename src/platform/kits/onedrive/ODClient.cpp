@@ -190,9 +190,7 @@ void ODClient::sendRequest(URLRequest request, AnswerCompletion completion,
                                                    const std::optional<HTTPURLResponse>& response,
                                                    const std::optional<Error>& error) {
                         if (error || !response) {
-                            Error failure = error.value_or(Error{"No answer"});
-                            if (listing) failure = listing->answerFailure(std::move(failure));
-                            completion(std::nullopt, "", odErrorFromTransfer(failure));
+                            completion(std::nullopt, "", odErrorFromTransfer(answerFailure(listing, error)));
                             return;
                         }
                         if (refused(*response)) return;
