@@ -202,6 +202,10 @@ void FTPTestServer::cutDataMidway(const std::string& command) {
     writeFile(control_.file("answers/" + command), "cut");
 }
 
+void FTPTestServer::listWithoutEnd() {
+    writeFile(control_.file("answers/LIST"), "endless");
+}
+
 void FTPTestServer::answerNormally(const std::string& command) {
     std::filesystem::remove(control_.file("answers/" + command));
 }

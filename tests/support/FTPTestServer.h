@@ -66,6 +66,9 @@ class FTPTestServer {
     void neverAnswer(const std::string& command);
     void holdAnswer(const std::string& command);
     void cutDataMidway(const std::string& command);
+    // Every LIST from now on never ends: line after line of made-up files, until the client closes the
+    // data connection (60 s at most), until answerNormally("LIST").
+    void listWithoutEnd();
     void answerNormally(const std::string& command);
 
     // Ends the server; connections are refused from then on.

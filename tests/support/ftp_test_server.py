@@ -24,6 +24,8 @@ in capitals, "RETR", "SIZE", ...) makes the server answer that command as the fi
     held              no reply until the file is gone (30 s at most); then the command runs as usual
     cut               the command runs, but its data connection breaks off after the first bytes
                       (half of a file or listing sent, or the first bytes of a file received) with 426
+    endless           (LIST) the listing never ends: line after line of made-up files until the client
+                      goes away (ENDLESS_SECONDS at most)
 """
 import json
 import logging
@@ -37,6 +39,7 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 HOLD_SECONDS = 30
+ENDLESS_SECONDS = 60
 PATH_COMMANDS = {"CWD", "XCWD", "LIST", "NLST", "MLSD", "MLST", "RETR", "STOR", "STOU", "APPE", "DELE",
                  "RMD", "XRMD", "MKD", "XMKD", "SIZE", "MDTM", "RNFR", "RNTO", "STAT"}
 
@@ -76,6 +79,23 @@ class CutProducer:
             if self.half:
                 return self.half
         raise ConnectionAbortedError("cut by the test")
+
+
+class EndlessListingProducer:
+    """Listing lines of made-up files, batch after batch, until the client goes away or time is up."""
+
+    def __init__(self):
+        self.started = time.monotonic()
+        self.count = 0
+
+    def more(self):
+        if time.monotonic() - self.started > ENDLESS_SECONDS:
+            return b""
+        lines = []
+        for _ in range(512):
+            self.count += 1
+            lines.append(b"-rw-r--r--   1 owner    group    12 Jan 02 10:00 take%09d.mp3\r\n" % self.count)
+        return b"".join(lines)
 
 
 class CuttingDTPHandler(DTPHandler):
@@ -153,6 +173,9 @@ class RecordingHandler(FTPHandler):
         return file
 
     def ftp_LIST(self, path):
+        if self.hostile_answer("LIST") == "endless":
+            self.push_dtp_data(EndlessListingProducer(), isproducer=True, cmd="LIST")
+            return path
         folder = self.fs.fs2ftp(path)
         fixed = os.path.join(self.listings, folder.encode("utf-8", "surrogateescape").hex())
         if not os.path.isfile(fixed) and not self.cut_data:

@@ -230,6 +230,7 @@ void ListController::readListing() {
     }
     if (count > 0) listData.append(buffer, static_cast<std::size_t>(count));
     const auto outcome = parseListData(count == 0);
+    if (outcome == FTPListingReader::Outcome::pastLimit) return stopListingPastLimit();
     if (outcome == FTPListingReader::Outcome::unreadable || count == 0) {
         // A scanned folder's entries are handled as one whole once its listing has ended; a listing that
         // could not be read to its end counts with the entries read, so that the road goes on.
@@ -834,6 +835,10 @@ void ListController::removeEmptyFoldersMade() {
 }
 
 void ListController::stopTooDeepDownload() {
+    stopTreeDownload("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
+}
+
+void ListController::stopTreeDownload(const std::string& reason) {
     cancelDelayedStarts();
     arrBackUpFolder.clear();
     arrScannigFolder.clear();
@@ -841,8 +846,25 @@ void ListController::stopTooDeepDownload() {
     removeEmptyFoldersMade();
     // Told with the road's other failures, in the one alert at its end.
     downloadingName = lastPathComponent(folderPath);
-    noteDownloadFailure("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
+    noteDownloadFailure(reason);
     endDownloadRoad();
+}
+
+void ListController::stopListingPastLimit() {
+    const std::string told = listData.pastLimitText();
+    const auto operation = networkOperation;
+    scannedEntries_.clear();
+    stopReceiveWithStatus(ftpListingPastLimitTitle);
+    consoleLog("FTP listing of " + listingLocation() + " ended: " + told);
+    if (operation == downloadScan) return stopTreeDownload(told);
+    if (operation == deleteScan)
+        return stopTreeDeletion(ftpListingPastLimitTitle,
+                                "\"" + shownName(path) + "\" was not deleted completely. " + told);
+    // Rows of a listing cut short are not shown as if they were the folder.
+    arrDictFolder.clear();
+    arrDictFiles.clear();
+    tableView->reloadData();
+    presentOkAlert(ftpListingPastLimitTitle, told);
 }
 
 void ListController::startDownloadingFolders(std::int64_t index) {
@@ -1018,15 +1040,19 @@ void ListController::continueDeleteScan() {
 }
 
 void ListController::stopTooDeepDeletion() {
+    stopTreeDeletion("Folder too deep", "\"" + shownName(path) + "\" holds folders more than " +
+                                            std::to_string(deepestTreeLevel) +
+                                            " levels deep; it was not deleted completely.");
+}
+
+void ListController::stopTreeDeletion(const std::string& title, const std::string& message) {
     cancelDelayedStarts();
     arrScanningFiles.clear();
     // The other selected folders are left as they are.
     temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
     undeletedNames_.push_back(shownName(path));
     deletionTold_ = true;
-    presentOkAlert("Folder too deep", "\"" + shownName(path) + "\" holds folders more than " +
-                                          std::to_string(deepestTreeLevel) +
-                                          " levels deep; it was not deleted completely.");
+    presentOkAlert(title, message);
     endDeleteRoad();
 }
 

@@ -276,6 +276,13 @@ class ListController : public UIViewController,
     // the download removes the empty folders it made.
     void stopTooDeepDownload();
     void stopTooDeepDeletion();
+    // Ends a tree download, told with the road's other failures under the folder's name; ends a tree
+    // deletion with that alert, the other selected folders left as they are.
+    void stopTreeDownload(const std::string& reason);
+    void stopTreeDeletion(const std::string& title, const std::string& message);
+    // A listing past the listing cap ends, and with it the road that asked for it (a tree download or
+    // deletion), told.
+    void stopListingPastLimit();
     // Makes the local folder of a tree download, noting it when it is new.
     void makeLocalFolder(const std::string& folder);
     void removeEmptyFoldersMade();

@@ -259,6 +259,8 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
     hideHud();
     switch (request.kind()) {
     case WebDAVRequestKind::propfind: {
+        // The alert's text is fixed for most causes; the cause itself goes to the console.
+        consoleLog("Listing failed: " + error.localizedDescription);
         auto& defaults = NSUserDefaults::standardUserDefaults();
         defaults.setBool(false, "webDavSuccess");
         defaults.synchronize();

@@ -106,7 +106,8 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
         case RoadStep::Listing: {
             auto browser = showBrowser();
             ended = static_cast<bool>(untilQuiet());
-            outcome.keptOrReportedDone = browser->status == std::optional<std::string>("List succeeded");
+            outcome.keptOrReportedDone = browser->status == std::optional<std::string>("List succeeded") ||
+                                         !browser->arrDictFiles.empty() || !browser->arrDictFolder.empty();
             break;
         }
         case RoadStep::NewFolder: {
@@ -182,6 +183,9 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
             server->answerWith("SIZE", "502 Command not implemented.");
             server->setListing("/", line);
             put(server->root() + "/remote.mp3", listedBytes / 2);
+            break;
+        case HostileAnswer::ListingWithoutEnd:
+            server->listWithoutEnd();
             break;
         case HostileAnswer::RedirectNotFollowed:
         case HostileAnswer::InterimWithoutEnd:
