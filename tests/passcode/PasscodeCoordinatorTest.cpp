@@ -338,6 +338,14 @@ TEST_F(PasscodeTest, WhatCannotBeSavedIsToldAndTheCodeOnDiskOpens) {
         UIApplication::sharedApplication().enterBackground();
         UIApplication::sharedApplication().enterForeground();
     };
+    // The alert that says the change was not saved, answered.
+    const auto told = [this](const std::string& title, const std::string& button) {
+        auto alert = driver->alert();
+        if (!alert) return testing::AssertionFailure() << "no alert\n" << driver->screenText();
+        if (alert->alertTitle != title)
+            return testing::AssertionFailure() << "the alert " << alert->alertTitle.value_or("(none)");
+        return driver->tapAlertButton(button);
+    };
     {
         FileSizeLimit limit(16);
         coordinator->changePasscodeWithCompletion({});
@@ -345,9 +353,7 @@ TEST_F(PasscodeTest, WhatCannotBeSavedIsToldAndTheCodeOnDiskOpens) {
         enter("2580");
         enter("1111");
         enter("1111");
-        ASSERT_TRUE(driver->alert()) << driver->screenText();
-        EXPECT_EQ(driver->alert()->alertTitle, "Passcode Not Saved");
-        ASSERT_TRUE(driver->tapAlertButton("OK"));
+        ASSERT_TRUE(told("Passcode Not Saved", "OK"));
         backgroundAndForeground();
         enter("1111");
         EXPECT_TRUE(lockScreen()) << "the code that was not saved does not open it";
@@ -357,9 +363,7 @@ TEST_F(PasscodeTest, WhatCannotBeSavedIsToldAndTheCodeOnDiskOpens) {
         coordinator->disablePasscodeProtectionWithCompletion({});
         driver->settle();
         enter("2580");
-        ASSERT_TRUE(driver->alert()) << driver->screenText();
-        EXPECT_EQ(driver->alert()->alertTitle, "Passcode Lock Not Saved");
-        ASSERT_TRUE(driver->tapAlertButton("Ok"));
+        ASSERT_TRUE(told("Passcode Lock Not Saved", "Ok"));
         backgroundAndForeground();
         ASSERT_TRUE(lockScreen()) << "the lock is still on";
         enter("2580");
@@ -375,9 +379,7 @@ TEST_F(PasscodeTest, WhatCannotBeSavedIsToldAndTheCodeOnDiskOpens) {
         driver->settle();
         enter("1111");
         enter("1111");
-        ASSERT_TRUE(driver->alert()) << driver->screenText();
-        EXPECT_EQ(driver->alert()->alertTitle, "Passcode Not Saved");
-        ASSERT_TRUE(driver->tapAlertButton("OK"));
+        ASSERT_TRUE(told("Passcode Not Saved", "OK"));
         backgroundAndForeground();
         EXPECT_FALSE(lockScreen()) << "no passcode is on disk, and none is asked for";
         EXPECT_FALSE(coordinator->isPasscodeCorrect("1111"));

@@ -87,20 +87,6 @@ class PasscodeStoredStateTest : public PasscodeTest, public testing::WithParamIn
         return GetParam().file == StoreFile::keychain ? keychainPath() : preferencesPath();
     }
 
-    // A new process on the same data folder: the stores read their files again and the application
-    // finishes launching.
-    void start() {
-        NSUserDefaults::resetStandardUserDefaults();
-        Keychain::resetShared();
-        PasscodeCoordinator::resetSharedCoordinator();
-        coordinator = PasscodeCoordinator::sharedCoordinator();
-        coordinator->setDateSource([this] { return dateWithTimeIntervalSince1970(time.now()); });
-        coordinator->activatePasscodeProtection();
-        NSNotificationCenter::defaultCenter().postNotificationName(
-            UIApplicationDidFinishLaunchingNotification);
-        driver->settle();
-    }
-
     void breakFile(const std::string& good) {
         const std::string path = brokenPath();
         switch (GetParam().breakage) {
@@ -294,18 +280,6 @@ class PasscodeStoreSequenceTest : public PasscodeTest, public testing::WithParam
         const auto breakage = GetParam().breakage;
         return store == Store::keychain ? breakage == Breakage::keychainLinkSettingsDamaged
                                         : breakage == Breakage::keychainDamagedSettingsLink;
-    }
-
-    void start() {
-        NSUserDefaults::resetStandardUserDefaults();
-        Keychain::resetShared();
-        PasscodeCoordinator::resetSharedCoordinator();
-        coordinator = PasscodeCoordinator::sharedCoordinator();
-        coordinator->setDateSource([this] { return dateWithTimeIntervalSince1970(time.now()); });
-        coordinator->activatePasscodeProtection();
-        NSNotificationCenter::defaultCenter().postNotificationName(
-            UIApplicationDidFinishLaunchingNotification);
-        driver->settle();
     }
 
     void breakStore(Store store) {
