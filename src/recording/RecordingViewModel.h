@@ -50,8 +50,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
 
     // The file this visit records into, and ready, on the main thread, once it can be recorded. A new
     // recording: the first free of makeFileName() + ".mp3", "_1", "_2", ... in the documents folder, which
-    // is only a wish: nothing is made there before the first frame (the engine writes unlisted until then
-    // and may take a later number, told by recordedInto); ready runs at once. Continuing: contFileName,
+    // is only a wish: nothing is made there before frames enough are in (the engine writes unlisted until
+    // then and may take a later number, told by recordedInto); ready runs at once. Continuing: contFileName,
     // which is read first on a global queue (a long file takes a while): what a continuation changes is
     // kept so a cancel can put it back, and its length; ready then gets that length in seconds (not a
     // number when it cannot be read). ready is given the path too (it may run before this returns), and

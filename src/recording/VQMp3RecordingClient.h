@@ -27,7 +27,7 @@
 //
 // A file that is there is walked before a segment can continue it, which takes a while for a long one:
 // startWhenOpen walks it on a global queue and starts capture on the main thread once it is done. A file
-// that is not there yet (a new recording) is written unlisted until its first frame, and then takes its
+// that is not there yet (a new recording) is written unlisted until it has frames enough, and then takes its
 // name (Mp3RecordingFile); currentMp3File follows the name it took.
 //
 // Every method runs on the main thread.
@@ -72,7 +72,8 @@ class VQMp3RecordingClient {
     const std::optional<IdentifiedFile>& recordedFile() const { return visitFile_; }
     std::optional<Error> lastError() const { return lastError_; }
     // Whether the last segment, once paused or stopped, put any frame into the file (an input that ended
-    // before its first sample, or a disk full before the first frame, leaves it as it was).
+    // before its first sample, a disk full before the first frame, or a new recording of too few frames to
+    // keep, leaves it as it was).
     bool lastSegmentWroteFrames() const { return encodeOperation_ && encodeOperation_->wroteFrames(); }
     // Called on the main thread with the first failure of a segment, when lastError becomes it.
     std::function<void(const Error& error)> onError;

@@ -290,8 +290,12 @@ TEST_F(RecordingViewModelTest, DiscardingANewRecordingTakenAwayLeavesWhatStandsA
             const auto bytes = fileBytes(file);
             return std::string(bytes.begin(), bytes.end());
         };
-        if (item.replaced) EXPECT_EQ(contents(path), "another program's");
-        if (item.moved) EXPECT_EQ(contents(movedTo), "the recording");
+        if (item.replaced) {
+            EXPECT_EQ(contents(path), "another program's");
+        }
+        if (item.moved) {
+            EXPECT_EQ(contents(movedTo), "the recording");
+        }
         std::filesystem::remove(path);
         std::filesystem::remove(movedTo);
     }

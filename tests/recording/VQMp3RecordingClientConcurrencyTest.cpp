@@ -241,7 +241,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSe
     const auto before =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    recordTone(testSampleRate / 4);
+    recordTone(testSampleRate / 2);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(documents()))
         if (entry.is_regular_file()) names.push_back(entry.path().filename());
@@ -313,7 +313,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) 
     client.pause();
     client.stop();
     EXPECT_FALSE(std::filesystem::exists(path));
-    recordTone(testSampleRate / 4);
+    recordTone(testSampleRate / 2);
     const auto recorded = fileBytes(path);
     client.pause();
     client.stop();
@@ -323,7 +323,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) 
 TEST_F(VQMp3RecordingClientConcurrencyTest, HundredStartPauseCyclesMakeOneDecodableFile) {
     const std::string path = documents() + "/cycles.mp3";
     client.setCurrentMp3File(path);
-    recordTone(testSampleRate / 4);
+    recordTone(testSampleRate / 2);
     std::uintmax_t size = std::filesystem::file_size(path);
     for (int cycle = 0; cycle < 100; ++cycle) {
         // Most segments pause at once, with whatever sound they got, often none on a busy machine; every
