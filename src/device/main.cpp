@@ -15,6 +15,8 @@
 #include "platform/system/PermissionStore.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
+#include "recording/UnlistedFile.h"
+#include "shared/DocumentsLayout.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
     // Console lines stay off the terminal, where they would bury the screen (and list recordings before
     // the passcode is entered).
     writeConsoleInDataFolder(home, options->verbose);
+    // What a recording cut short left behind, now that the folder is this device's alone.
+    UnlistedFile::removeLeftovers(documentsPath());
     for (const auto& [permission, allowed] : options->permissions)
         PermissionStore::setAnswer(permission, allowed);
     applyMicrophoneChoice(options->microphone);

@@ -38,6 +38,14 @@ constexpr std::size_t lameMusicLengthAt = 28;
 constexpr std::size_t lameMusicChecksumAt = 32;
 constexpr std::size_t lameChecksumAt = 34;
 
+// Xing's seek table: 100 byte positions (in 256ths of the stream) from 0, never falling, that reach
+// somewhere.
+bool looksLikeSeekTable(std::span<const std::uint8_t> frame, std::size_t at) {
+    if (at + seekTableLength > frame.size() || frame[at] != 0) return false;
+    const auto table = frame.subspan(at, seekTableLength);
+    return std::is_sorted(table.begin(), table.end()) && table.back() > 0;
+}
+
 bool readXing(const Mp3FrameHeader& header, std::span<const std::uint8_t> frame, HeaderFields& fields) {
     // LAME and FFmpeg put the tag right after the side information even when the frame carries a checksum
     // (the checksum's two bytes are not reckoned); a writer that reckons them puts it two bytes further.
@@ -57,16 +65,28 @@ bool readXing(const Mp3FrameHeader& header, std::span<const std::uint8_t> frame,
                            [](std::uint8_t letter) { return std::isalnum(letter); });
     };
     if (flags == 0) {
-        // Left silent: the fields are still where the extension after them shows.
-        for (const std::uint32_t written :
-             {framesFlag | bytesFlag | seekTableFlag | qualityFlag, framesFlag | bytesFlag | seekTableFlag}) {
-            const std::size_t length = 8 + seekTableLength + ((written & qualityFlag) ? 4 : 0);
-            if (encoderNameAt(at + 8 + length)) {
+        // Stating nothing (left silent by a recording cut short, or written so): the header is made to state
+        // counts again at the next finish. With the extension, where it stands shows which fields it had;
+        // without, the counts go where a Xing header keeps them, with the seek table when one is still there.
+        const auto lengthOf = [](std::uint32_t written) {
+            return ((written & framesFlag) ? 4 : 0) + ((written & bytesFlag) ? 4 : 0) +
+                   ((written & seekTableFlag) ? seekTableLength : 0) + ((written & qualityFlag) ? 4 : 0);
+        };
+        constexpr std::uint32_t withTable = framesFlag | bytesFlag | seekTableFlag;
+        for (const std::uint32_t written : {withTable | qualityFlag, withTable,
+                                            framesFlag | bytesFlag | qualityFlag, framesFlag | bytesFlag}) {
+            if (encoderNameAt(at + 8 + lengthOf(written))) {
                 flags = written;
-                fields.silent = true;
                 break;
             }
         }
+        if (flags == 0 && !encoderNameAt(at + 8) &&
+            at + 8 + lengthOf(framesFlag | bytesFlag) <= frame.size()) {
+            flags = looksLikeSeekTable(frame, at + 8 + lengthOf(framesFlag | bytesFlag))
+                        ? withTable
+                        : framesFlag | bytesFlag;
+        }
+        fields.silent = flags != 0;
     }
     fields.flags = flags;
     std::size_t next = at + 8;

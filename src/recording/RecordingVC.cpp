@@ -320,9 +320,9 @@ void RecordingVC::recordingResumed(const Result<void>& started) {
 void RecordingVC::noteFramesRecorded() {
     if (!recordClient->lastSegmentWroteFrames()) return;
     framesRecorded_ = true;
-    if (const auto& path = recordClient->currentMp3File()) {
-        fileToRecord = *path;
-        viewModel->recordedInto(*path);
+    if (const auto& file = recordClient->recordedFile()) {
+        fileToRecord = file->path();
+        viewModel->recordedInto(*file);
     }
 }
 

@@ -6,11 +6,11 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDateFormatter.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ICloud.h"
+#include "recording/ProcessContinuations.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 
@@ -61,7 +61,7 @@ bool RecordingViewModel::isContinuable(const std::string& path) {
 std::string RecordingViewModel::reserveRecordingFile(
     std::function<void(const std::string& path, double continuedDuration)> ready) {
     ASSERT_MAIN_THREAD();
-    madeFile_ = false;
+    madeFile_.reset();
     if (isContRecord) {
         backupBeforeVisit_.reset();
         secondsBeforeVisit_ = 0;
@@ -90,10 +90,11 @@ std::string RecordingViewModel::reserveRecordingFile(
     return wished;
 }
 
-void RecordingViewModel::recordedInto(const std::string& path) {
+void RecordingViewModel::recordedInto(const IdentifiedFile& file) {
     ASSERT_MAIN_THREAD();
     if (isContRecord) return;
-    madeFile_ = true;
+    madeFile_ = file;
+    const std::string& path = file.path();
     if (path == fileToRecord) return;
     fileToRecord = path;
     if (onFileNameChanged) onFileNameChanged(lastPathComponent(path));
@@ -125,11 +126,24 @@ double RecordingViewModel::recordedSeconds() const {
 void RecordingViewModel::scheduleTick() {
     const double recorded = recordedSeconds();
     const double nextSecond = std::floor(recorded + wholeSecondSlack) + 1;
+    nextTickAt_ = RunLoop::main().now() + (nextSecond - recorded);
+    continuationsSeen_ = processContinuations();
     elapsedTimer = NSTimer::scheduledTimerWithTimeInterval(nextSecond - recorded, weak_from_this(),
                                                            &RecordingViewModel::tickTimer, false);
 }
 
+void RecordingViewModel::leaveOutStoppedTime() {
+    if (!timerStartedAt_ || processContinuations() == continuationsSeen_) return;
+    continuationsSeen_ = processContinuations();
+    // The process stopped before the tick fell due (a tick is never more than a second away), so what
+    // passed after it is time in which nothing was captured. A main thread merely busy past a tick counts
+    // on, as capture went on meanwhile.
+    const double now = RunLoop::main().now();
+    if (now > nextTickAt_) *timerStartedAt_ += now - nextTickAt_;
+}
+
 void RecordingViewModel::tickTimer(NSTimer&) {
+    leaveOutStoppedTime();
     secondStart = (isContRecord ? secondsBeforeVisit_ : 0) +
                   static_cast<std::int64_t>(std::floor(recordedSeconds() + wholeSecondSlack));
     if (onElapsedTimeChanged) onElapsedTimeChanged(clockText(secondStart));
@@ -137,6 +151,7 @@ void RecordingViewModel::tickTimer(NSTimer&) {
 }
 
 void RecordingViewModel::stopTimer() {
+    leaveOutStoppedTime();
     if (elapsedTimer) elapsedTimer->invalidate();
     elapsedTimer.reset();
     recordedBeforeTimer_ = recordedSeconds();
@@ -189,8 +204,11 @@ void RecordingViewModel::discard() {
     stopTimer();
     if (fileToRecord.empty()) return;
     if (!isContRecord) {
-        if (madeFile_) (void)NSFileManager::defaultManager().removeItemAtPath(fileToRecord);
-        madeFile_ = false;
+        if (madeFile_) {
+            auto removed = madeFile_->remove("recorded");
+            consoleLog(removed ? *removed : removed.error().localizedDescription);
+        }
+        madeFile_.reset();
         return;
     }
     // A recording whose state could not be kept is left as it is rather than lost. What became of the file
