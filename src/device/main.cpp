@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     RunLoop::main();               // the main run loop belongs to this thread
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     }
     watchTerminationSignals([&device](int signal) { device.endBySignal(signal); });
+    watchOutputClosed(STDOUT_FILENO, [&device] { device.endAsQuit(); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
     // A script whose step did nothing did not do what it says.

@@ -4,6 +4,7 @@
 #include "platform/foundation/Shared.h"
 
 #include <cstring>
+#include <string_view>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -12,9 +13,13 @@ extern char** environ;
 
 namespace {
 
+// UIApplicationOpenSettingsURLString.
+constexpr std::string_view settingsAddress = "app-settings:";
+
 struct OpenerState {
     ApplicationOpener::Mode mode = ApplicationOpener::Mode::print;
     ApplicationOpener::Printer printer;
+    std::function<void()> settingsApp;
 };
 
 OpenerState& state() {
@@ -51,7 +56,15 @@ void ApplicationOpener::setPrinter(Printer printer) {
     state().printer = std::move(printer);
 }
 
+void ApplicationOpener::setSettingsApp(std::function<void()> app) {
+    state().settingsApp = std::move(app);
+}
+
 bool ApplicationOpener::open(const std::string& address) {
+    if (address == settingsAddress && state().settingsApp) {
+        state().settingsApp();
+        return true;
+    }
     if (state().mode == Mode::desktop) return runXdgOpen(address);
     const std::string line = "open " + address;
     if (state().printer) {
