@@ -780,6 +780,8 @@ void Device::endAsQuit() {
 }
 
 void Device::finishStep(CommandInterpreter::Outcome outcome) {
+    // What the command printed is seen now, on a pipe too, not when more comes.
+    output_.flush();
     if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
         firstRefusedStep_ = currentStep_;
     if (outcome == CommandInterpreter::Outcome::refused && stopsAtRefusedStep_)

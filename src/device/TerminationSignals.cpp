@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -84,6 +85,12 @@ void watchOutputClosed(int descriptor, std::function<void()> onClosed) {
         TerminationRequest::request();
         RunLoop::main().post(onClosed);
     }).detach();
+}
+
+bool terminalHungUp(int descriptor) {
+    termios settings{};
+    // A terminal that hung up answers every question with EIO; one that did not, or no terminal, does not.
+    return ::tcgetattr(descriptor, &settings) != 0 && errno == EIO;
 }
 
 int exitStatusAfterSignal(int signal) {

@@ -25,5 +25,9 @@ inline constexpr double secondInterruptAfter = 0.5;
 // Protocol: called once, on the main thread, before the main run loop runs.
 void watchOutputClosed(int descriptor, std::function<void()> onClosed);
 
+// True when descriptor is a terminal that has hung up: its input then ends (as Ctrl-D does) a moment before
+// its SIGHUP comes, and the device's end is the hang-up's.
+bool terminalHungUp(int descriptor);
+
 // What a terminal program ending on a signal exits with, as shells expect: 128 + its number.
 int exitStatusAfterSignal(int signal);

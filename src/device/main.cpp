@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
         std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";
         code = 1;
     }
-    if (const auto signal = device.endingSignal()) code = exitStatusAfterSignal(*signal);
+    if (const auto signal = device.endingSignal()) {
+        code = exitStatusAfterSignal(*signal);
+    } else if (!options->script && terminalHungUp(STDIN_FILENO)) {
+        code = exitStatusAfterSignal(SIGHUP);
+    }
     return code;
 }
