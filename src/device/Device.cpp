@@ -21,8 +21,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TerminationRequest.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/foundation/URL.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
@@ -114,9 +114,10 @@ Device::Device(std::istream& input, std::ostream& output)
     });
     // The settings app of this device is its start line: what was answered no is given back there.
     ApplicationOpener::setSettingsApp([this] {
-        output_ << "open app-settings:\n"
-                << "Settings: the device's permissions are set as it starts; to give the microphone back, quit "
-                   "and start it again with --permissions microphone=yes\n";
+        output_
+            << "open app-settings:\n"
+            << "Settings: the device's permissions are set as it starts; to give the microphone back, quit "
+               "and start it again with --permissions microphone=yes\n";
         output_.flush();
     });
     SystemNotice::setPrinter([this](const std::string& line) {

@@ -87,7 +87,8 @@ class BlockingScreen : public UIViewController {
         setTitle("Server");
         auto button = UIButton::buttonWithType(UIButtonType::system);
         button->setTitle("Block", UIControlStateNormal);
-        button->addTarget(sharedAs<BlockingScreen>(), &BlockingScreen::block, "tapped:", UIControlEventTouchUpInside);
+        button->addTarget(sharedAs<BlockingScreen>(), &BlockingScreen::block,
+                          "tapped:", UIControlEventTouchUpInside);
         view()->addSubview(button);
         outcome = std::make_shared<UILabel>();
         view()->addSubview(outcome);
@@ -182,7 +183,8 @@ TEST_F(DeviceLongWorkTest, ALineTypedDuringLongWorkRunsWhenItEndsThoughNothingMo
     const auto help = printed.find("> help\n");
     ASSERT_NE(help, std::string::npos) << printed;
     EXPECT_NE(printed.find("wait SECONDS", help), std::string::npos) << printed;
-    EXPECT_NE(printed.find("> quit\n", help), std::string::npos) << "the help waited for more input\n" << printed;
+    EXPECT_NE(printed.find("> quit\n", help), std::string::npos) << "the help waited for more input\n"
+                                                                 << printed;
 }
 
 // A quit typed while a command holds the main thread on a server ends that wait, and comes next.

@@ -291,7 +291,8 @@ class SignInScreen : public UIViewController {
   public:
     void viewDidLoad() override {
         setTitle("Sign In");
-        for (const auto& [identifier, secure] : {std::pair{"form.user", false}, std::pair{"form.password", true}}) {
+        for (const auto& [identifier, secure] :
+             {std::pair{"form.user", false}, std::pair{"form.password", true}}) {
             auto field = std::make_shared<UITextField>();
             field->accessibilityIdentifier = identifier;
             field->secureTextEntry = secure;
@@ -311,8 +312,9 @@ class DeviceSecureEchoTest : public DeviceTest {
 
 // The echo, and a refused step's name, hide what the field hides: as many stars as the field then shows.
 TEST_F(DeviceSecureEchoTest, WhatIsTypedIntoAFieldShownAsStarsIsEchoedAsStars) {
-    std::istringstream input("type form.user anna\ntype form.password \"s3cret word\"\ntype form.password hidden "
-                             "too\nquit\n");
+    std::istringstream input(
+        "type form.user anna\ntype form.password \"s3cret word\"\ntype form.password hidden "
+        "too\nquit\n");
     std::ostringstream output;
     Device device(input, output);
     device.setEchoCommands(true);
@@ -321,7 +323,7 @@ TEST_F(DeviceSecureEchoTest, WhatIsTypedIntoAFieldShownAsStarsIsEchoedAsStars) {
     EXPECT_NE(printed.find("> type form.user anna\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("> type form.password ***********\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("> type form.password **********\n"), std::string::npos) << "refused, yet hidden\n"
-                                                                                       << printed;
+                                                                                    << printed;
     EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("hidden"), std::string::npos) << printed;
     ASSERT_TRUE(device.firstRefusedStep()) << printed;

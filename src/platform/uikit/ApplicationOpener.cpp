@@ -4,8 +4,8 @@
 #include "platform/foundation/Shared.h"
 
 #include <cstring>
-#include <string_view>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 

@@ -1,7 +1,7 @@
 #include "platform/kits/ftp/FTPRequest.h"
 
-#include "platform/kits/ftp/FTPLocation.h"
 #include "platform/foundation/TerminationRequest.h"
+#include "platform/kits/ftp/FTPLocation.h"
 #include "platform/net/HTTPStallLimits.h"
 
 #include <algorithm>
