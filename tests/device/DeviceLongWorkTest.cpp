@@ -113,6 +113,14 @@ class DeviceLongWorkTest : public DeviceTest {
         (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
         DeviceTest::TearDown();
     }
+    // The device with the person at its terminal, echoing each line: what it printed.
+    static std::string typedBy(Typist& person) {
+        Device device(person.input(), person.output());
+        device.setEchoCommands(true);
+        device.setReadsAhead(true);
+        device.run();
+        return person.printed();
+    }
     std::shared_ptr<HeldWork> work = std::make_shared<HeldWork>();
 };
 
@@ -157,11 +165,7 @@ TEST_F(DeviceLongWorkTest, WhatAShortTimerBringsIsPrintedWithTheTouch) {
 
 TEST_F(DeviceLongWorkTest, TypedInputSeesWhatComesBetweenCommandsOnceItHoldsStill) {
     Typist person({{"== Uploads ==", "tap Ask"}, {"label \"asked\"", "quit"}});
-    Device device(person.input(), person.output());
-    device.setEchoCommands(true);
-    device.setReadsAhead(true);
-    device.run();
-    const std::string printed = person.printed();
+    const std::string printed = typedBy(person);
     const auto tapped = printed.find("> tap Ask\n== Uploads ==");
     ASSERT_NE(tapped, std::string::npos) << printed;
     const auto answered = printed.find("label \"asked\"", tapped);
@@ -175,11 +179,7 @@ TEST_F(DeviceLongWorkTest, TypedInputSeesWhatComesBetweenCommandsOnceItHoldsStil
 // more until it has printed.
 TEST_F(DeviceLongWorkTest, ALineTypedDuringLongWorkRunsWhenItEndsThoughNothingMoreIsTyped) {
     Typist person({{"", "wait 0.3"}, {"", "help"}, {"wait SECONDS", "quit"}});
-    Device device(person.input(), person.output());
-    device.setEchoCommands(true);
-    device.setReadsAhead(true);
-    device.run();
-    const std::string printed = person.printed();
+    const std::string printed = typedBy(person);
     const auto help = printed.find("> help\n");
     ASSERT_NE(help, std::string::npos) << printed;
     EXPECT_NE(printed.find("wait SECONDS", help), std::string::npos) << printed;
@@ -191,11 +191,7 @@ TEST_F(DeviceLongWorkTest, ALineTypedDuringLongWorkRunsWhenItEndsThoughNothingMo
 TEST_F(DeviceLongWorkTest, AQuitTypedWhileACommandWaitsOnAServerEndsTheWaitAndComesNext) {
     show(std::make_shared<BlockingScreen>());
     Typist person({{"", "tap Block"}, {"> tap Block", "quit"}});
-    Device device(person.input(), person.output());
-    device.setEchoCommands(true);
-    device.setReadsAhead(true);
-    device.run();
-    const std::string printed = person.printed();
+    const std::string printed = typedBy(person);
     const auto gaveUp = printed.find("label \"gave up\"");
     EXPECT_NE(gaveUp, std::string::npos) << printed;
     EXPECT_NE(printed.find("> quit\n", gaveUp), std::string::npos) << printed;
