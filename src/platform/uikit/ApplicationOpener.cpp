@@ -3,6 +3,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Shared.h"
 
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <string_view>
@@ -32,8 +33,17 @@ bool runXdgOpen(const std::string& address) {
     std::string argument = address;
     char* arguments[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
-    if (const int failed = posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ);
-        failed != 0) {
+    // The device ignores SIGPIPE (a closed output ends it as quit does); the desktop's program does not.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int failed = posix_spawnp(&child, "xdg-open", nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) {
         consoleLog("Could not start xdg-open: " + std::string(std::strerror(failed)));
         return false;
     }
