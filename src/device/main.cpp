@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     RunLoop::main();               // the main run loop belongs to this thread
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     }
     watchTerminationSignals([&device](int signal) { device.endBySignal(signal); });
+    watchOutputClosed(STDOUT_FILENO, [&device] { device.endAsQuit(); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
     // A script whose step did nothing did not do what it says.
@@ -94,6 +96,10 @@ int main(int argc, char** argv) {
         std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";
         code = 1;
     }
-    if (const auto signal = device.endingSignal()) code = exitStatusAfterSignal(*signal);
+    if (const auto signal = device.endingSignal()) {
+        code = exitStatusAfterSignal(*signal);
+    } else if (!options->script && terminalHungUp(STDIN_FILENO)) {
+        code = exitStatusAfterSignal(SIGHUP);
+    }
     return code;
 }

@@ -158,6 +158,14 @@ std::vector<FTPRequestRecord> FTPTestServer::allRequests() const {
     return records;
 }
 
+bool FTPTestServer::heardUnanswered(const std::string& command) const {
+    std::ifstream log(control_.file("server.log"));
+    std::string line;
+    while (std::getline(log, line))
+        if (line == "SILENT\t" + command) return true;
+    return false;
+}
+
 std::vector<FTPRequestRecord> FTPTestServer::requests() const {
     auto records = allRequests();
     records.erase(records.begin(),

@@ -64,6 +64,8 @@ class FTPTestServer {
     // first bytes of a file received) and a 426 reply.
     void answerWith(const std::string& command, const std::string& reply);
     void neverAnswer(const std::string& command);
+    // True once a command set to neverAnswer has come (and gone unanswered).
+    bool heardUnanswered(const std::string& command) const;
     void holdAnswer(const std::string& command);
     void cutDataMidway(const std::string& command);
     // Every LIST from now on never ends: line after line of made-up files, until the client closes the
