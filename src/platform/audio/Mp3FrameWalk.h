@@ -14,7 +14,8 @@ struct Mp3Frame {
     std::uint8_t header[4] = {};
 };
 
-// Walks the layer III frames of a file laid end to end from the byte first to the file's last byte, reading
+// Walks the layer III frames of a file laid end to end from the byte first to the file's last byte (or to
+// the zeros that end it, MediaContentEnd.h), reading
 // their headers alone (the file in large blocks, no decoding), and hands each to onFrame in order. False
 // when the walk cannot reach the end that way: the file cannot be read, or holds anything else where a
 // frame should start (a tag, junk, another layer, a free-format frame, whose header does not tell its
