@@ -109,10 +109,17 @@ std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
     if (whence & AVSEEK_SIZE) return input.end;
     std::int64_t target = -1;
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = input.position + offset; break;
-    case SEEK_END: target = input.end + offset; break;
-    default: break;
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = input.position + offset;
+        break;
+    case SEEK_END:
+        target = input.end + offset;
+        break;
+    default:
+        break;
     }
     if (target < 0) return AVERROR(EINVAL);
     input.position = target;
@@ -153,13 +160,15 @@ Result<void> openInput(AVFormatContext** context, const std::string& path) {
     auto input = std::make_unique<MediaInput>(MediaInput{std::move(*file), size, size, 0});
     constexpr int bufferBytes = 32 << 10;
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferBytes));
-    AVIOContext* io = buffer ? avio_alloc_context(buffer, bufferBytes, 0, input.get(), readInput, nullptr,
-                                                  seekInput)
-                             : nullptr;
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, bufferBytes, 0, input.get(), readInput, nullptr, seekInput)
+               : nullptr;
     *context = io ? avformat_alloc_context() : nullptr;
     if (!*context) {
-        if (io) av_freep(&io->buffer);
-        else av_free(buffer);
+        if (io)
+            av_freep(&io->buffer);
+        else
+            av_free(buffer);
         avio_context_free(&io);
         return Error{"Out of memory opening " + path, AVERROR(ENOMEM)};
     }
@@ -174,7 +183,8 @@ Result<void> openInput(AVFormatContext** context, const std::string& path) {
     }
     MediaInput& opened = *input.release();
     if (looksForFrames((*context)->iformat))
-        opened.end = std::min(opened.size, endOfContent(opened.file.get(), opened.size) + zerosReadAfterContent);
+        opened.end =
+            std::min(opened.size, endOfContent(opened.file.get(), opened.size) + zerosReadAfterContent);
     if (std::strcmp((*context)->iformat->name, "mp3") == 0) (*context)->pb->update_checksum = nullptr;
     return {};
 }

@@ -16,8 +16,9 @@ Result<std::shared_ptr<const MediaPacketMap>> MediaPacketMapCache::mapOf(const s
     // Taken before mapping: a file that changes meanwhile no longer matches what is kept for it.
     std::optional<Version> version;
     if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        version = Version{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                          static_cast<std::int64_t>(status.st_size), FileTime::modificationOf(status)};
+        version =
+            Version{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                    static_cast<std::int64_t>(status.st_size), FileTime::modificationOf(status)};
     if (!version) {
         auto mapped = MediaDecoder::mapPackets(path);
         if (!mapped) return mapped.error();
@@ -38,8 +39,8 @@ Result<std::shared_ptr<const MediaPacketMap>> MediaPacketMapCache::mapOf(const s
         entries_.push_back(Entry{path, *version, mapping.get_future().share()});
     }
     auto mapped = MediaDecoder::mapPackets(path);
-    Mapped result = mapped ? Mapped(std::make_shared<const MediaPacketMap>(std::move(*mapped)))
-                           : Mapped(mapped.error());
+    Mapped result =
+        mapped ? Mapped(std::make_shared<const MediaPacketMap>(std::move(*mapped))) : Mapped(mapped.error());
     mapping.set_value(result);
     return result;
 }
