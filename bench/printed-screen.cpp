@@ -1,0 +1,125 @@
+// A printed screen while recording: on a one-hour recording continued and on a ten-hour one (the hour and
+// nine continuations of it, each its own MP3 stream), against one on a new recording, each after some
+// seconds recorded; medians of many prints. The screens differ in nothing else, so the ratio shows what the
+// continued file's length adds to every screen.
+
+#include "device/ScreenPrinter.h"
+#include "device/TouchInput.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/SilenceCaptureSource.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIStoryboard.h"
+#include "platform/uikit/UIWindow.h"
+#include "recording/RecordingScene.h"
+#include "recording/RecordingVC.h"
+#include "support/Goal.h"
+#include "support/OneHourRecording.h"
+#include "support/TemporaryFolder.h"
+#include "support/Timing.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int prints = 41;
+constexpr double recordedSeconds = 3;
+
+std::string makeTenHourRecording(const std::string& oneHour, const std::string& folder) {
+    const std::string path = folder + "/ten hours.mp3";
+    std::ofstream out(path, std::ios::binary);
+    for (int hour = 0; hour < 10; ++hour) {
+        std::ifstream in(oneHour, std::ios::binary);
+        out << in.rdbuf();
+    }
+    out.close();
+    return out ? path : "";
+}
+
+// The median seconds of a printed screen on a recording screen recording for a few seconds: a new recording
+// without a path, else the path continued. Below 0 when recording did not begin.
+double printedScreen(UINavigationController& navigation, const std::string& continued) {
+    auto screen = std::dynamic_pointer_cast<RecordingVC>(
+        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("RecordingVC"));
+    screen->isContRecord = !continued.empty();
+    screen->contFileName = continued;
+    screen->loadViewIfNeeded();
+    navigation.pushViewController(screen, false);
+    RunLoop::main().runPending();
+    if (!RunLoop::main().runUntil([&] { return screen->recordingState != RecordingState::idle; }, 60) ||
+        screen->recordingState != RecordingState::recording)
+        return -1;
+    const auto began = std::chrono::steady_clock::now();
+    RunLoop::main().runUntil(
+        [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >
+                   recordedSeconds;
+        },
+        recordedSeconds + 5);
+    TouchInput touches;
+    ScreenPrinter printer(touches);
+    std::vector<double> seconds;
+    for (int print = 0; print < prints; ++print) {
+        RunLoop::main().runPending();
+        std::ostringstream text;
+        const auto start = std::chrono::steady_clock::now();
+        printer.print(text);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    screen->cancelRecording();
+    RunLoop::main().runPending();
+    navigation.popViewControllerAnimated(false);
+    RunLoop::main().runPending();
+    return median(seconds);
+}
+
+} // namespace
+
+int main() {
+    RunLoop::main();
+    const TemporaryFolder folder;
+    const std::string oneHour = makeOneHourRecordingIn(folder.path());
+    if (oneHour.empty()) return 1;
+    const std::string tenHours = makeTenHourRecording(oneHour, folder.path());
+    if (tenHours.empty()) return 1;
+    setConsoleSink([](std::string_view) {});
+    AudioSession::sharedInstance().setInputSourceFactory(
+        [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+            return std::unique_ptr<AudioCaptureSource>(
+                std::make_unique<SilenceCaptureSource>(sampleRate, CapturePace::realTime));
+        });
+    registerRecordingScene();
+    auto navigation =
+        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+
+    const double fresh = printedScreen(*navigation, "");
+    if (fresh < 0) {
+        std::fprintf(stderr, "the new recording did not begin\n");
+        return 1;
+    }
+    std::printf("printed-screen: a printed recording screen after %.0f s recorded, medians of %d\n",
+                recordedSeconds, prints);
+    for (const auto& [length, path] : {std::pair{"one hour", oneHour}, std::pair{"ten hours", tenHours}}) {
+        const double continuing = printedScreen(*navigation, path);
+        if (continuing < 0) {
+            std::fprintf(stderr, "the continuation of %s did not begin\n", length);
+            return 1;
+        }
+        std::printf("  continuing %-10s %8.3f ms   new recording %8.3f ms   ratio %6.3f\n", length,
+                    1000 * continuing, 1000 * fresh, continuing / fresh);
+        reportGoal(std::string("a printed screen while continuing ") + length +
+                       " within 1.5 x one on a new recording",
+                   continuing <= 1.5 * fresh);
+    }
+    return 0;
+}
