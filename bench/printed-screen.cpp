@@ -15,6 +15,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "recording/RecordingScene.h"
 #include "recording/RecordingVC.h"
+#include "shared/DocumentsLayout.h"
 #include "support/Goal.h"
 #include "support/OneHourRecording.h"
 #include "support/TemporaryFolder.h"
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +91,8 @@ int main() {
     if (oneHour.empty()) return 1;
     const std::string tenHours = makeTenHourRecording(oneHour, folder.path());
     if (tenHours.empty()) return 1;
+    // Where the new recording goes.
+    std::filesystem::create_directories(documentsPath());
     setConsoleSink([](std::string_view) {});
     AudioSession::sharedInstance().setInputSourceFactory(
         [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
@@ -102,17 +106,14 @@ int main() {
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
 
-    const double fresh = printedScreen(*navigation, "");
-    if (fresh < 0) {
-        std::fprintf(stderr, "the new recording did not begin\n");
-        return 1;
-    }
-    std::printf("printed-screen: a printed recording screen after %.0f s recorded, medians of %d\n",
+    std::printf("printed-screen: a printed recording screen after %.0f s recorded, medians of %d; each\n"
+                "  continuation against a new recording made just before it\n",
                 recordedSeconds, prints);
     for (const auto& [length, path] : {std::pair{"one hour", oneHour}, std::pair{"ten hours", tenHours}}) {
+        const double fresh = printedScreen(*navigation, "");
         const double continuing = printedScreen(*navigation, path);
-        if (continuing < 0) {
-            std::fprintf(stderr, "the continuation of %s did not begin\n", length);
+        if (fresh < 0 || continuing < 0) {
+            std::fprintf(stderr, "recording did not begin (%s)\n", length);
             return 1;
         }
         std::printf("  continuing %-10s %8.3f ms   new recording %8.3f ms   ratio %6.3f\n", length,
