@@ -5,16 +5,10 @@
 // the file back byte for byte. The recording is made by the recorder's own encoder with the first-launch
 // settings (16 kHz, two channels, joint stereo, 160 kbit/s).
 
-#include "platform/audio/AudioSession.h"
-#include "platform/audio/SilenceCaptureSource.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "platform/uikit/UIWindow.h"
-#include "recording/RecordingScene.h"
 #include "recording/RecordingVC.h"
 #include "support/Goal.h"
 #include "support/OneHourRecording.h"
@@ -25,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,18 +55,6 @@ bool continueOnce(UINavigationController& navigation, const std::string& path, C
     screen->cancelRecording();
     RunLoop::main().runPending();
     return recording;
-}
-
-// The recording and nine continuations of it, each its own stream, as Continue Rec leaves a file.
-std::string makeTenHourRecording(const std::string& oneHour, const std::string& folder) {
-    const std::string path = folder + "/ten hours.mp3";
-    std::ofstream out(path, std::ios::binary);
-    for (int hour = 0; hour < 10; ++hour) {
-        std::ifstream in(oneHour, std::ios::binary);
-        out << in.rdbuf();
-    }
-    out.close();
-    return out ? path : "";
 }
 
 // Continues the recording seven times, each against ffprobe; false when a round fails.
@@ -122,20 +103,9 @@ int main() {
     const TemporaryFolder folder;
     const std::string recording = makeOneHourRecordingIn(folder.path());
     if (recording.empty()) return 1;
-    const std::string tenHours = makeTenHourRecording(recording, folder.path());
+    const std::string tenHours = makeTenHourRecordingFrom(recording);
     if (tenHours.empty()) return 1;
-    setConsoleSink([](std::string_view) {});
-    AudioSession::sharedInstance().setInputSourceFactory(
-        [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
-            return std::unique_ptr<AudioCaptureSource>(
-                std::make_unique<SilenceCaptureSource>(sampleRate, CapturePace::realTime));
-        });
-    registerRecordingScene();
-    auto navigation =
-        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
-    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    const auto navigation = showRecordingNavigation();
     if (!measure(*navigation, recording, "one hour", 0.5)) return 1;
     if (!measure(*navigation, tenHours, "ten hours", 1.0)) return 1;
     return 0;

@@ -5,15 +5,9 @@
 
 #include "device/ScreenPrinter.h"
 #include "device/TouchInput.h"
-#include "platform/audio/AudioSession.h"
-#include "platform/audio/SilenceCaptureSource.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIStoryboard.h"
-#include "platform/uikit/UIWindow.h"
-#include "recording/RecordingScene.h"
 #include "recording/RecordingVC.h"
 #include "shared/DocumentsLayout.h"
 #include "support/Goal.h"
@@ -24,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,17 +26,6 @@ namespace {
 
 constexpr int prints = 41;
 constexpr double recordedSeconds = 3;
-
-std::string makeTenHourRecording(const std::string& oneHour, const std::string& folder) {
-    const std::string path = folder + "/ten hours.mp3";
-    std::ofstream out(path, std::ios::binary);
-    for (int hour = 0; hour < 10; ++hour) {
-        std::ifstream in(oneHour, std::ios::binary);
-        out << in.rdbuf();
-    }
-    out.close();
-    return out ? path : "";
-}
 
 // The median seconds of a printed screen on a recording screen recording for a few seconds: a new recording
 // without a path, else the path continued. Below 0 when recording did not begin.
@@ -89,22 +71,11 @@ int main() {
     const TemporaryFolder folder;
     const std::string oneHour = makeOneHourRecordingIn(folder.path());
     if (oneHour.empty()) return 1;
-    const std::string tenHours = makeTenHourRecording(oneHour, folder.path());
+    const std::string tenHours = makeTenHourRecordingFrom(oneHour);
     if (tenHours.empty()) return 1;
     // Where the new recording goes.
     std::filesystem::create_directories(documentsPath());
-    setConsoleSink([](std::string_view) {});
-    AudioSession::sharedInstance().setInputSourceFactory(
-        [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
-            return std::unique_ptr<AudioCaptureSource>(
-                std::make_unique<SilenceCaptureSource>(sampleRate, CapturePace::realTime));
-        });
-    registerRecordingScene();
-    auto navigation =
-        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
-    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    const auto navigation = showRecordingNavigation();
 
     std::printf("printed-screen: a printed recording screen after %.0f s recorded, medians of %d; each\n"
                 "  continuation against a new recording made just before it\n",
