@@ -70,8 +70,9 @@ std::optional<std::uint32_t> mp3FormatOf(const std::uint8_t* data, int size) {
 
 // Once for the process: our own errors say what failed, FFmpeg's chatter on stderr would only repeat it;
 // and no allocation a file's header asks for passes a bound, so a header stating gigabytes (a RIFF chunk of
-// 2 GB in a file of some hundred bytes) fails to open instead of taking that memory.
-constexpr std::size_t largestLibraryAllocation = 64 << 20;
+// 2 GB in a file of some hundred bytes) fails to open instead of taking that memory. The bound leaves room
+// for the largest table a true file needs (an m4a's sample index: some tens of MB for a day of sound).
+constexpr std::size_t largestLibraryAllocation = 256 << 20;
 void setUpLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
