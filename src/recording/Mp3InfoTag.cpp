@@ -1,6 +1,7 @@
 #include "recording/Mp3InfoTag.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -302,12 +303,33 @@ const CountStatingHeader& rowOf(Mp3InfoTag::Kind kind) {
 } // namespace
 
 std::uint16_t mp3Checksum(std::span<const std::uint8_t> bytes, std::uint16_t checksum) {
-    for (const std::uint8_t byte : bytes) {
-        checksum ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            checksum = (checksum & 1) ? static_cast<std::uint16_t>((checksum >> 1) ^ 0xA001)
-                                      : static_cast<std::uint16_t>(checksum >> 1);
+    // Eight bytes a step through tables (the checksum of a byte followed by 0 to 7 zero bytes): the music
+    // of an hour is checked in some milliseconds rather than a second, bit by bit.
+    static const auto tables = [] {
+        std::array<std::array<std::uint16_t, 256>, 8> made{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            auto value = static_cast<std::uint16_t>(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value & 1) ? static_cast<std::uint16_t>((value >> 1) ^ 0xA001)
+                                    : static_cast<std::uint16_t>(value >> 1);
+            made[0][byte] = value;
+        }
+        for (std::size_t step = 1; step < made.size(); ++step)
+            for (unsigned byte = 0; byte < 256; ++byte)
+                made[step][byte] = static_cast<std::uint16_t>((made[step - 1][byte] >> 8) ^
+                                                              made[0][made[step - 1][byte] & 0xFF]);
+        return made;
+    }();
+    const std::uint8_t* at = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        const auto first = static_cast<std::uint16_t>(checksum ^ (at[0] | (at[1] << 8)));
+        checksum = static_cast<std::uint16_t>(tables[7][first & 0xFF] ^ tables[6][first >> 8] ^
+                                              tables[5][at[2]] ^ tables[4][at[3]] ^ tables[3][at[4]] ^
+                                              tables[2][at[5]] ^ tables[1][at[6]] ^ tables[0][at[7]]);
     }
+    for (; left > 0; --left, ++at)
+        checksum = static_cast<std::uint16_t>((checksum >> 8) ^ tables[0][(checksum ^ *at) & 0xFF]);
     return checksum;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/audio/MediaDecoder.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDateFormatter.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -67,8 +69,17 @@ std::string RecordingViewModel::reserveRecordingFile(
         secondsBeforeVisit_ = 0;
         std::weak_ptr<RecordingViewModel> weakSelf = weak_from_this();
         DispatchQueue::global(QualityOfService::userInitiated).async([weakSelf, path = contFileName, ready] {
-            auto backup = std::make_shared<Result<ContinuedFileBackup>>(ContinuedFileBackup::take(path));
-            const double duration = durationOfFile(path);
+            // The backup reads the file's frames and the duration its packets: each read on a core of its
+            // own.
+            std::optional<Result<ContinuedFileBackup>> taken;
+            double duration = std::nan("");
+            concurrentPerform(2, [&](std::size_t read) {
+                if (read == 0)
+                    taken.emplace(ContinuedFileBackup::take(path));
+                else
+                    duration = durationOfFile(path);
+            });
+            auto backup = std::make_shared<Result<ContinuedFileBackup>>(std::move(*taken));
             DispatchQueue::main().async([weakSelf, path, backup, duration, ready] {
                 auto self = weakSelf.lock();
                 if (!self) return;
