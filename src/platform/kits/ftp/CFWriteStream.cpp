@@ -39,7 +39,9 @@ Result<FTPStream::Request> CFWriteStream::makeRequest(const FTPAddress& address,
 }
 
 CFWriteStream::~CFWriteStream() {
-    close(); // the worker still reports into storeWatch_
+    // A writer that drops the stream without closing it never said where the file ends. (The worker also
+    // still reports into storeWatch_ until then.)
+    abort();
 }
 
 int CFWriteStream::watchStore(CURL*, curl_infotype type, char* data, std::size_t size, void* watch) {

@@ -15,8 +15,9 @@
 // the file, then hasSpaceAvailable whenever the buffer has room and the last one was written to; the
 // file ends where the writer closes the stream: close() sends what is buffered and waits (at most 10 s)
 // for the server to confirm the file, so it is complete on the server when close returns. Closing before
-// openCompleted gives the file up; so does abort, at any time. A failure (refused login or connection, a
-// folder that is missing or not writable, a lost connection) is errorOccurred.
+// openCompleted gives the file up; so do abort, at any time, and dropping the stream unclosed. A failure
+// (refused login or connection, a folder that is missing or not writable, a lost connection) is
+// errorOccurred.
 //
 // Making a folder (a URL whose path ends in "/"): opening makes that folder (MKD); openCompleted then
 // endEncountered when it is made, errorOccurred when it cannot be (it exists already, no rights, refused
