@@ -112,7 +112,9 @@ TEST_F(PutControllerTest, APutStoppedMidFileLeavesNoWholeLookingFile) {
     const std::string picture = documents() + "/big.png";
     const std::size_t size = 8 * 1024 * 1024;
     ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath(picture, Data(size, 0x5a)));
-    const std::string onDisk = server->root() + "/big.png";
+    // In a folder below the login folder, where the put first changes to.
+    std::filesystem::create_directories(server->root() + "/up folder");
+    const std::string onDisk = server->root() + "/up folder/big.png";
     struct Case {
         const char* status;
         bool existedBefore;
@@ -125,7 +127,7 @@ TEST_F(PutControllerTest, APutStoppedMidFileLeavesNoWholeLookingFile) {
             ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath(onDisk, Data{'o', 'l', 'd'}));
         }
         auto put = showPut();
-        fill(*put, server->location(), FTPTestServer::writer);
+        fill(*put, server->location() + "/up folder", FTPTestServer::writer);
         const auto label = put->statusLabel;
         put->startSend(picture);
         // The screen only writes on its run loop, so it stops here with the file partly sent.
@@ -164,7 +166,7 @@ TEST_F(PutControllerTest, APutStoppedMidFileLeavesNoWholeLookingFile) {
     std::filesystem::remove(onDisk);
     server->forgetRequests();
     auto put = showPut();
-    fill(*put, server->location(), FTPTestServer::reader);
+    fill(*put, server->location() + "/up folder", FTPTestServer::reader);
     put->startSend(picture);
     ASSERT_TRUE(untilDone(*put));
     EXPECT_EQ(put->statusLabel->text, "Stream open error");
