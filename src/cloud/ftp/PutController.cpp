@@ -165,7 +165,13 @@ void PutController::stopSendWithStatus(const std::optional<std::string>& statusT
     if (networkStream) {
         networkStream->removeFromRunLoop(RunLoop::main());
         networkStream->setDelegate({});
-        networkStream->close();
+        // Only a put that read its whole file ends the file on the server; any other stop gives it up,
+        // so a broken-off picture never stands there as a whole one.
+        if (finalStatus) {
+            networkStream->abort();
+        } else {
+            networkStream->close();
+        }
         // Closing waits for the server's word on the file; a refusal there is a failed put.
         if (!finalStatus && networkStream->streamError()) finalStatus = "Network write error";
         networkStream.reset();

@@ -2,9 +2,11 @@
 
 #include "cloud/ftp/NetworkManager.h"
 #include "cloud/ftp/PutController.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -101,6 +103,76 @@ TEST_F(PutControllerTest, ReleasedWhileSendingItStopsWithStopped) {
     EXPECT_EQ(label->text, "Stopped");
     EXPECT_EQ(NetworkManager::sharedInstance().networkOperationCount(), 0u);
     server->answerNormally("USER");
+}
+
+// A put stopped while its bytes are moving, by the cancel button or by the screen going away, leaves
+// nothing on the server that passes for the whole picture: a file the put made is deleted again, and
+// one that was there before is not deleted.
+TEST_F(PutControllerTest, APutStoppedMidFileLeavesNoWholeLookingFile) {
+    const std::string picture = documents() + "/big.png";
+    const std::size_t size = 8 * 1024 * 1024;
+    ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath(picture, Data(size, 0x5a)));
+    // In a folder below the login folder, where the put first changes to.
+    std::filesystem::create_directories(server->root() + "/up folder");
+    const std::string onDisk = server->root() + "/up folder/big.png";
+    struct Case {
+        const char* status;
+        bool existedBefore;
+    };
+    for (const auto& [status, existedBefore] :
+         {Case{"Cancelled", false}, Case{"Stopped", false}, Case{"Cancelled", true}}) {
+        SCOPED_TRACE(std::string(status) + (existedBefore ? ", replacing a file" : ""));
+        std::filesystem::remove(onDisk);
+        if (existedBefore) {
+            ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath(onDisk, Data{'o', 'l', 'd'}));
+        }
+        auto put = showPut();
+        fill(*put, server->location() + "/up folder", FTPTestServer::writer);
+        const auto label = put->statusLabel;
+        put->startSend(picture);
+        // The screen only writes on its run loop, so it stops here with the file partly sent.
+        ASSERT_TRUE(until([&] {
+            std::error_code error;
+            const auto landed = std::filesystem::file_size(onDisk, error);
+            return !error && landed > 3 && landed < size;
+        }));
+        if (std::string(status) == "Cancelled") {
+            ASSERT_TRUE(driver.tap("put.cancelButton"));
+        } else {
+            root->dismissViewControllerAnimated(false);
+            navigation.reset();
+            put.reset();
+            driver.settle();
+        }
+        EXPECT_EQ(label->text, status);
+        EXPECT_EQ(NetworkManager::sharedInstance().networkOperationCount(), 0u);
+        // The stop does not wait for the server; what it leaves to do runs on a global queue.
+        DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(20));
+        ASSERT_TRUE(DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds(0)));
+        std::error_code error;
+        const auto left = std::filesystem::file_size(onDisk, error);
+        if (existedBefore) {
+            EXPECT_FALSE(error) << "a file that was there before was deleted";
+            EXPECT_LT(left, size);
+        } else {
+            EXPECT_TRUE(error) << "a broken-off put left " << left << " of " << size << " bytes";
+        }
+        put.reset();
+        root->dismissViewControllerAnimated(false);
+        navigation.reset();
+    }
+
+    // A store the server refused made no file, so nothing is deleted after it.
+    std::filesystem::remove(onDisk);
+    server->forgetRequests();
+    auto put = showPut();
+    fill(*put, server->location() + "/up folder", FTPTestServer::reader);
+    put->startSend(picture);
+    ASSERT_TRUE(untilDone(*put));
+    EXPECT_EQ(put->statusLabel->text, "Stream open error");
+    DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(20));
+    for (const auto& request : server->requests())
+        EXPECT_NE(request.command, "DELE");
 }
 
 TEST_F(PutControllerTest, TheURLFieldWritesOnlyCreateDirURLText) {

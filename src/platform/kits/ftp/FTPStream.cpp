@@ -75,6 +75,12 @@ void FTPStream::close() {
     transfer_->cancel();
 }
 
+void FTPStream::closeBreakingOff() {
+    if (status_ == NSStreamStatus::closed) return;
+    status_ = NSStreamStatus::closed;
+    if (transfer_) transfer_->cancel();
+}
+
 std::optional<Error> FTPStream::streamError() const {
     if (openFailure_) return openFailure_;
     return transfer_ ? transfer_->error() : std::nullopt;

@@ -64,6 +64,9 @@ class FTPStream : public std::enable_shared_from_this<FTPStream> {
     void requestDelivery();
     // The running transfer; none before open or when open failed.
     FTPTransfer* transfer() const { return transfer_.get(); }
+    // Closes the stream with its transfer broken off wherever it stands (a file being stored is not
+    // ended as a whole file).
+    void closeBreakingOff();
     NSStreamStatus status_ = NSStreamStatus::notOpen;
 
   private:

@@ -1,10 +1,12 @@
 #include "FTPStreamDriver.h"
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
 #include "platform/kits/ftp/CFReadStream.h"
 #include "platform/kits/ftp/CFWriteStream.h"
 #include "support/FTPTestServer.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -231,6 +233,29 @@ TEST(FTPStreamConcurrencyTest, StoresFilesThatAreCompleteWhenTheStreamCloses) {
     EXPECT_EQ(empty->events, (std::vector<Event>{Event::openCompleted, Event::hasSpaceAvailable}));
     EXPECT_TRUE(std::filesystem::is_regular_file(server.root() + "/up/empty.png"));
     EXPECT_EQ(std::filesystem::file_size(server.root() + "/up/empty.png"), 0u);
+}
+
+TEST(FTPStreamConcurrencyTest, AStoreDroppedUnclosedMidFileIsGivenUp) {
+    FTPTestServer server;
+    const std::string onDisk = server.root() + "/dropped.png";
+    const auto driver = std::make_shared<FTPStreamDriver>(randomBytes(8 * 1024 * 1024, 4));
+    auto stream = CFWriteStreamCreateWithFTPURL(URL::URLWithString(server.url("/dropped.png")));
+    stream->setProperty(writerLogin.userName, kCFStreamPropertyFTPUserName);
+    stream->setProperty(writerLogin.password, kCFStreamPropertyFTPPassword);
+    stream->setDelegate(driver);
+    stream->scheduleInRunLoop(RunLoop::main());
+    stream->open();
+    // The driver writes only on the run loop, so the file is partly sent here.
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(onDisk, error) > 0 && !error;
+        },
+        30));
+    stream.reset();
+    DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(20));
+    EXPECT_FALSE(std::filesystem::exists(onDisk));
+    EXPECT_FALSE(driver->finished);
 }
 
 TEST(FTPStreamConcurrencyTest, AStoreThatTheServerRefusesIsAnErrorEvent) {
