@@ -15,6 +15,7 @@
 #include "platform/system/PermissionStore.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
+#include "shared/LandDownload.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     ApplicationHome::setPath(home);
+    // Nothing downloads yet: what an earlier run left half-made goes now.
+    removeDownloadsLeftInDataFolder();
     // Console lines stay off the terminal, where they would bury the screen (and list recordings before
     // the passcode is entered).
     writeConsoleInDataFolder(home, options->verbose);

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UTF8.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/net/URLError.h"
 
@@ -66,20 +68,20 @@ void SSHttpFetcher::get(CompletionHandler completionHandler) {
     execute();
 }
 
-void SSHttpFetcher::getToFile(const std::string& path, CompletionHandler completionHandler) {
+void SSHttpFetcher::getToFile(const std::string& path, CompletionHandler completionHandler,
+                              std::optional<std::uint64_t> declaredBytes) {
     createRequestForMethod("GET", std::nullopt, std::move(completionHandler));
     destinationPath_ = path;
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!file.isOpen()) {
-        const int cause = errno;
+    declaredBytes_ = declaredBytes;
+    auto file = DownloadFile::create(stringByDeletingLastPathComponent(path));
+    if (!file) {
         // Reported as every other end is: on the main run loop, after the caller has returned.
-        RunLoop::main().post([self = shared_from_this(), path, cause] {
-            self->fail(urlError(URLErrorCode::cannotCreateFile,
-                                "Cannot create " + path + ": " + std::strerror(cause)));
+        RunLoop::main().post([self = shared_from_this(), path, error = file.error()] {
+            self->fail(urlError(URLErrorCode::cannotCreateFile, error.localizedDescription));
         });
         return;
     }
-    destination_.emplace(std::move(file));
+    destination_.emplace(std::move(*file));
     execute();
 }
 
@@ -132,22 +134,26 @@ void SSHttpFetcher::didReceiveResponse(NSURLConnection&, const HTTPURLResponse& 
     data_ = Data();
     response_ = response;
     length_ = static_cast<double>(response.expectedContentLength());
+    if (!destination_) return;
+    // A 2xx body is held to what was declared for it; an error's body to what an answer may hold.
+    if (!isSuccessStatus(response.statusCode())) {
+        destination_->limitTo(HTTPTransferOptions::defaultMaximumBodyBytes);
+        return;
+    }
+    if (response.expectedContentLength() >= 0)
+        destination_->limitTo(static_cast<std::uint64_t>(response.expectedContentLength()));
+    if (declaredBytes_) destination_->limitTo(*declaredBytes_);
 }
 
 void SSHttpFetcher::didReceiveData(NSURLConnection& connection, const Data& bytes) {
     received_ += static_cast<std::int64_t>(bytes.size());
     if (destination_) {
-        for (std::size_t written = 0; written < bytes.size();) {
-            const ssize_t wrote =
-                ::write(destination_->get(), bytes.data() + written, bytes.size() - written);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) {
-                const int cause = wrote < 0 ? errno : ENOSPC;
-                connection.cancel();
-                // The cause alone: the caller names the file as its user knows it.
-                return fail(urlError(URLErrorCode::cannotWriteToFile, std::strerror(cause)));
-            }
-            written += static_cast<std::size_t>(wrote);
+        if (auto written = destination_->append(bytes.data(), bytes.size()); !written) {
+            connection.cancel();
+            // The cause alone: the caller names the file as its user knows it.
+            const bool past = written.error().code == DownloadFile::pastDeclaredSize;
+            return fail(urlError(past ? URLErrorCode::badServerResponse : URLErrorCode::cannotWriteToFile,
+                                 written.error().localizedDescription));
         }
     } else {
         if (!data_) data_ = Data();
@@ -167,6 +173,11 @@ void SSHttpFetcher::fail(Error error) {
 }
 
 void SSHttpFetcher::connectionDidFinishLoading(NSURLConnection&) {
+    if (destination_) {
+        // Named only now that it is whole.
+        if (auto kept = destination_->keepAs(destinationPath_); !kept)
+            return fail(urlError(URLErrorCode::cannotWriteToFile, kept.error().localizedDescription));
+    }
     finish();
 }
 

@@ -99,6 +99,8 @@ struct SugarSyncClient::Exchange {
     // A streamed transfer: the file sent (put) or written (get), and the caller's handle on it.
     std::string filePath;
     std::shared_ptr<SugarSyncTransfer> transfer;
+    // A download's size as its listing declared it.
+    std::optional<std::uint64_t> declaredBytes;
 };
 
 // -- creation --
@@ -380,7 +382,7 @@ void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
     switch (exchange->method) {
     case Method::get:
         if (!exchange->filePath.empty()) {
-            request->getToFile(exchange->filePath, std::move(exchangeEnded));
+            request->getToFile(exchange->filePath, std::move(exchangeEnded), exchange->declaredBytes);
             break;
         }
         request->get(std::move(exchangeEnded));
@@ -403,15 +405,22 @@ void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
 
 void SugarSyncClient::request(Method method, const URL& url, std::optional<Data> body,
                               const std::string& resourceKey, ExchangeEnded ended) {
-    run(std::make_shared<const Exchange>(Exchange{
-            method, url, std::move(body), {}, resourceKey, Renewal::afterRejectedToken, "", nullptr}),
+    run(std::make_shared<const Exchange>(Exchange{method,
+                                                  url,
+                                                  std::move(body),
+                                                  {},
+                                                  resourceKey,
+                                                  Renewal::afterRejectedToken,
+                                                  "",
+                                                  nullptr,
+                                                  std::nullopt}),
         RefreshStep::first, std::move(ended));
 }
 
 void SugarSyncClient::create(const std::string& xml, const URL& atLocation, const std::string& resourceKey,
                              RefreshStep refreshStep, Renewal renewal, FetcherURLHandler handler) {
-    auto exchange = std::make_shared<const Exchange>(
-        Exchange{Method::post, atLocation, dataFromString(xml), {}, resourceKey, renewal, "", nullptr});
+    auto exchange = std::make_shared<const Exchange>(Exchange{
+        Method::post, atLocation, dataFromString(xml), {}, resourceKey, renewal, "", nullptr, std::nullopt});
     run(std::move(exchange), refreshStep,
         [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
             if (error) return handler(fetcher, std::nullopt, error);
@@ -463,9 +472,9 @@ void SugarSyncClient::getResourceContinuationHandler(const URL& url, const std::
 void SugarSyncClient::getResourceWithHeaders(const URL& url, const std::string& resourceKey,
                                              std::vector<std::pair<std::string, std::string>> userHeaders,
                                              FetcherDataHandler handler) {
-    auto exchange =
-        std::make_shared<const Exchange>(Exchange{Method::get, url, std::nullopt, std::move(userHeaders),
-                                                  resourceKey, Renewal::afterRejectedToken, "", nullptr});
+    auto exchange = std::make_shared<const Exchange>(
+        Exchange{Method::get, url, std::nullopt, std::move(userHeaders), resourceKey,
+                 Renewal::afterRejectedToken, "", nullptr, std::nullopt});
     run(std::move(exchange), RefreshStep::first,
         [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
             handler(fetcher, fetcher ? fetcher->data() : std::nullopt, error);
@@ -780,9 +789,9 @@ void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& f
     uploadFileDataWithURL(url, fileData, std::move(completionHandler));
 }
 
-std::shared_ptr<SugarSyncTransfer> SugarSyncClient::streamFileData(Method method, const URL& url,
-                                                                   const std::string& filePath,
-                                                                   ExchangeEnded ended) {
+std::shared_ptr<SugarSyncTransfer>
+SugarSyncClient::streamFileData(Method method, const URL& url, const std::string& filePath,
+                                ExchangeEnded ended, std::optional<std::uint64_t> declaredBytes) {
     auto transfer = std::make_shared<SugarSyncTransfer>();
     run(std::make_shared<const Exchange>(Exchange{method,
                                                   endingIn(url, "data"),
@@ -791,7 +800,8 @@ std::shared_ptr<SugarSyncTransfer> SugarSyncClient::streamFileData(Method method
                                                   "fileData",
                                                   Renewal::afterRejectedToken,
                                                   filePath,
-                                                  transfer}),
+                                                  transfer,
+                                                  declaredBytes}),
         RefreshStep::first, std::move(ended));
     return transfer;
 }
@@ -806,12 +816,15 @@ std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL&
 
 std::shared_ptr<SugarSyncTransfer>
 SugarSyncClient::downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
-                                         ErrorHandler completionHandler) {
-    return streamFileData(Method::get, url, destinationPath,
-                          [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
-                              if (error) ::unlink(destinationPath.c_str());
-                              completionHandler(error);
-                          });
+                                         ErrorHandler completionHandler,
+                                         std::optional<std::uint64_t> declaredBytes) {
+    return streamFileData(
+        Method::get, url, destinationPath,
+        [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
+            if (error) ::unlink(destinationPath.c_str());
+            completionHandler(error);
+        },
+        declaredBytes);
 }
 
 void SugarSyncClient::getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType,
