@@ -4,6 +4,7 @@
 #include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
+#include <iostream>
 
 namespace {
 
@@ -26,6 +27,8 @@ std::vector<HostileCase> buildHostileAnswerTable() {
             for (const HostileAnswer answer : downloadsOnly)
                 add(step, answer);
     }
+    // A download's bounds: its declared size.
+    add(RoadStep::Download, HostileAnswer::BodyWithoutEnd);
     return table;
 }
 
@@ -54,6 +57,8 @@ std::string hostileAnswerName(HostileAnswer answer) {
         return "LongerThanListed";
     case HostileAnswer::SizeRefused:
         return "SizeRefused";
+    case HostileAnswer::BodyWithoutEnd:
+        return "BodyWithoutEnd";
     }
     return "?";
 }
@@ -83,6 +88,14 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
     EXPECT_TRUE(outcome.failureTold) << hostileCase.name << ": the failure was not told" << told;
     EXPECT_FALSE(outcome.keptOrReportedDone)
         << hostileCase.name << ": something was kept or reported done" << told;
+    if (hostileCase.answer == HostileAnswer::BodyWithoutEnd) {
+        ASSERT_TRUE(outcome.endlessBodyBytesSent)
+            << hostileCase.name << ": the column did not count the body";
+        EXPECT_LT(*outcome.endlessBodyBytesSent, endlessBodyEndedWithinBytes)
+            << hostileCase.name << ": the download ran on past its declared size" << told;
+        std::cout << "[ figures  ] " << hostileCase.name << ": " << *outcome.endlessBodyBytesSent
+                  << " body bytes sent before the road ended it\n";
+    }
 }
 
 std::optional<std::string> httpRoadNotApplicable(const HostileCase& hostileCase) {
@@ -144,6 +157,9 @@ void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutS
         server.setHostileManner(HostileManner::longerBody);
         break;
     case HostileAnswer::SizeRefused:
+        break;
+    case HostileAnswer::BodyWithoutEnd:
+        server.setHostileManner(HostileManner::bodyWithoutEnd);
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,9 @@ enum class HostileAnswer {
     NoLengthCutShort,    // a download without a length that ends before the size the listing gave
     LongerThanListed,    // a download with more bytes than the listing gave
     SizeRefused,         // the server refuses to tell the size (FTP SIZE)
+
+    // What a download's bounds must hold against.
+    BodyWithoutEnd, // a download's body, without a length, runs past its declared size without end
 };
 
 enum class RoadStep { Upload, Download, Listing, NewFolder, Delete, Rename };
@@ -44,7 +48,12 @@ struct HostileOutcome {
     bool keptOrReportedDone = false; // a file kept, or the step reported as done
     bool endedWithinLimit = false;   // the step ended within its (lowered) limit
     std::string told;                // what was told, for the failure message
+    // BodyWithoutEnd: the body bytes the server sent before the road ended the download.
+    std::optional<std::uint64_t> endlessBodyBytesSent;
 };
+
+// How far past its declared size a download without end may run before its road ends it.
+inline constexpr std::uint64_t endlessBodyEndedWithinBytes = 8ull * 1024 * 1024;
 
 // The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
 // limit.
@@ -87,7 +96,8 @@ class LocalHTTPServer;
 
 // Makes a local server answer every request from now on as the case's answer says: a 302 to
 // "/elsewhere/" (redirectLocation when given), "102 Processing" without end, 409, 502, the body cut
-// halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be.
+// halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be, a body
+// without a length and without end (LocalHTTPServer::endlessBodyBytesSent counts it).
 // SizeRefused changes nothing (HTTP has no size request).
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
                  const std::string& redirectLocation = "");

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIAlertView.h"
 #include "support/HostileAnswerTable.h"
+#include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -98,6 +99,8 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
             EXPECT_TRUE(driver.tapRow(1, 0));
             EXPECT_TRUE(driver.tapAlertButton("Yes"));
             ended = static_cast<bool>(untilQuiet()) && !browser->isDownloadingFile;
+            // The bytes taken before the road ended the transfer (a refused block is not counted).
+            outcome.endlessBodyBytesSent = static_cast<std::uint64_t>(browser->dataLength);
             for (const auto& item : fs::directory_iterator(documents()))
                 if (item.path().filename().string().find("remote") != std::string::npos)
                     outcome.keptOrReportedDone = true;
@@ -183,6 +186,14 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
             server->setListing("/", line);
             put(server->root() + "/remote.mp3", listedBytes / 2);
             break;
+        case HostileAnswer::BodyWithoutEnd: {
+            // SIZE refused and a file far past its listed size: only the listing bounds it. The file is
+            // sparse, so the server's bound costs no disk.
+            server->answerWith("SIZE", "502 Command not implemented.");
+            server->setListing("/", line);
+            fs::resize_file(server->root() + "/remote.mp3", LocalHTTPServer::endlessBodyBoundBytes);
+            break;
+        }
         case HostileAnswer::RedirectNotFollowed:
         case HostileAnswer::InterimWithoutEnd:
             break;
