@@ -94,7 +94,7 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
         EXPECT_LT(*outcome.endlessBodyBytesSent, endlessBodyEndedWithinBytes)
             << hostileCase.name << ": the download ran on past its declared size" << told;
         std::cout << "[ figures  ] " << hostileCase.name << ": " << *outcome.endlessBodyBytesSent
-                  << " body bytes sent before the road ended it\n";
+                  << " body bytes sent before the road ended it" << told << "\n";
     }
 }
 

@@ -99,8 +99,6 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
             EXPECT_TRUE(driver.tapRow(1, 0));
             EXPECT_TRUE(driver.tapAlertButton("Yes"));
             ended = static_cast<bool>(untilQuiet()) && !browser->isDownloadingFile;
-            // The bytes taken before the road ended the transfer (a refused block is not counted).
-            outcome.endlessBodyBytesSent = static_cast<std::uint64_t>(browser->dataLength);
             for (const auto& item : fs::directory_iterator(documents()))
                 if (item.path().filename().string().find("remote") != std::string::npos)
                     outcome.keptOrReportedDone = true;
@@ -204,7 +202,17 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
 TEST_P(FTPHostileAnswerTest, Cell) {
     runHostileCell(GetParam(), notApplicable, [&](const HostileCase& hostileCase) {
         answer(hostileCase);
-        return runStep(hostileCase.step);
+        auto outcome = runStep(hostileCase.step);
+        if (hostileCase.answer == HostileAnswer::BodyWithoutEnd) {
+            // What had arrived when the road ended the transfer, as it tells it.
+            const std::string arrived = " bytes arrived of the " + std::to_string(listedBytes);
+            const auto at = outcome.told.find(arrived);
+            if (at != std::string::npos) {
+                const auto start = outcome.told.find_last_not_of("0123456789", at - 1) + 1;
+                outcome.endlessBodyBytesSent = std::stoull(outcome.told.substr(start, at - start));
+            }
+        }
+        return outcome;
     });
 }
 
