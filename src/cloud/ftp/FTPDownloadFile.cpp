@@ -19,7 +19,8 @@ FTPDownloadFile::FTPDownloadFile(std::string folder, std::string name, DeclaredS
 Result<void> FTPDownloadFile::write(const std::uint8_t* bytes, std::size_t length) {
     auto written = file_.append(bytes, length);
     if (written || written.error().code == DownloadFile::pastDeclaredSize) return written;
-    return Error{"File write error: " + written.error().localizedDescription, written.error().code};
+    // The road's own status for a local write that fails.
+    return Error{"File write error", written.error().code};
 }
 
 Result<std::string> FTPDownloadFile::keep() {
