@@ -4,9 +4,15 @@
 #include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
+#include <csignal>
 #include <iostream>
+#include <sys/resource.h>
 
 namespace {
+
+// The process's file-size limit while a cell makes local writes fail, and the one before it.
+bool writesFailing = false;
+rlimit writeLimitBefore{};
 
 std::vector<HostileCase> buildHostileAnswerTable() {
     const RoadStep steps[] = {RoadStep::Upload,    RoadStep::Download, RoadStep::Listing,
@@ -29,6 +35,7 @@ std::vector<HostileCase> buildHostileAnswerTable() {
     }
     // A download's bounds: its declared size.
     add(RoadStep::Download, HostileAnswer::BodyWithoutEnd);
+    add(RoadStep::Download, HostileAnswer::LocalWriteFails);
     return table;
 }
 
@@ -59,6 +66,8 @@ std::string hostileAnswerName(HostileAnswer answer) {
         return "SizeRefused";
     case HostileAnswer::BodyWithoutEnd:
         return "BodyWithoutEnd";
+    case HostileAnswer::LocalWriteFails:
+        return "LocalWriteFails";
     }
     return "?";
 }
@@ -120,6 +129,19 @@ HostileLimits::HostileLimits() {
 
 HostileLimits::~HostileLimits() {
     HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
+    if (writesFailing) {
+        ::setrlimit(RLIMIT_FSIZE, &writeLimitBefore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        writesFailing = false;
+    }
+}
+
+void failLocalWrites() {
+    if (!writesFailing) ::getrlimit(RLIMIT_FSIZE, &writeLimitBefore);
+    writesFailing = true;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{HostileLimits::localWriteLimitBytes, writeLimitBefore.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
 }
 
 bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd) {
@@ -160,6 +182,9 @@ void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutS
         break;
     case HostileAnswer::BodyWithoutEnd:
         server.setHostileManner(HostileManner::bodyWithoutEnd);
+        break;
+    case HostileAnswer::LocalWriteFails:
+        failLocalWrites();
         break;
     }
 }

@@ -24,7 +24,8 @@ enum class HostileAnswer {
     SizeRefused,         // the server refuses to tell the size (FTP SIZE)
 
     // What a download's bounds must hold against.
-    BodyWithoutEnd, // a download's body, without a length, runs past its declared size without end
+    BodyWithoutEnd,  // a download's body, without a length, runs past its declared size without end
+    LocalWriteFails, // the server answers well; the download's local writes fail (a file-size limit)
 };
 
 enum class RoadStep { Upload, Download, Listing, NewFolder, Delete, Rename };
@@ -83,11 +84,18 @@ class HostileLimits {
     // How long a cell may wait for its step to end: the lowered limit with room for a loaded machine.
     static constexpr double endSeconds = 15;
 
+    // The largest file the process may write while local writes fail (failLocalWrites).
+    static constexpr unsigned long long localWriteLimitBytes = 2048;
+
   private:
     double answerSeconds_;
     double transferWindowSeconds_;
     long long transferMinimumBytes_;
 };
+
+// Local writes fail from now on until the cell's HostileLimits end: no file of the process grows past
+// HostileLimits::localWriteLimitBytes (RLIMIT_FSIZE, SIGXFSZ ignored), as on a full disk.
+void failLocalWrites();
 
 // Runs a bounded wait for the step's end; whether it ended, within endSeconds of real time.
 bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd);
@@ -97,7 +105,8 @@ class LocalHTTPServer;
 // Makes a local server answer every request from now on as the case's answer says: a 302 to
 // "/elsewhere/" (redirectLocation when given), "102 Processing" without end, 409, 502, the body cut
 // halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be, a body
-// without a length and without end (LocalHTTPServer::endlessBodyBytesSent counts it).
+// without a length and without end (LocalHTTPServer::endlessBodyBytesSent counts it); LocalWriteFails
+// leaves the server as it is and makes local writes fail (failLocalWrites).
 // SizeRefused changes nothing (HTTP has no size request).
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
                  const std::string& redirectLocation = "");

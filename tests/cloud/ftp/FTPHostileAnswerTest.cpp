@@ -192,6 +192,9 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
             fs::resize_file(server->root() + "/remote.mp3", LocalHTTPServer::endlessBodyBoundBytes);
             break;
         }
+        case HostileAnswer::LocalWriteFails:
+            failLocalWrites();
+            break;
         case HostileAnswer::RedirectNotFollowed:
         case HostileAnswer::InterimWithoutEnd:
             break;

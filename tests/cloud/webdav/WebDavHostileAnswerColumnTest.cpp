@@ -82,6 +82,9 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             break;
         case HostileAnswer::SizeRefused:
             return;
+        case HostileAnswer::LocalWriteFails:
+            failLocalWrites();
+            return;
         case HostileAnswer::BodyWithoutEnd:
             hostile = WebDAVScriptedAnswer{"GET", "*", 200, {}, std::string(webDavListedBytes, 't'), "", 0};
             hostile.delivery = "withoutEnd";
