@@ -4,7 +4,6 @@
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UTF8.h"
-#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/net/URLError.h"
 
@@ -109,7 +108,8 @@ void SSHttpFetcher::execute() {
     connection_ = NSURLConnection::connectionWithRequest(
         request_, shared_from_this(),
         uploadPath_.empty() ? HTTPBody::fromRequest(request_) : HTTPBody::fromFile(uploadPath_),
-        carriesFile ? HTTPExchangeKind::fileTransfer : HTTPExchangeKind::answer);
+        carriesFile ? HTTPExchangeKind::fileTransfer : HTTPExchangeKind::answer,
+        destination_ ? declaredBytes_ : std::nullopt);
 }
 
 void SSHttpFetcher::cancel() {
@@ -134,15 +134,6 @@ void SSHttpFetcher::didReceiveResponse(NSURLConnection&, const HTTPURLResponse& 
     data_ = Data();
     response_ = response;
     length_ = static_cast<double>(response.expectedContentLength());
-    if (!destination_) return;
-    // A 2xx body is held to what was declared for it; an error's body to what an answer may hold.
-    if (!isSuccessStatus(response.statusCode())) {
-        destination_->limitTo(HTTPTransferOptions::defaultMaximumBodyBytes);
-        return;
-    }
-    if (response.expectedContentLength() >= 0)
-        destination_->limitTo(static_cast<std::uint64_t>(response.expectedContentLength()));
-    if (declaredBytes_) destination_->limitTo(*declaredBytes_);
 }
 
 void SSHttpFetcher::didReceiveData(NSURLConnection& connection, const Data& bytes) {
@@ -151,9 +142,7 @@ void SSHttpFetcher::didReceiveData(NSURLConnection& connection, const Data& byte
         if (auto written = destination_->append(bytes.data(), bytes.size()); !written) {
             connection.cancel();
             // The cause alone: the caller names the file as its user knows it.
-            const bool past = written.error().code == DownloadFile::pastDeclaredSize;
-            return fail(urlError(past ? URLErrorCode::badServerResponse : URLErrorCode::cannotWriteToFile,
-                                 written.error().localizedDescription));
+            return fail(urlError(URLErrorCode::cannotWriteToFile, written.error().localizedDescription));
         }
     } else {
         if (!data_) data_ = Data();

@@ -54,8 +54,8 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     // path's folder (DownloadFile), which takes the name path when the body is whole (one already there
     // fails the exchange); data() stays empty. A write that fails ends the exchange at once with
     // URLErrorCode::cannotWriteToFile, described by its cause alone; a 2xx body that passes declaredBytes
-    // or its Content-Length ends it at once with URLErrorCode::badServerResponse. Nothing is left at path
-    // after a failure.
+    // or its Content-Length ends it in the HTTP core, before its bytes come here, with
+    // URLErrorCode::badServerResponse. Nothing is left at path after a failure.
     void getToFile(const std::string& path, CompletionHandler completionHandler,
                    std::optional<std::uint64_t> declaredBytes = std::nullopt);
     // delete: (a C++ keyword) — method "DELETE", no body.

@@ -70,24 +70,29 @@ DownloadFile::DownloadFile(std::string folder, FileDescriptor descriptor, std::s
 
 DownloadFile::DownloadFile(DownloadFile&& other) noexcept
     : folder_(std::move(other.folder_)), descriptor_(std::move(other.descriptor_)),
-      namedPath_(std::exchange(other.namedPath_, std::string())), limit_(other.limit_), size_(other.size_),
+      namedPath_(std::exchange(other.namedPath_, std::string())), bound_(other.bound_), size_(other.size_),
       failure_(std::move(other.failure_)) {}
 
 DownloadFile::~DownloadFile() {
     if (!namedPath_.empty()) ::unlink(namedPath_.c_str());
 }
 
-void DownloadFile::limitTo(std::uint64_t declaredBytes) {
+void DeclaredSizeBound::limitTo(std::uint64_t declaredBytes) {
     if (!limit_ || declaredBytes < *limit_) limit_ = declaredBytes;
+}
+
+Result<void> DeclaredSizeBound::admit(std::size_t length) {
+    const std::uint64_t total = admitted_ + length;
+    if (limit_ && (total < admitted_ || total > *limit_))
+        return Error{bytesArrivedOfDeclared(std::to_string(total), *limit_), DownloadFile::pastDeclaredSize};
+    admitted_ = total;
+    return {};
 }
 
 Result<void> DownloadFile::append(const void* bytes, std::size_t length) {
     if (failure_) return *failure_;
     if (!descriptor_.isOpen()) return failure_.emplace("The download was kept already", EBADF);
-    if (limit_ && (size_ + length < size_ || size_ + length > *limit_)) {
-        return failure_.emplace(bytesArrivedOfDeclared(std::to_string(size_ + length), *limit_),
-                                pastDeclaredSize);
-    }
+    if (auto admitted = bound_.admit(length); !admitted) return failure_.emplace(admitted.error());
     const auto* from = static_cast<const char*>(bytes);
     for (std::size_t written = 0; written < length;) {
         const ssize_t wrote = ::write(descriptor_.get(), from + written, length - written);

@@ -9,6 +9,23 @@
 #include <string>
 #include <string_view>
 
+// The size declared for a body before it came (the lowest of those given holds) and the count that has
+// come: a body that would pass it is refused whole. The one rule every download's bytes meet, in a file
+// (DownloadFile) or handed on (a connection's file transfer).
+class DeclaredSizeBound {
+  public:
+    void limitTo(std::uint64_t declaredBytes);
+    std::optional<std::uint64_t> limit() const { return limit_; }
+    // Counts length more bytes, or refuses them (code DownloadFile::pastDeclaredSize, the words of
+    // bytesArrivedOfDeclared) when they would pass the limit.
+    Result<void> admit(std::size_t length);
+    std::uint64_t admitted() const { return admitted_; }
+
+  private:
+    std::optional<std::uint64_t> limit_;
+    std::uint64_t admitted_ = 0;
+};
+
 // The one place a download's body is written: a file in the folder it is meant for, with no name while its
 // bytes come (O_TMPFILE), so a download cut short by a failure, a quit, a signal or a kill leaves nothing
 // behind. It takes no byte past the size declared before the body (the listing's, the answer's length, a
@@ -31,8 +48,8 @@ class DownloadFile {
     DownloadFile(const DownloadFile&) = delete;
     ~DownloadFile();
 
-    void limitTo(std::uint64_t declaredBytes);
-    std::optional<std::uint64_t> limit() const { return limit_; }
+    void limitTo(std::uint64_t declaredBytes) { bound_.limitTo(declaredBytes); }
+    std::optional<std::uint64_t> limit() const { return bound_.limit(); }
     // Writes all of bytes (EINTR retried), or none of them when they would pass the limit. After an error
     // every later append fails with it.
     Result<void> append(const void* bytes, std::size_t length);
@@ -56,7 +73,7 @@ class DownloadFile {
     FileDescriptor descriptor_;
     // The fallback's name; "" for an unnamed file or once kept.
     std::string namedPath_;
-    std::optional<std::uint64_t> limit_;
+    DeclaredSizeBound bound_;
     std::uint64_t size_ = 0;
     std::optional<Error> failure_;
 };

@@ -372,7 +372,10 @@ void HTTPTransfer::responseHeadersEnded() {
     reportProgress();
     observer_->transferDidReceiveResponse(*response_);
     const auto announced = response_->expectedContentLength();
-    if (temporaryFile_) limitTemporaryFile(announced);
+    if (const auto declared = declaredBodyBytes(announced)) {
+        if (temporaryFile_) temporaryFile_->limitTo(*declared);
+        if (options_.bodyDelivery == ResponseBodyDelivery::toObserver) handedOnBound_.limitTo(*declared);
+    }
     if (options_.bodyDelivery != ResponseBodyDelivery::toTemporaryFile && request_.httpMethod != "HEAD" &&
         announced >= 0 && static_cast<std::uint64_t>(announced) > options_.maximumBodyBytes) {
         abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
@@ -381,17 +384,16 @@ void HTTPTransfer::responseHeadersEnded() {
     }
 }
 
-void HTTPTransfer::limitTemporaryFile(std::int64_t announced) {
-    if (!isSuccessStatus(statusCode_)) {
-        temporaryFile_->limitTo(options_.maximumBodyBytes);
-        return;
-    }
-    if (announced >= 0) temporaryFile_->limitTo(static_cast<std::uint64_t>(announced));
-    if (options_.declaredBodyBytes) temporaryFile_->limitTo(*options_.declaredBodyBytes);
+std::optional<std::uint64_t> HTTPTransfer::declaredBodyBytes(std::int64_t announced) const {
+    // Only a 2xx answer's body is the file; any other is held to what an answer may hold.
+    if (!isSuccessStatus(statusCode_)) return options_.maximumBodyBytes;
+    DeclaredSizeBound bound;
+    if (announced >= 0) bound.limitTo(static_cast<std::uint64_t>(announced));
+    if (options_.declaredBodyBytes) bound.limitTo(*options_.declaredBodyBytes);
     if (options_.declaredBodyBytesOfResponse) {
-        if (const auto declared = options_.declaredBodyBytesOfResponse(*response_))
-            temporaryFile_->limitTo(*declared);
+        if (const auto declared = options_.declaredBodyBytesOfResponse(*response_)) bound.limitTo(*declared);
     }
+    return bound.limit();
 }
 
 size_t HTTPTransfer::receiveBody(char* bytes, size_t size, size_t count, void* context) {
@@ -424,6 +426,10 @@ bool HTTPTransfer::bodyBytes(const char* bytes, std::size_t length) {
         }
         break;
     case ResponseBodyDelivery::toObserver:
+        if (auto admitted = handedOnBound_.admit(length); !admitted) {
+            abort(urlError(URLErrorCode::badServerResponse, admitted.error().localizedDescription));
+            return false;
+        }
         if (static_cast<std::size_t>(bytesReceived_) + length > options_.maximumBodyBytes) {
             abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
                            "The answer's body is over the limit of " +

@@ -65,8 +65,9 @@ class HTTPTransfer {
     void responseHeadersEnded();
     bool bodyBytes(const char* bytes, std::size_t length);
     Result<void> createTemporaryFile();
-    // Holds the temporary file to the sizes the answer and the caller declared for its body.
-    void limitTemporaryFile(std::int64_t announced);
+    // The most bytes the answer's body may have: for a 2xx answer the lowest of its length and the sizes the
+    // caller declared (none when nothing was declared), for any other maximumBodyBytes.
+    std::optional<std::uint64_t> declaredBodyBytes(std::int64_t announced) const;
     void reportData();
     void abort(Error reason);
     void complete(std::optional<Error> error);
@@ -110,6 +111,8 @@ class HTTPTransfer {
     Data memoryBody_;
     Data pendingData_;
     std::optional<DownloadFile> temporaryFile_;
+    // toObserver: the body handed on, held to its declared size.
+    DeclaredSizeBound handedOnBound_;
     std::int64_t bytesReceived_ = 0;
 
     // Figures as they are and as the observer last heard them.

@@ -36,10 +36,11 @@ struct HTTPTransferOptions {
     // toTemporaryFile: the folder for the file (mode 0600, unnamed until the body is whole: DownloadFile);
     // "" is $TMPDIR, else /tmp.
     std::string temporaryDirectory;
-    // toTemporaryFile: the size declared for a 2xx answer's body before it came (the listing's), and the
-    // one its header fields declare beside Content-Length (a result header); a body that passes the
-    // lowest of them ends the exchange with URLErrorCode::badServerResponse before a byte past it is
-    // written. Any other answer's body is held to maximumBodyBytes.
+    // toTemporaryFile and toObserver: the size declared for a 2xx answer's body before it came (the
+    // listing's), and the one its header fields declare beside Content-Length (a result header); a body
+    // that passes the lowest of them ends the exchange with URLErrorCode::badServerResponse before a byte
+    // past it is written or handed on (DeclaredSizeBound). Any other answer's body is held to
+    // maximumBodyBytes.
     std::optional<std::uint64_t> declaredBodyBytes;
     std::function<std::optional<std::uint64_t>(const HTTPURLResponse&)> declaredBodyBytesOfResponse;
     // PEM file of the certificate authorities to trust instead of the system's; "" is the system's.
