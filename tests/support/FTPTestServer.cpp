@@ -46,6 +46,12 @@ std::string unescaped(const std::string& text) {
             continue;
         }
         const char code = text[++index];
+        if (code == 'x' && index + 2 < text.size()) {
+            // A byte of a name that is not UTF-8.
+            plain.push_back(static_cast<char>(std::stoi(text.substr(index + 1, 2), nullptr, 16)));
+            index += 2;
+            continue;
+        }
         plain.push_back(code == 't' ? '\t' : code == 'r' ? '\r' : code == 'n' ? '\n' : code);
     }
     return plain;
@@ -194,6 +200,10 @@ void FTPTestServer::holdAnswer(const std::string& command) {
 
 void FTPTestServer::cutDataMidway(const std::string& command) {
     writeFile(control_.file("answers/" + command), "cut");
+}
+
+void FTPTestServer::listWithoutEnd() {
+    writeFile(control_.file("answers/LIST"), "endless");
 }
 
 void FTPTestServer::answerNormally(const std::string& command) {

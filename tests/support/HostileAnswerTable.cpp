@@ -33,6 +33,10 @@ std::vector<HostileCase> buildHostileAnswerTable() {
             for (const HostileAnswer answer : downloadsOnly)
                 add(step, answer);
     }
+
+    // Listings only.
+    add(RoadStep::Listing, HostileAnswer::ListingWithoutEnd);
+
     // A download's bounds: its declared size.
     add(RoadStep::Download, HostileAnswer::BodyWithoutEnd);
     add(RoadStep::Download, HostileAnswer::LocalWriteFails);
@@ -64,6 +68,8 @@ std::string hostileAnswerName(HostileAnswer answer) {
         return "LongerThanListed";
     case HostileAnswer::SizeRefused:
         return "SizeRefused";
+    case HostileAnswer::ListingWithoutEnd:
+        return "ListingWithoutEnd";
     case HostileAnswer::BodyWithoutEnd:
         return "BodyWithoutEnd";
     case HostileAnswer::LocalWriteFails:
@@ -97,6 +103,10 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
     EXPECT_TRUE(outcome.failureTold) << hostileCase.name << ": the failure was not told" << told;
     EXPECT_FALSE(outcome.keptOrReportedDone)
         << hostileCase.name << ": something was kept or reported done" << told;
+    if (hostileCase.answer == HostileAnswer::ListingWithoutEnd) {
+        EXPECT_NE(outcome.told.find(ListingCount::passedTextStart), std::string::npos)
+            << hostileCase.name << ": not told as ended at the listing cap" << told;
+    }
     if (hostileCase.answer == HostileAnswer::BodyWithoutEnd) {
         ASSERT_TRUE(outcome.endlessBodyBytesSent)
             << hostileCase.name << ": the column did not count the body";
@@ -125,10 +135,12 @@ HostileLimits::HostileLimits() {
     answerSeconds_ = previous.answerSeconds;
     transferWindowSeconds_ = previous.transferWindowSeconds;
     transferMinimumBytes_ = previous.transferMinimumBytes;
+    listingLimit_ = ListingLimit::setCurrent({listingBytes, listingEntries, listingPages});
 }
 
 HostileLimits::~HostileLimits() {
     HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
+    ListingLimit::setCurrent(listingLimit_);
     if (writesFailing) {
         ::setrlimit(RLIMIT_FSIZE, &writeLimitBefore);
         std::signal(SIGXFSZ, SIG_DFL);
@@ -180,8 +192,11 @@ void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutS
         break;
     case HostileAnswer::SizeRefused:
         break;
-    case HostileAnswer::BodyWithoutEnd:
+    case HostileAnswer::ListingWithoutEnd:
         server.setHostileManner(HostileManner::bodyWithoutEnd);
+        break;
+    case HostileAnswer::BodyWithoutEnd:
+        server.setHostileManner(HostileManner::fillerWithoutEnd);
         break;
     case HostileAnswer::LocalWriteFails:
         failLocalWrites();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/kits/ListingLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -23,6 +25,9 @@ enum class HostileAnswer {
     LongerThanListed,    // a download with more bytes than the listing gave
     SizeRefused,         // the server refuses to tell the size (FTP SIZE)
 
+    // Listings only.
+    ListingWithoutEnd, // a listing that never ends: ended at the listing cap, told
+
     // What a download's bounds must hold against.
     BodyWithoutEnd,  // a download's body, without a length, runs past its declared size without end
     LocalWriteFails, // the server answers well; the download's local writes fail (a file-size limit)
@@ -37,7 +42,7 @@ struct HostileCase {
 };
 
 // Every step with each answer that concerns all steps; downloads also with the answers only a download
-// can get.
+// can get; listings with the answers only a listing can get.
 const std::vector<HostileCase>& hostileAnswerTable();
 
 std::string hostileAnswerName(HostileAnswer answer);
@@ -57,7 +62,7 @@ struct HostileOutcome {
 inline constexpr std::uint64_t endlessBodyEndedWithinBytes = 8ull * 1024 * 1024;
 
 // The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
-// limit.
+// limit. A listing without end is told as ended at the listing cap.
 void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome);
 
 // The reason an HTTP road gives for a case it cannot meet whatever its steps (FTP's SIZE refused), or none.
@@ -71,7 +76,8 @@ struct HostileCaseName {
 void PrintTo(const HostileCase& hostileCase, std::ostream* out);
 
 // The limits every cell waits on, lowered for the cell's life so no case waits out a real limit: the HTTP
-// core's answer and transfer limits (HTTPStallLimits). A cell's step must end within endSeconds().
+// core's answer and transfer limits (HTTPStallLimits) and the listing cap (ListingLimit). A cell's step
+// must end within endSeconds().
 class HostileLimits {
   public:
     HostileLimits();
@@ -84,6 +90,10 @@ class HostileLimits {
     // How long a cell may wait for its step to end: the lowered limit with room for a loaded machine.
     static constexpr double endSeconds = 15;
 
+    // The lowered listing cap.
+    static constexpr std::uint64_t listingBytes = 256 * 1024;
+    static constexpr std::uint64_t listingEntries = 500;
+    static constexpr std::uint64_t listingPages = 20;
     // The largest file the process may write while local writes fail (failLocalWrites).
     static constexpr unsigned long long localWriteLimitBytes = 2048;
 
@@ -91,6 +101,7 @@ class HostileLimits {
     double answerSeconds_;
     double transferWindowSeconds_;
     long long transferMinimumBytes_;
+    ListingLimit listingLimit_;
 };
 
 // Local writes fail from now on until the cell's HostileLimits end: no file of the process grows past
@@ -105,8 +116,9 @@ class LocalHTTPServer;
 // Makes a local server answer every request from now on as the case's answer says: a 302 to
 // "/elsewhere/" (redirectLocation when given), "102 Processing" without end, 409, 502, the body cut
 // halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be, a body
-// without a length and without end (LocalHTTPServer::endlessBodyBytesSent counts it); LocalWriteFails
-// leaves the server as it is and makes local writes fail (failLocalWrites).
+// that never ends (a listing without end), a body without a length and without end past its declared
+// size (LocalHTTPServer::endlessBodyBytesSent counts it); LocalWriteFails leaves the server as it is and
+// makes local writes fail (failLocalWrites).
 // SizeRefused changes nothing (HTTP has no size request).
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
                  const std::string& redirectLocation = "");

@@ -17,6 +17,7 @@ no longer holds the request (30 s at most), then goes as the file then says.
 50 ms and never a final answer, until the client hangs up or 30 s pass); "cutMidBody" (the whole length
 promised, half the body sent, then the connection closed; an empty body is sent as 200 promising 2 KB);
 "noLength" (no length, the first "sentBytes" bytes of the body, then the connection closed); "withoutEnd"
+(no length, the body sent again and again, until the client hangs up or 30 s pass); "fillerWithoutEnd"
 (no length, the body, then filler until the client hangs up or "sentBytes" bytes have gone, the test's own
 bound; the count sent is written to FOLDER/endless-sent once it ends).
 A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
@@ -209,10 +210,13 @@ class Handler(BaseHTTPRequestHandler):
         for name, value in headers:
             self.send_header(name, value)
         if kind == "withoutEnd":
+            self.send_without_end(answer or b"x" * 1024)
+            return
+        if kind == "fillerWithoutEnd":
             self.close_connection = True
             self.send_header("Connection", "close")
             self.end_headers()
-            self.send_without_end(answer, delivery.get("sentBytes", 0))
+            self.send_filler_without_end(answer, delivery.get("sentBytes", 0))
             return
         if kind == "noLength":
             self.close_connection = True
@@ -227,7 +231,19 @@ class Handler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(answer)
 
-    def send_without_end(self, body, bound):
+    def send_without_end(self, answer):
+        self.close_connection = True
+        self.send_header("Connection", "close")
+        self.end_headers()
+        block = answer * max(1, 65536 // len(answer))
+        started = time.monotonic()
+        try:
+            while time.monotonic() - started < HOLD_SECONDS:
+                self.wfile.write(block)
+        except OSError:
+            pass  # the client hung up
+
+    def send_filler_without_end(self, body, bound):
         sent = 0
         filler = b"E" * 65536
         try:

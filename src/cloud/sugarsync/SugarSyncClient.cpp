@@ -11,6 +11,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
@@ -99,8 +100,10 @@ struct SugarSyncClient::Exchange {
     // A streamed transfer: the file sent (put) or written (get), and the caller's handle on it.
     std::string filePath;
     std::shared_ptr<SugarSyncTransfer> transfer;
+    // A listing's count against the listing cap, which holds its answer to the bytes left.
+    std::shared_ptr<ListingCount> listing = nullptr;
     // A download's size as its listing declared it.
-    std::optional<std::uint64_t> declaredBytes;
+    std::optional<std::uint64_t> declaredBytes = std::nullopt;
 };
 
 // -- creation --
@@ -367,6 +370,7 @@ void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
                                   urlError(URLErrorCode::cancelled, "The transfer was cancelled")));
     auto request = exchange->method == Method::get ? fetcher(exchange->url) : fetcherForPost(exchange->url);
     if (authorization) request->setHeaderValue(*authorization, "Authorization");
+    if (exchange->listing) request->setMaximumAnswerBytes(exchange->listing->answerBytesLeft());
     if (exchange->transfer) exchange->transfer->setFetcher(request);
     for (const auto& [name, value] : exchange->userHeaders)
         request->setHeaderValue(value, name);
@@ -405,22 +409,15 @@ void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
 
 void SugarSyncClient::request(Method method, const URL& url, std::optional<Data> body,
                               const std::string& resourceKey, ExchangeEnded ended) {
-    run(std::make_shared<const Exchange>(Exchange{method,
-                                                  url,
-                                                  std::move(body),
-                                                  {},
-                                                  resourceKey,
-                                                  Renewal::afterRejectedToken,
-                                                  "",
-                                                  nullptr,
-                                                  std::nullopt}),
+    run(std::make_shared<const Exchange>(Exchange{
+            method, url, std::move(body), {}, resourceKey, Renewal::afterRejectedToken, "", nullptr}),
         RefreshStep::first, std::move(ended));
 }
 
 void SugarSyncClient::create(const std::string& xml, const URL& atLocation, const std::string& resourceKey,
                              RefreshStep refreshStep, Renewal renewal, FetcherURLHandler handler) {
-    auto exchange = std::make_shared<const Exchange>(Exchange{
-        Method::post, atLocation, dataFromString(xml), {}, resourceKey, renewal, "", nullptr, std::nullopt});
+    auto exchange = std::make_shared<const Exchange>(
+        Exchange{Method::post, atLocation, dataFromString(xml), {}, resourceKey, renewal, "", nullptr});
     run(std::move(exchange), refreshStep,
         [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
             if (error) return handler(fetcher, std::nullopt, error);
@@ -472,9 +469,9 @@ void SugarSyncClient::getResourceContinuationHandler(const URL& url, const std::
 void SugarSyncClient::getResourceWithHeaders(const URL& url, const std::string& resourceKey,
                                              std::vector<std::pair<std::string, std::string>> userHeaders,
                                              FetcherDataHandler handler) {
-    auto exchange = std::make_shared<const Exchange>(
-        Exchange{Method::get, url, std::nullopt, std::move(userHeaders), resourceKey,
-                 Renewal::afterRejectedToken, "", nullptr, std::nullopt});
+    auto exchange =
+        std::make_shared<const Exchange>(Exchange{Method::get, url, std::nullopt, std::move(userHeaders),
+                                                  resourceKey, Renewal::afterRejectedToken, "", nullptr});
     run(std::move(exchange), RefreshStep::first,
         [handler](std::shared_ptr<SSHttpFetcher> fetcher, std::optional<SugarSyncError> error) {
             handler(fetcher, fetcher ? fetcher->data() : std::nullopt, error);
@@ -686,20 +683,39 @@ void SugarSyncClient::getCollectionWithURL(
 
 void SugarSyncClient::getFolderContentsWithURL(const URL& url,
                                                ListHandler<SugarSyncFolderEntry> completionHandler) {
-    getResource(url, "folder contents",
-                [completionHandler](std::optional<Data> bytes, std::optional<SugarSyncError> error) {
-                    std::vector<SugarSyncFolderEntry> entries;
-                    if (!error && bytes) {
-                        auto collections =
-                            itemsFromAnswer<SugarSyncCollection>(*bytes, "/collectionContents/collection");
-                        auto files =
-                            itemsFromAnswer<SugarSyncCollectionFile>(*bytes, "/collectionContents/file");
-                        entries.reserve(collections.size() + files.size());
-                        entries.insert(entries.end(), collections.begin(), collections.end());
-                        entries.insert(entries.end(), files.begin(), files.end());
-                    }
-                    completionHandler(std::move(entries), error);
-                });
+    auto listing = std::make_shared<ListingCount>();
+    auto exchange = std::make_shared<const Exchange>(Exchange{Method::get,
+                                                              url,
+                                                              std::nullopt,
+                                                              {},
+                                                              "folder contents",
+                                                              Renewal::afterRejectedToken,
+                                                              "",
+                                                              nullptr,
+                                                              listing});
+    run(std::move(exchange), RefreshStep::first,
+        [completionHandler, listing](std::shared_ptr<SSHttpFetcher> fetcher,
+                                     std::optional<SugarSyncError> error) {
+            const std::optional<Data> bytes = fetcher ? fetcher->data() : std::nullopt;
+            std::vector<SugarSyncFolderEntry> entries;
+            if (error && error->code == static_cast<int>(URLErrorCode::dataLengthExceedsMaximum)) {
+                error = SSErrorUtil::errorWithTransportError(
+                    listing->answerFailure(urlError(URLErrorCode::dataLengthExceedsMaximum, "")));
+            }
+            if (!error && bytes) {
+                auto collections =
+                    itemsFromAnswer<SugarSyncCollection>(*bytes, "/collectionContents/collection");
+                auto files = itemsFromAnswer<SugarSyncCollectionFile>(*bytes, "/collectionContents/file");
+                if (listing->addPage(bytes->size(), collections.size() + files.size())) {
+                    entries.reserve(collections.size() + files.size());
+                    entries.insert(entries.end(), collections.begin(), collections.end());
+                    entries.insert(entries.end(), files.begin(), files.end());
+                } else {
+                    error = SSErrorUtil::errorWithTransportError(listing->passedError());
+                }
+            }
+            completionHandler(std::move(entries), error);
+        });
 }
 
 void SugarSyncClient::getAlbumContentsWithURL(const URL& url,
@@ -801,6 +817,7 @@ SugarSyncClient::streamFileData(Method method, const URL& url, const std::string
                                                   Renewal::afterRejectedToken,
                                                   filePath,
                                                   transfer,
+                                                  nullptr,
                                                   declaredBytes}),
         RefreshStep::first, std::move(ended));
     return transfer;

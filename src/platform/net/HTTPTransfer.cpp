@@ -585,6 +585,11 @@ void HTTPTransfer::finish(CURLcode code) {
             complete(*abortReason_);
             return;
         }
+        // libcurl refuses a header line longer than it will hold as being out of memory.
+        if (code == CURLE_OUT_OF_MEMORY && !response_) {
+            complete(urlError(URLErrorCode::badServerResponse, "The answer's header was too large to read"));
+            return;
+        }
         const std::string detail = errorText_[0] ? errorText_.data() : curl_easy_strerror(code);
         complete(urlError(codeForCurlResult(code), detail));
         return;

@@ -107,7 +107,8 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
         case RoadStep::Listing: {
             auto browser = showBrowser();
             ended = static_cast<bool>(untilQuiet());
-            outcome.keptOrReportedDone = browser->status == std::optional<std::string>("List succeeded");
+            outcome.keptOrReportedDone = browser->status == std::optional<std::string>("List succeeded") ||
+                                         !browser->arrDictFiles.empty() || !browser->arrDictFolder.empty();
             break;
         }
         case RoadStep::NewFolder: {
@@ -194,6 +195,9 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
         }
         case HostileAnswer::LocalWriteFails:
             failLocalWrites();
+            break;
+        case HostileAnswer::ListingWithoutEnd:
+            server->listWithoutEnd();
             break;
         case HostileAnswer::RedirectNotFollowed:
         case HostileAnswer::InterimWithoutEnd:

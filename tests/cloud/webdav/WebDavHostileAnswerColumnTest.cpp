@@ -87,8 +87,12 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             return;
         case HostileAnswer::BodyWithoutEnd:
             hostile = WebDAVScriptedAnswer{"GET", "*", 200, {}, std::string(webDavListedBytes, 't'), "", 0};
-            hostile.delivery = "withoutEnd";
+            hostile.delivery = "fillerWithoutEnd";
             hostile.sentBytes = LocalHTTPServer::endlessBodyBoundBytes;
+            break;
+        case HostileAnswer::ListingWithoutEnd:
+            hostile = wellAnswers().front();
+            hostile.delivery = "withoutEnd";
             break;
         }
         auto answers = wellAnswers();
@@ -138,6 +142,8 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             });
             driver.settle();
             outcome.told = toldText();
+            for (const auto& line : console.lines())
+                if (line.starts_with("Listing failed: ")) outcome.told += " | " + line;
             outcome.failureTold = alertShown() == "Login error";
             outcome.keptOrReportedDone = !browser->arrFiles.empty() || !browser->arrFolder.empty();
             return outcome;

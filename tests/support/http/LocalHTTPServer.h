@@ -60,10 +60,13 @@ enum class HostileManner {
     cutMidBody,
     // A successful answer's body with 1 KB more than the route gave, the length counting them.
     longerBody,
-    // A successful answer's body without a length (chunked), then filler without end: it ends only when
-    // the client hangs up, the server stops, or at LocalHTTPServer::endlessBodyBoundBytes, the test's own
-    // bound. endlessBodyBytesSent() counts what went.
+    // A successful answer's body without a length, sent again and again without end: an answer that never
+    // ends. Ends when the client hangs up, the server stops, or after 30 s.
     bodyWithoutEnd,
+    // A successful answer's body without a length (chunked), then filler without end (a body past its
+    // declared size): it ends only when the client hangs up, the server stops, or at
+    // LocalHTTPServer::endlessBodyBoundBytes, the test's own bound. endlessBodyBytesSent() counts what went.
+    fillerWithoutEnd,
 };
 
 // A real HTTP server for tests and benchmarks, on 127.0.0.1 at a port the system picks, serving on threads
@@ -76,7 +79,7 @@ enum class HostileManner {
 class LocalHTTPServer {
   public:
     static constexpr std::uint64_t endlessBodyBoundBytes = 64ull * 1024 * 1024;
-    // The bytes of bodies sent in HostileManner::bodyWithoutEnd so far.
+    // The bytes of bodies sent in HostileManner::fillerWithoutEnd so far.
     std::uint64_t endlessBodyBytesSent() const { return *endlessBodyBytesSent_; }
 
     using Route = std::function<void(const RecordedRequest& request, httplib::Response& response)>;
@@ -185,9 +188,10 @@ class LocalHTTPServer {
     static bool aimedAt(const Knobs& knobs, const RecordedRequest& request);
     void answerInterimWithoutEnd(httplib::Response& response);
     static void cutMidBody(httplib::Response& response);
+    void sendBodyWithoutEnd(httplib::Response& response);
     // Reads a streamed answer's whole body into the answer, so the delivery knobs act on it as on any other.
     static void takeStreamedBody(httplib::Response& response);
-    void sendWithoutEnd(httplib::Response& response);
+    void sendFillerWithoutEnd(httplib::Response& response);
     Knobs knobs() const;
     // Sleeps, but wakes when the server stops; false when it stopped.
     bool pause(double seconds) const;
