@@ -17,6 +17,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "recording/UnlistedFile.h"
 #include "shared/DocumentsLayout.h"
+#include "shared/LandDownload.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -57,7 +58,9 @@ int main(int argc, char** argv) {
     // Console lines stay off the terminal, where they would bury the screen (and list recordings before
     // the passcode is entered).
     writeConsoleInDataFolder(home, options->verbose);
-    // What a recording cut short left behind, now that the folder is this device's alone.
+    // What a download or a recording cut short left behind, now that the folder is judged and this
+    // device's alone, and before anything downloads or records.
+    removeDownloadsLeftInDataFolder();
     UnlistedFile::removeLeftovers(documentsPath());
     for (const auto& [permission, allowed] : options->permissions)
         PermissionStore::setAnswer(permission, allowed);

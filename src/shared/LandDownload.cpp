@@ -1,6 +1,8 @@
 #include "shared/LandDownload.h"
 
+#include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUUID.h"
@@ -76,9 +78,9 @@ void copyToICloud(const std::string& landed, ICloudCopy copy) {
     if (services && contents) services->savetoIcloudFile(lastPathComponent(landed), std::move(*contents));
 }
 
-// A hidden place in folder for a file on its way in.
+// A hidden place in folder for a file on its way in: a name removeUnfinishedDownloads knows.
 std::string stagingPath(const std::string& folder) {
-    return folder + "/.download-" + NSUUID().UUIDString();
+    return folder + "/" + std::string(DownloadFile::namePrefix) + NSUUID().UUIDString();
 }
 
 } // namespace
@@ -113,9 +115,7 @@ Result<std::string> landDownload(const std::string& temporaryPath, const std::st
         if (size < 0 || static_cast<std::uint64_t>(size) != *declared.bytes) {
             (void)files.removeItemAtPath(temporaryPath);
             const std::string got = size < 0 ? "no" : std::to_string(size);
-            return Error{got + " bytes arrived of the " + std::to_string(*declared.bytes) +
-                             " the server declared",
-                         EIO};
+            return Error{bytesArrivedOfDeclared(got, *declared.bytes), EIO};
         }
     }
     const std::string staged = stagingPath(folder);
@@ -142,4 +142,9 @@ Result<std::string> landDownloadedData(const Data& bytes, const std::string& fol
     if (auto written = writeFileAtomically(staged, contents); !written)
         return errorFromErrno("Cannot save " + name, written.error().code);
     return landDownload(staged, folder, name, DeclaredSize::of(bytes.size()), rules);
+}
+
+std::size_t removeDownloadsLeftInDataFolder() {
+    return removeUnfinishedDownloads(documentsPath()) +
+           removeUnfinishedDownloads(ApplicationHome::path() + "/tmp");
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,3 +75,8 @@ Result<std::string> landDownload(const std::string& temporaryPath, const std::st
 // As landDownload, for a download held in memory: the size declared is the size of bytes.
 Result<std::string> landDownloadedData(const Data& bytes, const std::string& folder, const std::string& name,
                                        LandingRules rules = {});
+
+// Removes what unfinished downloads of an earlier run left in the data folder (Documents and the folders
+// below it, and tmp/: removeUnfinishedDownloads). Called at start, once the data folder is held and judged
+// the user's own, before anything downloads. Returns how many files went.
+std::size_t removeDownloadsLeftInDataFolder();

@@ -4,8 +4,15 @@
 #include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
+#include <csignal>
+#include <iostream>
+#include <sys/resource.h>
 
 namespace {
+
+// The process's file-size limit while a cell makes local writes fail, and the one before it.
+bool writesFailing = false;
+rlimit writeLimitBefore{};
 
 std::vector<HostileCase> buildHostileAnswerTable() {
     const RoadStep steps[] = {RoadStep::Upload,    RoadStep::Download, RoadStep::Listing,
@@ -29,6 +36,10 @@ std::vector<HostileCase> buildHostileAnswerTable() {
 
     // Listings only.
     add(RoadStep::Listing, HostileAnswer::ListingWithoutEnd);
+
+    // A download's bounds: its declared size.
+    add(RoadStep::Download, HostileAnswer::BodyWithoutEnd);
+    add(RoadStep::Download, HostileAnswer::LocalWriteFails);
     return table;
 }
 
@@ -59,6 +70,10 @@ std::string hostileAnswerName(HostileAnswer answer) {
         return "SizeRefused";
     case HostileAnswer::ListingWithoutEnd:
         return "ListingWithoutEnd";
+    case HostileAnswer::BodyWithoutEnd:
+        return "BodyWithoutEnd";
+    case HostileAnswer::LocalWriteFails:
+        return "LocalWriteFails";
     }
     return "?";
 }
@@ -92,6 +107,14 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
         EXPECT_NE(outcome.told.find(ListingCount::passedTextStart), std::string::npos)
             << hostileCase.name << ": not told as ended at the listing cap" << told;
     }
+    if (hostileCase.answer == HostileAnswer::BodyWithoutEnd) {
+        ASSERT_TRUE(outcome.endlessBodyBytesSent)
+            << hostileCase.name << ": the column did not count the body";
+        EXPECT_LT(*outcome.endlessBodyBytesSent, endlessBodyEndedWithinBytes)
+            << hostileCase.name << ": the download ran on past its declared size" << told;
+        std::cout << "[ figures  ] " << hostileCase.name << ": " << *outcome.endlessBodyBytesSent
+                  << " body bytes sent before the road ended it" << told << "\n";
+    }
 }
 
 std::optional<std::string> httpRoadNotApplicable(const HostileCase& hostileCase) {
@@ -118,6 +141,19 @@ HostileLimits::HostileLimits() {
 HostileLimits::~HostileLimits() {
     HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
     ListingLimit::setCurrent(listingLimit_);
+    if (writesFailing) {
+        ::setrlimit(RLIMIT_FSIZE, &writeLimitBefore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        writesFailing = false;
+    }
+}
+
+void failLocalWrites() {
+    if (!writesFailing) ::getrlimit(RLIMIT_FSIZE, &writeLimitBefore);
+    writesFailing = true;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{HostileLimits::localWriteLimitBytes, writeLimitBefore.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
 }
 
 bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd) {
@@ -158,6 +194,12 @@ void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutS
         break;
     case HostileAnswer::ListingWithoutEnd:
         server.setHostileManner(HostileManner::bodyWithoutEnd);
+        break;
+    case HostileAnswer::BodyWithoutEnd:
+        server.setHostileManner(HostileManner::fillerWithoutEnd);
+        break;
+    case HostileAnswer::LocalWriteFails:
+        failLocalWrites();
         break;
     }
 }

@@ -27,6 +27,10 @@ enum class HostileAnswer {
 
     // Listings only.
     ListingWithoutEnd, // a listing that never ends: ended at the listing cap, told
+
+    // What a download's bounds must hold against.
+    BodyWithoutEnd,  // a download's body, without a length, runs past its declared size without end
+    LocalWriteFails, // the server answers well; the download's local writes fail (a file-size limit)
 };
 
 enum class RoadStep { Upload, Download, Listing, NewFolder, Delete, Rename };
@@ -50,7 +54,12 @@ struct HostileOutcome {
     bool keptOrReportedDone = false; // a file kept, or the step reported as done
     bool endedWithinLimit = false;   // the step ended within its (lowered) limit
     std::string told;                // what was told, for the failure message
+    // BodyWithoutEnd: the body bytes the server sent before the road ended the download.
+    std::optional<std::uint64_t> endlessBodyBytesSent;
 };
+
+// How far past its declared size a download without end may run before its road ends it.
+inline constexpr std::uint64_t endlessBodyEndedWithinBytes = 8ull * 1024 * 1024;
 
 // The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
 // limit. A listing without end is told as ended at the listing cap.
@@ -85,6 +94,8 @@ class HostileLimits {
     static constexpr std::uint64_t listingBytes = 256 * 1024;
     static constexpr std::uint64_t listingEntries = 500;
     static constexpr std::uint64_t listingPages = 20;
+    // The largest file the process may write while local writes fail (failLocalWrites).
+    static constexpr unsigned long long localWriteLimitBytes = 2048;
 
   private:
     double answerSeconds_;
@@ -92,6 +103,10 @@ class HostileLimits {
     long long transferMinimumBytes_;
     ListingLimit listingLimit_;
 };
+
+// Local writes fail from now on until the cell's HostileLimits end: no file of the process grows past
+// HostileLimits::localWriteLimitBytes (RLIMIT_FSIZE, SIGXFSZ ignored), as on a full disk.
+void failLocalWrites();
 
 // Runs a bounded wait for the step's end; whether it ended, within endSeconds of real time.
 bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd);
@@ -101,7 +116,9 @@ class LocalHTTPServer;
 // Makes a local server answer every request from now on as the case's answer says: a 302 to
 // "/elsewhere/" (redirectLocation when given), "102 Processing" without end, 409, 502, the body cut
 // halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be, a body
-// that never ends (a listing without end).
+// that never ends (a listing without end), a body without a length and without end past its declared
+// size (LocalHTTPServer::endlessBodyBytesSent counts it); LocalWriteFails leaves the server as it is and
+// makes local writes fail (failLocalWrites).
 // SizeRefused changes nothing (HTTP has no size request).
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
                  const std::string& redirectLocation = "");

@@ -104,3 +104,10 @@ void WebDAVRecordingServer::forgetRequests() {
         ++count;
     forgotten_ = count;
 }
+
+std::optional<std::uint64_t> WebDAVRecordingServer::endlessBodyBytesSent() const {
+    std::ifstream count(control_.file("endless-sent"));
+    std::uint64_t sent = 0;
+    if (!(count >> sent)) return std::nullopt;
+    return sent;
+}

@@ -40,7 +40,9 @@ struct WebDAVScriptedAnswer {
     int holdUntilInFlight = 0;
     // Held until setAnswers no longer holds it (30 s at most), then answered as the answers then say.
     bool held = false;
-    // How it is sent: "whole", "interimWithoutEnd", "cutMidBody" or "noLength" (with sentBytes of the body);
+    // How it is sent: "whole", "interimWithoutEnd", "cutMidBody", "noLength" (with sentBytes of the body),
+    // "withoutEnd" (the body again and again) or "fillerWithoutEnd" (the body, then filler up to sentBytes,
+    // the test's bound);
     // see tests/support/webdav_recording_server.py.
     std::string delivery = "whole";
     std::size_t sentBytes = 0;
@@ -98,6 +100,8 @@ class WebDAVRecordingServer {
 
     std::vector<WebDAVRecordedRequest> requests() const;
     void forgetRequests();
+    // The bytes a "fillerWithoutEnd" answer sent, once it has ended.
+    std::optional<std::uint64_t> endlessBodyBytesSent() const;
 
   private:
     void writeScript() const;

@@ -17,7 +17,9 @@ no longer holds the request (30 s at most), then goes as the file then says.
 50 ms and never a final answer, until the client hangs up or 30 s pass); "cutMidBody" (the whole length
 promised, half the body sent, then the connection closed; an empty body is sent as 200 promising 2 KB);
 "noLength" (no length, the first "sentBytes" bytes of the body, then the connection closed); "withoutEnd"
-(no length, the body sent again and again, until the client hangs up or 30 s pass).
+(no length, the body sent again and again, until the client hangs up or 30 s pass); "fillerWithoutEnd"
+(no length, the body, then filler until the client hangs up or "sentBytes" bytes have gone, the test's own
+bound; the count sent is written to FOLDER/endless-sent once it ends).
 A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
 whose method and target (path and query as sent) match, "*" matching anything, is sent after "delay"
 seconds; without one: PROPFIND 207 listing the requested folder alone, PUT and MKCOL 201, GET 200 with
@@ -210,6 +212,12 @@ class Handler(BaseHTTPRequestHandler):
         if kind == "withoutEnd":
             self.send_without_end(answer or b"x" * 1024)
             return
+        if kind == "fillerWithoutEnd":
+            self.close_connection = True
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.send_filler_without_end(answer, delivery.get("sentBytes", 0))
+            return
         if kind == "noLength":
             self.close_connection = True
             self.send_header("Connection", "close")
@@ -234,6 +242,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(block)
         except OSError:
             pass  # the client hung up
+
+    def send_filler_without_end(self, body, bound):
+        sent = 0
+        filler = b"E" * 65536
+        try:
+            while sent < bound:
+                block = body[sent:] if sent < len(body) else filler
+                self.wfile.write(block)
+                sent += len(block)
+        except OSError:
+            pass
+        with open(os.path.join(FOLDER, "endless-sent"), "w", encoding="utf-8") as count:
+            count.write(str(sent))
 
     def choose_answer(self, settings):
         login = settings.get("login")

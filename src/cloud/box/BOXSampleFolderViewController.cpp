@@ -294,6 +294,7 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
         return showDownloadFailure(entry.name,
                                    "it cannot be a file name in " + lastPathComponent(strCurrentpath));
     const std::string temporaryPath = strCurrentpath + "/.box-" + NSUUID().UUIDString();
+    const auto declared = DeclaredSize::ofPositive(entry.size);
     appDelegate_->setUpProgressViewWithTitle("Download Progress", entry.name);
     appDelegate_->showDownloadProgressinView();
     std::weak_ptr<BOXSampleFolderViewController> weak = sharedAs<BOXSampleFolderViewController>();
@@ -306,7 +307,7 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
                                                         static_cast<float>(expected));
         },
         [weak, appDelegate, temporaryPath, folder = strCurrentpath, name = entry.name,
-         declared = DeclaredSize::ofPositive(entry.size)](const std::optional<BOXError>& error) {
+         declared](const std::optional<BOXError>& error) {
             appDelegate->removeProgressview();
             if (error) return showDownloadFailure(name, error->localizedDescription);
             if (auto landed = landDownload(temporaryPath, folder, name, declared,
@@ -316,7 +317,8 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
                 showDownloadFailure(name, landed.error().localizedDescription);
             }
             if (auto screen = weak.lock()) screen->tableView->tableHeaderView = nullptr;
-        });
+        },
+        declared.bytes);
 }
 
 // -- upload --

@@ -20,6 +20,7 @@
 #include "platform/uikit/UISwipeActionsConfiguration.h"
 #include "shared/AlertExtensions.h"
 #include "shared/AppServices.h"
+#include "shared/DocumentsLayout.h"
 #include "shared/DownloadFailureAlert.h"
 #include "shared/FileIconHelper.h"
 #include "shared/SignInNotSavedAlert.h"
@@ -431,6 +432,9 @@ void BoxNetViewController::startDownload(const std::string& accessToken, const B
         URLSessionConfiguration::defaultSessionConfiguration(), boxManager, &NSOperationQueue::mainQueue());
     downloadTask_ = session->downloadTaskWithRequest(request);
     downloadTask_->setTaskDescription(file.name);
+    // Written where it lands, and no byte past the listing's count.
+    downloadTask_->setTemporaryDirectory(documentsPath());
+    if (listed && *listed > 0) downloadTask_->setDeclaredBodyBytes(*listed);
     downloadTask_->resume();
 }
 

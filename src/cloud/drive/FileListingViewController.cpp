@@ -276,6 +276,7 @@ void FileListingViewController::downloadFile(const DriveFile& file) {
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
     // The content streams into a hidden file beside its destination.
     media.downloadFolder = downloadPath;
+    media.declaredBytes = DeclaredSize::ofOptional(file.size).bytes;
     driveService()->executeQuery(media, [weak = weakAs<FileListingViewController>(), delegate = appDelegate,
                                          file](const std::shared_ptr<DriveServiceTicket>&,
                                                const DriveQueryResult& result,

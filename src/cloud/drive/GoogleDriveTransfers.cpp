@@ -136,6 +136,7 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
     DriveQuery media = DriveQuery::filesGetMedia(*file.identifier);
     media.downloadFolder = folder;
     const auto declared = DeclaredSize::ofOptional(file.size);
+    media.declaredBytes = declared.bytes;
     auto ticket = driveService->executeQuery(media, [screen, name, folder,
                                                      declared](const std::shared_ptr<DriveServiceTicket>&,
                                                                const DriveQueryResult& result,

@@ -460,7 +460,8 @@ void DropBoxFilesVC::downloadFile(const DBMetadata& entry) {
             DispatchQueue::main().async([weakSelf, written] {
                 if (auto self = weakSelf.lock()) self->finishDownload(written);
             });
-        });
+        },
+        folder);
     observeTransferProgress();
 }
 

@@ -704,8 +704,10 @@ void ListController::streamToDownloadFile(NSStreamEvent eventCode) {
             stopReceiveWithStatus(std::nullopt);
         } else if (read < 0) {
             stopReceiveWithStatus("Network read error");
-        } else if (!fileStream || fileStream->write(buffer, static_cast<std::size_t>(read)) < 0) {
+        } else if (!fileStream) {
             stopReceiveWithStatus("File write error");
+        } else if (auto written = fileStream->write(buffer, static_cast<std::size_t>(read)); !written) {
+            stopReceiveWithStatus(written.error().localizedDescription);
         } else {
             dataLength += static_cast<double>(read);
             // A listed size of 0 (or none) shows no fraction rather than dividing by it.

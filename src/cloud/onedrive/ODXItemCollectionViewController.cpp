@@ -324,23 +324,25 @@ void ODXItemCollectionViewController::Download(const ODItem& item) {
     ASSERT_MAIN_THREAD();
     if (!client || !item.id) return;
     const std::string name = item.name.value_or("");
-    auto progress = client->download(
-        client->contentRequestForItem(*item.id),
-        [weakSelf = weakAs<ODXItemCollectionViewController>(), progressController = progressController,
-         folder = currentPath, name, declared = DeclaredSize::ofOptional(item.size)](
-            std::optional<URL> location, std::optional<ODError> error) {
-            progressController->hideProgress();
-            if (error) {
-                if (auto self = weakSelf.lock()) self->showErrorAlert(*error);
-                return;
-            }
-            // Runs before the kit removes the temporary file.
-            const auto landed = landDownload(location->path(), folder, name, declared,
-                                             {TakenName::keepLocalFile, ICloudCopy::whileICloudSyncIsOn});
-            if (landed) return;
-            consoleLog("Download not kept: " + landed.error().localizedDescription);
-            if (auto self = weakSelf.lock()) self->showDownloadNotKept(name, landed.error());
-        });
+    auto content = client->contentRequestForItem(*item.id);
+    content.localFolder = currentPath;
+    content.declaredBytes = DeclaredSize::ofOptional(item.size).bytes;
+    auto progress = client->download(content, [weakSelf = weakAs<ODXItemCollectionViewController>(),
+                                               progressController = progressController, folder = currentPath,
+                                               name, declared = DeclaredSize::ofOptional(item.size)](
+                                                  std::optional<URL> location, std::optional<ODError> error) {
+        progressController->hideProgress();
+        if (error) {
+            if (auto self = weakSelf.lock()) self->showErrorAlert(*error);
+            return;
+        }
+        // Runs before the kit removes the temporary file.
+        const auto landed = landDownload(location->path(), folder, name, declared,
+                                         {TakenName::keepLocalFile, ICloudCopy::whileICloudSyncIsOn});
+        if (landed) return;
+        consoleLog("Download not kept: " + landed.error().localizedDescription);
+        if (auto self = weakSelf.lock()) self->showDownloadNotKept(name, landed.error());
+    });
     progress->setTotalUnitCount(item.size.value_or(0));
     progressController->showProgressWithTitle(name, progress, "Downloading");
 }

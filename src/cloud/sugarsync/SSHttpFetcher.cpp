@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/UTF8.h"
 #include "platform/net/NSURLConnection.h"
 #include "platform/net/URLError.h"
@@ -66,20 +67,20 @@ void SSHttpFetcher::get(CompletionHandler completionHandler) {
     execute();
 }
 
-void SSHttpFetcher::getToFile(const std::string& path, CompletionHandler completionHandler) {
+void SSHttpFetcher::getToFile(const std::string& path, CompletionHandler completionHandler,
+                              std::optional<std::uint64_t> declaredBytes) {
     createRequestForMethod("GET", std::nullopt, std::move(completionHandler));
     destinationPath_ = path;
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!file.isOpen()) {
-        const int cause = errno;
+    declaredBytes_ = declaredBytes;
+    auto file = DownloadFile::create(stringByDeletingLastPathComponent(path));
+    if (!file) {
         // Reported as every other end is: on the main run loop, after the caller has returned.
-        RunLoop::main().post([self = shared_from_this(), path, cause] {
-            self->fail(urlError(URLErrorCode::cannotCreateFile,
-                                "Cannot create " + path + ": " + std::strerror(cause)));
+        RunLoop::main().post([self = shared_from_this(), path, error = file.error()] {
+            self->fail(urlError(URLErrorCode::cannotCreateFile, error.localizedDescription));
         });
         return;
     }
-    destination_.emplace(std::move(file));
+    destination_.emplace(std::move(*file));
     execute();
 }
 
@@ -108,7 +109,8 @@ void SSHttpFetcher::execute() {
     connection_ = NSURLConnection::connectionWithRequest(
         request_, shared_from_this(),
         uploadPath_.empty() ? HTTPBody::fromRequest(request_) : HTTPBody::fromFile(uploadPath_),
-        carriesFile ? HTTPExchangeKind::fileTransfer : HTTPExchangeKind::answer);
+        carriesFile ? HTTPExchangeKind::fileTransfer : HTTPExchangeKind::answer,
+        destination_ ? declaredBytes_ : std::nullopt);
 }
 
 void SSHttpFetcher::cancel() {
@@ -138,17 +140,10 @@ void SSHttpFetcher::didReceiveResponse(NSURLConnection&, const HTTPURLResponse& 
 void SSHttpFetcher::didReceiveData(NSURLConnection& connection, const Data& bytes) {
     received_ += static_cast<std::int64_t>(bytes.size());
     if (destination_) {
-        for (std::size_t written = 0; written < bytes.size();) {
-            const ssize_t wrote =
-                ::write(destination_->get(), bytes.data() + written, bytes.size() - written);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) {
-                const int cause = wrote < 0 ? errno : ENOSPC;
-                connection.cancel();
-                // The cause alone: the caller names the file as its user knows it.
-                return fail(urlError(URLErrorCode::cannotWriteToFile, std::strerror(cause)));
-            }
-            written += static_cast<std::size_t>(wrote);
+        if (auto written = destination_->append(bytes.data(), bytes.size()); !written) {
+            connection.cancel();
+            // The cause alone: the caller names the file as its user knows it.
+            return fail(urlError(URLErrorCode::cannotWriteToFile, written.error().localizedDescription));
         }
     } else {
         if (!data_) data_ = Data();
@@ -168,6 +163,11 @@ void SSHttpFetcher::fail(Error error) {
 }
 
 void SSHttpFetcher::connectionDidFinishLoading(NSURLConnection&) {
+    if (destination_) {
+        // Named only now that it is whole.
+        if (auto kept = destination_->keepAs(destinationPath_); !kept)
+            return fail(urlError(URLErrorCode::cannotWriteToFile, kept.error().localizedDescription));
+    }
     finish();
 }
 

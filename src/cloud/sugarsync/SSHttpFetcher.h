@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/HTTPHeaderFields.h"
@@ -9,6 +9,7 @@
 #include "platform/net/NSURLConnectionDataDelegate.h"
 #include "platform/net/URLRequest.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,11 +52,14 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     // PUT of the file's contents, read as they go out.
     void putFile(const std::string& path, CompletionHandler completionHandler);
     void get(CompletionHandler completionHandler);
-    // GET whose answer's body (whatever the status) is written, as it comes, to a new file at the path
-    // (mode 0600; one already there fails the exchange); data() stays empty. A write that fails ends the
-    // exchange with URLErrorCode::cannotWriteToFile, described by its cause alone. The file is the caller's,
-    // also after a failure.
-    void getToFile(const std::string& path, CompletionHandler completionHandler);
+    // GET whose answer's body (whatever the status) is written, as it comes, to an unnamed file in the
+    // path's folder (DownloadFile), which takes the name path when the body is whole (one already there
+    // fails the exchange); data() stays empty. A write that fails ends the exchange at once with
+    // URLErrorCode::cannotWriteToFile, described by its cause alone; a 2xx body that passes declaredBytes
+    // or its Content-Length ends it in the HTTP core, before its bytes come here, with
+    // URLErrorCode::badServerResponse. Nothing is left at path after a failure.
+    void getToFile(const std::string& path, CompletionHandler completionHandler,
+                   std::optional<std::uint64_t> declaredBytes = std::nullopt);
     // delete: (a C++ keyword) — method "DELETE", no body.
     void httpDelete(CompletionHandler completionHandler);
 
@@ -96,7 +100,8 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     // putFile: the file sent instead of the request's body.
     std::string uploadPath_;
     // getToFile: where the answer's body goes.
-    std::optional<FileDescriptor> destination_;
+    std::optional<DownloadFile> destination_;
+    std::optional<std::uint64_t> declaredBytes_;
     std::string destinationPath_;
     std::weak_ptr<NSURLConnection> connection_;
     HTTPHeaderFields userHeaders_;

@@ -102,6 +102,8 @@ struct SugarSyncClient::Exchange {
     std::shared_ptr<SugarSyncTransfer> transfer;
     // A listing's count against the listing cap, which holds its answer to the bytes left.
     std::shared_ptr<ListingCount> listing = nullptr;
+    // A download's size as its listing declared it.
+    std::optional<std::uint64_t> declaredBytes = std::nullopt;
 };
 
 // -- creation --
@@ -384,7 +386,7 @@ void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
     switch (exchange->method) {
     case Method::get:
         if (!exchange->filePath.empty()) {
-            request->getToFile(exchange->filePath, std::move(exchangeEnded));
+            request->getToFile(exchange->filePath, std::move(exchangeEnded), exchange->declaredBytes);
             break;
         }
         request->get(std::move(exchangeEnded));
@@ -803,9 +805,9 @@ void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& f
     uploadFileDataWithURL(url, fileData, std::move(completionHandler));
 }
 
-std::shared_ptr<SugarSyncTransfer> SugarSyncClient::streamFileData(Method method, const URL& url,
-                                                                   const std::string& filePath,
-                                                                   ExchangeEnded ended) {
+std::shared_ptr<SugarSyncTransfer>
+SugarSyncClient::streamFileData(Method method, const URL& url, const std::string& filePath,
+                                ExchangeEnded ended, std::optional<std::uint64_t> declaredBytes) {
     auto transfer = std::make_shared<SugarSyncTransfer>();
     run(std::make_shared<const Exchange>(Exchange{method,
                                                   endingIn(url, "data"),
@@ -814,7 +816,9 @@ std::shared_ptr<SugarSyncTransfer> SugarSyncClient::streamFileData(Method method
                                                   "fileData",
                                                   Renewal::afterRejectedToken,
                                                   filePath,
-                                                  transfer}),
+                                                  transfer,
+                                                  nullptr,
+                                                  declaredBytes}),
         RefreshStep::first, std::move(ended));
     return transfer;
 }
@@ -829,12 +833,15 @@ std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL&
 
 std::shared_ptr<SugarSyncTransfer>
 SugarSyncClient::downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
-                                         ErrorHandler completionHandler) {
-    return streamFileData(Method::get, url, destinationPath,
-                          [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
-                              if (error) ::unlink(destinationPath.c_str());
-                              completionHandler(error);
-                          });
+                                         ErrorHandler completionHandler,
+                                         std::optional<std::uint64_t> declaredBytes) {
+    return streamFileData(
+        Method::get, url, destinationPath,
+        [completionHandler, destinationPath](auto, std::optional<SugarSyncError> error) {
+            if (error) ::unlink(destinationPath.c_str());
+            completionHandler(error);
+        },
+        declaredBytes);
 }
 
 void SugarSyncClient::getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType,

@@ -237,12 +237,14 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     void uploadFileVersionDataWithURL(const URL& url, const Data& fileData, ErrorHandler completionHandler);
     // Streamed from and to disk, so memory holds a block at a time whatever the file's size: the bytes of
     // the file at filePath go out as they are read; the file's bytes are written as they come to a new file
-    // at destinationPath (removed again when the download fails). The transfer returned cancels either.
+    // at destinationPath (unnamed until whole; SSHttpFetcher::getToFile), held to declaredBytes (the
+    // listing's size). The transfer returned cancels either.
     std::shared_ptr<SugarSyncTransfer> uploadFileWithURL(const URL& url, const std::string& filePath,
                                                          ErrorHandler completionHandler);
-    std::shared_ptr<SugarSyncTransfer> downloadFileDataWithURL(const URL& url,
-                                                               const std::string& destinationPath,
-                                                               ErrorHandler completionHandler);
+    std::shared_ptr<SugarSyncTransfer>
+    downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
+                            ErrorHandler completionHandler,
+                            std::optional<std::uint64_t> declaredBytes = std::nullopt);
     // "Accept: MEDIATYPE; pxmax=WIDTH; pymax=HEIGHT; sq=(1|0); r=(ROTATION)".
     void getTranscodedImageDataWithURL(const URL& url, const std::string& forMediaType, std::int32_t width,
                                        std::int32_t height, SugarSyncImageShape square, std::int32_t rotation,
@@ -270,8 +272,9 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     void request(Method method, const URL& url, std::optional<Data> body, const std::string& resourceKey,
                  ExchangeEnded ended);
     // A file's bytes put from the file or got into it, at the file's data URL.
-    std::shared_ptr<SugarSyncTransfer> streamFileData(Method method, const URL& url,
-                                                      const std::string& filePath, ExchangeEnded ended);
+    std::shared_ptr<SugarSyncTransfer>
+    streamFileData(Method method, const URL& url, const std::string& filePath, ExchangeEnded ended,
+                   std::optional<std::uint64_t> declaredBytes = std::nullopt);
     void getResourceWithHeaders(const URL& url, const std::string& resourceKey,
                                 std::vector<std::pair<std::string, std::string>> userHeaders,
                                 FetcherDataHandler handler);

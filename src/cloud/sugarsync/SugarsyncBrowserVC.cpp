@@ -3,6 +3,7 @@
 #include "cloud/sugarsync/SugarsyncFilesVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
@@ -219,8 +220,9 @@ void SugarsyncBrowserVC::Download() {
     }
     appDelegate->setUpProgressViewWithTitle("Download Progress", name);
     appDelegate->showDownloadProgressinView();
-    // Streamed to a hidden file beside its destination, then landed under its name.
-    const std::string temporaryPath = currentPath + "/.sugarsync-download-" + NSUUID().UUIDString();
+    // Streamed to an unnamed file beside its destination, named only when whole, then landed.
+    const std::string temporaryPath =
+        currentPath + "/" + std::string(DownloadFile::namePrefix) + NSUUID().UUIDString();
     transfer_ = sugarSync->downloadFileDataWithURL(
         *source, temporaryPath,
         [weakSelf = weakAs<SugarsyncBrowserVC>(), appDelegate = appDelegate, file, temporaryPath,
@@ -240,7 +242,8 @@ void SugarsyncBrowserVC::Download() {
                                            reason.empty() ? "no answer" : reason);
             }
             keepDownload(file, temporaryPath, folder);
-        });
+        },
+        DeclaredSize::ofPositive(file->size).bytes);
 }
 
 void SugarsyncBrowserVC::keepDownload(const std::shared_ptr<SugarSyncCollectionFile>& file,

@@ -159,8 +159,9 @@ void WebDavListController::didDismissWithButtonIndex(UIAlertView& alertView, int
 void WebDavListController::startDownload(const WebDAVEntry& entry) {
     showHud();
     if (!client_) setupClient();
-    client_->enqueueRequest(
-        WebDAVRequest::getRequest(entry.path, downloadPath, weakAs<WebDAVRequestDelegate>()));
+    client_->enqueueRequest(WebDAVRequest::getRequest(entry.path, downloadPath,
+                                                      weakAs<WebDAVRequestDelegate>(),
+                                                      DeclaredSize::ofPositive(entry.contentLength).bytes));
 }
 
 void WebDavListController::keepDownload(const std::string& downloadedFile, const std::string& name,

@@ -3,6 +3,7 @@
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminationRequest.h"
+#include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLError.h"
 
 #include <algorithm>
@@ -161,9 +162,7 @@ HTTPTransfer::HTTPTransfer(std::uint64_t identifier, URLRequest request, HTTPBod
                        : URLRequest::defaultTimeoutInterval),
       stallLimits_(HTTPStallLimits::current()), lastActivity_(Clock::now()) {}
 
-HTTPTransfer::~HTTPTransfer() {
-    if (!temporaryFilePath_.empty()) ::unlink(temporaryFilePath_.c_str());
-}
+HTTPTransfer::~HTTPTransfer() = default;
 
 Result<void> HTTPTransfer::prepare(CURLSH* share) {
     auto parts = schemeAndHost(request_.url.absoluteString());
@@ -198,14 +197,9 @@ Result<void> HTTPTransfer::createTemporaryFile() {
         const char* environment = std::getenv("TMPDIR");
         folder = environment && *environment ? environment : "/tmp";
     }
-    std::string pattern = folder + "/.download-XXXXXX";
-    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        return urlError(URLErrorCode::cannotCreateFile,
-                        "Cannot create a file for the download in " + folder + ": " + std::strerror(errno));
-    }
-    temporaryFile_.emplace(descriptor);
-    temporaryFilePath_ = pattern;
+    auto file = DownloadFile::create(folder);
+    if (!file) return urlError(URLErrorCode::cannotCreateFile, file.error().localizedDescription);
+    temporaryFile_.emplace(std::move(*file));
     return {};
 }
 
@@ -379,12 +373,28 @@ void HTTPTransfer::responseHeadersEnded() {
     reportProgress();
     observer_->transferDidReceiveResponse(*response_);
     const auto announced = response_->expectedContentLength();
+    if (const auto declared = declaredBodyBytes(announced)) {
+        if (temporaryFile_) temporaryFile_->limitTo(*declared);
+        if (options_.bodyDelivery == ResponseBodyDelivery::toObserver) handedOnBound_.limitTo(*declared);
+    }
     if (options_.bodyDelivery != ResponseBodyDelivery::toTemporaryFile && request_.httpMethod != "HEAD" &&
         announced >= 0 && static_cast<std::uint64_t>(announced) > options_.maximumBodyBytes) {
         abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
                        "The answer's body of " + std::to_string(announced) + " bytes is over the limit of " +
                            std::to_string(options_.maximumBodyBytes) + " bytes kept in memory"));
     }
+}
+
+std::optional<std::uint64_t> HTTPTransfer::declaredBodyBytes(std::int64_t announced) const {
+    // Only a 2xx answer's body is the file; any other is held to what an answer may hold.
+    if (!isSuccessStatus(statusCode_)) return options_.maximumBodyBytes;
+    DeclaredSizeBound bound;
+    if (announced >= 0) bound.limitTo(static_cast<std::uint64_t>(announced));
+    if (options_.declaredBodyBytes) bound.limitTo(*options_.declaredBodyBytes);
+    if (options_.declaredBodyBytesOfResponse) {
+        if (const auto declared = options_.declaredBodyBytesOfResponse(*response_)) bound.limitTo(*declared);
+    }
+    return bound.limit();
 }
 
 size_t HTTPTransfer::receiveBody(char* bytes, size_t size, size_t count, void* context) {
@@ -407,20 +417,20 @@ bool HTTPTransfer::bodyBytes(const char* bytes, std::size_t length) {
         memoryBody_.insert(memoryBody_.end(), bytes, bytes + length);
         break;
     case ResponseBodyDelivery::toTemporaryFile:
-        for (std::size_t written = 0; written < length;) {
-            const ssize_t wrote = ::write(temporaryFile_->get(), bytes + written, length - written);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) {
-                const int cause = wrote < 0 ? errno : ENOSPC;
-                abort(urlError(URLErrorCode::cannotWriteToFile, "Cannot write the download to " +
-                                                                    temporaryFilePath_ + ": " +
-                                                                    std::strerror(cause)));
-                return false;
-            }
-            written += static_cast<std::size_t>(wrote);
+        if (auto written = temporaryFile_->append(bytes, length); !written) {
+            const bool past = written.error().code == DownloadFile::pastDeclaredSize;
+            abort(urlError(past ? URLErrorCode::badServerResponse : URLErrorCode::cannotWriteToFile,
+                           past ? written.error().localizedDescription
+                                : "Cannot write the download in " + temporaryFile_->folder() + ": " +
+                                      written.error().localizedDescription));
+            return false;
         }
         break;
     case ResponseBodyDelivery::toObserver:
+        if (auto admitted = handedOnBound_.admit(length); !admitted) {
+            abort(urlError(URLErrorCode::badServerResponse, admitted.error().localizedDescription));
+            return false;
+        }
         if (static_cast<std::size_t>(bytesReceived_) + length > options_.maximumBodyBytes) {
             abort(urlError(URLErrorCode::dataLengthExceedsMaximum,
                            "The answer's body is over the limit of " +
@@ -609,18 +619,19 @@ void HTTPTransfer::complete(std::optional<Error> error) {
     reportProgress();
     HTTPTransferResult result;
     result.response = response_;
+    if (!error && temporaryFile_) {
+        // Named only now that it is whole; a failed transfer's file never had a name.
+        if (auto kept = temporaryFile_->keep()) {
+            result.temporaryFilePath = std::move(*kept);
+        } else {
+            error = urlError(URLErrorCode::cannotWriteToFile, kept.error().localizedDescription);
+        }
+    }
+    temporaryFile_.reset();
     if (error) {
         result.error = std::move(error);
-        // What a failed transfer wrote goes before its end is reported, not when the transfer is destroyed.
-        if (!temporaryFilePath_.empty()) {
-            temporaryFile_.reset();
-            ::unlink(std::exchange(temporaryFilePath_, "").c_str());
-        }
     } else if (options_.bodyDelivery == ResponseBodyDelivery::inMemory) {
         result.body = std::move(memoryBody_);
-    } else if (options_.bodyDelivery == ResponseBodyDelivery::toTemporaryFile) {
-        temporaryFile_.reset();
-        result.temporaryFilePath = std::exchange(temporaryFilePath_, "");
     }
     observer_->transferDidFinish(std::move(result));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/DownloadFile.h"
 #include "platform/net/CurlHandles.h"
 #include "platform/net/HTTPBodyReader.h"
 #include "platform/net/HTTPStallLimits.h"
@@ -21,7 +21,7 @@
 // Protocol (worker thread only): prepare(); on success the worker adds handle() to its multi handle and
 // calls reportProgress() on its ticks and stall() to enforce the time-outs; the exchange ends with exactly
 // one finish(), after the worker has taken handle() out of the multi handle. After a failed prepare(), only
-// finish(). Destroying it removes a temporary file that was not handed over.
+// finish(). A temporary file not handed over goes with it.
 class HTTPTransfer {
   public:
     using Clock = std::chrono::steady_clock;
@@ -65,6 +65,9 @@ class HTTPTransfer {
     void responseHeadersEnded();
     bool bodyBytes(const char* bytes, std::size_t length);
     Result<void> createTemporaryFile();
+    // The most bytes the answer's body may have: for a 2xx answer the lowest of its length and the sizes the
+    // caller declared (none when nothing was declared), for any other maximumBodyBytes.
+    std::optional<std::uint64_t> declaredBodyBytes(std::int64_t announced) const;
     void reportData();
     void abort(Error reason);
     void complete(std::optional<Error> error);
@@ -107,8 +110,9 @@ class HTTPTransfer {
     // The body coming in.
     Data memoryBody_;
     Data pendingData_;
-    std::optional<FileDescriptor> temporaryFile_;
-    std::string temporaryFilePath_;
+    std::optional<DownloadFile> temporaryFile_;
+    // toObserver: the body handed on, held to its declared size.
+    DeclaredSizeBound handedOnBound_;
     std::int64_t bytesReceived_ = 0;
 
     // Figures as they are and as the observer last heard them.

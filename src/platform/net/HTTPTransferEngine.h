@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,16 @@ struct HTTPTransferOptions {
     // inMemory and toObserver: a longer body (announced or received) ends the exchange with
     // URLErrorCode::dataLengthExceedsMaximum before more of it is read.
     std::size_t maximumBodyBytes = defaultMaximumBodyBytes;
-    // toTemporaryFile: the folder for the file (mode 0600); "" is $TMPDIR, else /tmp.
+    // toTemporaryFile: the folder for the file (mode 0600, unnamed until the body is whole: DownloadFile);
+    // "" is $TMPDIR, else /tmp.
     std::string temporaryDirectory;
+    // toTemporaryFile and toObserver: the size declared for a 2xx answer's body before it came (the
+    // listing's), and the one its header fields declare beside Content-Length (a result header); a body
+    // that passes the lowest of them ends the exchange with URLErrorCode::badServerResponse before a byte
+    // past it is written or handed on (DeclaredSizeBound). Any other answer's body is held to
+    // maximumBodyBytes.
+    std::optional<std::uint64_t> declaredBodyBytes;
+    std::function<std::optional<std::uint64_t>(const HTTPURLResponse&)> declaredBodyBytesOfResponse;
     // PEM file of the certificate authorities to trust instead of the system's; "" is the system's.
     std::string certificateAuthorityFile;
     // Where connections for an address go instead, as libcurl's "HOST:PORT:CONNECT-HOST:CONNECT-PORT"

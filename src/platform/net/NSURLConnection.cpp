@@ -60,23 +60,24 @@ std::shared_ptr<NSURLConnection>
 NSURLConnection::connectionWithRequest(const URLRequest& request,
                                        std::shared_ptr<NSURLConnectionDataDelegate> delegate) {
     return connectionWithRequest(request, std::move(delegate), HTTPBody::fromRequest(request),
-                                 HTTPExchangeKind::answer);
+                                 HTTPExchangeKind::answer, std::nullopt);
 }
 
-std::shared_ptr<NSURLConnection>
-NSURLConnection::connectionWithRequest(const URLRequest& request,
-                                       std::shared_ptr<NSURLConnectionDataDelegate> delegate, HTTPBody body,
-                                       HTTPExchangeKind kind) {
+std::shared_ptr<NSURLConnection> NSURLConnection::connectionWithRequest(
+    const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate, HTTPBody body,
+    HTTPExchangeKind kind, std::optional<std::uint64_t> declaredBodyBytes) {
     ASSERT_MAIN_THREAD();
     std::shared_ptr<NSURLConnection> connection(new NSURLConnection(request, std::move(delegate)));
-    connection->start(std::move(body), kind);
+    connection->start(std::move(body), kind, declaredBodyBytes);
     return connection;
 }
 
-void NSURLConnection::start(HTTPBody body, HTTPExchangeKind kind) {
+void NSURLConnection::start(HTTPBody body, HTTPExchangeKind kind,
+                            std::optional<std::uint64_t> declaredBodyBytes) {
     HTTPTransferOptions options;
     options.bodyDelivery = ResponseBodyDelivery::toObserver;
     options.kind = kind;
+    options.declaredBodyBytes = declaredBodyBytes;
     if (kind == HTTPExchangeKind::fileTransfer)
         options.maximumBodyBytes = std::numeric_limits<std::size_t>::max();
     transferIdentifier_ = HTTPTransferEngine::shared().start(request_, std::move(body), options,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // One HTTP exchange whose events come to a delegate on the main run loop while the transfer itself runs on
 // the HTTP core's worker threads (HTTPTransferEngine: redirects followed, TLS verified, plain http only to
@@ -23,11 +24,13 @@ class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
   public:
     static std::shared_ptr<NSURLConnection>
     connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
-    // Sends body instead of the request's httpBody. A file transfer's answer is not limited in length (its
-    // delegate writes it away) and is held to the transfer rule of HTTPStallLimits.
+    // Sends body instead of the request's httpBody. A file transfer's answer is held to the size declared
+    // for it (declaredBodyBytes, the answer's length; HTTPTransferOptions::declaredBodyBytes), not to
+    // maximumBodyBytes (its delegate writes it away), and to the transfer rule of HTTPStallLimits.
     static std::shared_ptr<NSURLConnection>
     connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate,
-                          HTTPBody body, HTTPExchangeKind kind);
+                          HTTPBody body, HTTPExchangeKind kind,
+                          std::optional<std::uint64_t> declaredBodyBytes = std::nullopt);
     ~NSURLConnection();
     NSURLConnection(const NSURLConnection&) = delete;
     NSURLConnection& operator=(const NSURLConnection&) = delete;
@@ -39,7 +42,7 @@ class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
     class Reporter;
 
     NSURLConnection(URLRequest request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
-    void start(HTTPBody body, HTTPExchangeKind kind);
+    void start(HTTPBody body, HTTPExchangeKind kind, std::optional<std::uint64_t> declaredBodyBytes);
 
     const URLRequest request_;
     // Main thread only; empty once the exchange has ended or was cancelled.

@@ -12,6 +12,12 @@ URLSessionDownloadTask::URLSessionDownloadTask(std::shared_ptr<URLSession> sessi
                      ResponseBodyDelivery::toTemporaryFile),
       completionHandler_(std::move(completionHandler)) {}
 
+void URLSessionDownloadTask::addTransferOptions(HTTPTransferOptions& options) const {
+    if (!temporaryDirectory_.empty()) options.temporaryDirectory = temporaryDirectory_;
+    options.declaredBodyBytes = declaredBodyBytes_;
+    options.declaredBodyBytesOfResponse = declaredBodyBytesOfResponse_;
+}
+
 void URLSessionDownloadTask::reportWrittenData(std::int64_t bytesWritten, std::int64_t totalBytesWritten,
                                                std::int64_t totalBytesExpectedToWrite) {
     if (auto delegate = std::dynamic_pointer_cast<URLSessionDownloadDelegate>(session().delegate())) {

@@ -61,9 +61,10 @@ void URLSessionTask::resume() {
     std::lock_guard lock(mutex_);
     if (state_ != URLSessionTaskState::suspended) return;
     state_ = URLSessionTaskState::running;
-    transferIdentifier_ =
-        HTTPTransferEngine::shared().start(request_, body_, session_->transferOptions(delivery_),
-                                           std::make_shared<Reporter>(shared_from_this()));
+    auto options = session_->transferOptions(delivery_);
+    addTransferOptions(options);
+    transferIdentifier_ = HTTPTransferEngine::shared().start(request_, body_, std::move(options),
+                                                             std::make_shared<Reporter>(shared_from_this()));
 }
 
 void URLSessionTask::cancel() {

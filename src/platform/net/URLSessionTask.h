@@ -49,6 +49,8 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
     URLSession& session() const { return *session_; }
     // On the delegate queue: the end of the exchange, once.
     virtual void reportEnd(HTTPTransferResult result) = 0;
+    // What the task adds to its session's options for the core (called by resume(), under the lock).
+    virtual void addTransferOptions(HTTPTransferOptions& /*options*/) const {}
     // On the delegate queue: download progress.
     virtual void reportWrittenData(std::int64_t /*bytesWritten*/, std::int64_t /*totalBytesWritten*/,
                                    std::int64_t /*totalBytesExpectedToWrite*/) {}

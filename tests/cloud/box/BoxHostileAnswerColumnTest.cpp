@@ -178,6 +178,9 @@ class BoxHostileAnswerColumnTest : public BoxBrowserTest, public testing::WithPa
         case RoadStep::Listing:
             break;
         }
+        // The body bytes the server sent before the road ended the download.
+        if (hostileCase.answer == HostileAnswer::BodyWithoutEnd)
+            outcome.endlessBodyBytesSent = fake.downloadServer().endlessBodyBytesSent();
         return outcome;
     }
 

@@ -126,6 +126,9 @@ class GoogleDriveHostileAnswerColumnTest : public GoogleDriveBrowserTest,
         case RoadStep::Listing:
             break;
         }
+        // The body bytes the server sent before the road ended the download.
+        if (hostileCase.answer == HostileAnswer::BodyWithoutEnd)
+            outcome.endlessBodyBytesSent = fake().driveServer().endlessBodyBytesSent();
         return outcome;
     }
 

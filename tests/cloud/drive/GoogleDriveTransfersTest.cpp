@@ -232,7 +232,8 @@ TEST_F(GoogleDriveTransfersTest, ThePopupShowsTheFilesShareAndClosesAtTheEnd) {
     EXPECT_EQ(alertMessage(),
               "Could not download big.mp3: 4000 bytes arrived of the 1000 the server declared");
     EXPECT_EQ(popup.progressAlert->alertTitle, "Downloading big.mp3");
-    EXPECT_EQ(popup.progressLabel->text, "100%");
+    // Ended before a byte past the declared size was written.
+    EXPECT_EQ(popup.progressLabel->text, "0%");
     EXPECT_LE(popup.progressView->progress(), 1.0f);
 }
 

@@ -99,6 +99,9 @@ class DropBoxHostileAnswerColumnTest : public DropBoxBrowserTest,
         case RoadStep::Listing:
             break;
         }
+        // The body bytes the server sent before the road ended the download.
+        if (hostileCase.answer == HostileAnswer::BodyWithoutEnd)
+            outcome.endlessBodyBytesSent = fake().contentServer().endlessBodyBytesSent();
         return outcome;
     }
 

@@ -6,6 +6,7 @@
 #include "platform/net/HTTPStallLimits.h"
 #include "platform/uikit/UIAlertView.h"
 #include "support/HostileAnswerTable.h"
+#include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -187,6 +188,17 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
             server->setListing("/", line);
             put(server->root() + "/remote.mp3", listedBytes / 2);
             break;
+        case HostileAnswer::BodyWithoutEnd: {
+            // SIZE refused and a file far past its listed size: only the listing bounds it. The file is
+            // sparse, so the server's bound costs no disk.
+            server->answerWith("SIZE", "502 Command not implemented.");
+            server->setListing("/", line);
+            fs::resize_file(server->root() + "/remote.mp3", LocalHTTPServer::endlessBodyBoundBytes);
+            break;
+        }
+        case HostileAnswer::LocalWriteFails:
+            failLocalWrites();
+            break;
         case HostileAnswer::ListingWithoutEnd:
             server->listWithoutEnd();
             break;
@@ -200,7 +212,17 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
 TEST_P(FTPHostileAnswerTest, Cell) {
     runHostileCell(GetParam(), notApplicable, [&](const HostileCase& hostileCase) {
         answer(hostileCase);
-        return runStep(hostileCase.step);
+        auto outcome = runStep(hostileCase.step);
+        if (hostileCase.answer == HostileAnswer::BodyWithoutEnd) {
+            // What had arrived when the road ended the transfer, as it tells it.
+            const std::string arrived = " bytes arrived of the " + std::to_string(listedBytes);
+            const auto at = outcome.told.find(arrived);
+            if (at != std::string::npos) {
+                const auto start = outcome.told.find_last_not_of("0123456789", at - 1) + 1;
+                outcome.endlessBodyBytesSent = std::stoull(outcome.told.substr(start, at - start));
+            }
+        }
+        return outcome;
     });
 }
 

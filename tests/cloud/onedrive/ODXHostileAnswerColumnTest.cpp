@@ -136,6 +136,9 @@ class ODXHostileAnswerColumnTest : public ODXBrowserTest, public testing::WithPa
         case RoadStep::Listing:
             break;
         }
+        // The body bytes the server sent before the road ended the download.
+        if (hostileCase.answer == HostileAnswer::BodyWithoutEnd)
+            outcome.endlessBodyBytesSent = fake().downloadServer().endlessBodyBytesSent();
         return outcome;
     }
 

@@ -114,6 +114,9 @@ class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
             ADD_FAILURE() << "not a step of this column";
             break;
         }
+        // The body bytes the server sent before the road ended the download.
+        if (hostileCase.answer == HostileAnswer::BodyWithoutEnd)
+            outcome.endlessBodyBytesSent = service->server().endlessBodyBytesSent();
         return outcome;
     }
 

@@ -3,6 +3,7 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 #include "support/HostileAnswerTable.h"
 #include "support/WebDAVRecordingServer.h"
+#include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -81,6 +82,14 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             break;
         case HostileAnswer::SizeRefused:
             return;
+        case HostileAnswer::LocalWriteFails:
+            failLocalWrites();
+            return;
+        case HostileAnswer::BodyWithoutEnd:
+            hostile = WebDAVScriptedAnswer{"GET", "*", 200, {}, std::string(webDavListedBytes, 't'), "", 0};
+            hostile.delivery = "fillerWithoutEnd";
+            hostile.sentBytes = LocalHTTPServer::endlessBodyBoundBytes;
+            break;
         case HostileAnswer::ListingWithoutEnd:
             hostile = wellAnswers().front();
             hostile.delivery = "withoutEnd";
@@ -161,6 +170,10 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             outcome.told = toldText();
             outcome.failureTold = alertShown() == "Error";
             outcome.keptOrReportedDone = !std::filesystem::is_empty(browser->downloadPath);
+            if (hostileCase.answer == HostileAnswer::BodyWithoutEnd) {
+                EXPECT_TRUE(until([&] { return server.endlessBodyBytesSent().has_value(); }));
+                outcome.endlessBodyBytesSent = server.endlessBodyBytesSent();
+            }
             break;
         case RoadStep::NewFolder: {
             const std::size_t before = server.requests().size();

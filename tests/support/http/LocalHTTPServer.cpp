@@ -304,6 +304,26 @@ void LocalHTTPServer::takeStreamedBody(httplib::Response& response) {
     response.body = std::move(body);
 }
 
+void LocalHTTPServer::sendFillerWithoutEnd(httplib::Response& response) {
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    const std::string type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    auto filler = std::make_shared<const std::string>(64 * 1024, 'E');
+    response.set_content_provider(
+        type, [body, filler, sent = endlessBodyBytesSent_](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= endlessBodyBoundBytes) {
+                sink.done();
+                return true;
+            }
+            const std::string& block = offset < body->size() ? *body : *filler;
+            const std::size_t from = offset < body->size() ? offset : 0;
+            if (!sink.write(block.data() + from, block.size() - from)) return false;
+            *sent += block.size() - from;
+            return true;
+        });
+}
+
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
     if (knobs.hostileManner == HostileManner::interimWithoutEnd && response.status == 102) return;
     if (knobs.hostileManner == HostileManner::bodyWithoutEnd && response.status >= 200 &&
@@ -314,9 +334,13 @@ void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knob
     // The manners below work on the answer's whole body; a streamed one is read out first.
     if (knobs.hostileManner == HostileManner::cutMidBody ||
         knobs.hostileManner == HostileManner::longerBody || knobs.cutWithoutLength ||
-        knobs.dropAfterBodyBytes || knobs.paceChunkBytes > 0)
+        knobs.dropAfterBodyBytes || knobs.paceChunkBytes > 0 ||
+        knobs.hostileManner == HostileManner::fillerWithoutEnd)
         takeStreamedBody(response);
     if (knobs.hostileManner == HostileManner::cutMidBody) return cutMidBody(response);
+    if (knobs.hostileManner == HostileManner::fillerWithoutEnd && response.status >= 200 &&
+        response.status < 300 && !response.body.empty())
+        return sendFillerWithoutEnd(response);
     if (knobs.hostileManner == HostileManner::longerBody && response.status >= 200 && response.status < 300)
         response.body += std::string(1024, 'L');
     if (knobs.cutWithoutLength && response.status >= 200 && response.status < 300 && !response.body.empty()) {

@@ -2,8 +2,10 @@
 
 #include "support/http/TextPattern.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <httplib.h>
 #include <memory>
@@ -61,6 +63,10 @@ enum class HostileManner {
     // A successful answer's body without a length, sent again and again without end: an answer that never
     // ends. Ends when the client hangs up, the server stops, or after 30 s.
     bodyWithoutEnd,
+    // A successful answer's body without a length (chunked), then filler without end (a body past its
+    // declared size): it ends only when the client hangs up, the server stops, or at
+    // LocalHTTPServer::endlessBodyBoundBytes, the test's own bound. endlessBodyBytesSent() counts what went.
+    fillerWithoutEnd,
 };
 
 // A real HTTP server for tests and benchmarks, on 127.0.0.1 at a port the system picks, serving on threads
@@ -72,6 +78,10 @@ enum class HostileManner {
 // are registered before start(); knobs and the record may be used from any thread at any time.
 class LocalHTTPServer {
   public:
+    static constexpr std::uint64_t endlessBodyBoundBytes = 64ull * 1024 * 1024;
+    // The bytes of bodies sent in HostileManner::fillerWithoutEnd so far.
+    std::uint64_t endlessBodyBytesSent() const { return *endlessBodyBytesSent_; }
+
     using Route = std::function<void(const RecordedRequest& request, httplib::Response& response)>;
     // Makes the stream that reads one request's body, from the request's head (no body yet).
     using BodyStreamMaker = std::function<std::shared_ptr<RequestBodyStream>(const RecordedRequest& head)>;
@@ -181,6 +191,7 @@ class LocalHTTPServer {
     void sendBodyWithoutEnd(httplib::Response& response);
     // Reads a streamed answer's whole body into the answer, so the delivery knobs act on it as on any other.
     static void takeStreamedBody(httplib::Response& response);
+    void sendFillerWithoutEnd(httplib::Response& response);
     Knobs knobs() const;
     // Sleeps, but wakes when the server stops; false when it stopped.
     bool pause(double seconds) const;
@@ -196,5 +207,7 @@ class LocalHTTPServer {
     mutable std::condition_variable changed_;
     bool stopping_ = false;
     Knobs knobs_;
+    std::shared_ptr<std::atomic<std::uint64_t>> endlessBodyBytesSent_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     std::vector<RecordedRequest> requests_;
 };

@@ -687,7 +687,8 @@ std::shared_ptr<BOXRequest> BOXContentClient::deleteFolder(const std::string& fo
 std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fileID,
                                                            const std::string& localPath,
                                                            ProgressHandler progress,
-                                                           ErrorCompletion completion) {
+                                                           ErrorCompletion completion,
+                                                           std::optional<std::uint64_t> declaredBytes) {
     auto request = std::make_shared<BOXRequest>();
     if (!BOXItem::isItemID(fileID)) {
         deliverError(request, completion, kitError(BOXErrorCode::invalidArgument, "Not a Box item id"));
@@ -699,8 +700,8 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
     const URL address = URL::URLWithString(apiAddress("/2.0/files/" + fileID + "/content"));
     authorized(
         request, address,
-        [self, request, address, localPath, folder, progress](const std::optional<std::string>& authorization,
-                                                              AnswerCompletion done) {
+        [self, request, address, localPath, folder, progress,
+         declaredBytes](const std::optional<std::string>& authorization, AnswerCompletion done) {
             URLRequest urlRequest(address);
             // The content is answered with a redirect to the download host; the token stays behind.
             if (authorization) urlRequest.setValue(*authorization, "Authorization");
@@ -730,6 +731,9 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
                     }
                     done(Answer{response->statusCode(), "", response}, std::nullopt);
                 });
+            // Written in the folder it lands in, and no byte past the count declared for it.
+            task->setTemporaryDirectory(folder);
+            task->setDeclaredBodyBytes(declaredBytes);
             *identifier = task->taskIdentifier();
             if (progress) self->progress_->track(*identifier, progress);
             request->setTask(task);

@@ -110,9 +110,10 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
     std::shared_ptr<BOXRequest> deleteFolder(const std::string& folderID, ErrorCompletion completion);
     // Downloads the file's content to localPath, never replacing: the bytes go to a hidden file beside it,
     // which becomes localPath only after a 2xx answer and only while that name is free. Any other end leaves
-    // nothing behind.
+    // nothing behind. The body ends, failed, as soon as it passes declaredBytes (the listing's size).
     std::shared_ptr<BOXRequest> downloadFile(const std::string& fileID, const std::string& localPath,
-                                             ProgressHandler progress, ErrorCompletion completion);
+                                             ProgressHandler progress, ErrorCompletion completion,
+                                             std::optional<std::uint64_t> declaredBytes = std::nullopt);
     // Uploads the bytes as a new file of that name into the folder; with the in-transit check the request
     // carries the bytes' SHA-1 (header "Content-MD5", as the service names it) and the service refuses
     // bytes that do not match it.

@@ -3,6 +3,7 @@
 #include "platform/kits/drive/DriveFile.h"
 #include "platform/kits/drive/DriveUploadParameters.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ struct DriveQuery {
     // filesGetMedia: the folder that takes the hidden temporary file the content streams into ("" is the
     // system's); the destination's folder lets it be moved into place without copying.
     std::string downloadFolder;
+    // filesGetMedia: the size the listing declared; the content ends, failed, as soon as it passes it.
+    std::optional<std::uint64_t> declaredBytes;
 
     static DriveQuery filesList() { return DriveQuery{}; }
     static DriveQuery filesCreate(DriveFile file, std::optional<DriveUploadParameters> uploadParameters) {

@@ -264,6 +264,7 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLReq
                     ::unlink(kept.c_str());
                 });
             });
+        download->setDeclaredBodyBytes(exchange->query.declaredBytes);
         task = download;
     } else {
         const auto handle = [self, exchange, refused,

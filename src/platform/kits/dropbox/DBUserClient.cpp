@@ -340,7 +340,19 @@ void DBUserClient::continueUploadSession(const std::shared_ptr<UploadSession>& s
                 });
 }
 
-std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, DownloadCompletion completion) {
+namespace {
+
+// A download's metadata comes in a header, as JSON.
+std::optional<DBMetadata> metadataOfDownload(const HTTPURLResponse& response) {
+    const auto result = response.valueForHTTPHeaderField("Dropbox-API-Result");
+    const auto answer = result ? parseStoredObject(*result) : std::nullopt;
+    return answer ? DBMetadata::fromJSON(*answer) : std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, DownloadCompletion completion,
+                                                   const std::string& localFolder) {
     auto progress = NSProgress::progressWithTotalUnitCount(0);
     auto request = contentRequest("files/download", nlohmann::ordered_json{{"path", path}});
     if (!request) {
@@ -350,7 +362,7 @@ std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, Down
     auto self = shared_from_this();
     sendAuthorized(
         *request,
-        [self, progress, completion](const URLRequest& authorized, Exchange::Refused refused) {
+        [self, progress, completion, localFolder](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
                 authorized,
@@ -366,15 +378,18 @@ std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, Down
                         return completion(std::nullopt, std::nullopt,
                                           DBRequestError::fromAnswer(response->statusCode(),
                                                                      takeErrorBodyOfFile(location->path())));
-                    // The file's metadata comes in a header, as JSON.
-                    const auto result = response->valueForHTTPHeaderField("Dropbox-API-Result");
-                    const auto answer = result ? parseStoredObject(*result) : std::nullopt;
-                    auto metadata = answer ? DBMetadata::fromJSON(*answer) : std::nullopt;
+                    auto metadata = metadataOfDownload(*response);
                     if (!metadata)
                         return completion(std::nullopt, std::nullopt,
                                           DBRequestError::malformedAnswer("no metadata"));
                     completion(std::move(metadata), location, std::nullopt);
                 });
+            task->setTemporaryDirectory(localFolder);
+            // The file's size is declared in its metadata, before its body.
+            task->setDeclaredBodyBytesOfResponse([](const HTTPURLResponse& response) {
+                const auto metadata = metadataOfDownload(response);
+                return metadata ? metadata->size : std::nullopt;
+            });
             *taskIdentifier = task->taskIdentifier();
             self->progress_->track(*taskIdentifier, progress);
             task->resume();

@@ -76,8 +76,10 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     // progress counts the whole file.
     std::shared_ptr<NSProgress> upload(const std::string& path, DBWriteMode mode, bool autorename, bool mute,
                                        const URL& fileURL, MetadataCompletion completion);
-    // files/download: the file at path into a temporary file.
-    std::shared_ptr<NSProgress> download(const std::string& path, DownloadCompletion completion);
+    // files/download: the file at path into a temporary file in localFolder ("": $TMPDIR), unnamed until
+    // whole and ended as soon as it passes the size its metadata declares.
+    std::shared_ptr<NSProgress> download(const std::string& path, DownloadCompletion completion,
+                                         const std::string& localFolder = "");
     // files/create_folder_v2, files/move_v2, files/delete_v2: the metadata of what was made, moved, deleted.
     void createFolder(const std::string& path, bool autorename, MetadataCompletion completion);
     void move(const std::string& fromPath, const std::string& toPath, bool autorename,

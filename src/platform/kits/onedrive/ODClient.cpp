@@ -264,11 +264,12 @@ void ODClient::getChildren(const ODChildrenRequest& request, ChildrenCompletion 
 // -- content --
 
 ODContentRequest ODClient::contentRequestForItem(const std::string& itemID) const {
-    return ODContentRequest{itemAddress(itemID) + "/content", std::nullopt};
+    return ODContentRequest{itemAddress(itemID) + "/content", std::nullopt, std::nullopt, ""};
 }
 
 ODContentRequest ODClient::contentRequestForPath(const std::string& parentID, const std::string& name) const {
-    return ODContentRequest{itemAddress(parentID) + ":/" + percentEncoded(name) + ":/content", std::nullopt};
+    return ODContentRequest{itemAddress(parentID) + ":/" + percentEncoded(name) + ":/content", std::nullopt,
+                            std::nullopt, ""};
 }
 
 std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
@@ -278,7 +279,7 @@ std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
     // The content is answered with a redirect to another host; the bearer token stays behind.
     sendAuthorized(
         URLRequest(URL::URLWithString(request.address)),
-        [self, progress, completion](const URLRequest& authorized, Exchange::Refused refused) {
+        [self, progress, completion, request](const URLRequest& authorized, Exchange::Refused refused) {
             auto taskIdentifier = std::make_shared<std::uint64_t>(0);
             auto task = self->session_->downloadTaskWithRequest(
                 authorized,
@@ -296,6 +297,8 @@ std::shared_ptr<NSProgress> ODClient::download(const ODContentRequest& request,
                             odErrorFromAnswer(response->statusCode(), takeErrorBodyOfFile(location->path())));
                     completion(location, std::nullopt);
                 });
+            task->setTemporaryDirectory(request.localFolder);
+            task->setDeclaredBodyBytes(request.declaredBytes);
             *taskIdentifier = task->taskIdentifier();
             self->progress_->track(*taskIdentifier, progress);
             task->resume();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,4 +11,8 @@ struct ODContentRequest {
     std::string address;
     // Sent as If-Match: the upload replaces the content only while the item's tag still is this one.
     std::optional<std::string> ifMatch;
+    // A download's: the size its listing declared (the body ends, failed, as soon as it passes it) and the
+    // folder its temporary file is written in ("": $TMPDIR).
+    std::optional<std::uint64_t> declaredBytes;
+    std::string localFolder;
 };

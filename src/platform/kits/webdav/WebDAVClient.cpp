@@ -132,9 +132,11 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     HTTPTransferOptions options;
     options.bodyDelivery = exchange->bodyDelivery();
     if (request.kind() == WebDAVRequestKind::get) {
-        // A download streams into its file: held to the bytes moved per window, not to a size or an end time.
+        // A download streams into its file in the folder it lands in, no byte past what was declared:
+        // held to the bytes moved per window, not to an end time.
         options.kind = HTTPExchangeKind::fileTransfer;
-        options.maximumBodyBytes = std::numeric_limits<std::size_t>::max();
+        options.temporaryDirectory = request.destinationFolder();
+        options.declaredBodyBytes = request.declaredBytes();
     }
     options.certificateAuthorityFile = certificateAuthorityFile_;
     options.connectTo = connectTo_;

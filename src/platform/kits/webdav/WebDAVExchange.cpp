@@ -19,14 +19,20 @@ WebDAVExchange::WebDAVExchange(const WebDAVRequest& request, WebDAVPath listedFo
       listedFolderServerPath_(std::move(listedFolderServerPath)),
       handlers_(std::make_shared<const Handlers>(std::move(handlers))) {}
 
-WebDAVExchange::~WebDAVExchange() {
-    removeDownloadFile();
-}
+WebDAVExchange::~WebDAVExchange() = default;
 
 ResponseBodyDelivery WebDAVExchange::bodyDelivery() const {
-    // A listing is read whole; any other body is streamed (a GET's into its file, the rest dropped).
-    return kind_ == WebDAVRequestKind::propfind ? ResponseBodyDelivery::inMemory
-                                                : ResponseBodyDelivery::toObserver;
+    // A listing is read whole, a GET's body goes to its file, any other body is streamed and dropped.
+    switch (kind_) {
+    case WebDAVRequestKind::propfind:
+        return ResponseBodyDelivery::inMemory;
+    case WebDAVRequestKind::get:
+        return ResponseBodyDelivery::toTemporaryFile;
+    case WebDAVRequestKind::put:
+    case WebDAVRequestKind::mkcol:
+        break;
+    }
+    return ResponseBodyDelivery::toObserver;
 }
 
 void WebDAVExchange::transferDidSendBodyData(std::int64_t, std::int64_t totalBytesSent,
@@ -39,13 +45,13 @@ void WebDAVExchange::transferDidSendBodyData(std::int64_t, std::int64_t totalByt
 void WebDAVExchange::transferDidReceiveResponse(const HTTPURLResponse& response) {
     bodyIsWanted_ = kind_ == WebDAVRequestKind::get && isSuccessStatus(response.statusCode());
     expectedLength_ = response.expectedContentLength();
-    if (bodyIsWanted_) createDownloadFile();
 }
 
-void WebDAVExchange::transferDidReceiveData(Data bytes) {
+void WebDAVExchange::transferDidReceiveData(Data) {}
+
+void WebDAVExchange::transferDidWriteData(std::int64_t, std::int64_t totalBytesWritten, std::int64_t) {
     if (!bodyIsWanted_) return;
-    writeDownload(bytes);
-    bytesReceived_ += static_cast<std::int64_t>(bytes.size());
+    bytesReceived_ = totalBytesWritten;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDataReport_ < std::chrono::duration<double>(HTTPTransferEngine::progressInterval)) return;
     lastDataReport_ = now;
@@ -64,12 +70,14 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
     reportBytesReceived(); // the last figure always comes
     Outcome outcome;
     outcome.response = std::move(result.response);
-    outcome.error = result.error ? std::move(result.error) : std::move(downloadError_);
-    if (!outcome.error && bodyIsWanted_) {
-        downloadFile_.reset();
-        outcome.downloadedFilePath = std::exchange(downloadFilePath_, "");
+    outcome.error = std::move(result.error);
+    if (!result.temporaryFilePath.empty()) {
+        if (bodyIsWanted_) {
+            outcome.downloadedFilePath = std::move(result.temporaryFilePath);
+        } else {
+            ::unlink(result.temporaryFilePath.c_str());
+        }
     }
-    removeDownloadFile();
 
     if (kind_ != WebDAVRequestKind::propfind || outcome.error || failureOfAnswer(outcome.response)) {
         RunLoop::main().post([handlers = handlers_, outcome = std::move(outcome)]() mutable {
@@ -90,41 +98,4 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
             RunLoop::main().post(
                 [handlers, outcome = std::move(outcome)]() mutable { handlers->didEnd(std::move(outcome)); });
         });
-}
-
-void WebDAVExchange::createDownloadFile() {
-    std::string pattern = destinationFolder_ + "/.webdav-download-XXXXXX";
-    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        downloadError_ =
-            urlError(URLErrorCode::cannotCreateFile, "Cannot create a file for the download in " +
-                                                         destinationFolder_ + ": " + std::strerror(errno));
-        bodyIsWanted_ = false;
-        return;
-    }
-    downloadFile_.emplace(descriptor);
-    downloadFilePath_ = pattern;
-}
-
-void WebDAVExchange::writeDownload(const Data& bytes) {
-    if (downloadError_ || !downloadFile_) return;
-    for (std::size_t written = 0; written < bytes.size();) {
-        const ssize_t wrote = ::write(downloadFile_->get(), bytes.data() + written, bytes.size() - written);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            const int cause = wrote < 0 ? errno : ENOSPC;
-            downloadError_ =
-                urlError(URLErrorCode::cannotWriteToFile,
-                         "Cannot write the download to " + downloadFilePath_ + ": " + std::strerror(cause));
-            return;
-        }
-        written += static_cast<std::size_t>(wrote);
-    }
-}
-
-void WebDAVExchange::removeDownloadFile() {
-    if (downloadFilePath_.empty()) return;
-    downloadFile_.reset();
-    ::unlink(downloadFilePath_.c_str());
-    downloadFilePath_.clear();
 }

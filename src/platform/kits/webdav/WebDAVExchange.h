@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/kits/webdav/WebDAVEntry.h"
 #include "platform/kits/webdav/WebDAVRequest.h"
 #include "platform/net/HTTPTransferEngine.h"
@@ -14,9 +13,9 @@
 #include <string>
 #include <vector>
 
-// One HTTP exchange of a WebDAV request, as an observer of the HTTP core. On the core's worker thread it
-// writes a GET's body as it comes into a new hidden file of the destination folder and keeps a PROPFIND's
-// answer, which it reads into the listing on a global queue; progress and the end go to the main run loop.
+// One HTTP exchange of a WebDAV request, as an observer of the HTTP core. The core writes a GET's body
+// into an unnamed file of the destination folder (its temporary file); this keeps a PROPFIND's answer, which
+// it reads into the listing on a global queue; progress and the end go to the main run loop.
 //
 // Protocol: made for one exchange, handed to HTTPTransferEngine::start with its bodyDelivery(); the core
 // then calls it on one worker thread. The handlers run on the main run loop: progress any number of
@@ -49,12 +48,11 @@ class WebDAVExchange final : public HTTPTransferObserver {
                                  std::int64_t totalBytesExpectedToSend) override;
     void transferDidReceiveResponse(const HTTPURLResponse& response) override;
     void transferDidReceiveData(Data bytes) override;
+    void transferDidWriteData(std::int64_t bytesWritten, std::int64_t totalBytesWritten,
+                              std::int64_t totalBytesExpectedToWrite) override;
     void transferDidFinish(HTTPTransferResult result) override;
 
   private:
-    void createDownloadFile();
-    void writeDownload(const Data& bytes);
-    void removeDownloadFile();
     void reportBytesReceived();
 
     const WebDAVRequestKind kind_;
@@ -68,7 +66,4 @@ class WebDAVExchange final : public HTTPTransferObserver {
     std::int64_t bytesReceived_ = 0;
     std::int64_t reportedBytesReceived_ = 0;
     std::chrono::steady_clock::time_point lastDataReport_;
-    std::optional<FileDescriptor> downloadFile_;
-    std::string downloadFilePath_;
-    std::optional<Error> downloadError_;
 };

@@ -7,9 +7,12 @@ std::shared_ptr<WebDAVRequest> WebDAVRequest::propfindRequest(WebDAVPath path,
 }
 
 std::shared_ptr<WebDAVRequest> WebDAVRequest::getRequest(WebDAVPath path, std::string destinationFolder,
-                                                         std::weak_ptr<WebDAVRequestDelegate> delegate) {
-    return std::shared_ptr<WebDAVRequest>(new WebDAVRequest(
+                                                         std::weak_ptr<WebDAVRequestDelegate> delegate,
+                                                         std::optional<std::uint64_t> declaredBytes) {
+    std::shared_ptr<WebDAVRequest> request(new WebDAVRequest(
         WebDAVRequestKind::get, std::move(path), std::move(destinationFolder), std::move(delegate)));
+    request->declaredBytes_ = declaredBytes;
+    return request;
 }
 
 std::shared_ptr<WebDAVRequest> WebDAVRequest::putRequest(WebDAVPath path, std::string localFilePath,

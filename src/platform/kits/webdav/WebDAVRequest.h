@@ -2,7 +2,9 @@
 
 #include "platform/kits/webdav/WebDAVPath.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class WebDAVRequestDelegate;
@@ -22,10 +24,13 @@ class WebDAVRequest {
     // without the folder itself and entries whose name begins with "." (see listingEntries).
     static std::shared_ptr<WebDAVRequest> propfindRequest(WebDAVPath path,
                                                           std::weak_ptr<WebDAVRequestDelegate> delegate);
-    // GET. The body is written as it comes into a new hidden file (mode 0600) in destinationFolder, which
-    // the success hands over (see WebDAVResult::downloadedFilePath); a failure leaves nothing there.
-    static std::shared_ptr<WebDAVRequest> getRequest(WebDAVPath path, std::string destinationFolder,
-                                                     std::weak_ptr<WebDAVRequestDelegate> delegate);
+    // GET. The body is written as it comes into a new unnamed file (mode 0600, DownloadFile) in
+    // destinationFolder, which the success hands over under a hidden name (see
+    // WebDAVResult::downloadedFilePath); a failure leaves nothing there. A body that passes declaredBytes
+    // (the listing's size) or the answer's length ends the request, failed, at once.
+    static std::shared_ptr<WebDAVRequest>
+    getRequest(WebDAVPath path, std::string destinationFolder, std::weak_ptr<WebDAVRequestDelegate> delegate,
+               std::optional<std::uint64_t> declaredBytes = std::nullopt);
     // PUT of the local file's bytes, read as they are sent, with their length and no content type.
     static std::shared_ptr<WebDAVRequest> putRequest(WebDAVPath path, std::string localFilePath,
                                                      std::weak_ptr<WebDAVRequestDelegate> delegate);
@@ -40,6 +45,8 @@ class WebDAVRequest {
     // GET: the folder the body goes into; PUT: the file sent; "" otherwise.
     const std::string& destinationFolder() const { return localPath_; }
     const std::string& localFilePath() const { return localPath_; }
+    // GET: the size declared for the file before its body, if any.
+    std::optional<std::uint64_t> declaredBytes() const { return declaredBytes_; }
     // The delegate, or none once it is gone (then nobody hears of the request).
     std::shared_ptr<WebDAVRequestDelegate> delegate() const { return delegate_.lock(); }
 
@@ -53,4 +60,5 @@ class WebDAVRequest {
     const WebDAVPath path_;
     const std::string localPath_;
     const std::weak_ptr<WebDAVRequestDelegate> delegate_;
+    std::optional<std::uint64_t> declaredBytes_;
 };
