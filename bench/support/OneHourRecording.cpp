@@ -1,8 +1,15 @@
 #include "OneHourRecording.h"
 
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/SilenceCaptureSource.h"
 #include "platform/foundation/ApplicationHome.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 #include "recording/Mp3Encoder.h"
+#include "recording/RecordingScene.h"
 #include "settings/FirstLaunchDefaults.h"
 
 #include <cmath>
@@ -52,4 +59,36 @@ std::string makeOneHourRecordingIn(const std::string& folder) {
         return "";
     }
     return recording;
+}
+
+std::string makeTenHourRecordingFrom(const std::string& oneHour) {
+    const std::string path = std::filesystem::path(oneHour).parent_path().string() + "/ten-hours.mp3";
+    std::ofstream out(path, std::ios::binary);
+    for (int hour = 0; hour < 10; ++hour) {
+        std::ifstream in(oneHour, std::ios::binary);
+        out << in.rdbuf();
+    }
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write the recording %s\n", path.c_str());
+        return "";
+    }
+    return path;
+}
+
+std::shared_ptr<UINavigationController> showRecordingNavigation() {
+    setConsoleSink([](std::string_view) {});
+    AudioSession::sharedInstance().setInputSourceFactory(
+        [](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+            return std::unique_ptr<AudioCaptureSource>(
+                std::make_unique<SilenceCaptureSource>(sampleRate, CapturePace::realTime));
+        });
+    registerRecordingScene();
+    auto navigation =
+        UINavigationController::initWithRootViewController(std::make_shared<UIViewController>());
+    static std::shared_ptr<UIWindow> window;
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    return navigation;
 }

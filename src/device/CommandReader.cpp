@@ -2,9 +2,9 @@
 
 #include "device/CommandInterpreter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TerminationRequest.h"
 
 #include <chrono>
-#include <deque>
 #include <utility>
 
 CommandReader::CommandReader(std::istream& input, Handler execute, Handler interject)
@@ -38,71 +38,108 @@ bool CommandReader::joinWithin(double seconds) {
 }
 
 void CommandReader::finished(bool quit) {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
+    std::unique_lock lock(mutex_);
     quit_ = quit_ || quit;
     longWork_ = false;
-    changed_.notify_all();
+    next(lock);
 }
 
 void CommandReader::setLongWork(bool longWork) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     longWork_ = longWork;
     changed_.notify_all();
+    if (!longWork) return;
+    // The lines read while the command ran, before it turned into long work, are looked at as if read now.
+    while (examined_ < held_.size()) {
+        if (examined_ == 0 && interrupts(held_.front().first)) {
+            const auto [line, number] = held_.front();
+            held_.pop_front();
+            if (interject(lock, line, number)) return;
+        } else {
+            ++examined_;
+        }
+    }
+}
+
+bool CommandReader::interject(std::unique_lock<std::mutex>& lock, const std::string& line, int number) {
+    const bool quit = splitCommandLine(line).front() == "quit";
+    if (quit) {
+        TerminationRequest::request();
+        quit_ = true;
+    }
+    hand(interject_, line, number);
+    if (quit) stopLoop(lock);
+    return quit;
+}
+
+void CommandReader::next(std::unique_lock<std::mutex>& lock) {
+    changed_.notify_all();
+    if (quit_ || (inputEnded_ && held_.empty())) {
+        stopLoop(lock);
+    } else if (!held_.empty()) {
+        finished_ = false;
+        const auto [line, number] = held_.front();
+        held_.pop_front();
+        if (examined_ > 0) --examined_;
+        lock.unlock();
+        hand(execute_, line, number);
+    } else {
+        finished_ = true;
+    }
+}
+
+void CommandReader::hand(const Handler& handler, const std::string& line, int number) {
+    // A line handed over as the loop stops (a quit read during long work) must not run after the reader.
+    RunLoop::main().post([alive = std::weak_ptr<int>(alive_), &handler, line, number] {
+        if (alive.lock()) handler(line, number);
+    });
+}
+
+void CommandReader::stopLoop(std::unique_lock<std::mutex>& lock) {
+    if (std::exchange(loopStopped_, true)) return;
+    lock.unlock();
+    // After the lines handed over before it (a screen typed ahead of a quit).
+    RunLoop::main().post([] { RunLoop::main().stop(); });
 }
 
 void CommandReader::read() {
-    std::deque<std::pair<std::string, int>> held; // read during long work, to run after it
-    bool ended = false;
     int number = 0;
-    // A line handed over as the loop stops (a quit read during long work) must not run after the reader.
-    const auto hand = [alive = std::weak_ptr<int>(alive_)](const Handler& handler, const std::string& text,
-                                                           int at) {
-        RunLoop::main().post([alive, &handler, text, at] {
-            if (alive.lock()) handler(text, at);
-        });
-    };
     while (true) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return quit_ || finished_ || (readsAhead_ && longWork_ && !ended); });
-        if (quit_) break;
-        if (finished_ && !held.empty()) {
-            finished_ = false;
-            const auto [line, at] = held.front();
-            held.pop_front();
-            lock.unlock();
-            hand(execute_, line, at);
-            continue;
-        }
-        if (ended) {
-            if (finished_) break;
-            continue;
-        }
+        changed_.wait(lock, [&] { return quit_ || inputEnded_ || finished_ || readsAhead_; });
+        if (quit_ || inputEnded_) break; // the last command and the held lines end the loop (next)
         lock.unlock();
         std::string typed;
-        if (!std::getline(input_, typed)) {
-            ended = true; // the command running now still finishes before the loop stops
-            continue;
-        }
-        ++number;
-        const std::string line = withoutNote(typed);
+        const bool got = static_cast<bool>(std::getline(input_, typed));
         lock.lock();
         if (quit_) break; // a line read after a quit is not run
-        if (finished_ && held.empty()) {
+        if (!got) {
+            inputEnded_ = true; // the command running now, and those held, still run before the loop stops
+            if (finished_) next(lock);
+            continue;
+        }
+        const std::string line = withoutNote(typed);
+        ++number;
+        if (finished_) {
             finished_ = false;
             lock.unlock();
             hand(execute_, line, number);
-        } else if (!finished_ && held.empty() && interrupts(line)) {
-            if (splitCommandLine(line).front() == "quit") quit_ = true;
-            lock.unlock();
-            hand(interject_, line, number);
+        } else if (!longWork_) {
+            // Looked at if the command turns into long work (setLongWork), else run in its turn. Whatever
+            // the command waits on (a server that never answers) gives up on a quit with nothing before it.
+            if (held_.empty() && interrupts(line) && splitCommandLine(line).front() == "quit")
+                TerminationRequest::request();
+            held_.emplace_back(line, number);
+        } else if (held_.empty() && interrupts(line)) {
+            interject(lock, line, number);
         } else {
-            held.emplace_back(line, number);
+            held_.emplace_back(line, number);
+            ++examined_;
         }
     }
-    // After the lines handed over before it (a screen typed ahead of a quit).
-    RunLoop::main().post([] { RunLoop::main().stop(); });
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (quit_) stopLoop(lock);
+    if (!lock.owns_lock()) lock.lock();
     ended_ = true;
     changed_.notify_all();
 }

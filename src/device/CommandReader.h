@@ -1,20 +1,26 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <istream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 // Reads command lines from a stream on a thread of its own and hands each to the main run loop once the
-// command before it has finished, so a script runs in order. While a command does long work (an upload,
-// a wait) and reading ahead is on, it reads on: a line that interrupts (screen, cancel, quit) is handed
-// over at once, the others are held, in order, until the command has finished; behind a held line an
-// interrupting one waits its turn too, so lines pasted at once (a session ending in quit) run in order. The
-// end of the input (once the held lines have run), or a quit, stops the main run loop. Each line is taken
-// without its note (withoutNote), whether it is a command or answers a question.
+// command before it has finished, so a script runs in order. Typed input (reading ahead on) is read on
+// while a command runs, and each line read meanwhile is held, in order, and handed over by finished()
+// itself, so it runs as soon as the command before it has finished, whether or not more input comes. While
+// a command does long work (an upload, a wait), a line that interrupts (screen, cancel, quit) with nothing
+// held before it is handed over at once, whether it was read during the work or while the command ran
+// before it turned into long work; behind a held line an interrupting one waits its turn too, so lines
+// pasted at once (a session ending in quit) run in order. A quit read with nothing held before it asks the
+// process to end (TerminationRequest) at once, so a command waiting on a server gives up and the quit
+// comes next. The end of the input (once the held lines have run), or a quit, stops the main run loop.
+// Each line is taken without its note (withoutNote), whether it is a command or answers a question.
 class CommandReader {
   public:
     // Both run on the main thread; number counts the lines from 1.
@@ -25,9 +31,9 @@ class CommandReader {
     CommandReader(const CommandReader&) = delete;
     CommandReader& operator=(const CommandReader&) = delete;
 
-    // Typed input reads ahead during long work; a script's lines wait their turn.
+    // Typed input reads ahead while a command runs; a script's lines are read in their turn.
     void setReadsAhead(bool readsAhead) { readsAhead_ = readsAhead; }
-    // Starts reading; the first line is read once finished() is first called (after the first screen).
+    // Starts reading; the first line runs once finished() is first called (after the first screen).
     void start();
     // From any thread: the command is done; quit ends the reading.
     void finished(bool quit);
@@ -45,6 +51,14 @@ class CommandReader {
 
   private:
     void read();
+    // With the mutex held: hands the next held line over, or stops the loop after a quit or at the end of
+    // the input, or notes that the next line read may run at once.
+    void next(std::unique_lock<std::mutex>& lock);
+    void hand(const Handler& handler, const std::string& line, int number);
+    void stopLoop(std::unique_lock<std::mutex>& lock);
+    // With the mutex held: hands an interrupting line over at once; true for a quit, which also stops the
+    // loop (and may leave the mutex unlocked).
+    bool interject(std::unique_lock<std::mutex>& lock, const std::string& line, int number);
 
     std::istream& input_;
     Handler execute_;
@@ -55,7 +69,13 @@ class CommandReader {
     bool finished_ = false;
     bool quit_ = false;
     bool longWork_ = false;
-    bool ended_ = false;
+    bool inputEnded_ = false;
+    bool loopStopped_ = false;
+    bool ended_ = false; // the reading thread is done
+    std::deque<std::pair<std::string, int>> held_;
+    // How many of the held lines, from the front, were read or looked at during long work; the others were
+    // read while a command ran that had not (yet) turned into long work.
+    std::size_t examined_ = 0;
     std::thread thread_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/TerminalText.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -60,10 +61,62 @@ Result<std::string> resolveDataFolder(const std::optional<std::string>& home) {
 }
 
 namespace {
-// Holds path for this process: its lock file, made when missing, locked without waiting. Only a lock
-// file that is a regular file of this user's is taken.
+// The name of the owner uid has in the password database, else the number.
+std::string userName(uid_t uid) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string octalMode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Why path (a link: its target) may not be trusted; "" when it may, or when it is not there yet.
+std::string untrustedBecause(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return "";
+        return path + " cannot be looked at (" + std::strerror(error) +
+               "); make it readable by you, or start with --home and another folder";
+    }
+    const bool anotherOwner = status.st_uid != ::geteuid();
+    const bool writableByOthers = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!anotherOwner && !writableByOthers) return "";
+    const std::string me = userName(::geteuid());
+    const std::string what = anotherOwner ? "belongs to another user" : "can be written by group or others";
+    const std::string fix = std::string(anotherOwner ? "give it to " + me + " (chown " + me + ")" : "") +
+                            (anotherOwner && writableByOthers ? " and " : "") +
+                            (writableByOthers ? "take the write permission away (chmod go-w)" : "");
+    return path + " " + what + " (owner " + userName(status.st_uid) + ", mode " + octalMode(status.st_mode) +
+           "): whoever can change it could read or change what the device keeps; " + fix +
+           ", or start with --home and a folder of your own";
+}
+
+// Holds path for this process: a lock on the folder itself, which no removed or replaced file lets go
+// of, and on its lock file, made when missing, which other programs (flock(1)) take to keep the device
+// out; both without waiting. Only a lock file that is a regular file of this user's is taken.
 Result<DataFolderHold> holdDataFolder(const std::string& path) {
     const std::string lockPath = path + "/" + dataFolderLockName;
+    const auto inUse = [&path, &lockPath] {
+        return Error{"the data folder " + path +
+                         " is in use: another program (another quorvane, or one that " + "holds " + lockPath +
+                         ") has it; quit that one first, or start with --home and " + "another folder",
+                     EWOULDBLOCK};
+    };
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) return errorFromErrno("cannot hold the data folder " + path, errno);
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return inUse();
+        return errorFromErrno("cannot hold the data folder " + path, errno);
+    }
     FileDescriptor lock(
         ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, privateFileMode));
     if (!lock.isOpen())
@@ -75,16 +128,42 @@ Result<DataFolderHold> holdDataFolder(const std::string& path) {
         return Error{"cannot hold the data folder " + path + ": " + lockPath +
                      " is not a file of this user's"};
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return Error{"the data folder " + path +
-                             " is in use by another quorvane; quit that one first, or start with --home "
-                             "and another folder",
-                         EWOULDBLOCK};
+        if (errno == EWOULDBLOCK) return inUse();
         return errorFromErrno("cannot hold the data folder " + path + " (" + lockPath + ")", errno);
     }
-    return DataFolderHold(std::move(lock));
+    return DataFolderHold(std::move(folder), std::move(lock));
 }
 } // namespace
+
+const std::vector<std::string>& dataFolderOwnEntries() {
+    static const std::vector<std::string> entries = {"Documents",
+                                                     "Documents/Deleted",
+                                                     "Documents/ICloud",
+                                                     "Keychain",
+                                                     "Keychain/keychain.json",
+                                                     "Outbox",
+                                                     "iCloud",
+                                                     "iCloud/.saving",
+                                                     "tmp",
+                                                     "Preferences.json",
+                                                     "Services.json",
+                                                     "Permissions.json",
+                                                     "Console.log",
+                                                     "Console.log.old",
+                                                     "Events.log",
+                                                     "DeferredAppLink.txt",
+                                                     dataFolderLockName};
+    return entries;
+}
+
+Result<void> judgeDataFolder(const std::string& path) {
+    if (auto why = untrustedBecause(path); !why.empty())
+        return Error{"refusing the data folder: " + why, EPERM};
+    for (const auto& entry : dataFolderOwnEntries())
+        if (auto why = untrustedBecause(path + "/" + entry); !why.empty())
+            return Error{"refusing the data folder " + path + ": " + why, EPERM};
+    return {};
+}
 
 Result<DataFolderHold> prepareDataFolder(const std::string& path) {
     auto& files = NSFileManager::defaultManager();
@@ -95,8 +174,10 @@ Result<DataFolderHold> prepareDataFolder(const std::string& path) {
                          created.error().localizedDescription};
         return {};
     };
-    // The folder itself first (a second device finds it there), then nothing more before it is held.
+    // The folder itself first (a second device finds it there), then nothing more before it is judged and
+    // held.
     if (auto created = create(path); !created) return created.error();
+    if (auto judged = judgeDataFolder(path); !judged) return judged.error();
     auto hold = holdDataFolder(path);
     if (!hold) return hold;
     if (auto created = create(path + "/Documents"); !created) return created.error();

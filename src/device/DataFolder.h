@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The data folder, always an absolute path: --home DIR, else $QUORVANE_HOME, else $XDG_DATA_HOME/quorvane
 // (only when that is absolute, as the base-directory rules say), else HOME/.local/share/quorvane, where
@@ -12,23 +13,38 @@
 // none of these names a folder, and for an empty --home (which names none).
 Result<std::string> resolveDataFolder(const std::optional<std::string>& home);
 
-// A data folder held by one device: a kernel lock (flock) on its Device.lock for as long as this lives.
-// The kernel lets go of it when the process ends, however it ends, so a killed device leaves nothing that
+// A data folder held by one device: kernel locks (flock) on the folder itself and on its Device.lock for as
+// long as this lives. Removing or replacing Device.lock does not let go of the folder's own lock; the
+// kernel lets go of both when the process ends, however it ends, so a killed device leaves nothing that
 // refuses the next one.
 class DataFolderHold {
   public:
-    explicit DataFolderHold(FileDescriptor lock) : lock_(std::move(lock)) {}
+    DataFolderHold(FileDescriptor folder, FileDescriptor lock)
+        : folder_(std::move(folder)), lock_(std::move(lock)) {}
 
   private:
+    FileDescriptor folder_;
     FileDescriptor lock_;
 };
 
 inline constexpr const char* dataFolderLockName = "Device.lock";
 
-// Creates the data folder when it is missing (its own alone, 0700, as a phone's sandbox is), holds it for
+// The entries of the data folder that are the device's own (its folders and stores), relative to it.
+// Folders the user makes under Documents are the user's and not among them.
+const std::vector<std::string>& dataFolderOwnEntries();
+
+// Whether the data folder can be trusted on a machine shared with others, as ssh judges its own folder:
+// the folder and each of its own entries that exists (for a link, its target) must belong to this user
+// and be writable by no group and no other user. Only looks: nothing in the folder is read, written or
+// removed. The error is one line naming the path, its owner and mode, and what to do.
+Result<void> judgeDataFolder(const std::string& path);
+
+// The first step of every start, before anything in the folder is touched: creates the data folder when
+// it is missing (its own alone, 0700, as a phone's sandbox is), judges it (judgeDataFolder), holds it for
 // this device, then creates its documents folder; the application makes the special folders inside at
-// start-up. A folder another device holds is refused before anything in it is made or written, naming
-// the folder. The error names the path that could not be made.
+// start-up. A folder that is not to be trusted, or that another program holds, is refused before anything
+// in it is made, read or written, naming the folder. The error names the path that could not be made.
+// Clearing what an earlier run left belongs after this step.
 Result<DataFolderHold> prepareDataFolder(const std::string& path);
 
 // The console lines go to the data folder's Console.log, and to stderr as well only when verbose (the

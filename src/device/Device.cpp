@@ -22,6 +22,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/foundation/URL.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/PermissionPrompt.h"
@@ -51,8 +52,8 @@ namespace {
 // position, never counts as still.
 constexpr double lookInterval = 0.25;
 constexpr double stillFor = 1.2;
-// After a signal, a reader between lines ends at once; one blocked reading a terminal is not waited for.
-constexpr double readerEndAfterSignal = 0.2;
+// After the run, a reader between lines ends at once; one blocked reading a terminal is not waited for.
+constexpr double readerEndAfterQuit = 0.2;
 
 // A name typed without quotes: its words, one blank between them.
 std::string joinedWords(const std::vector<std::string>& words) {
@@ -111,6 +112,14 @@ Device::Device(std::istream& input, std::ostream& output)
         output_ << escapeControlCharacters(line) << "\n";
         output_.flush();
     });
+    // The settings app of this device is its start line: what was answered no is given back there.
+    ApplicationOpener::setSettingsApp([this] {
+        output_
+            << "open app-settings:\n"
+            << "Settings: the device's permissions are set as it starts; to give the microphone back, quit "
+               "and start it again with --permissions microphone=yes\n";
+        output_.flush();
+    });
     SystemNotice::setPrinter([this](const std::string& line) {
         output_ << escapeControlCharacters(line) << "\n";
         output_.flush();
@@ -159,6 +168,7 @@ Device::~Device() {
     PermissionPrompt::setAsker({});
     UIDocumentPickerViewController::setChooser({});
     ApplicationOpener::setPrinter({});
+    ApplicationOpener::setSettingsApp({});
     SystemNotice::setPrinter({});
     for (const auto& observer : finishedWorkObservers_)
         NSNotificationCenter::defaultCenter().removeObserver(observer);
@@ -718,12 +728,12 @@ int Device::run() {
     auto reader = std::make_unique<CommandReader>(
         input_,
         [this](const std::string& line, int number) {
-            currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(line);
-            if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
+            currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(echoed(line));
+            if (echoCommands_) output_ << "> " << escapeControlCharacters(echoed(line)) << "\n";
             executeLine(line, [this](CommandInterpreter::Outcome outcome) { finishStep(outcome); });
         },
         [this](const std::string& line, int) {
-            if (echoCommands_) output_ << "> " << escapeControlCharacters(line) << "\n";
+            if (echoCommands_) output_ << "> " << escapeControlCharacters(echoed(line)) << "\n";
             interruptLongWork(line);
         });
     reader->setReadsAhead(readsAhead_);
@@ -741,11 +751,10 @@ int Device::run() {
     reader->start();
     RunLoop::main().run();
     reader_ = nullptr;
-    if (!endingSignal_) {
-        reader->join();
-    } else if (!reader->joinWithin(readerEndAfterSignal)) {
-        (void)reader.release();
-    }
+    // What still waits on a server is abandoned: the device is ending.
+    TerminationRequest::request();
+    // A reader after a quit or a signal may be blocked reading a terminal, or a pipe held open.
+    if (!reader->joinWithin(readerEndAfterQuit)) (void)reader.release();
     output_.flush();
     return 0;
 }
@@ -758,7 +767,22 @@ void Device::endBySignal(int signal) {
     RunLoop::main().stop();
 }
 
+std::string Device::echoed(const std::string& line) {
+    const auto words = splitCommandLine(line);
+    if (words.size() < 3 || words[0] != "type" || !touches_.hidesTyping(words[1])) return line;
+    const std::vector<std::string> typed(words.begin() + 2, words.end());
+    return "type " + words[1] + " " + std::string(joinedWords(typed).size(), '*');
+}
+
+void Device::endAsQuit() {
+    ASSERT_MAIN_THREAD();
+    if (reader_) reader_->finished(true);
+    RunLoop::main().stop();
+}
+
 void Device::finishStep(CommandInterpreter::Outcome outcome) {
+    // What the command printed is seen now, on a pipe too, not when more comes.
+    output_.flush();
     if (outcome == CommandInterpreter::Outcome::refused && !firstRefusedStep_ && !currentStep_.empty())
         firstRefusedStep_ = currentStep_;
     if (outcome == CommandInterpreter::Outcome::refused && stopsAtRefusedStep_)

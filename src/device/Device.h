@@ -67,6 +67,8 @@ class Device {
     int run();
     // Main thread: a termination signal ends the run as quit does, whatever command is under way.
     void endBySignal(int signal);
+    // Main thread: the output's reader has gone; the run ends as quit does.
+    void endAsQuit();
     // The signal that ended the run; none when it ended otherwise.
     std::optional<int> endingSignal() const { return endingSignal_; }
     // The first line whose command was refused (a usage, an error, an answer that was none), as
@@ -124,6 +126,8 @@ class Device {
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);
     void executeLine(const std::string& line, CommandInterpreter::Finish finish);
+    // A line as echoed and named: what is typed into a field that shows stars shows as stars.
+    std::string echoed(const std::string& line);
     // Between commands of typed input: looks at the screen every quarter second (main run loop clock) and
     // prints it once it differs from the last print and has held still for a while; a screen that keeps
     // changing (a recording's clock and ruler, a playing position) is not printed. Ends when the next

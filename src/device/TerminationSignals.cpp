@@ -1,31 +1,49 @@
 #include "device/TerminationSignals.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TerminationRequest.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::array handledSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr std::int64_t noSignalYet = -1;
 
 int signalPipe[2] = {-1, -1};
-std::atomic<bool> signalTaken{false};
+// When the first signal came (monotonic nanoseconds).
+std::atomic<std::int64_t> firstSignalAt{noSignalYet};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
-// Only async-signal-safe calls: a write to the pipe, or the default action for a second signal.
+std::int64_t monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now); // async-signal-safe
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Only async-signal-safe calls: the clock, a write to the pipe, or the default action for the person's
+// second interrupt.
 void noteTerminationSignal(int signal) {
     const int savedErrno = errno;
-    if (signalTaken.exchange(true)) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    } else {
+    const std::int64_t now = monotonicNanoseconds();
+    std::int64_t first = noSignalYet;
+    if (firstSignalAt.compare_exchange_strong(first, now)) {
         const auto number = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+    } else if (signal == SIGINT &&
+               now - first >= static_cast<std::int64_t>(secondInterruptAfter * 1'000'000'000)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
     }
     errno = savedErrno;
 }
@@ -41,6 +59,8 @@ void watchTerminationSignals(std::function<void(int signal)> onSignal) {
             got = ::read(signalPipe[0], &number, 1);
         } while (got < 0 && errno == EINTR);
         if (got != 1) return;
+        // The main thread may be waiting on a server: that wait gives up before the signal can be handled.
+        TerminationRequest::request();
         RunLoop::main().post([onSignal, signal = static_cast<int>(number)] { onSignal(signal); });
     }).detach();
     struct sigaction action {};
@@ -49,6 +69,28 @@ void watchTerminationSignals(std::function<void(int signal)> onSignal) {
     action.sa_flags = SA_RESTART;
     for (const int signal : handledSignals)
         ::sigaction(signal, &action, nullptr);
+}
+
+void watchOutputClosed(int descriptor, std::function<void()> onClosed) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread([descriptor, onClosed = std::move(onClosed)] {
+        // No events asked: poll wakes only for an error (the reader gone) or a hang-up. A file or
+        // /dev/null never wakes it.
+        pollfd output{.fd = descriptor, .events = 0, .revents = 0};
+        int ready = 0;
+        do {
+            ready = ::poll(&output, 1, -1);
+        } while (ready < 0 && errno == EINTR);
+        if (ready != 1 || (output.revents & (POLLERR | POLLNVAL)) != POLLERR) return;
+        TerminationRequest::request();
+        RunLoop::main().post(onClosed);
+    }).detach();
+}
+
+bool terminalHungUp(int descriptor) {
+    termios settings{};
+    // A terminal that hung up answers every question with EIO; one that did not, or no terminal, does not.
+    return ::tcgetattr(descriptor, &settings) != 0 && errno == EIO;
 }
 
 int exitStatusAfterSignal(int signal) {

@@ -239,6 +239,11 @@ Result<void> TouchInput::type(const std::string& key, const std::string& text) {
     return {};
 }
 
+bool TouchInput::hidesTyping(const std::string& key) {
+    const auto field = textField(key);
+    return field && (*field)->secureTextEntry;
+}
+
 Result<void> TouchInput::pressReturn(const std::string& key) {
     closeOverlays();
     auto field = textField(key);

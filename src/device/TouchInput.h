@@ -29,6 +29,9 @@ class TouchInput {
     // Text fields and search bars take the text; sliders a number (as slide()); segmented controls a
     // segment title.
     Result<void> type(const std::string& key, const std::string& text);
+    // True when key names a text field that shows its text as stars (a password): what is typed into it
+    // is shown as stars too.
+    bool hidesTyping(const std::string& key);
     // The Return key in a text field of the screen or of the alert on top (found by identifier,
     // label or placeholder): its delegate is asked, then editing ends.
     Result<void> pressReturn(const std::string& key);

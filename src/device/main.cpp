@@ -15,11 +15,14 @@
 #include "platform/system/PermissionStore.h"
 #include "platform/uikit/ApplicationOpener.h"
 #include "platform/uikit/UIApplication.h"
+#include "recording/UnlistedFile.h"
+#include "shared/DocumentsLayout.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     RunLoop::main();               // the main run loop belongs to this thread
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
     // Console lines stay off the terminal, where they would bury the screen (and list recordings before
     // the passcode is entered).
     writeConsoleInDataFolder(home, options->verbose);
+    // What a recording cut short left behind, now that the folder is this device's alone.
+    UnlistedFile::removeLeftovers(documentsPath());
     for (const auto& [permission, allowed] : options->permissions)
         PermissionStore::setAnswer(permission, allowed);
     applyMicrophoneChoice(options->microphone);
@@ -83,6 +88,7 @@ int main(int argc, char** argv) {
         UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     }
     watchTerminationSignals([&device](int signal) { device.endBySignal(signal); });
+    watchOutputClosed(STDOUT_FILENO, [&device] { device.endAsQuit(); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
     // A script whose step did nothing did not do what it says.
@@ -90,6 +96,10 @@ int main(int argc, char** argv) {
         std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";
         code = 1;
     }
-    if (const auto signal = device.endingSignal()) code = exitStatusAfterSignal(*signal);
+    if (const auto signal = device.endingSignal()) {
+        code = exitStatusAfterSignal(*signal);
+    } else if (!options->script && terminalHungUp(STDIN_FILENO)) {
+        code = exitStatusAfterSignal(SIGHUP);
+    }
     return code;
 }

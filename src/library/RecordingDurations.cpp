@@ -14,9 +14,7 @@ std::optional<double> RecordingDurations::durationOf(const std::string& path) {
     // stat follows a link and never opens the file, so it cannot block on a FIFO or a device.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    const Version version{static_cast<std::int64_t>(status.st_size),
-                          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
-                              status.st_mtim.tv_nsec};
+    const Version version{static_cast<std::int64_t>(status.st_size), FileTime::modificationOf(status)};
     if (auto known = entries_.find(path); known != entries_.end() && known->second.version == version)
         return known->second.seconds;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/FileTime.h"
 #include "platform/foundation/Result.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ class RecordingDurations : public std::enable_shared_from_this<RecordingDuration
   private:
     struct Version {
         std::int64_t size;
-        std::int64_t modified; // nanoseconds since the epoch
+        FileTime modified;
         bool operator==(const Version&) const = default;
     };
     // What is known of a path: the version last looked up, and its seconds once measured.

@@ -21,6 +21,7 @@ const char* const passcodeAccount = "PasscodeKey";
 const char* const inactivityStartedAccount = "PasscodeInactivityStarted";
 const char* const inactivityEndedAccount = "PasscodeInactivityEnded";
 const char* const inactivityDurationAccount = "PasscodeInactivityDuration";
+const char* const keychainUnreadableAccount = "PasscodeKeychainUnreadable";
 
 std::mutex coordinatorMutex;
 std::shared_ptr<PasscodeCoordinator>& sharedInstance() {
@@ -71,18 +72,62 @@ void PasscodeCoordinator::makeLockWindow() {
 void PasscodeCoordinator::activatePasscodeProtection() {
     ASSERT_MAIN_THREAD();
     makeLockWindow();
-    keepProtectionOfUnreadableSettings();
+    rememberUnreadableStores();
     if (!isPasscodeProtectionOn()) return;
     subscribeToNotifications();
 }
 
-void PasscodeCoordinator::keepProtectionOfUnreadableSettings() {
+namespace {
+// Why a store could not be read at an earlier start, when it was damaged and moved aside: kept in that
+// store's new file, so it lasts exactly as long as the new file does (putting the old one back ends it).
+std::string rememberedSettingsReason() {
+    return NSUserDefaults::standardUserDefaults()
+        .stringForKey(SettingsKey::passcodeSettingsUnreadable)
+        .value_or("");
+}
+
+std::string rememberedKeychainReason() {
+    return Keychain::shared().stringForAccount(keychainUnreadableAccount).value_or("");
+}
+} // namespace
+
+bool PasscodeCoordinator::switchIsUnknown() const {
+    const auto& defaults = NSUserDefaults::standardUserDefaults();
+    if (defaults.fileStatus().state == StoredFileState::unreadable) return true;
+    return !defaults.stringForKey(SettingsKey::passcodeProtectionEnabled) &&
+           !rememberedSettingsReason().empty();
+}
+
+bool PasscodeCoordinator::keychainMayHoldPasscode() const {
+    return Keychain::shared().fileStatus().state == StoredFileState::unreadable || hasStoredPasscode();
+}
+
+bool PasscodeCoordinator::locksForUnreadableSettings() const {
+    return switchIsUnknown() && keychainMayHoldPasscode();
+}
+
+void PasscodeCoordinator::rememberUnreadableStores() {
     auto& defaults = NSUserDefaults::standardUserDefaults();
-    if (defaults.fileStatus().state != StoredFileState::unreadable || isPasscodeProtectionOn()) return;
-    if (!hasStoredPasscode() && Keychain::shared().fileStatus().state != StoredFileState::unreadable) return;
-    consoleLog("The settings could not be read while the keychain may hold a passcode; the lock stays on");
-    // Settings saved from now on are a new file (or live in memory): they keep the lock's switch on.
-    defaults.setString("YES", SettingsKey::passcodeProtectionEnabled);
+    auto& keychain = Keychain::shared();
+    // A file left in place says why at every start by itself; one moved aside is there only once. The
+    // switch it held stays unknown until the user sets it (togglePasscodeProtection forgets the reason);
+    // meanwhile the lock holds only while the keychain may hold a passcode. The switch itself is never
+    // written here: only the user sets it.
+    const auto settings = defaults.fileStatus();
+    if (settings.movedAside && rememberedSettingsReason() != settings.reason) {
+        consoleLog("The settings could not be read: the lock's switch counts as on while the keychain may "
+                   "hold a passcode, until it is set again");
+        defaults.setString(settings.reason, SettingsKey::passcodeSettingsUnreadable);
+    }
+    lockedForUnreadableSettings_ = locksForUnreadableSettings();
+    // The keychain's reason is over once a usable passcode is there again, or the switch is known to be off.
+    const auto status = keychain.fileStatus();
+    if (status.movedAside && isPasscodeProtectionOn()) {
+        (void)keychain.setString(status.reason, keychainUnreadableAccount);
+    } else if (!rememberedKeychainReason().empty() &&
+               (hasStoredPasscode() || (!switchIsUnknown() && !isPasscodeProtectionOn()))) {
+        (void)keychain.removeAccount(keychainUnreadableAccount);
+    }
 }
 
 std::string PasscodeCoordinator::lockNotice() const {
@@ -91,13 +136,21 @@ std::string PasscodeCoordinator::lockNotice() const {
     if (keychain.state == StoredFileState::unreadable) {
         notice = "The passcode cannot be checked: " + keychain.reason + ".";
     } else if (!hasStoredPasscode()) {
-        notice = "The passcode cannot be checked: no usable passcode is stored in " +
-                 Keychain::shared().filePath() + ".";
+        const std::string remembered = rememberedKeychainReason();
+        notice = "The passcode cannot be checked: " +
+                 (remembered.empty() ? "no usable passcode is stored in " + Keychain::shared().filePath()
+                                     : remembered) +
+                 ".";
     }
     const auto settings = NSUserDefaults::standardUserDefaults().fileStatus();
+    std::string settingsReason;
     if (settings.state == StoredFileState::unreadable)
+        settingsReason = settings.reason;
+    else if (lockedForUnreadableSettings_)
+        settingsReason = rememberedSettingsReason();
+    if (!settingsReason.empty())
         notice += (notice.empty() ? "" : "\n") + std::string("The settings could not be read: ") +
-                  settings.reason + ".";
+                  settingsReason + ".";
     return notice;
 }
 
@@ -249,6 +302,9 @@ bool PasscodeCoordinator::togglePasscodeProtection(bool isOn) {
                              saved.error().localizedDescription + ").");
         return false;
     }
+    // The user has set the switch: a lock held for settings that could not be read is over.
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(SettingsKey::passcodeSettingsUnreadable);
+    lockedForUnreadableSettings_ = false;
     if (isOn)
         activatePasscodeProtection();
     else
@@ -258,7 +314,8 @@ bool PasscodeCoordinator::togglePasscodeProtection(bool isOn) {
 
 bool PasscodeCoordinator::isPasscodeProtectionOn() const {
     return NSUserDefaults::standardUserDefaults().stringForKey(SettingsKey::passcodeProtectionEnabled) ==
-           "YES";
+               "YES" ||
+           lockedForUnreadableSettings_;
 }
 
 void PasscodeCoordinator::setPasscodeInactivityDurationInMinutes(std::int64_t minutes) {

@@ -32,9 +32,13 @@
 // background, foreground and finished-launching notifications; each of them may raise the lock (shouldLock).
 // A stored state that cannot be read is not an absent one, and only the user's own settings flow turns
 // protection off: with the switch on and no passcode that can be checked (the keychain unreadable, or
-// holding none) the lock still shows and says why (lockNotice); settings that cannot be read count as on
-// while the keychain may hold a passcode. A switch that cannot be saved is said in an alert on the screen
-// the user is on, and the switch stays as stored.
+// holding none) the lock still shows and says why (lockNotice). Settings that cannot be read count as on
+// while the keychain may hold a passcode (it cannot be read, or holds one), at that start and every later
+// one until the user sets the switch: a keychain that reads and holds no passcode raises no lock. The
+// device never stores "YES" itself, only why the lock holds, in the damaged store's new file
+// ("PasscodeSettingsUnreadable", "PasscodeKeychainUnreadable"), so each start names the file and where it
+// was left. A switch that
+// cannot be saved is said in an alert on the screen the user is on, and the switch stays as stored.
 //
 // Flows: the settings screen starts setupNewPasscodeWithCompletion, changePasscodeWithCompletion and
 // disablePasscodeProtectionWithCompletion; each completion hears true on success and false on Cancel, at
@@ -166,13 +170,22 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     std::optional<UIFont> errorLabelFont_;
 
     void makeLockWindow();
-    // Settings that could not be read, while the keychain may hold a passcode: the switch is set on.
-    void keepProtectionOfUnreadableSettings();
+    // The switch is not known: the settings cannot be read, or could not at an earlier start and the user
+    // has not set it since.
+    bool switchIsUnknown() const;
+    bool keychainMayHoldPasscode() const;
+    // The switch unknown, the keychain may hold a passcode: the lock holds, as when the switch is on.
+    bool locksForUnreadableSettings() const;
+    // Keeps (in the settings) why a store could not be read for as long as the lock holds for it, so every
+    // start says which file and where it was left; forgets what is over.
+    void rememberUnreadableStores();
     void lockIfNeeded();
     void storeDate(const char* account);
     std::optional<Date> storedDate(const char* account) const;
 
     DateSource currentDate_;
+    // locksForUnreadableSettings as found at activation, until the user sets the switch.
+    bool lockedForUnreadableSettings_ = false;
     bool passcodePresented_ = false;
     std::shared_ptr<UIWindow> passcodeWindow_;
     PasscodeCompletion setupCompletedBlock_;

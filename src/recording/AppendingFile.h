@@ -44,6 +44,8 @@ class AppendingFile {
     Result<void> writeAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
     // Puts everything written so far on the disk (fsync), so a power loss afterwards loses none of it.
     Result<void> synchronize();
+    // The descriptor written through, owned by this object.
+    int descriptor() const { return descriptor_.get(); }
 
   private:
     AppendingFile(FileDescriptor descriptor, std::string name, std::uint64_t length)

@@ -13,22 +13,21 @@
 
 Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path) {
     const std::string name = lastPathComponent(path);
-    auto opened = openRegularFile(path, O_RDONLY);
+    auto opened = IdentifiedFile::open(path);
     if (!opened) return opened.error();
     ContinuedFileBackup backup;
-    backup.file_ = std::make_shared<const FileDescriptor>(std::move(*opened));
+    backup.file_ = std::move(*opened);
     struct stat status {};
-    if (::fstat(backup.file_->get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
-    backup.path_ = path;
-    backup.device_ = status.st_dev;
-    backup.inode_ = status.st_ino;
+    if (::fstat(backup.file_->descriptor(), &status) != 0)
+        return errorFromErrno("Cannot read " + name, errno);
     backup.length_ = static_cast<std::uint64_t>(status.st_size);
     auto layout = Mp3FileLayout::read(path);
     if (!layout) return backup;
     if (layout->infoTag) backup.pieces_.push_back({layout->streamStart, layout->infoTag->original()});
     Piece tail{layout->audioEnd,
                std::vector<std::uint8_t>(static_cast<std::size_t>(backup.length_ - layout->audioEnd))};
-    auto got = readFileRange(backup.file_->get(), tail.offset, tail.bytes.data(), tail.bytes.size(), name);
+    auto got =
+        readFileRange(backup.file_->descriptor(), tail.offset, tail.bytes.data(), tail.bytes.size(), name);
     if (!got) return got.error();
     tail.bytes.resize(*got);
     backup.pieces_.push_back(std::move(tail));
@@ -36,34 +35,22 @@ Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path) {
 }
 
 Result<std::string> ContinuedFileBackup::restore() const {
-    const std::string name = lastPathComponent(path_);
+    const std::string name = lastPathComponent(file_->path());
     const auto leftAsRecorded = [&name](const Error& error) {
         return Error{"Cannot put " + name + " back as it was (" + error.localizedDescription +
                          "): it is left as the recording made it",
                      error.code};
     };
-    // The file now at the path, when it is the one backed up; none when another has taken its place.
-    const auto openBackedUp = [&](int flags) -> Result<std::optional<FileDescriptor>> {
-        auto opened = openRegularFile(path_, flags);
-        if (!opened) return opened.error();
-        struct stat status {};
-        if (::fstat(opened->get(), &status) != 0) return errorFromErrno("Cannot read " + name, errno);
-        if (status.st_dev != device_ || status.st_ino != inode_) return std::optional<FileDescriptor>();
-        return std::optional(std::move(*opened));
+    const auto elsewhere = [&name](IdentifiedFile::Whereabouts where) {
+        return name + " " + IdentifiedFile::whereaboutsText(where, "continued") +
+               (where == IdentifiedFile::Whereabouts::replaced ? "" : "; nothing was put back");
     };
-    const std::string replaced =
-        name + " was replaced by another file while it was being continued; that file is left as it is";
-    auto present = openBackedUp(O_RDONLY);
-    if (!present && present.error().code == ENOENT) {
-        struct stat held {};
-        const bool deleted = ::fstat(file_->get(), &held) == 0 && held.st_nlink == 0;
-        return name + (deleted ? " was deleted" : " was moved away") +
-               " while it was being continued; nothing was put back";
-    }
+    auto present = file_->openAtItsPath(O_RDONLY);
+    if (!present && present.error().code == ENOENT) return elsewhere(file_->whereabouts());
     if (!present) return leftAsRecorded(present.error());
-    if (!*present) return replaced;
+    if (!*present) return elsewhere(IdentifiedFile::Whereabouts::replaced);
     struct stat status {};
-    if (::fstat(file_->get(), &status) != 0)
+    if (::fstat(file_->descriptor(), &status) != 0)
         return leftAsRecorded(errorFromErrno("Cannot read " + name, errno));
 
     // Only what differs is written, so a file the recording left as it was is not touched at all.
@@ -71,15 +58,15 @@ Result<std::string> ContinuedFileBackup::restore() const {
     std::vector<const Piece*> changed;
     for (const auto& piece : pieces_) {
         std::vector<std::uint8_t> now(piece.bytes.size());
-        auto got = readFileRange(file_->get(), piece.offset, now.data(), now.size(), name);
+        auto got = readFileRange(file_->descriptor(), piece.offset, now.data(), now.size(), name);
         if (!got) return leftAsRecorded(got.error());
         now.resize(*got);
         if (now != piece.bytes) changed.push_back(&piece);
     }
     if (changed.empty() && length == length_) return name + " is as it was before the recording";
-    auto writable = openBackedUp(O_WRONLY);
+    auto writable = file_->openAtItsPath(O_WRONLY);
     if (!writable) return leftAsRecorded(writable.error());
-    if (!*writable) return replaced;
+    if (!*writable) return elsewhere(IdentifiedFile::Whereabouts::replaced);
     const FileDescriptor file = std::move(**writable);
     if (length < length_) {
         if (auto room = reserveFileRoom(file.get(), length_, name); !room)

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Result.h"
+#include "recording/IdentifiedFile.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // What continuing a recording may change in its file, kept so that a cancelled continuation can put the
@@ -34,11 +33,8 @@ class ContinuedFileBackup {
         std::vector<std::uint8_t> bytes;
     };
 
-    std::string path_;
     // Shared by copies of the backup; closed with the last.
-    std::shared_ptr<const FileDescriptor> file_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    std::optional<IdentifiedFile> file_;
     std::uint64_t length_ = 0;
     std::vector<Piece> pieces_;
 };

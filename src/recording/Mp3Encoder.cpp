@@ -45,6 +45,9 @@ std::optional<std::string> formatNotKept(lame_global_flags* lame, const Mp3Encod
         return "The recording is at " + std::to_string(settings.bitRate) + " kbit/s at " +
                std::to_string(sampleRate) + " Hz" + cannot + " (it would write " + std::to_string(bitRate) +
                " kbit/s)";
+    if ((lame_get_copyright(lame) != 0) != settings.copyright ||
+        (lame_get_original(lame) != 0) != settings.original || lame_get_emphasis(lame) != settings.emphasis)
+        return "The MP3 encoder cannot write the recording's copyright, original and emphasis bits";
     if ((lame_get_error_protection(lame) != 0) != settings.errorProtection)
         return std::string("The MP3 encoder cannot write frames ") +
                (settings.errorProtection ? "with" : "without") + " checksums, as the recording has them";
@@ -67,6 +70,7 @@ Result<std::unique_ptr<Mp3Encoder>> Mp3Encoder::make(const Mp3EncoderSettings& s
     lame_set_error_protection(lame.get(), settings.errorProtection ? 1 : 0);
     lame_set_copyright(lame.get(), settings.copyright ? 1 : 0);
     lame_set_original(lame.get(), settings.original ? 1 : 0);
+    lame_set_emphasis(lame.get(), settings.emphasis);
     if (int status = lame_init_params(lame.get()); status < 0)
         return Error{"The MP3 encoder refused its settings", status};
     if (settings.formatMustHold) {

@@ -54,6 +54,7 @@ Mp3EncoderSettings Mp3EncoderSettings::continuing(const Mp3FrameHeader& stream,
     settings.errorProtection = stream.hasChecksum;
     settings.copyright = stream.copyright;
     settings.original = stream.original;
+    settings.emphasis = stream.emphasis;
     settings.formatMustHold = true;
     settings.bitRateMustHold = !averageBitRate;
     switch (stream.channelMode) {

@@ -23,9 +23,10 @@ struct Mp3EncoderSettings {
     int sampleRate = 16000;
     // Of the stream; a new recording keeps the captured rate.
     int outputSampleRate = 16000;
-    // The frame header's bits; LAME marks its streams original and not copyrighted.
+    // The frame header's bits; LAME marks its streams original, not copyrighted and without emphasis.
     bool copyright = false;
     bool original = true;
+    int emphasis = 0;
     // A continuation: the stream must come out at exactly this rate, mode and error protection, and at
     // this bit rate unless the stream continued varies anyway; an encoder that would write anything else
     // refuses (Mp3Encoder::make) rather than change the file's format in its middle.
@@ -34,10 +35,11 @@ struct Mp3EncoderSettings {
 
     static Mp3EncoderSettings fromUserDefaults(const NSUserDefaults& defaults);
     // These settings for a stream that follows one whose first frame of sound is this: its rate, channels,
-    // channel mode, checksums, copyright and original bits and bit rate, so players read the file as one
-    // (the captured rate is resampled). A stream whose frames vary in bit rate (averageBitRate, kbit/s) is
-    // followed at the lowest standard rate at or above its average, so the new sound is never worse than the
-    // old on average, not at the rate of its first frame, which after a quiet start is the lowest there is.
+    // channel mode, checksums, copyright, original and emphasis bits and bit rate, so players read the file
+    // as one (the captured rate is resampled). A stream whose frames vary in bit rate (averageBitRate,
+    // kbit/s) is followed at the lowest standard rate at or above its average, so the new sound is never
+    // worse than the old on average, not at the rate of its first frame, which after a quiet start is the
+    // lowest there is.
     Mp3EncoderSettings continuing(const Mp3FrameHeader& stream,
                                   std::optional<double> averageBitRate = std::nullopt) const;
 };

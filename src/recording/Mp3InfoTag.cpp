@@ -1,6 +1,7 @@
 #include "recording/Mp3InfoTag.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,14 @@ constexpr std::size_t lameMusicLengthAt = 28;
 constexpr std::size_t lameMusicChecksumAt = 32;
 constexpr std::size_t lameChecksumAt = 34;
 
+// Xing's seek table: 100 byte positions (in 256ths of the stream) from 0, never falling, that reach
+// somewhere.
+bool looksLikeSeekTable(std::span<const std::uint8_t> frame, std::size_t at) {
+    if (at + seekTableLength > frame.size() || frame[at] != 0) return false;
+    const auto table = frame.subspan(at, seekTableLength);
+    return std::is_sorted(table.begin(), table.end()) && table.back() > 0;
+}
+
 bool readXing(const Mp3FrameHeader& header, std::span<const std::uint8_t> frame, HeaderFields& fields) {
     // LAME and FFmpeg put the tag right after the side information even when the frame carries a checksum
     // (the checksum's two bytes are not reckoned); a writer that reckons them puts it two bytes further.
@@ -57,16 +66,28 @@ bool readXing(const Mp3FrameHeader& header, std::span<const std::uint8_t> frame,
                            [](std::uint8_t letter) { return std::isalnum(letter); });
     };
     if (flags == 0) {
-        // Left silent: the fields are still where the extension after them shows.
-        for (const std::uint32_t written :
-             {framesFlag | bytesFlag | seekTableFlag | qualityFlag, framesFlag | bytesFlag | seekTableFlag}) {
-            const std::size_t length = 8 + seekTableLength + ((written & qualityFlag) ? 4 : 0);
-            if (encoderNameAt(at + 8 + length)) {
+        // Stating nothing (left silent by a recording cut short, or written so): the header is made to state
+        // counts again at the next finish. With the extension, where it stands shows which fields it had;
+        // without, the counts go where a Xing header keeps them, with the seek table when one is still there.
+        const auto lengthOf = [](std::uint32_t written) {
+            return ((written & framesFlag) ? 4 : 0) + ((written & bytesFlag) ? 4 : 0) +
+                   ((written & seekTableFlag) ? seekTableLength : 0) + ((written & qualityFlag) ? 4 : 0);
+        };
+        constexpr std::uint32_t withTable = framesFlag | bytesFlag | seekTableFlag;
+        for (const std::uint32_t written : {withTable | qualityFlag, withTable,
+                                            framesFlag | bytesFlag | qualityFlag, framesFlag | bytesFlag}) {
+            if (encoderNameAt(at + 8 + lengthOf(written))) {
                 flags = written;
-                fields.silent = true;
                 break;
             }
         }
+        if (flags == 0 && !encoderNameAt(at + 8) &&
+            at + 8 + lengthOf(framesFlag | bytesFlag) <= frame.size()) {
+            flags = looksLikeSeekTable(frame, at + 8 + lengthOf(framesFlag | bytesFlag))
+                        ? withTable
+                        : framesFlag | bytesFlag;
+        }
+        fields.silent = flags != 0;
     }
     fields.flags = flags;
     std::size_t next = at + 8;
@@ -282,12 +303,33 @@ const CountStatingHeader& rowOf(Mp3InfoTag::Kind kind) {
 } // namespace
 
 std::uint16_t mp3Checksum(std::span<const std::uint8_t> bytes, std::uint16_t checksum) {
-    for (const std::uint8_t byte : bytes) {
-        checksum ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            checksum = (checksum & 1) ? static_cast<std::uint16_t>((checksum >> 1) ^ 0xA001)
-                                      : static_cast<std::uint16_t>(checksum >> 1);
+    // Eight bytes a step through tables (the checksum of a byte followed by 0 to 7 zero bytes): the music
+    // of an hour is checked in some milliseconds rather than a second, bit by bit.
+    static const auto tables = [] {
+        std::array<std::array<std::uint16_t, 256>, 8> made{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            auto value = static_cast<std::uint16_t>(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value & 1) ? static_cast<std::uint16_t>((value >> 1) ^ 0xA001)
+                                    : static_cast<std::uint16_t>(value >> 1);
+            made[0][byte] = value;
+        }
+        for (std::size_t step = 1; step < made.size(); ++step)
+            for (unsigned byte = 0; byte < 256; ++byte)
+                made[step][byte] = static_cast<std::uint16_t>((made[step - 1][byte] >> 8) ^
+                                                              made[0][made[step - 1][byte] & 0xFF]);
+        return made;
+    }();
+    const std::uint8_t* at = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        const auto first = static_cast<std::uint16_t>(checksum ^ (at[0] | (at[1] << 8)));
+        checksum = static_cast<std::uint16_t>(tables[7][first & 0xFF] ^ tables[6][first >> 8] ^
+                                              tables[5][at[2]] ^ tables[4][at[3]] ^ tables[3][at[4]] ^
+                                              tables[2][at[5]] ^ tables[1][at[6]] ^ tables[0][at[7]]);
     }
+    for (; left > 0; --left, ++at)
+        checksum = static_cast<std::uint16_t>((checksum >> 8) ^ tables[0][(checksum ^ *at) & 0xFF]);
     return checksum;
 }
 

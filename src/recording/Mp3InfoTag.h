@@ -21,8 +21,10 @@
 // While a stream grows, the header is kept silent() (it states nothing, rather than the old counts), and
 // withTotals() restores what it states once the new frames are all there. A VBRI header has no silent form
 // of its own: it is silenced as an Xing header that states nothing, which decoders and checkers read first.
-// find() recognises an Xing header left silent by a recording that was cut short, where the LAME extension
-// shows which fields it had.
+// find() recognises an Xing header that states nothing (left silent by a recording that was cut short, a
+// silenced VBRI header among them) and gives it back its fields, so withTotals() makes it state the stream
+// again whatever an earlier run left: those the LAME extension shows it had, and without the extension the
+// frames and bytes (with the seek table when one is still there).
 //
 // Protocol: find() in the bytes of a stream's first frame; then silent() and withTotals() as often as the
 // stream grows, each time with the whole stream's frames and bytes and the checksum of its music. No I/O.

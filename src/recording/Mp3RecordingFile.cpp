@@ -4,6 +4,7 @@
 #include "platform/foundation/URL.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 bool Mp3RecordingFile::isThere(const std::string& path) {
@@ -77,8 +78,8 @@ Result<void> Mp3RecordingFile::append(const Data& bytes) {
         failed_ = true;
         return written;
     }
-    if (unlisted_) {
-        // The first frames are in: the file takes its name.
+    if (unlisted_ && walker_.wholeFrames() >= fewestFramesNamed) {
+        // Enough frames are in: the file takes its name.
         auto named = unlisted_->giveName(wantedPath_);
         if (!named) {
             failed_ = true;
@@ -94,9 +95,19 @@ Result<void> Mp3RecordingFile::append(const Data& bytes) {
     return {};
 }
 
+Result<IdentifiedFile> Mp3RecordingFile::identify() const {
+    if (!path_) return Error{"The new recording has no name yet"};
+    FileDescriptor copy(::fcntl(file_.descriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen()) return errorFromErrno("Cannot open " + lastPathComponent(*path_), errno);
+    return IdentifiedFile::hold(std::move(copy), *path_);
+}
+
 Result<void> Mp3RecordingFile::finish() {
     // A part of a frame left over (never from a flushed LAME) is not written: the file keeps whole frames.
     pending_.clear();
+    // Too short to be kept: the unlisted file goes with what it holds.
+    unlisted_.reset();
+    if (!path_) return {};
     if (!headerSilent_) return file_.synchronize();
     // The frames are on the disk before the header counts them.
     if (auto synchronized = file_.synchronize(); !synchronized) return synchronized;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Result.h"
 #include "recording/AppendingFile.h"
+#include "recording/IdentifiedFile.h"
 #include "recording/Mp3FileLayout.h"
 #include "recording/Mp3FrameWalker.h"
 #include "recording/UnlistedFile.h"
@@ -24,15 +25,19 @@
 // that writes no frame leaves the file as open found it, byte for byte, also when the disk is full: open
 // changes nothing, and the header is silenced only once the first frame has room.
 //
-// A file that is not there yet (a new recording) is written unlisted (UnlistedFile) until its first whole
-// frames are in, and then takes its name, or the first free "stem_1.ext", ... beside it, never replacing a
-// file: no listing shows an empty recording, and a kill before the first frame leaves nothing named.
+// A file that is not there yet (a new recording) is written unlisted (UnlistedFile) until it holds
+// fewestFramesNamed whole frames, and then takes its name, or the first free "stem_1.ext", ... beside it,
+// never replacing a file: no listing shows a recording that checkers and decoders reject for too few frames
+// (mp3val wants ten, FFmpeg refuses one), a kill before then leaves nothing named, and a new recording that
+// ends with fewer leaves nothing at all (wroteFrames() false).
 //
 // Protocol: open; append the encoder's bytes as they come; finish once. A failed append leaves the file as
 // it was before it (AppendingFile) and further appends write nothing; finish still puts right what can be
 // put right. One thread at a time.
 class Mp3RecordingFile {
   public:
+    static constexpr std::uint64_t fewestFramesNamed = 10;
+
     static Result<std::unique_ptr<Mp3RecordingFile>> open(const std::string& path);
     // Whether anything is at path (a link, even a dangling one, counts): open then continues it.
     static bool isThere(const std::string& path);
@@ -44,8 +49,12 @@ class Mp3RecordingFile {
     const std::optional<Mp3FrameHeader>& streamFormat() const { return streamFormat_; }
     // kbit/s over the continued file's frames of sound, when their bit rates vary.
     std::optional<double> averageBitRate() const { return layout_ ? layout_->averageBitRate : std::nullopt; }
-    // Whether this segment has written any frame.
-    bool wroteFrames() const { return writtenEnd_ > 0; }
+    // Whether this segment has put any frame into the file (a new recording's only once it has its name).
+    bool wroteFrames() const { return writtenEnd_ > 0 && path_; }
+    // The descriptor written through (of the unlisted file until it has its name).
+    int descriptor() const { return file_.descriptor(); }
+    // The file written, known by what it is, once it has its path.
+    Result<IdentifiedFile> identify() const;
 
     Result<void> append(const Data& bytes);
     Result<void> finish();

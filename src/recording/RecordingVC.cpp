@@ -198,10 +198,8 @@ void RecordingVC::prepareRecordingFile() {
         if (!self || !self->preparing_) return;
         self->preparing_ = false;
         self->fileToRecord = path;
-        if (self->isContRecord) {
-            self->timeRulerView->duration = continuedDuration;
-            self->timeRulerView->renderTicksIfNeeded();
-        }
+        // Rendered once the ruler is on show, which draws only the seconds in view.
+        if (self->isContRecord) self->timeRulerView->duration = continuedDuration;
         self->startRecording(nullptr);
     });
 }
@@ -266,6 +264,7 @@ void RecordingVC::recordingBegan(const Result<void>& started) {
     timeRulerView->pixelsPerSecond = pixelsPerSecond;
     rulerScrollView->addSubview(timeRulerView);
     rulerScrollView->contentSize = timeRulerView->frame().size;
+    if (isContRecord) timeRulerView->renderTicksIfNeeded();
     startScrollTimer();
 
     startRotation();
@@ -320,9 +319,9 @@ void RecordingVC::recordingResumed(const Result<void>& started) {
 void RecordingVC::noteFramesRecorded() {
     if (!recordClient->lastSegmentWroteFrames()) return;
     framesRecorded_ = true;
-    if (const auto& path = recordClient->currentMp3File()) {
-        fileToRecord = *path;
-        viewModel->recordedInto(*path);
+    if (const auto& file = recordClient->recordedFile()) {
+        fileToRecord = file->path();
+        viewModel->recordedInto(*file);
     }
 }
 

@@ -33,7 +33,7 @@
 // file and ends capture. A recording that cannot start (no input, a file that cannot be written or
 // continued) leaves the state stopped, its file as it was, and says why in an alert. A continued file is
 // read off the main thread before recording begins: the screen shows at once, idle, and starts (or says
-// why it cannot) when the file is ready. A stop before the first frame closes the screen keeping nothing.
+// why it cannot) when the file is ready. A stop before anything is kept closes the screen keeping nothing.
 //
 // States (recordingState): idle → recording (at load) ⇄ paused; a save leaves it paused; "Cancel
 // Recording" → stopped. Timers, all on the main run loop and holding the screen weakly: the view model's

@@ -3,20 +3,22 @@
 #include "platform/audio/MediaDecoder.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDateFormatter.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ICloud.h"
+#include "recording/ProcessContinuations.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -61,14 +63,23 @@ bool RecordingViewModel::isContinuable(const std::string& path) {
 std::string RecordingViewModel::reserveRecordingFile(
     std::function<void(const std::string& path, double continuedDuration)> ready) {
     ASSERT_MAIN_THREAD();
-    madeFile_ = false;
+    madeFile_.reset();
     if (isContRecord) {
         backupBeforeVisit_.reset();
         secondsBeforeVisit_ = 0;
         std::weak_ptr<RecordingViewModel> weakSelf = weak_from_this();
         DispatchQueue::global(QualityOfService::userInitiated).async([weakSelf, path = contFileName, ready] {
-            auto backup = std::make_shared<Result<ContinuedFileBackup>>(ContinuedFileBackup::take(path));
-            const double duration = durationOfFile(path);
+            // The backup reads the file's frames and the duration its packets: each read on a core of its
+            // own.
+            std::optional<Result<ContinuedFileBackup>> taken;
+            double duration = std::nan("");
+            concurrentPerform(2, [&](std::size_t read) {
+                if (read == 0)
+                    taken.emplace(ContinuedFileBackup::take(path));
+                else
+                    duration = durationOfFile(path);
+            });
+            auto backup = std::make_shared<Result<ContinuedFileBackup>>(std::move(*taken));
             DispatchQueue::main().async([weakSelf, path, backup, duration, ready] {
                 auto self = weakSelf.lock();
                 if (!self) return;
@@ -90,10 +101,11 @@ std::string RecordingViewModel::reserveRecordingFile(
     return wished;
 }
 
-void RecordingViewModel::recordedInto(const std::string& path) {
+void RecordingViewModel::recordedInto(const IdentifiedFile& file) {
     ASSERT_MAIN_THREAD();
     if (isContRecord) return;
-    madeFile_ = true;
+    madeFile_ = file;
+    const std::string& path = file.path();
     if (path == fileToRecord) return;
     fileToRecord = path;
     if (onFileNameChanged) onFileNameChanged(lastPathComponent(path));
@@ -125,11 +137,24 @@ double RecordingViewModel::recordedSeconds() const {
 void RecordingViewModel::scheduleTick() {
     const double recorded = recordedSeconds();
     const double nextSecond = std::floor(recorded + wholeSecondSlack) + 1;
+    nextTickAt_ = RunLoop::main().now() + (nextSecond - recorded);
+    continuationsSeen_ = processContinuations();
     elapsedTimer = NSTimer::scheduledTimerWithTimeInterval(nextSecond - recorded, weak_from_this(),
                                                            &RecordingViewModel::tickTimer, false);
 }
 
+void RecordingViewModel::leaveOutStoppedTime() {
+    if (!timerStartedAt_ || processContinuations() == continuationsSeen_) return;
+    continuationsSeen_ = processContinuations();
+    // The process stopped before the tick fell due (a tick is never more than a second away), so what
+    // passed after it is time in which nothing was captured. A main thread merely busy past a tick counts
+    // on, as capture went on meanwhile.
+    const double now = RunLoop::main().now();
+    if (now > nextTickAt_) *timerStartedAt_ += now - nextTickAt_;
+}
+
 void RecordingViewModel::tickTimer(NSTimer&) {
+    leaveOutStoppedTime();
     secondStart = (isContRecord ? secondsBeforeVisit_ : 0) +
                   static_cast<std::int64_t>(std::floor(recordedSeconds() + wholeSecondSlack));
     if (onElapsedTimeChanged) onElapsedTimeChanged(clockText(secondStart));
@@ -137,6 +162,7 @@ void RecordingViewModel::tickTimer(NSTimer&) {
 }
 
 void RecordingViewModel::stopTimer() {
+    leaveOutStoppedTime();
     if (elapsedTimer) elapsedTimer->invalidate();
     elapsedTimer.reset();
     recordedBeforeTimer_ = recordedSeconds();
@@ -189,8 +215,11 @@ void RecordingViewModel::discard() {
     stopTimer();
     if (fileToRecord.empty()) return;
     if (!isContRecord) {
-        if (madeFile_) (void)NSFileManager::defaultManager().removeItemAtPath(fileToRecord);
-        madeFile_ = false;
+        if (madeFile_) {
+            auto removed = madeFile_->remove("recorded");
+            consoleLog(removed ? *removed : removed.error().localizedDescription);
+        }
+        madeFile_.reset();
         return;
     }
     // A recording whose state could not be kept is left as it is rather than lost. What became of the file

@@ -50,22 +50,24 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
 
     // The file this visit records into, and ready, on the main thread, once it can be recorded. A new
     // recording: the first free of makeFileName() + ".mp3", "_1", "_2", ... in the documents folder, which
-    // is only a wish: nothing is made there before the first frame (the engine writes unlisted until then
-    // and may take a later number, told by recordedInto); ready runs at once. Continuing: contFileName,
+    // is only a wish: nothing is made there before frames enough are in (the engine writes unlisted until
+    // then and may take a later number, told by recordedInto); ready runs at once. Continuing: contFileName,
     // which is read first on a global queue (a long file takes a while): what a continuation changes is
     // kept so a cancel can put it back, and its length; ready then gets that length in seconds (not a
     // number when it cannot be read). ready is given the path too (it may run before this returns), and
     // does not run once the model is gone.
     std::string
     reserveRecordingFile(std::function<void(const std::string& path, double continuedDuration)> ready = {});
-    // The engine has put frames into the file at path: the new recording is there (its name may differ
-    // from the one wished for), and a discard removes it.
-    void recordedInto(const std::string& path);
+    // The engine has put frames into this file: the new recording is there (its name may differ from the
+    // one wished for), and a discard removes it while its path leads to it.
+    void recordedInto(const IdentifiedFile& file);
     // Begins the clock: at 0 for a new recording, when continuing at the continued file's whole seconds as
     // reserveRecordingFile found them (before the engine appended anything).
     void startSession(const std::string& path);
     // (Re)starts the clock where the recorded time stands, part-seconds included: it ticks at each whole
-    // second of recorded time, so the time shown is the time recorded however often the clock stops.
+    // second of recorded time, so the time shown is the time recorded however often the clock stops. Like a
+    // tick counter it does not count while the process is stopped (nothing is captured then): a tick that
+    // fell due meanwhile counts the time up to when it was due, not the time until the process went on.
     void startTimer();
     void stopTimer();
     // Seconds of the file at contFileName; not a number when there is none or its length cannot be read.
@@ -79,13 +81,16 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // The completion runs last in every case.
     void save(const std::optional<Error>& recordingError, std::function<void()> completion);
     // Stops the clock and undoes the visit's recording: a new file is removed once it is there
-    // (recordedInto), never a file of that name the visit did not make; a continued file is put back as it
-    // was when the visit began, so its earlier recording stays byte for byte (only the file that was
-    // continued: one deleted or replaced meanwhile is left as it is). A console line says which.
+    // (recordedInto), never a file of that name the visit did not make (one moved away, deleted or replaced
+    // meanwhile is left as it is); a continued file is put back as it was when the visit began, so its
+    // earlier recording stays byte for byte (only the file that was continued, as with a new one). A
+    // console line says which.
     void discard();
 
   private:
     void tickTimer(NSTimer& timer);
+    // Moves the clock's start on by the time past the tick that fell due while the process was stopped.
+    void leaveOutStoppedTime();
     // Schedules the tick at the next whole second of recorded time.
     void scheduleTick();
     double recordedSeconds() const;
@@ -93,9 +98,12 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // The continued file as it was before this visit wrote to it; none when the visit made the file.
     std::optional<ContinuedFileBackup> backupBeforeVisit_;
     std::int64_t secondsBeforeVisit_ = 0;
-    // A new recording's file exists, made by this visit.
-    bool madeFile_ = false;
+    // A new recording's file, made by this visit.
+    std::optional<IdentifiedFile> madeFile_;
     // Recorded while the clock ran before, and when it started running now.
     double recordedBeforeTimer_ = 0;
     std::optional<double> timerStartedAt_;
+    // When the next tick falls due, and how often the process had been continued (after a stop) then.
+    double nextTickAt_ = 0;
+    std::uint64_t continuationsSeen_ = 0;
 };

@@ -1,15 +1,20 @@
 #include "recording/UnlistedFile.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/URL.h"
 #include "shared/DocumentsLayout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,14 +26,49 @@ std::string descriptorPath(int descriptor) {
     return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
+constexpr std::string_view hiddenPrefix = ".recording-";
+constexpr std::string_view hiddenSuffix = ".mp3";
+constexpr std::size_t hiddenDigits = 16;
+
 std::string hiddenName() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char name[40];
-    std::snprintf(name, sizeof name, ".recording-%016llx.mp3", static_cast<unsigned long long>(random()));
-    return name;
+    char digits[hiddenDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+    return std::string(hiddenPrefix) + digits + std::string(hiddenSuffix);
+}
+
+bool isHiddenName(std::string_view name) {
+    if (name.size() != hiddenPrefix.size() + hiddenDigits + hiddenSuffix.size() ||
+        !name.starts_with(hiddenPrefix) || !name.ends_with(hiddenSuffix))
+        return false;
+    const auto digits = name.substr(hiddenPrefix.size(), hiddenDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char digit) {
+        return (digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f');
+    });
 }
 
 } // namespace
+
+void UnlistedFile::removeLeftovers(const std::string& folder) {
+    FileDescriptor folderDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folderDescriptor.isOpen()) return;
+    DIR* listing = ::fdopendir(::fcntl(folderDescriptor.get(), F_DUPFD_CLOEXEC, 0));
+    if (!listing) return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isHiddenName(entry->d_name)) continue;
+        struct stat status {};
+        // Only a regular file of this user's: anything else under such a name is not a recording's.
+        if (::fstatat(folderDescriptor.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+            leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const auto& name : leftovers) {
+        if (::unlinkat(folderDescriptor.get(), name.c_str(), 0) == 0)
+            consoleLog("Removed " + name + ", left by a recording that was cut short");
+    }
+}
 
 Result<UnlistedFile> UnlistedFile::create(const std::string& path, mode_t mode) {
     const std::string name = lastPathComponent(path);

@@ -16,6 +16,11 @@
 // name it made and never gave up is removed with it.
 class UnlistedFile {
   public:
+    // Removes the hidden files that recordings cut short (a kill, a power loss) left in folder, which only
+    // this application's own recordings make; what is removed is told on the console. For a folder no other
+    // process of this application writes in.
+    static void removeLeftovers(const std::string& folder);
+
     // An empty file in the folder of path, with its mode; errors name path's last component.
     static Result<UnlistedFile> create(const std::string& path, mode_t mode);
     ~UnlistedFile();

@@ -68,6 +68,7 @@ void VQMp3EncodeOperation::main() {
     if (recordingFile_) {
         if (auto finished = recordingFile_->finish(); !finished) recordError(finished.error());
         recordedPath_ = recordingFile_->path();
+        if (auto identified = recordingFile_->identify()) recordedFile_ = std::move(*identified);
         wroteFrames_.store(recordingFile_->wroteFrames());
         recordingFile_.reset();
     }

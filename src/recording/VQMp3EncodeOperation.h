@@ -47,6 +47,8 @@ class VQMp3EncodeOperation final : public NSOperation {
     // Where the recording file is once the operation has finished; none when a new recording's file never
     // took its name (no frame reached it).
     const std::optional<std::string>& recordedPath() const { return recordedPath_; }
+    // The file at recordedPath known by what it is; none as recordedPath, or when it could not be read.
+    const std::optional<IdentifiedFile>& recordedFile() const { return recordedFile_; }
     // Runs on the operation's thread with the first failure, as soon as it happens.
     std::function<void(const Error& error)> onFirstError;
 
@@ -66,4 +68,5 @@ class VQMp3EncodeOperation final : public NSOperation {
     mutable std::mutex mutex_;
     std::optional<Error> lastError_;
     std::optional<std::string> recordedPath_;
+    std::optional<IdentifiedFile> recordedFile_;
 };

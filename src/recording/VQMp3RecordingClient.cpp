@@ -4,6 +4,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/URL.h"
 #include "platform/uikit/UIApplication.h"
 #include "recording/Mp3EncoderSettings.h"
 #include "shared/DocumentsLayout.h"
@@ -68,6 +69,10 @@ void VQMp3RecordingClient::startWhenOpen(std::function<void(Result<void>)> start
     cancelPendingStart();
     if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
     const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
+    if (auto standing = visitFileStandsAt(path); !standing) {
+        started(standing);
+        return;
+    }
     if (!Mp3RecordingFile::isThere(path)) {
         started(beginSegment(CaptureStart::startRecording, path, Mp3RecordingFile::open(path)));
         return;
@@ -121,9 +126,22 @@ void VQMp3RecordingClient::stop() {
     finishEncodeOperation();
 }
 
+Result<void> VQMp3RecordingClient::visitFileStandsAt(const std::string& path,
+                                                     std::optional<int> opened) const {
+    if (!visitFile_) return {};
+    if (visitFile_->path() == path &&
+        (opened ? visitFile_->isFileAt(*opened)
+                : visitFile_->whereabouts() == IdentifiedFile::Whereabouts::atItsPath))
+        return {};
+    // Another program moved, deleted or replaced it: nothing else is recorded into in its place.
+    return Error{lastPathComponent(visitFile_->path()) + " " +
+                 IdentifiedFile::whereaboutsText(visitFile_->whereabouts(), "recorded")};
+}
+
 Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
     const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
+    if (auto standing = visitFileStandsAt(path); !standing) return standing;
     return beginSegment(captureStart, path, Mp3RecordingFile::open(path));
 }
 
@@ -134,6 +152,10 @@ Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart, const
     lastError_.reset();
     // The file and the encoder first: a failure leaves the input closed and the file as it was.
     if (!file) return file.error();
+    if (auto standing = visitFileStandsAt(path, (*file)->descriptor()); !standing) return standing;
+    if (!visitFile_ && (*file)->path()) {
+        if (auto identified = (*file)->identify()) visitFile_ = std::move(*identified);
+    }
     auto settings = Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults());
     if (const auto& format = (*file)->streamFormat())
         settings = settings.continuing(*format, (*file)->averageBitRate());
@@ -169,6 +191,7 @@ void VQMp3RecordingClient::finishEncodeOperation() {
     encodeOperation_->waitUntilFinished();
     // A new recording's file has its name once its first frame is in; the next segment continues it there.
     if (auto named = encodeOperation_->recordedPath()) currentMp3File_ = *named;
+    if (!visitFile_) visitFile_ = encodeOperation_->recordedFile();
     if (auto error = encodeOperation_->lastError()) publishError(*error);
 }
 

@@ -27,7 +27,7 @@
 //
 // A file that is there is walked before a segment can continue it, which takes a while for a long one:
 // startWhenOpen walks it on a global queue and starts capture on the main thread once it is done. A file
-// that is not there yet (a new recording) is written unlisted until its first frame, and then takes its
+// that is not there yet (a new recording) is written unlisted until it has frames enough, and then takes its
 // name (Mp3RecordingFile); currentMp3File follows the name it took.
 //
 // Every method runs on the main thread.
@@ -41,7 +41,12 @@ class VQMp3RecordingClient {
     VQMp3RecordingClient(const VQMp3RecordingClient&) = delete;
     VQMp3RecordingClient& operator=(const VQMp3RecordingClient&) = delete;
 
-    void setCurrentMp3File(std::optional<std::string> path) { currentMp3File_ = std::move(path); }
+    // Begins a visit with this file: every further segment goes into the file its first segment made or
+    // continued, and into no other that takes its name meanwhile.
+    void setCurrentMp3File(std::optional<std::string> path) {
+        currentMp3File_ = std::move(path);
+        visitFile_.reset();
+    }
     const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
 
     Result<void> start();
@@ -62,9 +67,13 @@ class VQMp3RecordingClient {
     VQRecorder& recorder() { return *recorder_; }
     void setRecorder(std::unique_ptr<VQRecorder> recorder);
 
+    // The file this visit's segments have put frames into, or the one it continues, known by what it is;
+    // none before then.
+    const std::optional<IdentifiedFile>& recordedFile() const { return visitFile_; }
     std::optional<Error> lastError() const { return lastError_; }
     // Whether the last segment, once paused or stopped, put any frame into the file (an input that ended
-    // before its first sample, or a disk full before the first frame, leaves it as it was).
+    // before its first sample, a disk full before the first frame, or a new recording of too few frames to
+    // keep, leaves it as it was).
     bool lastSegmentWroteFrames() const { return encodeOperation_ && encodeOperation_->wroteFrames(); }
     // Called on the main thread with the first failure of a segment, when lastError becomes it.
     std::function<void(const Error& error)> onError;
@@ -80,6 +89,9 @@ class VQMp3RecordingClient {
     // Begins the segment on a file opened for it (on any thread) from the path it was opened at.
     Result<void> beginSegment(CaptureStart captureStart, const std::string& path,
                               Result<std::unique_ptr<Mp3RecordingFile>> file);
+    // Whether the visit's file (once it has one) is at path, and is the file open at opened when given;
+    // fails saying what became of it.
+    Result<void> visitFileStandsAt(const std::string& path, std::optional<int> opened = std::nullopt) const;
     // Ends a start that is still walking its file: its outcome is dropped.
     void cancelPendingStart();
     // Sets the held operation's stop flag, waits for it and publishes its error.
@@ -92,6 +104,7 @@ class VQMp3RecordingClient {
     std::shared_ptr<VQMp3EncodeOperation> encodeOperation_;
     NSOperationQueue opetaionQueue_;
     std::optional<std::string> currentMp3File_;
+    std::optional<IdentifiedFile> visitFile_;
     std::optional<Error> lastError_;
     // Counts the starts, pauses and stops, so a walk that finishes after one of them knows it is stale.
     std::uint64_t startGeneration_ = 0;

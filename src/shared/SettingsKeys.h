@@ -18,6 +18,9 @@ inline constexpr const char* sort = "Sort";
 inline constexpr const char* selectedSortCriteria = "selectedSortCriteria";
 inline constexpr const char* isAscending = "isAscending";
 inline constexpr const char* passcodeProtectionEnabled = "PasscodeProtectionEnabled";
+// Why the settings could not be read at an earlier start, while the lock's switch is unknown (the passcode
+// coordinator's).
+inline constexpr const char* passcodeSettingsUnreadable = "PasscodeSettingsUnreadable";
 inline constexpr const char* audioFileType = "AudioFileType";
 inline constexpr const char* sugarSyncUserName = "SugarSyncUserName";
 } // namespace SettingsKey

@@ -2,6 +2,7 @@
 #include "device/DeviceTestSupport.h"
 #include "device/Typist.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIProgressView.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -77,6 +79,29 @@ class UploadScreen : public UIViewController {
     std::shared_ptr<HeldWork> work_;
 };
 
+// "Block" holds the main thread as a synchronous request to a server that never answers would, until the
+// process is asked to end (10 s at most), and says which came first.
+class BlockingScreen : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        setTitle("Server");
+        auto button = UIButton::buttonWithType(UIButtonType::system);
+        button->setTitle("Block", UIControlStateNormal);
+        button->addTarget(sharedAs<BlockingScreen>(), &BlockingScreen::block,
+                          "tapped:", UIControlEventTouchUpInside);
+        view()->addSubview(button);
+        outcome = std::make_shared<UILabel>();
+        view()->addSubview(outcome);
+    }
+    void block() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!TerminationRequest::requested() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        outcome->text = TerminationRequest::requested() ? "gave up" : "waited it out";
+    }
+    std::shared_ptr<UILabel> outcome;
+};
+
 class DeviceLongWorkTest : public DeviceTest {
   protected:
     void SetUp() override {
@@ -87,6 +112,14 @@ class DeviceLongWorkTest : public DeviceTest {
         work->release();
         (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
         DeviceTest::TearDown();
+    }
+    // The device with the person at its terminal, echoing each line: what it printed.
+    static std::string typedBy(Typist& person) {
+        Device device(person.input(), person.output());
+        device.setEchoCommands(true);
+        device.setReadsAhead(true);
+        device.run();
+        return person.printed();
     }
     std::shared_ptr<HeldWork> work = std::make_shared<HeldWork>();
 };
@@ -132,11 +165,7 @@ TEST_F(DeviceLongWorkTest, WhatAShortTimerBringsIsPrintedWithTheTouch) {
 
 TEST_F(DeviceLongWorkTest, TypedInputSeesWhatComesBetweenCommandsOnceItHoldsStill) {
     Typist person({{"== Uploads ==", "tap Ask"}, {"label \"asked\"", "quit"}});
-    Device device(person.input(), person.output());
-    device.setEchoCommands(true);
-    device.setReadsAhead(true);
-    device.run();
-    const std::string printed = person.printed();
+    const std::string printed = typedBy(person);
     const auto tapped = printed.find("> tap Ask\n== Uploads ==");
     ASSERT_NE(tapped, std::string::npos) << printed;
     const auto answered = printed.find("label \"asked\"", tapped);
@@ -144,6 +173,28 @@ TEST_F(DeviceLongWorkTest, TypedInputSeesWhatComesBetweenCommandsOnceItHoldsStil
     const auto printedAgain = printed.rfind("== Uploads ==", answered);
     EXPECT_GT(printedAgain, tapped) << "the whole screen, after the touch's own print" << printed;
     EXPECT_EQ(printed.find("== Uploads ==", answered), std::string::npos) << "once" << printed;
+}
+
+// A line typed while long work runs runs as soon as the work has ended, though the person types nothing
+// more until it has printed.
+TEST_F(DeviceLongWorkTest, ALineTypedDuringLongWorkRunsWhenItEndsThoughNothingMoreIsTyped) {
+    Typist person({{"", "wait 0.3"}, {"", "help"}, {"wait SECONDS", "quit"}});
+    const std::string printed = typedBy(person);
+    const auto help = printed.find("> help\n");
+    ASSERT_NE(help, std::string::npos) << printed;
+    EXPECT_NE(printed.find("wait SECONDS", help), std::string::npos) << printed;
+    EXPECT_NE(printed.find("> quit\n", help), std::string::npos) << "the help waited for more input\n"
+                                                                 << printed;
+}
+
+// A quit typed while a command holds the main thread on a server ends that wait, and comes next.
+TEST_F(DeviceLongWorkTest, AQuitTypedWhileACommandWaitsOnAServerEndsTheWaitAndComesNext) {
+    show(std::make_shared<BlockingScreen>());
+    Typist person({{"", "tap Block"}, {"> tap Block", "quit"}});
+    const std::string printed = typedBy(person);
+    const auto gaveUp = printed.find("label \"gave up\"");
+    EXPECT_NE(gaveUp, std::string::npos) << printed;
+    EXPECT_NE(printed.find("> quit\n", gaveUp), std::string::npos) << printed;
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "support/TemporaryFolder.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,3 +203,167 @@ TEST(DeviceDataFolderTest, CreatesTheDocumentsFolderOrNamesThePathItCannotMake) 
 }
 
 } // namespace
+
+namespace shared_machine {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t nobody = 65534;
+
+// Everything below folder as it stands: kind, owner, mode, size and change time of each entry.
+std::map<std::string, std::string> standing(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        found[entry.path().string()] = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) +
+                                       " " + std::to_string(status.st_size) + " " +
+                                       std::to_string(status.st_mtim.tv_sec) + "." +
+                                       std::to_string(status.st_mtim.tv_nsec);
+    }
+    return found;
+}
+
+// A data folder holding every entry of the device's own, as a device that ran leaves it.
+void makeEveryEntry(const std::string& home) {
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_all);
+    for (const auto& entry : dataFolderOwnEntries()) {
+        const std::string path = home + "/" + entry;
+        const bool isFolder = fs::path(entry).extension().empty();
+        if (isFolder) {
+            fs::create_directories(path);
+            fs::permissions(path, fs::perms::owner_all);
+        } else {
+            fs::create_directories(fs::path(path).parent_path());
+            writeTextFile(path, "{}");
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
+}
+
+enum class Breakage { anotherUsers, groupWritable, othersWritable, linkToAnotherUsers };
+
+struct SharedMachineCase {
+    std::string entry; // "" for the data folder itself
+    Breakage breakage;
+};
+
+// The data folder, or any of its own entries, that another user owns or that group or others can write
+// (a link: its target) refuses the start with one line naming the path, its owner and mode and what to
+// do, before anything in the folder is made, written or removed.
+TEST(DeviceDataFolderTest, AFolderOrEntryAnotherUserCouldChangeIsRefusedBeforeAnythingIsTouched) {
+    std::vector<SharedMachineCase> cases;
+    std::vector<std::string> entries = {""};
+    for (const auto& entry : dataFolderOwnEntries())
+        entries.push_back(entry);
+    for (const auto& entry : entries)
+        for (const auto breakage : {Breakage::anotherUsers, Breakage::groupWritable, Breakage::othersWritable,
+                                    Breakage::linkToAnotherUsers})
+            cases.push_back({entry, breakage});
+    const bool root = ::geteuid() == 0;
+    int ran = 0;
+    for (const auto& [entry, breakage] : cases) {
+        const bool needsRoot = breakage == Breakage::anotherUsers || breakage == Breakage::linkToAnotherUsers;
+        if (needsRoot && !root) continue; // giving a file away needs root
+        TemporaryFolder folder;
+        const std::string home = folder.file("home");
+        makeEveryEntry(home);
+        if (entry != dataFolderLockName) fs::remove(home + "/" + dataFolderLockName);
+        const std::string path = entry.empty() ? home : home + "/" + entry;
+        std::string judged = path;
+        switch (breakage) {
+        case Breakage::anotherUsers:
+            ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+            break;
+        case Breakage::groupWritable:
+            fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
+            break;
+        case Breakage::othersWritable:
+            fs::permissions(path, fs::perms::others_write, fs::perm_options::add);
+            break;
+        case Breakage::linkToAnotherUsers: {
+            // The entry is a link to a place of another user's (the target is what is judged).
+            const std::string target = folder.file("theirs");
+            fs::rename(path, target);
+            ASSERT_EQ(::chown(target.c_str(), nobody, nobody), 0);
+            fs::create_symlink(target, path);
+            judged = path;
+            break;
+        }
+        }
+        const auto before = standing(folder.path());
+        const auto held = prepareDataFolder(home);
+        const std::string name = (entry.empty() ? std::string("the data folder") : entry) + " " +
+                                 std::to_string(static_cast<int>(breakage));
+        ASSERT_FALSE(held) << name;
+        const std::string line = held.error().localizedDescription;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << name << ": one line\n" << line;
+        EXPECT_NE(line.find(judged + " "), std::string::npos) << name << ": names the path\n" << line;
+        EXPECT_NE(line.find(needsRoot ? "owner nobody" : "owner "), std::string::npos) << name << "\n"
+                                                                                       << line;
+        EXPECT_NE(line.find("mode 0"), std::string::npos) << name << ": names the mode\n" << line;
+        EXPECT_NE(line.find(needsRoot ? "chown" : "chmod go-w"), std::string::npos)
+            << name << ": says what to do\n"
+            << line;
+        EXPECT_EQ(standing(folder.path()), before) << name << ": nothing made, written or removed";
+        ++ran;
+    }
+    EXPECT_GT(ran, 0);
+    if (!root) GTEST_SKIP() << "the cases of another user's entries need root (ran " << ran << " others)";
+}
+
+// A folder of the user's own, 0700 or 0755, with folders of the user's under Documents (any owner or
+// mode: they are the user's business), starts as before.
+TEST(DeviceDataFolderTest, TheUsersOwnFoldersAndFoldersUnderDocumentsStart) {
+    for (const auto mode :
+         {fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec}) {
+        TemporaryFolder folder;
+        const std::string home = folder.file("home");
+        makeEveryEntry(home);
+        fs::remove(home + "/" + dataFolderLockName);
+        fs::permissions(home, mode);
+        fs::create_directory(home + "/Documents/Shared");
+        fs::permissions(home + "/Documents/Shared", fs::perms::all);
+        if (::geteuid() == 0) {
+            fs::create_directory(home + "/Documents/Theirs");
+            ASSERT_EQ(::chown((home + "/Documents/Theirs").c_str(), nobody, nobody), 0);
+        }
+        const auto held = prepareDataFolder(home);
+        EXPECT_TRUE(held) << (held ? "" : held.error().localizedDescription);
+    }
+}
+
+// The hold is on the folder itself: removing (or replacing) Device.lock under a running device lets no
+// second one in, and a lock another program holds says the folder is in use.
+TEST(DeviceDataFolderTest, RemovingTheLockFileUndoesNoHoldAndAnotherProgramsLockSaysInUse) {
+    TemporaryFolder folder;
+    const std::string home = folder.file("home");
+    {
+        auto first = prepareDataFolder(home);
+        ASSERT_TRUE(first);
+        fs::remove(home + "/" + dataFolderLockName);
+        const auto second = prepareDataFolder(home);
+        ASSERT_FALSE(second) << "a second device started beside the first";
+        EXPECT_NE(second.error().localizedDescription.find("the data folder " + home + " is in use"),
+                  std::string::npos)
+            << second.error().localizedDescription;
+        EXPECT_FALSE(fs::exists(home + "/" + dataFolderLockName)) << "the second made nothing";
+    }
+    // Another program (as flock(1) does) holds the lock file.
+    FileDescriptor other(
+        ::open((home + "/" + dataFolderLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(other.isOpen());
+    ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    const auto refused = prepareDataFolder(home);
+    ASSERT_FALSE(refused);
+    const std::string line = refused.error().localizedDescription;
+    EXPECT_NE(line.find("is in use"), std::string::npos) << line;
+    EXPECT_EQ(line.find("is in use by another quorvane"), std::string::npos)
+        << "it may be any program: " << line;
+    ::flock(other.get(), LOCK_UN);
+    EXPECT_TRUE(prepareDataFolder(home)) << "free again";
+}
+
+} // namespace shared_machine

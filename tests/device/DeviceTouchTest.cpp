@@ -10,6 +10,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIMenu.h"
 #include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UITextField.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -283,3 +284,48 @@ TEST_F(DeviceSlidBarTest, ButtonsOfABarSlidOutOfViewAreNeitherPrintedNorTapped) 
 }
 
 } // namespace
+
+namespace {
+// A sign-in form: a user name shown as typed, a password shown as stars, and a password field of an alert.
+class SignInScreen : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        setTitle("Sign In");
+        for (const auto& [identifier, secure] :
+             {std::pair{"form.user", false}, std::pair{"form.password", true}}) {
+            auto field = std::make_shared<UITextField>();
+            field->accessibilityIdentifier = identifier;
+            field->secureTextEntry = secure;
+            view()->addSubview(field);
+        }
+    }
+};
+} // namespace
+
+class DeviceSecureEchoTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        show(std::make_shared<SignInScreen>());
+    }
+};
+
+// The echo, and a refused step's name, hide what the field hides: as many stars as the field then shows.
+TEST_F(DeviceSecureEchoTest, WhatIsTypedIntoAFieldShownAsStarsIsEchoedAsStars) {
+    std::istringstream input(
+        "type form.user anna\ntype form.password \"s3cret word\"\ntype form.password hidden "
+        "too\nquit\n");
+    std::ostringstream output;
+    Device device(input, output);
+    device.setEchoCommands(true);
+    device.run();
+    const std::string printed = output.str();
+    EXPECT_NE(printed.find("> type form.user anna\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("> type form.password ***********\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("> type form.password **********\n"), std::string::npos) << "refused, yet hidden\n"
+                                                                                    << printed;
+    EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("hidden"), std::string::npos) << printed;
+    ASSERT_TRUE(device.firstRefusedStep()) << printed;
+    EXPECT_EQ(device.firstRefusedStep()->find("hidden"), std::string::npos) << *device.firstRefusedStep();
+}

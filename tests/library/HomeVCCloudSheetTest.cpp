@@ -133,7 +133,7 @@ TEST_F(HomeCloudSheetTest, UploadsHandTheSelectionInSelectionOrder) {
         ASSERT_TRUE(driver.tap("cloud.dropbox"));
         auto dropbox = pushed<DropBoxFilesVC>();
         ASSERT_TRUE(dropbox);
-        EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 1);
+        EXPECT_EQ(dropbox->DropboxViewControllerFileOperationType(), 1);
         EXPECT_EQ(dropbox->arrFilesToUpload, home->arrTemp);
         leaveBrowser();
     }
@@ -194,7 +194,7 @@ TEST_F(HomeCloudSheetTest, DownloadsGetTheDocumentsFolderOrItsICloudFolder) {
             ASSERT_TRUE(driver.tap("cloud.dropbox"));
             auto dropbox = pushed<DropBoxFilesVC>();
             ASSERT_TRUE(dropbox);
-            EXPECT_EQ(dropbox->dropboxViewControllerFileOperationType(), 0);
+            EXPECT_EQ(dropbox->DropboxViewControllerFileOperationType(), 0);
             EXPECT_EQ(dropbox->currentpath, expected);
             leaveBrowser();
         }

@@ -1,8 +1,10 @@
 #include "library/HomeScreenTestSupport.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -91,18 +94,35 @@ TEST_F(HomeScreenTest, FilesThatCannotBeMeasuredGetRowsWithoutDurationAndAreNeve
     // A big file that is no audio at all (sparse, so it costs no disk).
     writeTextFile(local("noise.mp3"), "");
     std::filesystem::resize_file(local("noise.mp3"), 16 << 20);
+    // Gigabytes of zeros after a real recording or alone, a header asking for gigabytes, dates past 2262 and
+    // before 1970: each is listed, and measured or not in moments (the watchdog), with no memory to speak of.
+    commandOutput(std::string("bash '") + QUORVANE_ODD_MEDIA_FILES + "' '" + documents() + "'");
     FifoWatcher fifo(local("pipe.mp3"));
     HangWatchdog watchdog(std::chrono::seconds(30));
 
     show();
     home->sortOptionSelected(SortCriteria::name);
-    EXPECT_EQ(titlesOfSection(), (std::vector<std::string>{"interview", "noise", "pipe", "zero"}));
-    ASSERT_TRUE(
-        RunLoop::main().runUntil([&] { return detailOfRow(0).find("00:03 sec") != std::string::npos; }, 10))
-        << "the recording's duration arrives and its row is drawn again";
-    for (int row : {2, 3})
-        EXPECT_NE(detailOfRow(row).find("|  00:00 sec |"), std::string::npos) << detailOfRow(row);
+    const std::vector<std::string> titles = titlesOfSection();
+    EXPECT_EQ(titles, (std::vector<std::string>{"Huge chunk", "interview", "noise", "pipe", "Sparse tail",
+                                                "Year 1901", "Year 2400", "zero", "Zeros"}));
+    const auto rowOf = [&](const std::string& title) {
+        return static_cast<int>(std::find(titles.begin(), titles.end(), title) - titles.begin());
+    };
+    const std::vector<std::pair<std::string, std::string>> measured{{"interview", "00:03 sec"},
+                                                                    {"Sparse tail", "00:02 sec"},
+                                                                    {"Year 1901", "00:02 sec"},
+                                                                    {"Year 2400", "00:02 sec"}};
+    for (const auto& [title, duration] : measured)
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return detailOfRow(rowOf(title)).find(duration) != std::string::npos; }, 10))
+            << title << "'s duration arrives and its row is drawn again: " << detailOfRow(rowOf(title));
+    for (const std::string title : {"Huge chunk", "pipe", "zero", "Zeros"})
+        EXPECT_NE(detailOfRow(rowOf(title)).find("|  00:00 sec |"), std::string::npos)
+            << detailOfRow(rowOf(title));
     EXPECT_FALSE(fifo.opened()) << "nothing opened the FIFO";
+    struct rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 1 << 20) << "kilobytes at most: a file's header asked for gigabytes";
 }
 
 } // namespace

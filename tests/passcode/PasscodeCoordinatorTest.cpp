@@ -7,6 +7,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UIApplication.h"
+#include "recording/FileSizeLimit.h"
 #include "shared/SettingsKeys.h"
 #include "support/ConsoleCapture.h"
 #include "support/RefusedKeychain.h"
@@ -324,3 +325,66 @@ TEST_F(PasscodeTest, WithADurationTheLockWaitsForThatLongAway) {
 }
 
 } // namespace
+
+namespace file_size_limit {
+
+// Under a file-size limit (as on a full disk) a change, a turn-off and a first set of the passcode are each
+// told and change nothing: after the background the code that opens the lock is the one on disk.
+TEST_F(PasscodeTest, WhatCannotBeSavedIsToldAndTheCodeOnDiskOpens) {
+    protectWith("2580");
+    const std::string keychainFile = Keychain::shared().filePath();
+    const std::string onDisk = readTextFile(keychainFile);
+    const auto backgroundAndForeground = [] {
+        UIApplication::sharedApplication().enterBackground();
+        UIApplication::sharedApplication().enterForeground();
+    };
+    // The alert that says the change was not saved, answered.
+    const auto told = [this](const std::string& title, const std::string& button) {
+        auto alert = driver->alert();
+        if (!alert) return testing::AssertionFailure() << "no alert\n" << driver->screenText();
+        if (alert->alertTitle != title)
+            return testing::AssertionFailure() << "the alert " << alert->alertTitle.value_or("(none)");
+        return driver->tapAlertButton(button);
+    };
+    {
+        FileSizeLimit limit(16);
+        coordinator->changePasscodeWithCompletion({});
+        driver->settle();
+        enter("2580");
+        enter("1111");
+        enter("1111");
+        ASSERT_TRUE(told("Passcode Not Saved", "OK"));
+        backgroundAndForeground();
+        enter("1111");
+        EXPECT_TRUE(lockScreen()) << "the code that was not saved does not open it";
+        enter("2580");
+        EXPECT_FALSE(lockScreen()) << "the code on disk does";
+
+        coordinator->disablePasscodeProtectionWithCompletion({});
+        driver->settle();
+        enter("2580");
+        ASSERT_TRUE(told("Passcode Lock Not Saved", "Ok"));
+        backgroundAndForeground();
+        ASSERT_TRUE(lockScreen()) << "the lock is still on";
+        enter("2580");
+        EXPECT_FALSE(lockScreen());
+    }
+    EXPECT_EQ(readTextFile(keychainFile), onDisk);
+
+    ASSERT_TRUE(Keychain::shared().removeAccount("PasscodeKey"));
+    ASSERT_TRUE(coordinator->togglePasscodeProtection(false));
+    {
+        FileSizeLimit limit(16);
+        coordinator->setupNewPasscodeWithCompletion({});
+        driver->settle();
+        enter("1111");
+        enter("1111");
+        ASSERT_TRUE(told("Passcode Not Saved", "OK"));
+        backgroundAndForeground();
+        EXPECT_FALSE(lockScreen()) << "no passcode is on disk, and none is asked for";
+        EXPECT_FALSE(coordinator->isPasscodeCorrect("1111"));
+        EXPECT_FALSE(coordinator->hasStoredPasscode());
+    }
+}
+
+} // namespace file_size_limit

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -84,20 +85,6 @@ class PasscodeStoredStateTest : public PasscodeTest, public testing::WithParamIn
     static std::string preferencesPath() { return home() + "/Preferences.json"; }
     std::string brokenPath() const {
         return GetParam().file == StoreFile::keychain ? keychainPath() : preferencesPath();
-    }
-
-    // A new process on the same data folder: the stores read their files again and the application
-    // finishes launching.
-    void start() {
-        NSUserDefaults::resetStandardUserDefaults();
-        Keychain::resetShared();
-        PasscodeCoordinator::resetSharedCoordinator();
-        coordinator = PasscodeCoordinator::sharedCoordinator();
-        coordinator->setDateSource([this] { return dateWithTimeIntervalSince1970(time.now()); });
-        coordinator->activatePasscodeProtection();
-        NSNotificationCenter::defaultCenter().postNotificationName(
-            UIApplicationDidFinishLaunchingNotification);
-        driver->settle();
     }
 
     void breakFile(const std::string& good) {
@@ -191,16 +178,21 @@ TEST_P(PasscodeStoredStateTest, TheNextStartLocksSaysWhyAndTurnsNothingOff) {
             EXPECT_EQ(standingAt(brokenPath()), broken) << "left as it is";
         }
         if (file == StoreFile::keychain) {
-            EXPECT_EQ(readTextFile(preferencesPath()), goodPreferences) << "the switch is not written";
+            EXPECT_EQ(nlohmann::json::parse(readTextFile(preferencesPath()))
+                          .value(SettingsKey::passcodeProtectionEnabled, "(none)"),
+                      "YES")
+                << "the switch is not written";
             if (breakage == Breakage::unwritable) {
                 EXPECT_EQ(storedPasscodeRecord(keychainPath()), passcodeRecord);
             }
         } else {
             EXPECT_EQ(storedPasscodeRecord(keychainPath()), passcodeRecord);
-            if (fs::is_regular_file(preferencesPath())) {
+            // The device's new file in the damaged one's place.
+            if (breakage == Breakage::damaged && fs::is_regular_file(fs::symlink_status(preferencesPath()))) {
                 EXPECT_EQ(nlohmann::json::parse(readTextFile(preferencesPath()))
                               .value(SettingsKey::passcodeProtectionEnabled, "(none)"),
-                          "YES");
+                          "(none)")
+                    << "the device never sets the switch itself";
             }
         }
 
@@ -235,3 +227,189 @@ INSTANTIATE_TEST_SUITE_P(EveryBreakage, PasscodeStoredStateTest, testing::Values
                          });
 
 } // namespace
+
+namespace sequences {
+
+namespace fs = std::filesystem;
+
+enum class Switch { setOn, setOff, neverSet };
+// How each store is broken: a symbolic link (to a file holding another service's token, or other
+// settings) is left in place; a damaged file (cut short) is moved aside and the device starts a new one.
+enum class Breakage { keychainLinkSettingsDamaged, keychainDamagedSettingsLink, bothDamaged };
+enum class Store { keychain, preferences };
+
+struct SequenceCase {
+    bool passcode;
+    Switch switchSet;
+    Breakage breakage;
+    Store brokenFirst;
+    Store putBackFirst;
+};
+
+std::string sequenceName(const SequenceCase& item) {
+    static const char* const switches[] = {"SwitchOn", "SwitchOff", "SwitchNeverSet"};
+    static const char* const breakages[] = {"KeychainLinkSettingsDamaged", "KeychainDamagedSettingsLink",
+                                            "BothDamaged"};
+    static const char* const stores[] = {"Keychain", "Preferences"};
+    return std::string(item.passcode ? "Passcode" : "NoPasscode") +
+           switches[static_cast<int>(item.switchSet)] + breakages[static_cast<int>(item.breakage)] + "Break" +
+           stores[static_cast<int>(item.brokenFirst)] + "First" + "Restore" +
+           stores[static_cast<int>(item.putBackFirst)] + "First";
+}
+
+void PrintTo(const SequenceCase& item, std::ostream* out) {
+    *out << sequenceName(item);
+}
+
+// Where a store stands: as the user left it, broken now, or (a damaged file) moved aside, the device's new
+// file in its place.
+enum class Standing { asLeft, broken, movedAside };
+
+// The keychain and the settings file are broken and put back, one after the other in each order, over
+// several starts. At every start: a passcode that can be read is asked for unless the user turned the
+// switch off, and opens the lock; a lock that holds because a store could not be read names the file and
+// where it was left; the device never writes the switch; a lock with no passcode to check holds only for a
+// switch the user set on or for a keychain that cannot be read.
+class PasscodeStoreSequenceTest : public PasscodeTest, public testing::WithParamInterface<SequenceCase> {
+  protected:
+    static std::string home() { return TestDataFolderEnvironment::home(); }
+    static std::string pathOf(Store store) {
+        return store == Store::keychain ? home() + "/Keychain/keychain.json" : home() + "/Preferences.json";
+    }
+    bool isLink(Store store) const {
+        const auto breakage = GetParam().breakage;
+        return store == Store::keychain ? breakage == Breakage::keychainLinkSettingsDamaged
+                                        : breakage == Breakage::keychainDamagedSettingsLink;
+    }
+
+    void breakStore(Store store) {
+        const std::string path = pathOf(store);
+        if (isLink(store)) {
+            const std::string elsewhere = home() + "/elsewhere-" + fs::path(path).filename().string();
+            writeTextFile(elsewhere, store == Store::keychain ? R"({"dropboxAccessToken":"theirs"})"
+                                                              : R"({"AudioBitRate":64})");
+            fs::remove(path);
+            fs::create_symlink(elsewhere, path);
+        } else {
+            writeTextFile(path, good[store].substr(0, good[store].size() / 2));
+        }
+        standing[store] = Standing::broken;
+    }
+
+    void putBack(Store store) {
+        const std::string path = pathOf(store);
+        fs::remove(path);
+        writeTextFile(path, good[store]);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        standing[store] = Standing::asLeft;
+    }
+
+    // The file a damaged store was moved to, beside it: the last one.
+    static std::string movedAside(Store store) {
+        const fs::path file(pathOf(store));
+        std::string last;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
+                last = std::max(last, entry.path().string());
+        return last;
+    }
+
+    // One start, and what it must show; a damaged store is moved aside by it.
+    void startAndCheck(const std::string& step) {
+        const auto [passcode, switchSet, breakage, first, putBackFirst] = GetParam();
+        start();
+        const bool passcodeReadable = passcode && standing[Store::keychain] == Standing::asLeft;
+        const bool keychainUnreadable = standing[Store::keychain] == Standing::broken;
+        // What this start found damaged it moved aside.
+        for (const auto store : {Store::keychain, Store::preferences})
+            if (standing[store] == Standing::broken && !isLink(store)) standing[store] = Standing::movedAside;
+        const bool switchKnown = standing[Store::preferences] == Standing::asLeft;
+        const bool locks = switchKnown ? switchSet == Switch::setOn : keychainUnreadable || passcodeReadable;
+        const std::string screen = driver->screenText();
+        SCOPED_TRACE(step + "\n" + screen);
+
+        ASSERT_EQ(lockScreen() != nullptr, locks);
+        if (fs::is_regular_file(fs::symlink_status(pathOf(Store::preferences)))) {
+            const auto stored =
+                nlohmann::json::parse(readTextFile(pathOf(Store::preferences)), nullptr, false);
+            const std::string expected = switchKnown && switchSet != Switch::neverSet
+                                             ? (switchSet == Switch::setOn ? "YES" : "NO")
+                                             : "(none)";
+            if (stored.is_object()) {
+                EXPECT_EQ(stored.value(SettingsKey::passcodeProtectionEnabled, "(none)"), expected)
+                    << "the device never sets the switch";
+            }
+        }
+        if (!locks) return;
+        const std::string notice = lockScreen()->lblNotice ? lockScreen()->lblNotice->text : "";
+        if (!switchKnown) {
+            EXPECT_NE(notice.find(pathOf(Store::preferences)), std::string::npos)
+                << "names the settings file";
+            if (standing[Store::preferences] == Standing::movedAside) {
+                EXPECT_NE(notice.find(movedAside(Store::preferences)), std::string::npos)
+                    << "and where it went";
+            }
+        }
+        if (!passcodeReadable) {
+            EXPECT_NE(notice.find(pathOf(Store::keychain)), std::string::npos) << "names the keychain";
+            if (standing[Store::keychain] == Standing::movedAside) {
+                EXPECT_NE(notice.find(movedAside(Store::keychain)), std::string::npos) << "and where it went";
+            }
+        }
+        if (passcodeReadable) {
+            enter("2580");
+            EXPECT_FALSE(lockScreen()) << "the stored passcode opens it";
+        }
+    }
+
+    std::map<Store, std::string> good;
+    std::map<Store, Standing> standing{{Store::keychain, Standing::asLeft},
+                                       {Store::preferences, Standing::asLeft}};
+};
+
+TEST_P(PasscodeStoreSequenceTest, EveryStartAsksForAStoredPasscodeAndNoneIsUnpassableByTheDevicesOwnSwitch) {
+    const auto [passcode, switchSet, breakage, first, putBackFirst] = GetParam();
+    ASSERT_TRUE(Keychain::shared().setString("mine", "dropboxAccessToken"));
+    if (passcode) {
+        ASSERT_TRUE(coordinator->setPasscode("2580"));
+    }
+    defaults().setObject(160, SettingsKey::audioBitRate);
+    if (switchSet != Switch::neverSet) {
+        ASSERT_TRUE(coordinator->togglePasscodeProtection(switchSet == Switch::setOn));
+    }
+    coordinator->dismissLockScreen();
+    good[Store::keychain] = readTextFile(pathOf(Store::keychain));
+    good[Store::preferences] = readTextFile(pathOf(Store::preferences));
+    const Store second = first == Store::keychain ? Store::preferences : Store::keychain;
+    const Store putBackSecond = putBackFirst == Store::keychain ? Store::preferences : Store::keychain;
+
+    breakStore(first);
+    startAndCheck("the first store broken");
+    breakStore(second);
+    startAndCheck("both broken");
+    startAndCheck("both broken, again");
+    putBack(putBackFirst);
+    startAndCheck("one put back");
+    putBack(putBackSecond);
+    startAndCheck("both put back");
+    startAndCheck("both put back, again");
+}
+
+std::vector<SequenceCase> everySequence() {
+    std::vector<SequenceCase> cases;
+    for (const bool passcode : {true, false})
+        for (const auto switchSet : {Switch::setOn, Switch::setOff, Switch::neverSet})
+            for (const auto breakage : {Breakage::keychainLinkSettingsDamaged,
+                                        Breakage::keychainDamagedSettingsLink, Breakage::bothDamaged})
+                for (const auto first : {Store::keychain, Store::preferences})
+                    for (const auto putBackFirst : {Store::keychain, Store::preferences})
+                        cases.push_back({passcode, switchSet, breakage, first, putBackFirst});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOrder, PasscodeStoreSequenceTest, testing::ValuesIn(everySequence()),
+                         [](const testing::TestParamInfo<SequenceCase>& info) {
+                             return sequenceName(info.param);
+                         });
+
+} // namespace sequences

@@ -1,6 +1,9 @@
 #include "passcode/PasscodeTestSupport.h"
 
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/security/Keychain.h"
 #include "platform/uikit/UIApplication.h"
 
 void PasscodeTest::SetUp() {
@@ -28,6 +31,17 @@ void PasscodeTest::tapDigits(const std::string& digits) {
 void PasscodeTest::enter(const std::string& digits) {
     tapDigits(digits);
     time.advance(0.1);
+}
+
+void PasscodeTest::start() {
+    NSUserDefaults::resetStandardUserDefaults();
+    Keychain::resetShared();
+    PasscodeCoordinator::resetSharedCoordinator();
+    coordinator = PasscodeCoordinator::sharedCoordinator();
+    coordinator->setDateSource([this] { return dateWithTimeIntervalSince1970(time.now()); });
+    coordinator->activatePasscodeProtection();
+    NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidFinishLaunchingNotification);
+    driver->settle();
 }
 
 void PasscodeTest::protectWith(const std::string& passcode) {

@@ -19,6 +19,9 @@ class PasscodeTest : public DataFolderTest {
     // Taps the digits, then lets the 0.1 s check run.
     void enter(const std::string& digits);
     void tapDigits(const std::string& digits);
+    // A new process on the same data folder: the stores read their files again and the application
+    // finishes launching.
+    void start();
     // Stores the passcode and turns protection on, as a finished set-up does.
     void protectWith(const std::string& passcode);
     // The screen in the lock window while it is shown; none otherwise.

@@ -12,3 +12,7 @@ std::string makeImportedMp3(const std::string& path, int sampleRate, int channel
 // that header), as the Fraunhofer encoders write it; the path back.
 std::string makeImportedVbriMp3(const std::string& path, int sampleRate, int channels,
                                 const std::string& lameOptions, double seconds = 3);
+
+// The same with lame's Xing/Info header kept and its LAME extension gone, as other encoders write it.
+std::string makeImportedPlainXingMp3(const std::string& path, int sampleRate, int channels,
+                                     const std::string& lameOptions, double seconds = 3);

@@ -80,8 +80,8 @@ TEST(Mp3EncoderTest, EveryBitRateKeepsTheCaptureRate) {
 }
 
 // A continuation's encoder writes what the stream continued has: its rate, bit rate, channel mode and
-// copyright and original bits, or it refuses, saying what the encoder cannot write, rather than take what
-// LAME quietly bounds the settings to (at most 64 kbit/s at 12 kHz and below).
+// copyright, original and emphasis bits, or it refuses, saying what the encoder cannot write, rather than
+// take what LAME quietly bounds the settings to (at most 64 kbit/s at 12 kHz and below).
 TEST(Mp3EncoderTest, AContinuationsEncoderWritesTheStreamsFormatOrRefusesWithTheReason) {
     using Version = Mp3FrameHeader::Version;
     using Mode = Mp3FrameHeader::ChannelMode;
@@ -91,17 +91,21 @@ TEST(Mp3EncoderTest, AContinuationsEncoderWritesTheStreamsFormatOrRefusesWithThe
         int sampleRate, bitRate;
         Mode mode;
         bool copyright, original;
+        int emphasis;
         std::string refusal;
     } cases[] = {
-        {"8 kHz at 160 kbit/s", Version::mpeg25, 8000, 160, Mode::mono, false, true,
+        {"8 kHz at 160 kbit/s", Version::mpeg25, 8000, 160, Mode::mono, false, true, 0,
          "The recording is at 160 kbit/s at 8000 Hz, which the MP3 encoder cannot write (it would write 64 "
          "kbit/s)"},
-        {"11.025 kHz at 80 kbit/s", Version::mpeg25, 11025, 80, Mode::jointStereo, false, true,
+        {"11.025 kHz at 80 kbit/s", Version::mpeg25, 11025, 80, Mode::jointStereo, false, true, 0,
          "The recording is at 80 kbit/s at 11025 Hz, which the MP3 encoder cannot write (it would write 64 "
          "kbit/s)"},
-        {"8 kHz at 64 kbit/s", Version::mpeg25, 8000, 64, Mode::mono, false, true, ""},
-        {"dual channel, copyrighted, a copy", Version::mpeg1, 44100, 128, Mode::dualChannel, true, false, ""},
-        {"stereo, neither", Version::mpeg2, 22050, 64, Mode::stereo, false, false, ""},
+        {"8 kHz at 64 kbit/s", Version::mpeg25, 8000, 64, Mode::mono, false, true, 0, ""},
+        {"dual channel, copyrighted, a copy", Version::mpeg1, 44100, 128, Mode::dualChannel, true, false, 0,
+         ""},
+        {"stereo, neither", Version::mpeg2, 22050, 64, Mode::stereo, false, false, 0, ""},
+        {"50/15 ms emphasis", Version::mpeg1, 44100, 128, Mode::jointStereo, false, true, 1, ""},
+        {"CCITT J.17 emphasis, copyrighted", Version::mpeg2, 16000, 32, Mode::mono, true, true, 3, ""},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -112,6 +116,7 @@ TEST(Mp3EncoderTest, AContinuationsEncoderWritesTheStreamsFormatOrRefusesWithThe
         stream.channelMode = item.mode;
         stream.copyright = item.copyright;
         stream.original = item.original;
+        stream.emphasis = item.emphasis;
         const auto settings = Mp3EncoderSettings{}.continuing(stream);
         auto encoder = Mp3Encoder::make(settings);
         if (!item.refusal.empty()) {
@@ -131,6 +136,7 @@ TEST(Mp3EncoderTest, AContinuationsEncoderWritesTheStreamsFormatOrRefusesWithThe
             EXPECT_EQ(encoded[at + 3] >> 6, static_cast<int>(item.mode));
             EXPECT_EQ((encoded[at + 3] & 0x08) != 0, item.copyright);
             EXPECT_EQ((encoded[at + 3] & 0x04) != 0, item.original);
+            EXPECT_EQ(encoded[at + 3] & 0x03, item.emphasis);
             at += header->frameLength;
         }
         EXPECT_GT(frames, 10u);

@@ -72,7 +72,8 @@ class Mp3RecordingFileTest : public DataFolderTest {
 };
 
 // A recording killed at any moment leaves whole frames and a header that states what is there or nothing;
-// the next continuation makes the header state the whole stream again.
+// the next continuation makes the header state the whole stream again, whatever kind it is: ffprobe's
+// length (read from the header) is the length the file decodes to.
 TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationCountsAll) {
     const struct {
         std::string name;
@@ -89,6 +90,10 @@ TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationC
          [](const std::string& path) { makeImportedVbriMp3(path, 44100, 2, "-V 4 --tt Talk --id3v1-only"); }},
         {"a CBR file with a VBRI header",
          [](const std::string& path) { makeImportedVbriMp3(path, 22050, 1, "-b 64"); }},
+        {"a VBR file with a Xing header without LAME's extension",
+         [](const std::string& path) { makeImportedPlainXingMp3(path, 44100, 2, "-V 4"); }},
+        {"a CBR file with an Info header without LAME's extension",
+         [](const std::string& path) { makeImportedPlainXingMp3(path, 22050, 1, "-b 64"); }},
     };
     int number = 0;
     for (const auto& item : cases) {
@@ -103,6 +108,7 @@ TEST_F(Mp3RecordingFileTest, AFileCutOffAtAnyMomentIsTrueAndItsNextContinuationC
         EXPECT_EQ(mp3ValidatorComplaints(path, BitRates::vary), "") << "continued after the kill";
         expectTrueHeader(path);
         expectTrueMusicChecksum(path);
+        EXPECT_NEAR(ffprobeDuration(path), lameDecodedSeconds(path), 0.1);
     }
 }
 
@@ -239,9 +245,18 @@ std::size_t filesIn(const std::string& folder) {
     return count;
 }
 
-// A new recording is nowhere in its folder until its first whole frames are in; then it takes the name it
-// was given, or, when something took that name meanwhile, the next free "_1" beside it, replacing nothing.
-TEST_F(Mp3RecordingFileTest, ANewRecordingTakesItsNameAtItsFirstFrameWithoutReplacingAnything) {
+// The end of the first count frames of an MP3 stream.
+std::size_t endOfFrames(const Data& bytes, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t frame = 0; frame < count; ++frame)
+        at += Mp3FrameHeader::parse(&bytes[at])->frameLength;
+    return at;
+}
+
+// A new recording is nowhere in its folder until it holds the ten whole frames checkers want of an MP3 file;
+// then it takes the name it was given, or, when something took that name meanwhile, the next free "_1"
+// beside it, replacing nothing.
+TEST_F(Mp3RecordingFileTest, ANewRecordingTakesItsNameAtItsTenthFrameWithoutReplacingAnything) {
     struct Case {
         std::string name;
         bool takenMeanwhile;
@@ -256,9 +271,12 @@ TEST_F(Mp3RecordingFileTest, ANewRecordingTakesItsNameAtItsFirstFrameWithoutRepl
         EXPECT_EQ(filesIn(documents()), 0u) << "nothing listed before the first frame";
         if (item.takenMeanwhile) std::ofstream(path) << "another recording";
         const Data bytes = encodedSecond(**file);
+        const auto nineFrames = static_cast<std::ptrdiff_t>(endOfFrames(bytes, 9));
         ASSERT_TRUE((*file)->append(Data(bytes.begin(), bytes.begin() + 10))) << "no whole frame yet";
-        EXPECT_FALSE((*file)->path());
-        ASSERT_TRUE((*file)->append(Data(bytes.begin() + 10, bytes.end())));
+        ASSERT_TRUE((*file)->append(Data(bytes.begin() + 10, bytes.begin() + nineFrames)));
+        EXPECT_FALSE((*file)->path()) << "nine frames";
+        EXPECT_EQ(filesIn(documents()), item.takenMeanwhile ? 1u : 0u);
+        ASSERT_TRUE((*file)->append(Data(bytes.begin() + nineFrames, bytes.end())));
         ASSERT_TRUE((*file)->finish());
         const std::string expected = documents() + "/" + item.expectedName;
         ASSERT_EQ((*file)->path(), expected);
@@ -273,14 +291,50 @@ TEST_F(Mp3RecordingFileTest, ANewRecordingTakesItsNameAtItsFirstFrameWithoutRepl
     }
 }
 
-// Dropped before its first frame (a stop, a failure, a kill): nothing is left in the folder.
-TEST_F(Mp3RecordingFileTest, ANewRecordingWithoutFramesLeavesNothing) {
-    {
-        auto file = Mp3RecordingFile::open(documents() + "/nothing.mp3");
-        ASSERT_TRUE(file);
-        ASSERT_TRUE((*file)->finish());
+// Ended with fewer than ten frames (a stop, a full disk, a kill), which checkers and decoders reject: nothing
+// is left in the folder, and the segment counts as having written none.
+TEST_F(Mp3RecordingFileTest, ANewRecordingOfTooFewFramesLeavesNothing) {
+    for (const std::size_t frames : {0, 1, 9}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        {
+            auto file = Mp3RecordingFile::open(documents() + "/nothing.mp3");
+            ASSERT_TRUE(file);
+            const Data bytes = encodedSecond(**file);
+            ASSERT_TRUE((*file)->append(Data(
+                bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(endOfFrames(bytes, frames)))));
+            ASSERT_TRUE((*file)->finish());
+            EXPECT_FALSE((*file)->wroteFrames());
+            EXPECT_FALSE((*file)->path());
+        }
+        EXPECT_EQ(filesIn(documents()), 0u);
     }
-    EXPECT_EQ(filesIn(documents()), 0u);
+}
+
+// At the start, the hidden files recordings cut short left are removed; what only looks like one stays.
+TEST_F(Mp3RecordingFileTest, TheLeftoversOfRecordingsCutShortAreRemoved) {
+    const struct {
+        std::string name;
+        bool directory, removed;
+    } cases[] = {
+        {".recording-0123456789abcdef.mp3", false, true},
+        {".recording-0123456789ABCDEF.mp3", false, false},
+        {".recording-0123456789abcde.mp3", false, false},
+        {".recording-0123456789abcdef.mp3.part", false, false},
+        {"recording-0123456789abcdef.mp3", false, false},
+        {".recording-00000000000000aa.mp3", true, false},
+    };
+    for (const auto& item : cases) {
+        if (item.directory)
+            std::filesystem::create_directory(documents() + "/" + item.name);
+        else
+            std::ofstream(documents() + "/" + item.name) << "bytes";
+    }
+    std::filesystem::create_symlink(documents() + "/recording-0123456789abcdef.mp3",
+                                    documents() + "/.recording-fedcba9876543210.mp3");
+    UnlistedFile::removeLeftovers(documents());
+    for (const auto& item : cases)
+        EXPECT_EQ(!std::filesystem::exists(documents() + "/" + item.name), item.removed) << item.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(documents() + "/.recording-fedcba9876543210.mp3"));
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST_F(RecordingScreenConcurrencyTest, TheStoreReviewIsAskedForAtTheThirdTenthTw
         NSUserDefaults::standardUserDefaults().setInteger(before, SettingsKey::recordingCount);
         const int requestsBefore = linesContaining(console, "Store review requested");
         open();
-        record(0.2);
+        record(0.5);
         ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
         const bool asked = linesContaining(console, "Store review requested") > requestsBefore;
         EXPECT_EQ(asked, before == 2 || before == 9 || before == 24 || before == 49)

@@ -9,6 +9,7 @@
 #include "recording/Mp3RecordingFile.h"
 #include "shared/SettingsKeys.h"
 #include "support/AudioFixtures.h"
+#include "support/ConsoleCapture.h"
 #include "support/DataFolderTest.h"
 #include "support/ManualTime.h"
 #include "support/http/TextPattern.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -85,6 +87,32 @@ TEST_F(RecordingViewModelTest, ShortStretchesAddUpToTheTimeRecorded) {
     }
     EXPECT_EQ(model->secondStart, 3);
     EXPECT_EQ(clockTexts, (std::vector<std::string>{"00:00:01", "00:00:02", "00:00:03"}));
+}
+
+// Stopped for 6 s (Ctrl-Z, then fg) 2.5 s into a recording, when nothing is captured: the tick that fell due
+// meanwhile counts up to when it was due. A main thread busy as long counts on, as capture went on.
+TEST_F(RecordingViewModelTest, TheClockDoesNotCountWhileTheProcessIsStopped) {
+    model->startSession(documents() + "/new.mp3");
+    time.advance(2.5);
+    time.jump(6);
+    std::raise(SIGCONT);
+    RunLoop::main().runPending();
+    EXPECT_EQ(clockTexts.back(), "00:00:03");
+    time.advance(1);
+    EXPECT_EQ(clockTexts.back(), "00:00:04");
+
+    time.jump(6);
+    RunLoop::main().runPending();
+    EXPECT_EQ(clockTexts.back(), "00:00:10");
+
+    // Paused before the overdue tick ran: the pause keeps the time up to the tick that fell due.
+    time.advance(0.5);
+    time.jump(6);
+    std::raise(SIGCONT);
+    model->stopTimer();
+    model->startTimer();
+    time.advance(1);
+    EXPECT_EQ(clockTexts.back(), "00:00:12");
 }
 
 TEST_F(RecordingViewModelTest, AContinuedRecordingsClockStartsAtItsWholeSeconds) {
@@ -215,12 +243,62 @@ TEST_F(RecordingViewModelTest, DiscardingANewRecordingRemovesOnlyTheFileItMade) 
     model->discard();
     EXPECT_TRUE(std::filesystem::exists(path));
     model->startSession(path);
-    model->recordedInto(path);
+    auto made = IdentifiedFile::open(path);
+    ASSERT_TRUE(made);
+    model->recordedInto(*made);
     model->discard();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(model->elapsedTimer);
     time.advance(2);
     EXPECT_TRUE(clockTexts.empty());
+}
+
+// Another program moves the new recording away, deletes it or puts a file of its own at its name: a
+// discard leaves whatever stands there, and the recording moved away, as they are, and says so.
+TEST_F(RecordingViewModelTest, DiscardingANewRecordingTakenAwayLeavesWhatStandsAtItsName) {
+    const struct {
+        std::string name;
+        bool replaced, moved;
+        std::string line;
+    } cases[] = {
+        {"moved away and replaced", true, true,
+         "was replaced by another file while it was being recorded; that file is left as it is"},
+        {"deleted and replaced", true, false,
+         "was replaced by another file while it was being recorded; that file is left as it is"},
+        {"moved away", false, true, "was moved away while it was being recorded; nothing was removed"},
+        {"deleted", false, false, "was deleted while it was being recorded; nothing was removed"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        ConsoleCapture console;
+        model = std::make_shared<RecordingViewModel>();
+        const std::string path = reserve();
+        model->startSession(path);
+        write(path, "the recording");
+        auto made = IdentifiedFile::open(path);
+        ASSERT_TRUE(made);
+        model->recordedInto(*made);
+        const std::string movedTo = documents() + "/moved.mp3";
+        if (item.moved)
+            std::filesystem::rename(path, movedTo);
+        else
+            std::filesystem::remove(path);
+        if (item.replaced) write(path, "another program's");
+        model->discard();
+        EXPECT_TRUE(console.contains(lastPathComponent(path) + " " + item.line));
+        const auto contents = [](const std::string& file) {
+            const auto bytes = fileBytes(file);
+            return std::string(bytes.begin(), bytes.end());
+        };
+        if (item.replaced) {
+            EXPECT_EQ(contents(path), "another program's");
+        }
+        if (item.moved) {
+            EXPECT_EQ(contents(movedTo), "the recording");
+        }
+        std::filesystem::remove(path);
+        std::filesystem::remove(movedTo);
+    }
 }
 
 TEST_F(RecordingViewModelTest, DiscardingAContinuationCutsTheFileBackToWhatItWas) {

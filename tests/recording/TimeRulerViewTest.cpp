@@ -1,8 +1,11 @@
 #include "recording/TimeRulerView.h"
 
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIScrollView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +102,38 @@ TEST(TimeRulerViewTest, AContinuedRecordingOfUnknownLengthCountsFromZero) {
     ruler.duration = 5.1;
     ruler.renderTicksIfNeeded();
     EXPECT_EQ(labels(ruler)[0], "00:00");
+}
+
+TEST(TimeRulerViewTest, InAScrollViewOnlyTheSecondsOnShowAreKeptHoweverLongTheRuler) {
+    // A ten-hour recording continued, recorded on for an hour as the screen scrolls its ruler.
+    auto scrollView = std::make_shared<UIScrollView>(CGRectMake(0, 0, 390, 30));
+    auto ruler = std::make_shared<TimeRulerView>(CGRectMake(0, 0, 5000, 30));
+    scrollView->addSubview(ruler);
+    ruler->isContRecord = true;
+    ruler->duration = 36000;
+    ruler->renderTicksIfNeeded();
+    EXPECT_EQ(labels(*ruler).front(), "600:00");
+    std::size_t mostLayers = 0;
+    for (int recorded = 0; recorded <= 3600; ++recorded) {
+        const double offset = std::max(0.0, recorded * 100.0 - 195);
+        scrollView->setContentOffset(CGPoint{offset, 0});
+        ruler->duration = recorded + 5;
+        ruler->renderTicksIfNeeded();
+        mostLayers = std::max(mostLayers, ruler->layer().sublayers().size());
+        // Every second whose tick is on show is drawn, with its own label.
+        const int firstShown = static_cast<int>(std::ceil(offset / 100));
+        const int lastShown = std::min(recorded + 5, static_cast<int>((offset + 390) / 100));
+        ASSERT_LE(ruler->firstKeptSecond(), firstShown) << recorded;
+        ASSERT_GE(ruler->lastRenderedSecond, lastShown) << recorded;
+        const auto index = static_cast<std::size_t>(lastShown - ruler->firstKeptSecond());
+        ASSERT_EQ(ruler->labelLayers.size(), ruler->tickLayers.size());
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%02d:%02d", (36000 + lastShown) / 60,
+                      (36000 + lastShown) % 60);
+        ASSERT_EQ(ruler->labelLayers[index]->string, expected) << recorded;
+        ASSERT_EQ(ruler->tickLayers[index]->path.subpaths().front().points.front().x, 100.0 * lastShown);
+    }
+    EXPECT_LE(mostLayers, 2u * 20) << "two layers a second, for the seconds on show and a few beside them";
 }
 
 TEST(TimeRulerViewTest, ATabletRulerRunsAt150PointsASecond) {

@@ -241,7 +241,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, WithoutAPathTheFileIsNamedAfterTheSe
     const auto before =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    recordTone(testSampleRate / 4);
+    recordTone(testSampleRate / 2);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(documents()))
         if (entry.is_regular_file()) names.push_back(entry.path().filename());
@@ -307,13 +307,68 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseAndStopPutTheWholeFileOnTheDisk
     }
 }
 
+// Paused, another program moves the recording away, deletes it or puts a file of its own at its name: the
+// next segment goes into no other file, nor makes a new one there, and says what became of it. So for a
+// new recording and for one continued.
+TEST_F(VQMp3RecordingClientConcurrencyTest, ASegmentAfterAPauseGoesOnlyIntoTheFileTheVisitRecordedInto) {
+    const struct {
+        std::string name;
+        bool continued, moved, replaced;
+        std::string says;
+    } cases[] = {
+        {"new, moved away and replaced", false, true, true,
+         "was replaced by another file while it was being recorded; that file is left as it is"},
+        {"new, deleted", false, false, false, "was deleted while it was being recorded"},
+        {"continued, moved away", true, true, false, "was moved away while it was being recorded"},
+        {"continued, deleted and replaced", true, false, true,
+         "was replaced by another file while it was being recorded; that file is left as it is"},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = documents() + "/visit" + std::to_string(++number) + ".mp3";
+        if (item.continued) makeImportedMp3(path, testSampleRate, 1, "-b 32");
+        client.setCurrentMp3File(path);
+        recordTone(testSampleRate / 2);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const std::string movedTo = documents() + "/moved" + std::to_string(number) + ".mp3";
+        if (item.moved)
+            std::filesystem::rename(path, movedTo);
+        else
+            std::filesystem::remove(path);
+        if (item.replaced) std::ofstream(path) << "another program's";
+        const auto otherBefore = item.replaced ? fileBytes(path) : std::vector<std::uint8_t>{};
+        const auto movedBefore = item.moved ? fileBytes(movedTo) : std::vector<std::uint8_t>{};
+
+        useInput(endlessFastTone());
+        auto started = client.start();
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().localizedDescription,
+                  "visit" + std::to_string(number) + ".mp3 " + item.says);
+        EXPECT_FALSE(client.recorder().isRecording());
+        bool refused = false;
+        client.startWhenOpen([&](Result<void> outcome) { refused = !outcome.ok(); });
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(client.recorder().isRecording());
+        if (item.replaced) {
+            EXPECT_EQ(fileBytes(path), otherBefore);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "nothing new at its name";
+        }
+        if (item.moved) {
+            EXPECT_EQ(fileBytes(movedTo), movedBefore);
+        }
+        client.stop();
+    }
+}
+
 TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) {
     const std::string path = documents() + "/idle.mp3";
     client.setCurrentMp3File(path);
     client.pause();
     client.stop();
     EXPECT_FALSE(std::filesystem::exists(path));
-    recordTone(testSampleRate / 4);
+    recordTone(testSampleRate / 2);
     const auto recorded = fileBytes(path);
     client.pause();
     client.stop();
@@ -323,7 +378,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseOrStopWhileIdleChangesNothing) 
 TEST_F(VQMp3RecordingClientConcurrencyTest, HundredStartPauseCyclesMakeOneDecodableFile) {
     const std::string path = documents() + "/cycles.mp3";
     client.setCurrentMp3File(path);
-    recordTone(testSampleRate / 4);
+    recordTone(testSampleRate / 2);
     std::uintmax_t size = std::filesystem::file_size(path);
     for (int cycle = 0; cycle < 100; ++cycle) {
         // Most segments pause at once, with whatever sound they got, often none on a busy machine; every

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/security/Keychain.h"
 #include "shared/ServiceConfiguration.h"
 
@@ -17,6 +18,8 @@ void resetDataFolder(const std::string& home) {
     NSUserDefaults::resetStandardUserDefaults();
     Keychain::resetShared();
     reloadServiceConfiguration();
+    // A device that ran before (and quit) asked the process to end.
+    TerminationRequest::withdrawForTesting();
 }
 } // namespace
 

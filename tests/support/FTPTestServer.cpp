@@ -46,6 +46,12 @@ std::string unescaped(const std::string& text) {
             continue;
         }
         const char code = text[++index];
+        if (code == 'x' && index + 2 < text.size()) {
+            // A byte of a name that is not UTF-8.
+            plain.push_back(static_cast<char>(std::stoi(text.substr(index + 1, 2), nullptr, 16)));
+            index += 2;
+            continue;
+        }
         plain.push_back(code == 't' ? '\t' : code == 'r' ? '\r' : code == 'n' ? '\n' : code);
     }
     return plain;
@@ -152,6 +158,14 @@ std::vector<FTPRequestRecord> FTPTestServer::allRequests() const {
     return records;
 }
 
+bool FTPTestServer::heardUnanswered(const std::string& command) const {
+    std::ifstream log(control_.file("server.log"));
+    std::string line;
+    while (std::getline(log, line))
+        if (line == "SILENT\t" + command) return true;
+    return false;
+}
+
 std::vector<FTPRequestRecord> FTPTestServer::requests() const {
     auto records = allRequests();
     records.erase(records.begin(),
@@ -194,6 +208,10 @@ void FTPTestServer::holdAnswer(const std::string& command) {
 
 void FTPTestServer::cutDataMidway(const std::string& command) {
     writeFile(control_.file("answers/" + command), "cut");
+}
+
+void FTPTestServer::listWithoutEnd() {
+    writeFile(control_.file("answers/LIST"), "endless");
 }
 
 void FTPTestServer::answerNormally(const std::string& command) {

@@ -16,14 +16,15 @@ struct FTPTestUser {
 struct FTPRequestRecord {
     std::string user;    // "" before USER
     std::string command; // "USER", "LIST", "RETR", "STOR", "MKD", "DELE", "RMD", ...
-    std::string path;    // the absolute path on the server for commands on paths, else the argument
-    std::string reply;   // the final reply code, "226", "550", ...
+    std::string path;  // the absolute path on the server for commands on paths (its bytes), else the argument
+    std::string reply; // the final reply code, "226", "550", ...
 
     bool operator==(const FTPRequestRecord&) const = default;
 };
 
 // A real FTP server (pyftpdlib, tests/support/ftp_test_server.py) on 127.0.0.1 at a port the system picks,
-// serving a fresh temporary folder, for as long as the object lives. Every user shares that folder:
+// serving a fresh temporary folder, for as long as the object lives. Names keep their bytes, UTF-8 or not,
+// in commands, listings and replies. Every user shares that folder:
 // writer (full rights), reader (list and fetch only), oddPassword (full rights, a password holding "@",
 // ":" and "/"), and anonymous (list and fetch, or full rights).
 class FTPTestServer {
@@ -63,8 +64,13 @@ class FTPTestServer {
     // first bytes of a file received) and a 426 reply.
     void answerWith(const std::string& command, const std::string& reply);
     void neverAnswer(const std::string& command);
+    // True once a command set to neverAnswer has come (and gone unanswered).
+    bool heardUnanswered(const std::string& command) const;
     void holdAnswer(const std::string& command);
     void cutDataMidway(const std::string& command);
+    // Every LIST from now on never ends: line after line of made-up files, until the client closes the
+    // data connection (60 s at most), until answerNormally("LIST").
+    void listWithoutEnd();
     void answerNormally(const std::string& command);
 
     // Ends the server; connections are refused from then on.

@@ -26,6 +26,9 @@ std::vector<HostileCase> buildHostileAnswerTable() {
             for (const HostileAnswer answer : downloadsOnly)
                 add(step, answer);
     }
+
+    // Listings only.
+    add(RoadStep::Listing, HostileAnswer::ListingWithoutEnd);
     return table;
 }
 
@@ -54,6 +57,8 @@ std::string hostileAnswerName(HostileAnswer answer) {
         return "LongerThanListed";
     case HostileAnswer::SizeRefused:
         return "SizeRefused";
+    case HostileAnswer::ListingWithoutEnd:
+        return "ListingWithoutEnd";
     }
     return "?";
 }
@@ -83,6 +88,10 @@ void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outco
     EXPECT_TRUE(outcome.failureTold) << hostileCase.name << ": the failure was not told" << told;
     EXPECT_FALSE(outcome.keptOrReportedDone)
         << hostileCase.name << ": something was kept or reported done" << told;
+    if (hostileCase.answer == HostileAnswer::ListingWithoutEnd) {
+        EXPECT_NE(outcome.told.find(ListingCount::passedTextStart), std::string::npos)
+            << hostileCase.name << ": not told as ended at the listing cap" << told;
+    }
 }
 
 std::optional<std::string> httpRoadNotApplicable(const HostileCase& hostileCase) {
@@ -103,10 +112,12 @@ HostileLimits::HostileLimits() {
     answerSeconds_ = previous.answerSeconds;
     transferWindowSeconds_ = previous.transferWindowSeconds;
     transferMinimumBytes_ = previous.transferMinimumBytes;
+    listingLimit_ = ListingLimit::setCurrent({listingBytes, listingEntries, listingPages});
 }
 
 HostileLimits::~HostileLimits() {
     HTTPStallLimits::setCurrent({answerSeconds_, transferWindowSeconds_, transferMinimumBytes_});
+    ListingLimit::setCurrent(listingLimit_);
 }
 
 bool stepEndsWithinLimit(const std::function<bool()>& waitForEnd) {
@@ -144,6 +155,9 @@ void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutS
         server.setHostileManner(HostileManner::longerBody);
         break;
     case HostileAnswer::SizeRefused:
+        break;
+    case HostileAnswer::ListingWithoutEnd:
+        server.setHostileManner(HostileManner::bodyWithoutEnd);
         break;
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/kits/ListingLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -21,6 +24,9 @@ enum class HostileAnswer {
     NoLengthCutShort,    // a download without a length that ends before the size the listing gave
     LongerThanListed,    // a download with more bytes than the listing gave
     SizeRefused,         // the server refuses to tell the size (FTP SIZE)
+
+    // Listings only.
+    ListingWithoutEnd, // a listing that never ends: ended at the listing cap, told
 };
 
 enum class RoadStep { Upload, Download, Listing, NewFolder, Delete, Rename };
@@ -32,7 +38,7 @@ struct HostileCase {
 };
 
 // Every step with each answer that concerns all steps; downloads also with the answers only a download
-// can get.
+// can get; listings with the answers only a listing can get.
 const std::vector<HostileCase>& hostileAnswerTable();
 
 std::string hostileAnswerName(HostileAnswer answer);
@@ -47,7 +53,7 @@ struct HostileOutcome {
 };
 
 // The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
-// limit.
+// limit. A listing without end is told as ended at the listing cap.
 void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome);
 
 // The reason an HTTP road gives for a case it cannot meet whatever its steps (FTP's SIZE refused), or none.
@@ -61,7 +67,8 @@ struct HostileCaseName {
 void PrintTo(const HostileCase& hostileCase, std::ostream* out);
 
 // The limits every cell waits on, lowered for the cell's life so no case waits out a real limit: the HTTP
-// core's answer and transfer limits (HTTPStallLimits). A cell's step must end within endSeconds().
+// core's answer and transfer limits (HTTPStallLimits) and the listing cap (ListingLimit). A cell's step
+// must end within endSeconds().
 class HostileLimits {
   public:
     HostileLimits();
@@ -74,10 +81,16 @@ class HostileLimits {
     // How long a cell may wait for its step to end: the lowered limit with room for a loaded machine.
     static constexpr double endSeconds = 15;
 
+    // The lowered listing cap.
+    static constexpr std::uint64_t listingBytes = 256 * 1024;
+    static constexpr std::uint64_t listingEntries = 500;
+    static constexpr std::uint64_t listingPages = 20;
+
   private:
     double answerSeconds_;
     double transferWindowSeconds_;
     long long transferMinimumBytes_;
+    ListingLimit listingLimit_;
 };
 
 // Runs a bounded wait for the step's end; whether it ended, within endSeconds of real time.
@@ -87,7 +100,8 @@ class LocalHTTPServer;
 
 // Makes a local server answer every request from now on as the case's answer says: a 302 to
 // "/elsewhere/" (redirectLocation when given), "102 Processing" without end, 409, 502, the body cut
-// halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be.
+// halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be, a body
+// that never ends (a listing without end).
 // SizeRefused changes nothing (HTTP has no size request).
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
                  const std::string& redirectLocation = "");

@@ -15,6 +15,8 @@ class ManualTime {
     ManualTime& operator=(const ManualTime&) = delete;
 
     void advance(TimeInterval seconds);
+    // Moves time on without running anything, as a process that was stopped finds it moved on.
+    void jump(TimeInterval seconds) { clock_->setNow(clock_->now() + seconds); }
     TimeInterval now() const { return clock_->now(); }
 
   private:

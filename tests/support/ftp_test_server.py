@@ -8,8 +8,12 @@ listings), "users" (name, password, permissions) and "anonymousPermissions" ("" 
 Prints the port on the first line of stdout. Besides pyftpdlib's own debug lines, the log gets one
 line per command once its final reply is sent:
     REQUEST<TAB>user<TAB>COMMAND<TAB>path or argument<TAB>reply code
-where a path is the absolute path on the server (the password of PASS is never written).
-A file in "listings" named by the hex of a folder's UTF-8 path holds bytes that a LIST of that folder
+where a path is the absolute path on the server (the password of PASS is never written), its bytes
+that are not UTF-8 written as \\xNN.
+
+Names keep their bytes both ways, as on a file system of byte names: a command's path that is not UTF-8
+names exactly those bytes, and listings and replies send a name's bytes as they are on disk.
+A file in "listings" named by the hex of a folder's path bytes holds bytes that a LIST of that folder
 sends instead of the folder's contents; a file of that name plus ".piece" holds a piece size, and the
 bytes then go out in pieces of that size, 5 ms apart.
 
@@ -20,6 +24,8 @@ in capitals, "RETR", "SIZE", ...) makes the server answer that command as the fi
     held              no reply until the file is gone (30 s at most); then the command runs as usual
     cut               the command runs, but its data connection breaks off after the first bytes
                       (half of a file or listing sent, or the first bytes of a file received) with 426
+    endless           (LIST) the listing never ends: line after line of made-up files until the client
+                      goes away (ENDLESS_SECONDS at most)
 """
 import json
 import logging
@@ -33,13 +39,15 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 HOLD_SECONDS = 30
+ENDLESS_SECONDS = 60
 PATH_COMMANDS = {"CWD", "XCWD", "LIST", "NLST", "MLSD", "MLST", "RETR", "STOR", "STOU", "APPE", "DELE",
                  "RMD", "XRMD", "MKD", "XMKD", "SIZE", "MDTM", "RNFR", "RNTO", "STAT"}
 
 
 def escaped(text):
-    return (text.replace("\\", "\\\\").replace("\t", "\\t").replace("\r", "\\r")
+    text = (text.replace("\\", "\\\\").replace("\t", "\\t").replace("\r", "\\r")
             .replace("\n", "\\n"))
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
 
 
 class PiecesProducer:
@@ -73,6 +81,23 @@ class CutProducer:
         raise ConnectionAbortedError("cut by the test")
 
 
+class EndlessListingProducer:
+    """Listing lines of made-up files, batch after batch, until the client goes away or time is up."""
+
+    def __init__(self):
+        self.started = time.monotonic()
+        self.count = 0
+
+    def more(self):
+        if time.monotonic() - self.started > ENDLESS_SECONDS:
+            return b""
+        lines = []
+        for _ in range(512):
+            self.count += 1
+            lines.append(b"-rw-r--r--   1 owner    group    12 Jan 02 10:00 take%09d.mp3\r\n" % self.count)
+        return b"".join(lines)
+
+
 class CuttingDTPHandler(DTPHandler):
     """Breaks a file being received off after its first bytes when the command is to be cut."""
 
@@ -85,6 +110,7 @@ class CuttingDTPHandler(DTPHandler):
 
 
 class RecordingHandler(FTPHandler):
+    unicode_errors = "surrogateescape"
     listings = None
     answers = None
     _request = None
@@ -126,6 +152,10 @@ class RecordingHandler(FTPHandler):
         self._request = (cmd, path)
         super().pre_process_command(line, cmd, arg)
 
+    def push(self, s):
+        # A reply may name a path whose bytes are not UTF-8.
+        super(FTPHandler, self).push(s.encode("utf8", self.unicode_errors))
+
     def respond(self, resp, logfun=logging.debug):
         if self._request is not None and not resp.startswith("1"):
             command, path = self._request
@@ -143,8 +173,11 @@ class RecordingHandler(FTPHandler):
         return file
 
     def ftp_LIST(self, path):
+        if self.hostile_answer("LIST") == "endless":
+            self.push_dtp_data(EndlessListingProducer(), isproducer=True, cmd="LIST")
+            return path
         folder = self.fs.fs2ftp(path)
-        fixed = os.path.join(self.listings, folder.encode("utf-8").hex())
+        fixed = os.path.join(self.listings, folder.encode("utf-8", "surrogateescape").hex())
         if not os.path.isfile(fixed) and not self.cut_data:
             return super().ftp_LIST(path)
         if os.path.isfile(fixed):
@@ -170,7 +203,8 @@ class RecordingHandler(FTPHandler):
 def main():
     with open(sys.argv[1]) as file:
         config = json.load(file)
-    logging.basicConfig(filename=config["log"], level=logging.DEBUG, format="%(message)s")
+    logging.basicConfig(filename=config["log"], level=logging.DEBUG, format="%(message)s",
+                        encoding="utf-8", errors="backslashreplace")
     warnings.simplefilter("ignore")  # write rights for anonymous are wanted here
     authorizer = DummyAuthorizer()
     for user in config["users"]:

@@ -16,7 +16,8 @@ no longer holds the request (30 s at most), then goes as the file then says.
 "delivery" is how the answer is sent: "whole" (the default); "interimWithoutEnd" ("102 Processing" every
 50 ms and never a final answer, until the client hangs up or 30 s pass); "cutMidBody" (the whole length
 promised, half the body sent, then the connection closed; an empty body is sent as 200 promising 2 KB);
-"noLength" (no length, the first "sentBytes" bytes of the body, then the connection closed).
+"noLength" (no length, the first "sentBytes" bytes of the body, then the connection closed); "withoutEnd"
+(no length, the body sent again and again, until the client hangs up or 30 s pass).
 A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
 whose method and target (path and query as sent) match, "*" matching anything, is sent after "delay"
 seconds; without one: PROPFIND 207 listing the requested folder alone, PUT and MKCOL 201, GET 200 with
@@ -206,6 +207,9 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(status)
         for name, value in headers:
             self.send_header(name, value)
+        if kind == "withoutEnd":
+            self.send_without_end(answer or b"x" * 1024)
+            return
         if kind == "noLength":
             self.close_connection = True
             self.send_header("Connection", "close")
@@ -218,6 +222,18 @@ class Handler(BaseHTTPRequestHandler):
             answer = answer[:len(answer) // 2]
         if self.command != "HEAD":
             self.wfile.write(answer)
+
+    def send_without_end(self, answer):
+        self.close_connection = True
+        self.send_header("Connection", "close")
+        self.end_headers()
+        block = answer * max(1, 65536 // len(answer))
+        started = time.monotonic()
+        try:
+            while time.monotonic() - started < HOLD_SECONDS:
+                self.wfile.write(block)
+        except OSError:
+            pass  # the client hung up
 
     def choose_answer(self, settings):
         login = settings.get("login")

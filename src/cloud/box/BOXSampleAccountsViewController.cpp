@@ -101,8 +101,7 @@ BOXSampleAccountsViewController::cellForRowAtIndexPath(UITableView& table, const
 }
 
 std::shared_ptr<UISwipeActionsConfiguration>
-BOXSampleAccountsViewController::trailingSwipeActionsConfigurationForRowAtIndexPath(
-    UITableView&, const IndexPath& indexPath) {
+BOXSampleAccountsViewController::editActionsForRowAtIndexPath(UITableView&, const IndexPath& indexPath) {
     std::weak_ptr<BOXSampleAccountsViewController> weak = sharedAs<BOXSampleAccountsViewController>();
     const BOXUser user = users.at(static_cast<std::size_t>(indexPath.row));
     auto logOut = UIContextualAction::contextualActionWithStyle(

@@ -39,8 +39,14 @@ class BOXSampleAccountsViewController : public UIViewController,
     std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
                                                            const IndexPath& indexPath) override;
     bool canEditRowAtIndexPath(UITableView&, const IndexPath&) override { return true; }
+    // One "Log Out" action: signs the row's account out and takes it off the list.
+    std::shared_ptr<UISwipeActionsConfiguration> editActionsForRowAtIndexPath(UITableView& table,
+                                                                              const IndexPath& indexPath);
     std::shared_ptr<UISwipeActionsConfiguration>
-    trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
+    trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView& table,
+                                                       const IndexPath& indexPath) override {
+        return editActionsForRowAtIndexPath(table, indexPath);
+    }
     void didSelectRowAtIndexPath(UITableView&, const IndexPath& indexPath) override;
 
   private:

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLSession.h"
@@ -85,15 +86,19 @@ void BoxManager::listFolderItems(const std::string& accessToken, const std::stri
         URL::URLWithString(boxAPIAddress("/2.0/folders/" + folderID +
                                          "/items?fields=name,size,created_at,modified_at,type")),
         URLRequestCachePolicy::reloadIgnoringLocalCacheData, 60);
+    auto listing = std::make_shared<ListingCount>();
+    listing->limitAnswer(request);
     // A refused token is renewed once and the folder listed once more.
     BoxAuthManager::shared()->apiExchange().sendWithToken(
         accessToken, request,
-        [completion](const URLRequest& authorized, const AuthorizedExchange<Error>::Refused& refused) {
-            send(authorized, [refused, completion](const std::optional<Data>& data,
-                                                   const std::optional<HTTPURLResponse>& response,
-                                                   const std::optional<Error>& error) {
+        [completion, listing](const URLRequest& authorized,
+                              const AuthorizedExchange<Error>::Refused& refused) {
+            send(authorized, [refused, completion, listing](const std::optional<Data>& data,
+                                                            const std::optional<HTTPURLResponse>& response,
+                                                            const std::optional<Error>& error) {
                 // A listing that broke off is told on the console, as a refused one is by its status.
-                if (error) consoleLog("❌ Listing failed: " + error->localizedDescription);
+                if (error)
+                    consoleLog("❌ Listing failed: " + listing->answerFailure(*error).localizedDescription);
                 if (!response) {
                     completion(std::nullopt);
                     return;
@@ -107,6 +112,11 @@ void BoxManager::listFolderItems(const std::string& accessToken, const std::stri
                 auto page = BoxFolderItems::decode(*data);
                 if (!page) {
                     consoleLog("❌ Decode error: " + page.error().localizedDescription);
+                    completion(std::nullopt);
+                    return;
+                }
+                if (!listing->addPage(data->size(), page->entries().size())) {
+                    consoleLog("❌ Listing failed: " + listing->passedText());
                     completion(std::nullopt);
                     return;
                 }

@@ -37,7 +37,7 @@ class DropBoxFilesVC : public UIViewController, public UITableViewDataSource, pu
 
     // -- hand-over (set before the view loads) --
     void setDropboxViewControllerFileOperationType(int type) { operationType_ = type; }
-    int dropboxViewControllerFileOperationType() const { return operationType_; }
+    int DropboxViewControllerFileOperationType() const { return operationType_; }
     UploadList arrFilesToUpload;
     // Upload: the Dropbox folder that receives uploads (none at the root). Download: the local folder.
     std::optional<std::string> currentpath;

@@ -20,8 +20,10 @@ FTPFailure describeFTPFailure(const std::optional<Error>& streamError) {
         return {"Server is not Reachable", "No FTP server answers at that address and port"};
     case CURLE_OPERATION_TIMEDOUT:
         return {"Server is not Reachable", "The FTP server did not answer in time"};
-    case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_REMOTE_FILE_NOT_FOUND:
+        // libcurl's reading of a 550 to RETR or SIZE: most often the file is not there (any more).
+        return {"File not Found", "The FTP server has no such file, or will not send it"};
+    case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_FTP_COULDNT_RETR_FILE:
         return {"Access Refused", "The FTP server refused this folder or file"};
     default:

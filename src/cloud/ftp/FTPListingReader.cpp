@@ -3,10 +3,20 @@
 #include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
 
 void FTPListingReader::append(const std::uint8_t* bytes, std::size_t length) {
+    if (!count_.addBytes(length)) {
+        pending_.clear();
+        return;
+    }
     pending_.insert(pending_.end(), bytes, bytes + length);
 }
 
+void FTPListingReader::reset() {
+    pending_.clear();
+    count_ = ListingCount();
+}
+
 FTPListingReader::Outcome FTPListingReader::parse(std::vector<FTPListingEntry>& batch, bool listingEnded) {
+    if (count_.passed()) return Outcome::pastLimit;
     if (!listingEnded) return readWholeLines(batch);
     if (pending_.empty()) return Outcome::read;
     pending_.push_back('\n');
@@ -28,7 +38,14 @@ FTPListingReader::Outcome FTPListingReader::readWholeLines(std::vector<FTPListin
             offset = pending_.size();
             break;
         }
-        if (entry) batch.push_back(std::move(*entry));
+        if (entry) {
+            if (!count_.addEntries(1)) {
+                batch.clear();
+                pending_.clear();
+                return Outcome::pastLimit;
+            }
+            batch.push_back(std::move(*entry));
+        }
         offset += static_cast<std::size_t>(used);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -38,6 +55,6 @@ FTPListingReader::Outcome FTPListingReader::readWholeLines(std::vector<FTPListin
 FTPListingEntry entryWithNameReadIn(const FTPListingEntry& entry, NSStringEncoding encoding) {
     if (encoding != NSStringEncoding::utf8) return entry;
     FTPListingEntry copy = entry;
-    copy.name = textFromServerBytes(entry.name);
+    copy.*kCFFTPResourceName = textFromServerBytes(entry.nameBytes);
     return copy;
 }

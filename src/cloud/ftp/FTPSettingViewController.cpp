@@ -199,7 +199,9 @@ void FTPSettingViewController::readListing() {
     }
     if (count > 0) listData.append(buffer, static_cast<std::size_t>(count));
     const auto outcome = parseListData(count == 0);
-    if (outcome == FTPListingReader::Outcome::unreadable) {
+    if (outcome == FTPListingReader::Outcome::pastLimit) {
+        stopReceiveWithStatus(ftpListingPastLimitTitle);
+    } else if (outcome == FTPListingReader::Outcome::unreadable) {
         stopReceiveWithStatus("Listing parse failed");
     } else if (count == 0) {
         stopReceiveWithStatus(std::nullopt);
@@ -226,8 +228,8 @@ void FTPSettingViewController::showIndicator(const std::string&) {
 
 void FTPSettingViewController::addListEntries(const std::vector<FTPListingEntry>& entries) {
     auto& defaults = NSUserDefaults::standardUserDefaults();
-    if (entries.front().owner) {
-        defaults.setString(*entries.front().owner, FTPSettingKey::hostName);
+    if (const auto& owner = entries.front().*kCFFTPResourceOwner) {
+        defaults.setString(*owner, FTPSettingKey::hostName);
     } else {
         defaults.removeObjectForKey(FTPSettingKey::hostName);
     }
@@ -253,7 +255,9 @@ void FTPSettingViewController::receiveDidStopWithStatus(const std::optional<std:
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(!statusText.has_value(), FTPSettingKey::success);
     (void)defaults.synchronize();
-    if (statusText) {
+    if (statusText == ftpListingPastLimitTitle) {
+        presentOkAlert(ftpListingPastLimitTitle, listData.pastLimitText());
+    } else if (statusText) {
         const FTPFailure failure = describeFTPFailure(std::exchange(streamFailure_, std::nullopt));
         presentOkAlert(failure.title, failure.message);
     } else {

@@ -49,6 +49,12 @@ std::string lowercased(std::string text) {
     return text;
 }
 
+// The text of a name (or a location's last part) the server listed: for the screen and for local names.
+// Requests keep the bytes.
+std::string shownName(const std::string& nameBytes) {
+    return textFromServerBytes(nameBytes);
+}
+
 std::string modifiedText(const std::optional<Date>& date) {
     if (!date) return "";
     NSDateFormatter formatter;
@@ -60,11 +66,13 @@ std::string modifiedText(const std::optional<Date>& date) {
 } // namespace
 
 ListController::~ListController() {
-    if (networkStream) {
-        networkStream->setDelegate({});
-        networkStream->close();
-        NetworkManager::sharedInstance().didStopNetworkOperation();
-    }
+    if (!networkStream) return;
+    // Released while a stream runs: the run stops with "Stopped" and no road goes on from it (a partial
+    // download goes with fileStream).
+    isDownloadingFile = false;
+    networkOperation = list;
+    cancelDelayedStarts();
+    stopReceiveWithStatus("Stopped");
 }
 
 // -- life cycle --
@@ -106,7 +114,7 @@ void ListController::viewWillAppear(bool animated) {
     }
     host = NSUserDefaults::standardUserDefaults().stringForKey(FTPSettingKey::hostName).value_or("");
     if (isEditing()) Editing();
-    setTitle(strUrl == storedFTPHost() ? host : lastPathComponent(strUrl));
+    setTitle(strUrl == storedFTPHost() ? host : shownName(lastPathComponent(strUrl)));
 }
 
 void ListController::showLoading() {
@@ -222,6 +230,7 @@ void ListController::readListing() {
     }
     if (count > 0) listData.append(buffer, static_cast<std::size_t>(count));
     const auto outcome = parseListData(count == 0);
+    if (outcome == FTPListingReader::Outcome::pastLimit) return stopListingPastLimit();
     if (outcome == FTPListingReader::Outcome::unreadable || count == 0) {
         // A scanned folder's entries are handled as one whole once its listing has ended; a listing that
         // could not be read to its end counts with the entries read, so that the road goes on.
@@ -378,21 +387,22 @@ std::shared_ptr<UITableViewCell> ListController::cellForRowAtIndexPath(UITableVi
         auto nib = UINib::nibWithNibName("CloudFolder");
         auto cell = nib ? nib->firstViewOfClass<CloudFolder>(this) : nullptr;
         if (!cell) return std::make_shared<UITableViewCell>();
-        cell->title->text = entry->name;
-        cell->subtitle->text = modifiedText(entry->modDate);
+        cell->title->text = entry->*kCFFTPResourceName;
+        cell->subtitle->text = modifiedText(entry->*kCFFTPResourceModDate);
         return cell;
     }
     auto nib = UINib::nibWithNibName("CloudFile");
     auto cell = nib ? nib->firstViewOfClass<CloudFile>(nullptr) : nullptr;
     if (!cell) return std::make_shared<UITableViewCell>();
-    const std::string name = lowercased(entry->name);
+    const std::string name = lowercased(entry->*kCFFTPResourceName);
     cell->title->text = name;
     auto image = CloudUtility::getTheImage(pathExtension(name));
     cell->icon->image = image ? image : UIImage::imageNamed("other");
-    const std::string size = !entry->size                           ? "?"
-                             : entry->type == FTPResourceType::file ? stringForFileSize(*entry->size)
-                                                                    : "-";
-    cell->subtitle->text = modifiedText(entry->modDate) + "  " + size;
+    const auto& listedSize = entry->*kCFFTPResourceSize;
+    std::string size = "?";
+    if (listedSize)
+        size = entry->*kCFFTPResourceType == FTPResourceType::file ? stringForFileSize(*listedSize) : "-";
+    cell->subtitle->text = modifiedText(entry->*kCFFTPResourceModDate) + "  " + size;
     if (inUploadMode()) {
         cell->userInteractionEnabled = false;
         cell->title->enabled = false;
@@ -417,7 +427,7 @@ void ListController::didSelectRowAtIndexPath(UITableView& table, const IndexPath
     table.deselectRowAtIndexPath(indexPath, true);
     if (indexPath.section == 0) {
         auto folder = std::make_shared<ListController>();
-        folder->strUrl = strUrl + "/" + entry->name + "/";
+        folder->strUrl = strUrl + "/" + entry->nameBytes + "/";
         folder->arrUploadFiles = arrUploadFiles;
         if (auto navigation = navigationController()) navigation->pushViewController(folder, true);
         return;
@@ -581,7 +591,7 @@ void ListController::didDismissWithButtonIndex(UIAlertView& alertView, int butto
         count = 0;
         const auto entry = *std::exchange(downloadEntry, std::nullopt);
         FTPProgressDisplay::showDeterminate(appDelegate.get(), "Download Progress", entry.name);
-        downloadwithFileName(entry.name, strUrl + "/", listedFileSize(entry), documentsPath());
+        downloadwithFileName(entry.nameBytes, strUrl + "/", listedFileSize(entry), documentsPath());
         return;
     }
     if (&alertView == alertAddFolder.get()) {
@@ -621,18 +631,18 @@ void ListController::startDownload(std::int64_t index) {
     ++count;
     if (entry.type == FTPResourceType::file) {
         networkOperation = downloadSelected;
-        downloadwithFileName(entry.name, strUrl + "/", listedFileSize(entry), documentsPath());
+        downloadwithFileName(entry.nameBytes, strUrl + "/", listedFileSize(entry), documentsPath());
         return;
     }
     const auto localFolder = landingPath(documentsPath(), entry.name);
-    if (entry.type == FTPResourceType::link || !isPlainName(entry.name) || !localFolder) {
+    if (entry.type == FTPResourceType::link || !isPlainName(entry.nameBytes) || !localFolder) {
         // Links are not followed; a name that is no plain name has no place in the documents folder.
-        if (!isPlainName(entry.name)) consoleLog("Not downloaded: a folder without a usable name");
+        if (!isPlainName(entry.nameBytes)) consoleLog("Not downloaded: a folder without a usable name");
         startDownload(count);
         return;
     }
     networkOperation = downloadScan;
-    folderUrl = mainFolder = strUrl + "/" + entry.name + "/";
+    folderUrl = mainFolder = strUrl + "/" + entry.nameBytes + "/";
     folderPath = *localFolder;
     arrBackUpFolder = {TreeFolder{folderUrl, folderPath}};
     arrScannigFolder.clear();
@@ -650,7 +660,7 @@ void ListController::creteFolder() {
 void ListController::downloadwithFileName(const std::string& name, const std::string& folderLocation,
                                           std::optional<std::uint64_t> size, const std::string& localFolder) {
     isDownloadingFile = true;
-    downloadingName = name;
+    downloadingName = shownName(name);
     length = static_cast<double>(size.value_or(0));
     dataLength = 0;
     declaredSize_ = DeclaredSize::ofOptional(size);
@@ -661,7 +671,7 @@ void ListController::startReceiveingFile(const std::string& folderLocation, cons
                                          const std::string& localFolder) {
     const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, name,
                                                                        NetworkManager::EntryKind::file);
-    auto file = url ? FTPDownloadFile::create(localFolder, name, declaredSize_)
+    auto file = url ? FTPDownloadFile::create(localFolder, shownName(name), declaredSize_)
                     : Result<FTPDownloadFile>(Error{"no URL"});
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
@@ -774,10 +784,10 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
     for (const auto& entry : entries) {
         if (entry.name.empty() || entry.name.front() == '.') continue;
         // Links are never entered or fetched: one to ".." would make the walk endless.
-        if (entry.type == FTPResourceType::link || !isPlainName(entry.name)) continue;
+        if (entry.type == FTPResourceType::link || !isPlainName(entry.nameBytes)) continue;
         if (entry.type == FTPResourceType::file) {
             arrScannigFolder.push_back(
-                QueuedFile{listedFileSize(entry), location, entry.name, scanned.localFolder});
+                QueuedFile{listedFileSize(entry), location, entry.nameBytes, scanned.localFolder});
             continue;
         }
         const auto localFolder = landingPath(scanned.localFolder, entry.name);
@@ -787,7 +797,8 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
             return;
         }
         makeLocalFolder(*localFolder);
-        arrBackUpFolder.push_back(TreeFolder{location + entry.name + "/", *localFolder, scanned.level + 1});
+        arrBackUpFolder.push_back(
+            TreeFolder{location + entry.nameBytes + "/", *localFolder, scanned.level + 1});
     }
     if (!arrBackUpFolder.empty()) {
         folderUrl = arrBackUpFolder.back().location;
@@ -824,6 +835,10 @@ void ListController::removeEmptyFoldersMade() {
 }
 
 void ListController::stopTooDeepDownload() {
+    stopTreeDownload("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
+}
+
+void ListController::stopTreeDownload(const std::string& reason) {
     cancelDelayedStarts();
     arrBackUpFolder.clear();
     arrScannigFolder.clear();
@@ -831,8 +846,25 @@ void ListController::stopTooDeepDownload() {
     removeEmptyFoldersMade();
     // Told with the road's other failures, in the one alert at its end.
     downloadingName = lastPathComponent(folderPath);
-    noteDownloadFailure("it holds folders more than " + std::to_string(deepestTreeLevel) + " levels deep");
+    noteDownloadFailure(reason);
     endDownloadRoad();
+}
+
+void ListController::stopListingPastLimit() {
+    const std::string told = listData.pastLimitText();
+    const auto operation = networkOperation;
+    scannedEntries_.clear();
+    stopReceiveWithStatus(ftpListingPastLimitTitle);
+    consoleLog("FTP listing of " + listingLocation() + " ended: " + told);
+    if (operation == downloadScan) return stopTreeDownload(told);
+    if (operation == deleteScan)
+        return stopTreeDeletion(ftpListingPastLimitTitle,
+                                "\"" + shownName(path) + "\" was not deleted completely. " + told);
+    // Rows of a listing cut short are not shown as if they were the folder.
+    arrDictFolder.clear();
+    arrDictFiles.clear();
+    tableView->reloadData();
+    presentOkAlert(ftpListingPastLimitTitle, told);
 }
 
 void ListController::startDownloadingFolders(std::int64_t index) {
@@ -913,7 +945,7 @@ bool ListController::removeEntryFromTheFtp(const std::string& folderLocation, co
     const auto kind = entry.type == FTPResourceType::file || entry.type == FTPResourceType::link
                           ? NetworkManager::EntryKind::file
                           : NetworkManager::EntryKind::folder;
-    const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, entry.name, kind);
+    const auto url = NetworkManager::sharedInstance().smartURLForEntry(folderLocation, entry.nameBytes, kind);
     return url && CFURLDestroyResource(*url, storedFTPCredentials());
 }
 
@@ -931,8 +963,8 @@ void ListController::startRemovingFiles() {
         if (!isFolder) {
             // Told at the road's end with the folders that stay: the server still has it.
             undeletedNames_.push_back(entry.name);
-        } else if (isPlainName(entry.name)) {
-            arrUndeletedFolder.push_back(strUrl + "/" + entry.name + "/");
+        } else if (isPlainName(entry.nameBytes)) {
+            arrUndeletedFolder.push_back(strUrl + "/" + entry.nameBytes + "/");
         }
     }
     if (arrUndeletedFolder.empty()) {
@@ -960,12 +992,12 @@ void ListController::getThelistOfTheFolder(const std::vector<FTPListingEntry>& e
     const std::string location = collapsingDoubledSlashes(folderUrl);
     bool pushed = false;
     for (const auto& entry : entries) {
-        if (entry.name.empty() || entry.name.front() == '.' || !isPlainName(entry.name)) continue;
+        if (entry.name.empty() || entry.name.front() == '.' || !isPlainName(entry.nameBytes)) continue;
         if (entry.type == FTPResourceType::file || entry.type == FTPResourceType::link) {
             (void)removeEntryFromTheFtp(location, entry);
             continue;
         }
-        const std::string child = location + entry.name + "/";
+        const std::string child = location + entry.nameBytes + "/";
         if (removeFileFromTheFtp(child)) continue;
         if (scannedFolders_.count(child)) {
             // Scanned already and still not removable (no rights): the road does not come back to it.
@@ -981,7 +1013,7 @@ void ListController::getThelistOfTheFolder(const std::vector<FTPListingEntry>& e
     }
     if (!pushed && !arrScanningFiles.empty() && arrScanningFiles.back() == location) {
         if (!removeFileFromTheFtp(location))
-            undeletedNames_.push_back(lastPathComponent(location.substr(0, location.size() - 1)));
+            undeletedNames_.push_back(shownName(lastPathComponent(location.substr(0, location.size() - 1))));
         arrScanningFiles.pop_back();
     }
     continueDeleteScan();
@@ -996,7 +1028,7 @@ void ListController::continueDeleteScan() {
         startAfter(deleteScanDelay, [](ListController& screen) { screen.startReceive(); });
         return;
     }
-    if (!removeFileFromTheFtp(strUrl + "/" + path + "/")) undeletedNames_.push_back(path);
+    if (!removeFileFromTheFtp(strUrl + "/" + path + "/")) undeletedNames_.push_back(shownName(path));
     if (temp < static_cast<std::int64_t>(arrUndeletedFolder.size())) {
         FTPProgressDisplay::hide(appDelegate.get());
         view()->userInteractionEnabled = true;
@@ -1008,15 +1040,19 @@ void ListController::continueDeleteScan() {
 }
 
 void ListController::stopTooDeepDeletion() {
+    stopTreeDeletion("Folder too deep", "\"" + shownName(path) + "\" holds folders more than " +
+                                            std::to_string(deepestTreeLevel) +
+                                            " levels deep; it was not deleted completely.");
+}
+
+void ListController::stopTreeDeletion(const std::string& title, const std::string& message) {
     cancelDelayedStarts();
     arrScanningFiles.clear();
     // The other selected folders are left as they are.
     temp = static_cast<std::int64_t>(arrUndeletedFolder.size());
-    undeletedNames_.push_back(path);
+    undeletedNames_.push_back(shownName(path));
     deletionTold_ = true;
-    presentOkAlert("Folder too deep", "\"" + path + "\" holds folders more than " +
-                                          std::to_string(deepestTreeLevel) +
-                                          " levels deep; it was not deleted completely.");
+    presentOkAlert(title, message);
     endDeleteRoad();
 }
 

@@ -42,6 +42,9 @@ class AppServices;
 // or a swiped row, folders emptied depth first (state 4); the upload of arrUploadFiles into the folder
 // shown, one file after another, after which the browser closes. Tree roads never enter links, local paths
 // never leave the documents folder, and a download lands under a free name without replacing anything.
+// Every request names an entry by the bytes the server listed (FTPListingEntry::nameBytes), and locations
+// (strUrl, the folders of the roads) are built of those bytes; the text of a name is for the screen and the
+// local name only, so two names that show alike each stay themselves.
 // Nib "ListController" (FTPScreenNibs.h): the table, the edit-mode buttons and the toolbar.
 //
 // Every stream run ends with a status; no status is success. "Stream open error" stores "ftpSuccess"
@@ -60,6 +63,7 @@ class ListController : public UIViewController,
     enum Operation : std::int32_t { list = 0, downloadSelected = 1, deleteScan = 4, downloadScan = 5 };
 
     ListController() : UIViewController("ListController") {}
+    // A stream still running is stopped with "Stopped"; nothing follows from it.
     ~ListController() override;
 
     // -- hand-over (set before the view loads) --
@@ -127,7 +131,7 @@ class ListController : public UIViewController,
     struct QueuedFile {
         std::optional<std::uint64_t> fileSize;
         std::string folder;      // the location of the file's folder on the server, ending in "/"
-        std::string name;        // the file's name there
+        std::string name;        // the file's name there, as the server listed it
         std::string localFolder; // where it goes, inside folderPath
     };
     struct TreeFolder {
@@ -160,9 +164,10 @@ class ListController : public UIViewController,
 
     void btnDownloadClicked();
     void startDownload(std::int64_t index);
-    // Fetches the file of that name in the folder at folderLocation into localFolder; size is what the
-    // listing gave the regular file, the size it is kept at (landDownload): a file that changed since it
-    // was listed is refused and told, and listing again brings its new size.
+    // Fetches the file of that name (the bytes listed) in the folder at folderLocation into localFolder,
+    // where it takes the name's text; size is what the listing gave the regular file, the size it is kept
+    // at (landDownload): a file that changed since it was listed is refused and told, and listing again
+    // brings its new size.
     void downloadwithFileName(const std::string& name, const std::string& folderLocation,
                               std::optional<std::uint64_t> size, const std::string& localFolder);
     // Opens the local file and the read stream of one file: the location is its folder's location and
@@ -271,6 +276,13 @@ class ListController : public UIViewController,
     // the download removes the empty folders it made.
     void stopTooDeepDownload();
     void stopTooDeepDeletion();
+    // Ends a tree download, told with the road's other failures under the folder's name; ends a tree
+    // deletion with that alert, the other selected folders left as they are.
+    void stopTreeDownload(const std::string& reason);
+    void stopTreeDeletion(const std::string& title, const std::string& message);
+    // A listing past the listing cap ends, and with it the road that asked for it (a tree download or
+    // deletion), told.
+    void stopListingPastLimit();
     // Makes the local folder of a tree download, noting it when it is new.
     void makeLocalFolder(const std::string& folder);
     void removeEmptyFoldersMade();

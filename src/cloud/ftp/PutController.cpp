@@ -31,11 +31,8 @@ long readSome(int fd, std::uint8_t* bytes, std::size_t length) {
 } // namespace
 
 PutController::~PutController() {
-    if (networkStream) {
-        networkStream->setDelegate({});
-        networkStream->close();
-        NetworkManager::sharedInstance().didStopNetworkOperation();
-    }
+    // Released while a put runs.
+    if (networkStream) stopSendWithStatus("Stopped");
 }
 
 std::optional<std::string> PutController::pictureForTag(int tag) {

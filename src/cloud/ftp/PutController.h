@@ -25,6 +25,7 @@
 class PutController : public UIViewController, public UITextFieldDelegate, public NSStreamDelegate {
   public:
     PutController() : UIViewController("PutController") {}
+    // A put still running is stopped with "Stopped".
     ~PutController() override;
 
     // -- outlets, wired by the nib --

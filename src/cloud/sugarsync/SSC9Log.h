@@ -2,6 +2,7 @@
 
 #include "cloud/sugarsync/SugarSyncError.h"
 
+#include <exception>
 #include <string_view>
 
 // The SugarSync client's logger. Its output is switched off: every call writes nothing, so nothing the
@@ -13,4 +14,5 @@ class SSC9Log {
     static void enter() {}
     static void exit() {}
     static void log(std::string_view, const SugarSyncError&) {}
+    static void log(std::string_view, const std::exception&) {}
 };

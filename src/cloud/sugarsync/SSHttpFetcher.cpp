@@ -96,6 +96,7 @@ void SSHttpFetcher::createRequestForMethod(const std::string& method, std::optio
         request_.setValue(value, name);
     request_.httpMethod = method;
     request_.httpBody = std::move(body);
+    request_.maximumAnswerBytes = maximumAnswerBytes_;
     completionHandler_ = std::move(completionHandler);
     data_ = Data();
     received_ = 0;

@@ -41,6 +41,8 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
 
     // A later value for the same name replaces the earlier one.
     void setHeaderValue(const std::string& value, const std::string& forKey);
+    // A lower cap on the answer's body than the exchange's own (a listing's bytes left).
+    void setMaximumAnswerBytes(std::size_t bytes) { maximumAnswerBytes_ = bytes; }
 
     void post(const std::string& text, CompletionHandler completionHandler);
     void postBinary(const Data& bytes, CompletionHandler completionHandler);
@@ -98,6 +100,7 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     std::string destinationPath_;
     std::weak_ptr<NSURLConnection> connection_;
     HTTPHeaderFields userHeaders_;
+    std::optional<std::size_t> maximumAnswerBytes_;
     CompletionHandler completionHandler_;
     URLRequest request_;
     const URL url_;

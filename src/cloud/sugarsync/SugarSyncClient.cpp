@@ -11,6 +11,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
@@ -99,6 +100,8 @@ struct SugarSyncClient::Exchange {
     // A streamed transfer: the file sent (put) or written (get), and the caller's handle on it.
     std::string filePath;
     std::shared_ptr<SugarSyncTransfer> transfer;
+    // A listing's count against the listing cap, which holds its answer to the bytes left.
+    std::shared_ptr<ListingCount> listing = nullptr;
 };
 
 // -- creation --
@@ -365,6 +368,7 @@ void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
                                   urlError(URLErrorCode::cancelled, "The transfer was cancelled")));
     auto request = exchange->method == Method::get ? fetcher(exchange->url) : fetcherForPost(exchange->url);
     if (authorization) request->setHeaderValue(*authorization, "Authorization");
+    if (exchange->listing) request->setMaximumAnswerBytes(exchange->listing->answerBytesLeft());
     if (exchange->transfer) exchange->transfer->setFetcher(request);
     for (const auto& [name, value] : exchange->userHeaders)
         request->setHeaderValue(value, name);
@@ -677,20 +681,39 @@ void SugarSyncClient::getCollectionWithURL(
 
 void SugarSyncClient::getFolderContentsWithURL(const URL& url,
                                                ListHandler<SugarSyncFolderEntry> completionHandler) {
-    getResource(url, "folder contents",
-                [completionHandler](std::optional<Data> bytes, std::optional<SugarSyncError> error) {
-                    std::vector<SugarSyncFolderEntry> entries;
-                    if (!error && bytes) {
-                        auto collections =
-                            itemsFromAnswer<SugarSyncCollection>(*bytes, "/collectionContents/collection");
-                        auto files =
-                            itemsFromAnswer<SugarSyncCollectionFile>(*bytes, "/collectionContents/file");
-                        entries.reserve(collections.size() + files.size());
-                        entries.insert(entries.end(), collections.begin(), collections.end());
-                        entries.insert(entries.end(), files.begin(), files.end());
-                    }
-                    completionHandler(std::move(entries), error);
-                });
+    auto listing = std::make_shared<ListingCount>();
+    auto exchange = std::make_shared<const Exchange>(Exchange{Method::get,
+                                                              url,
+                                                              std::nullopt,
+                                                              {},
+                                                              "folder contents",
+                                                              Renewal::afterRejectedToken,
+                                                              "",
+                                                              nullptr,
+                                                              listing});
+    run(std::move(exchange), RefreshStep::first,
+        [completionHandler, listing](std::shared_ptr<SSHttpFetcher> fetcher,
+                                     std::optional<SugarSyncError> error) {
+            const std::optional<Data> bytes = fetcher ? fetcher->data() : std::nullopt;
+            std::vector<SugarSyncFolderEntry> entries;
+            if (error && error->code == static_cast<int>(URLErrorCode::dataLengthExceedsMaximum)) {
+                error = SSErrorUtil::errorWithTransportError(
+                    listing->answerFailure(urlError(URLErrorCode::dataLengthExceedsMaximum, "")));
+            }
+            if (!error && bytes) {
+                auto collections =
+                    itemsFromAnswer<SugarSyncCollection>(*bytes, "/collectionContents/collection");
+                auto files = itemsFromAnswer<SugarSyncCollectionFile>(*bytes, "/collectionContents/file");
+                if (listing->addPage(bytes->size(), collections.size() + files.size())) {
+                    entries.reserve(collections.size() + files.size());
+                    entries.insert(entries.end(), collections.begin(), collections.end());
+                    entries.insert(entries.end(), files.begin(), files.end());
+                } else {
+                    error = SSErrorUtil::errorWithTransportError(listing->passedError());
+                }
+            }
+            completionHandler(std::move(entries), error);
+        });
 }
 
 void SugarSyncClient::getAlbumContentsWithURL(const URL& url,

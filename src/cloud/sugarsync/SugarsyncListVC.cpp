@@ -25,7 +25,9 @@ void SugarsyncListVC::getAllFiles() {
     const auto password = Keychain::shared().stringForAccount(SugarsyncLoginVC::passwordAccount);
     sugarSync->loginWithUserName(
         userName.value_or(""), password.value_or(""),
-        [weakSelf = weakAs<SugarsyncListVC>(), sugarSync](int, std::optional<SugarSyncError>) {
+        [weakSelf = weakAs<SugarsyncListVC>(), sugarSync](int, std::optional<SugarSyncError> error) {
+            // The listing goes on whatever the sign-in's result, but a failed sign-in is told.
+            tellListingFailure(error);
             if (auto self = weakSelf.lock()) self->listMagicBriefcase(sugarSync);
         });
 }
@@ -33,11 +35,17 @@ void SugarsyncListVC::getAllFiles() {
 void SugarsyncListVC::listMagicBriefcase(const std::shared_ptr<SugarSyncClient>& sugarSync) {
     sugarSync->getUserWithCompletionHandler(
         [weakSelf = weakAs<SugarsyncListVC>(), sugarSync](std::shared_ptr<SugarSyncUser> user,
-                                                          std::optional<SugarSyncError>) {
+                                                          std::optional<SugarSyncError> error) {
+            tellListingFailure(error);
             auto self = weakSelf.lock();
             if (!self) return;
             self->magicBriefcaseurl = user ? user->magicBriefcase : std::nullopt;
-            if (!self->magicBriefcaseurl) return self->listingEnded();
+            if (!self->magicBriefcaseurl) {
+                if (!error)
+                    tellListingFailure(
+                        SugarSyncError{"", 0, "the user has no magic briefcase folder", std::nullopt});
+                return self->listingEnded();
+            }
             sugarSync->getFolderContentsWithURL(
                 self->magicBriefcaseurl->URLByAppendingPathComponent("contents"),
                 [weakSelf](std::vector<SugarSyncFolderEntry> entries, std::optional<SugarSyncError> error) {

@@ -24,8 +24,8 @@ void WebDavListController::viewDidLoad() {
     UIViewController::viewDidLoad();
     appDelegate = appServices();
     uploadButton->enabled = !arrUpload.empty();
-    if (!currentPath.empty()) {
-        setTitle(lastPathComponent(currentPath));
+    if (currentPath != WebDAVPath()) {
+        setTitle(webDAVShownName(currentPath.lastSegment()));
     } else {
         currentPath = "/";
         setTitle("WebDav Server");
@@ -61,10 +61,8 @@ void WebDavListController::popBrowser() {
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
-std::string WebDavListController::pathInFolderShown(const std::string& name) const {
-    std::string folder = currentPath.empty() ? "/" : currentPath;
-    if (folder.back() != '/') folder += '/';
-    return folder + name;
+WebDAVPath WebDavListController::pathInFolderShown(const std::string& name) const {
+    return currentPath.appendingSegment(name);
 }
 
 // -- listing --
@@ -138,9 +136,9 @@ void WebDavListController::didSelectRowAtIndexPath(UITableView&, const IndexPath
     }
     if (row >= arrFiles.size() || !arrUpload.empty()) return;
     downloadEntry_ = arrFiles[row];
-    alertDownload =
-        std::make_shared<UIAlertView>("Web Dav", "Download " + lastPathComponent(downloadEntry_->path),
-                                      weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
+    alertDownload = std::make_shared<UIAlertView>(
+        "Web Dav", "Download " + webDAVShownName(downloadEntry_->path.lastSegment()),
+        weakAs<UIAlertViewDelegate>(), "Yes", std::vector<std::string>{"No"});
     alertDownload->tag = indexPath.row;
     alertDownload->show();
 }
@@ -239,7 +237,7 @@ void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& requ
         return;
     case WebDAVRequestKind::get:
         // The file goes now: the client removes whatever is left once this call returns.
-        keepDownload(result.downloadedFilePath, lastPathComponent(request.path()),
+        keepDownload(result.downloadedFilePath, webDAVLocalName(request.path().lastSegment()),
                      downloadEntry_ && downloadEntry_->path == request.path()
                          ? DeclaredSize::ofPositive(downloadEntry_->contentLength)
                          : DeclaredSize::none());
@@ -261,6 +259,8 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
     hideHud();
     switch (request.kind()) {
     case WebDAVRequestKind::propfind: {
+        // The alert's text is fixed for most causes; the cause itself goes to the console.
+        consoleLog("Listing failed: " + error.localizedDescription);
         auto& defaults = NSUserDefaults::standardUserDefaults();
         defaults.setBool(false, "webDavSuccess");
         defaults.synchronize();
@@ -282,7 +282,7 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
         CloudUtility::showAlrtWithTitle("Add Folder", error.localizedDescription);
         return;
     case WebDAVRequestKind::get:
-        showDownloadFailure(lastPathComponent(request.path()), error.localizedDescription);
+        showDownloadFailure(webDAVShownName(request.path().lastSegment()), error.localizedDescription);
         return;
     }
 }

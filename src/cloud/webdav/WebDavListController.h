@@ -34,7 +34,7 @@ class WebDavListController : public UIViewController,
 
     // -- hand-over (set before the view loads) --
     // The server path of the folder shown; "" for the root ("/", titled "WebDav Server").
-    std::string currentPath;
+    WebDAVPath currentPath;
     // The local folder downloads go into.
     std::string downloadPath;
     // Local paths of the recordings to send; non-empty means upload mode.
@@ -91,11 +91,12 @@ class WebDavListController : public UIViewController,
   private:
     void showHud();
     void hideHud();
-    // currentPath (or "/") joined with a name.
-    std::string pathInFolderShown(const std::string& name) const;
+    // currentPath (or "/") with a name as one more segment.
+    WebDAVPath pathInFolderShown(const std::string& name) const;
     void answerAddFolder(int buttonIndex);
     void startDownload(const WebDAVEntry& entry);
-    // Moves a finished download into downloadPath under its name, or a free "name 1.ext" when taken.
+    // Moves a finished download into downloadPath under its name (webDAVLocalName of the file's last
+    // segment), or a free "name 1.ext" when taken.
     // declared: the content length the listing gave for the file (none when it gave none).
     void keepDownload(const std::string& downloadedFile, const std::string& name, DeclaredSize declared);
     void popBrowser();

@@ -9,17 +9,23 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/audio/MediaContentEnd.h"
+#include "platform/audio/MediaPacketMapCache.h"
 #include "platform/audio/Mp3FrameWalk.h"
 #include "platform/foundation/ConcurrentPerform.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,11 +39,11 @@ Error ffmpegError(const std::string& action, int code) {
 // How far before the asked time a seek lands: a few MP3 frames, whose bit reservoir reaches back.
 constexpr std::int64_t seekPrerollMicroseconds = 150000;
 
+void closeInput(AVFormatContext** context);
+
 struct FormatOwner {
     AVFormatContext* context = nullptr;
-    ~FormatOwner() {
-        if (context) avformat_close_input(&context);
-    }
+    ~FormatOwner() { closeInput(&context); }
 };
 
 // The packet map keeps every that-many packets; a decoder started part-way through goes that many entries
@@ -62,20 +68,125 @@ std::optional<std::uint32_t> mp3FormatOf(const std::uint8_t* data, int size) {
            (mono ? 1u : 0u);
 }
 
-// Opens the file's demuxer. FFmpeg's MP3 demuxer starts a checksum over everything read when it looks for
-// an encoder's tag in the first frame and stops it only when it finds one; in a recording without that tag
-// it would go on over every byte of the file, for nothing.
-// Only a regular file is handed to FFmpeg, which would wait for a FIFO's writer for good.
+// Once for the process: our own errors say what failed, FFmpeg's chatter on stderr would only repeat it;
+// and no allocation a file's header asks for passes a bound, so a header stating gigabytes (a RIFF chunk of
+// 2 GB in a file of some hundred bytes) fails to open instead of taking that memory. The bound leaves room
+// for the largest table a true file needs (an m4a's sample index: some tens of MB for a day of sound).
+constexpr std::size_t largestLibraryAllocation = 256 << 20;
+void setUpLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(largestLibraryAllocation);
+    });
+}
+
+// The file as the demuxer reads it, through a descriptor of our own.
+struct MediaInput {
+    FileDescriptor file;
+    std::int64_t size = 0;
+    // Where the demuxer meets the end: the file's end, or a little after the content of a stream whose
+    // demuxer looks for frames byte by byte (MediaContentEnd.h).
+    std::int64_t end = 0;
+    std::int64_t position = 0;
+};
+
+int readInput(void* opaque, std::uint8_t* buffer, int size) {
+    auto& input = *static_cast<MediaInput*>(opaque);
+    const std::int64_t wanted = std::min<std::int64_t>(size, input.end - input.position);
+    if (wanted <= 0) return AVERROR_EOF;
+    ssize_t got = 0;
+    do {
+        got = ::pread(input.file.get(), buffer, static_cast<std::size_t>(wanted), input.position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    input.position += got;
+    return static_cast<int>(got);
+}
+
+std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
+    auto& input = *static_cast<MediaInput*>(opaque);
+    if (whence & AVSEEK_SIZE) return input.end;
+    std::int64_t target = -1;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = input.position + offset;
+        break;
+    case SEEK_END:
+        target = input.end + offset;
+        break;
+    default:
+        break;
+    }
+    if (target < 0) return AVERROR(EINVAL);
+    input.position = target;
+    return target;
+}
+
+// The demuxers that find a stream's frames by looking for them byte by byte.
+bool looksForFrames(const AVInputFormat* format) {
+    return std::strcmp(format->name, "mp3") == 0 || std::strcmp(format->name, "aac") == 0;
+}
+
+// Closes a demuxer openInput opened, with the input it reads.
+void closeInput(AVFormatContext** context) {
+    if (!*context) return;
+    AVIOContext* io = (*context)->pb;
+    auto* input = static_cast<MediaInput*>((*context)->opaque);
+    avformat_close_input(context);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+    delete input;
+}
+
+// Opens the file's demuxer. Only a regular file is handed to FFmpeg, which would wait for a FIFO's writer
+// for good. FFmpeg's MP3 demuxer starts a checksum over everything read when it looks for an encoder's tag
+// in the first frame and stops it only when it finds one; in a recording without that tag it would go on
+// over every byte of the file, for nothing.
 Result<void> openInput(AVFormatContext** context, const std::string& path) {
-    if (auto file = openRegularFile(path, O_RDONLY); !file) {
+    setUpLibrary();
+    auto file = openRegularFile(path, O_RDONLY);
+    if (!file) {
         const int code = file.error().code;
         return code == EINVAL ? Error{"Cannot open " + path + ": it is not a regular file", AVERROR(code)}
                               : ffmpegError("Cannot open " + path, AVERROR(code));
     }
-    const int code = avformat_open_input(context, path.c_str(), nullptr, nullptr);
-    if (code < 0) return ffmpegError("Cannot open " + path, code);
-    if ((*context)->pb && std::strcmp((*context)->iformat->name, "mp3") == 0)
-        (*context)->pb->update_checksum = nullptr;
+    struct stat status {};
+    if (::fstat(file->get(), &status) != 0) return ffmpegError("Cannot open " + path, AVERROR(errno));
+    const auto size = static_cast<std::int64_t>(status.st_size);
+    auto input = std::make_unique<MediaInput>(MediaInput{std::move(*file), size, size, 0});
+    constexpr int bufferBytes = 32 << 10;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferBytes));
+    AVIOContext* io =
+        buffer ? avio_alloc_context(buffer, bufferBytes, 0, input.get(), readInput, nullptr, seekInput)
+               : nullptr;
+    *context = io ? avformat_alloc_context() : nullptr;
+    if (!*context) {
+        if (io)
+            av_freep(&io->buffer);
+        else
+            av_free(buffer);
+        avio_context_free(&io);
+        return Error{"Out of memory opening " + path, AVERROR(ENOMEM)};
+    }
+    (*context)->pb = io;
+    (*context)->flags |= AVFMT_FLAG_CUSTOM_IO;
+    (*context)->opaque = input.get();
+    if (const int code = avformat_open_input(context, path.c_str(), nullptr, nullptr); code < 0) {
+        // FFmpeg freed the context, not the input it was given.
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+        return ffmpegError("Cannot open " + path, code);
+    }
+    MediaInput& opened = *input.release();
+    if (looksForFrames((*context)->iformat))
+        opened.end =
+            std::min(opened.size, endOfContent(opened.file.get(), opened.size) + zerosReadAfterContent);
+    if (std::strcmp((*context)->iformat->name, "mp3") == 0) (*context)->pb->update_checksum = nullptr;
     return {};
 }
 
@@ -257,12 +368,6 @@ std::optional<MediaPacketMap> mapFromFrameHeaders(const std::string& path, const
     return writer.finish();
 }
 
-// Our own errors say what failed; FFmpeg's chatter on stderr would only repeat it.
-void silenceLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 } // namespace
 
 MediaDecoder::~MediaDecoder() {
@@ -270,11 +375,10 @@ MediaDecoder::~MediaDecoder() {
     av_packet_free(&packet_);
     swr_free(&resampler_);
     avcodec_free_context(&codec_);
-    if (format_) avformat_close_input(&format_);
+    closeInput(&format_);
 }
 
 Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path, PCMFormat output) {
-    silenceLibraryLog();
     std::unique_ptr<MediaDecoder> decoder(new MediaDecoder(path));
     if (auto opened = openInput(&decoder->format_, path); !opened) return opened.error();
     if (int code = avformat_find_stream_info(decoder->format_, nullptr); code < 0)
@@ -322,13 +426,13 @@ Result<std::unique_ptr<MediaDecoder>> MediaDecoder::open(const std::string& path
 }
 
 Result<double> MediaDecoder::measureDuration(const std::string& path) {
-    auto map = mapPackets(path);
+    // Through the cache: the player and the waveform of the file measured find it mapped.
+    auto map = MediaPacketMapCache::shared().mapOf(path);
     if (!map) return map.error();
-    return map->seconds();
+    return (*map)->seconds();
 }
 
 Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
-    silenceLibraryLog();
     FormatOwner owner;
     if (auto opened = openInput(&owner.context, path); !opened) return opened.error();
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)

@@ -16,27 +16,31 @@ Result<std::shared_ptr<const MediaPacketMap>> MediaPacketMapCache::mapOf(const s
     // Taken before mapping: a file that changes meanwhile no longer matches what is kept for it.
     std::optional<Version> version;
     if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        version = Version{
-            static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::int64_t>(status.st_size),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+        version =
+            Version{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                    static_cast<std::int64_t>(status.st_size), FileTime::modificationOf(status)};
+    if (!version) {
+        auto mapped = MediaDecoder::mapPackets(path);
+        if (!mapped) return mapped.error();
+        return std::make_shared<const MediaPacketMap>(std::move(*mapped));
+    }
     const auto samePath = [&](const Entry& entry) { return entry.path == path; };
-    if (version) {
+    std::promise<Mapped> mapping;
+    {
         std::lock_guard lock(mutex_);
         if (auto kept = std::find_if(entries_.begin(), entries_.end(), samePath);
             kept != entries_.end() && kept->version == *version) {
             std::rotate(kept, kept + 1, entries_.end());
-            return entries_.back().map;
+            auto map = entries_.back().map;
+            return map.get();
         }
-    }
-    auto mapped = MediaDecoder::mapPackets(path);
-    if (!mapped) return mapped.error();
-    auto map = std::make_shared<const MediaPacketMap>(std::move(*mapped));
-    if (version) {
-        std::lock_guard lock(mutex_);
         std::erase_if(entries_, samePath);
         if (entries_.size() == keptMaps) entries_.erase(entries_.begin());
-        entries_.push_back(Entry{path, *version, map});
+        entries_.push_back(Entry{path, *version, mapping.get_future().share()});
     }
-    return map;
+    auto mapped = MediaDecoder::mapPackets(path);
+    Mapped result =
+        mapped ? Mapped(std::make_shared<const MediaPacketMap>(std::move(*mapped))) : Mapped(mapped.error());
+    mapping.set_value(result);
+    return result;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/audio/MediaPacketMap.h"
+#include "platform/foundation/FileTime.h"
 #include "platform/foundation/Result.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,13 +17,14 @@
 // the same file (device and inode) with the same size and modification time it had when mapping began.
 // A few maps are kept, the least recently asked for going first.
 //
-// Thread-safe; mapping runs on the caller's thread, outside the lock.
+// A file's map is made once: who asks for a file being mapped waits for that mapping instead of starting
+// another. Thread-safe; mapping runs on the first caller's thread, outside the lock.
 class MediaPacketMapCache {
   public:
     static MediaPacketMapCache& shared();
 
-    // The map of the file as it is now: the one kept for it, or a new one from MediaDecoder::mapPackets,
-    // kept when it succeeded.
+    // The map of the file as it is now: the one kept for it, or a new one from MediaDecoder::mapPackets
+    // (what it found is kept, a failure too, until the file changes).
     Result<std::shared_ptr<const MediaPacketMap>> mapOf(const std::string& path);
 
   private:
@@ -29,13 +32,14 @@ class MediaPacketMapCache {
         std::uint64_t device;
         std::uint64_t inode;
         std::int64_t size;
-        std::int64_t modified; // nanoseconds since the epoch
+        FileTime modified;
         bool operator==(const Version&) const = default;
     };
+    using Mapped = Result<std::shared_ptr<const MediaPacketMap>>;
     struct Entry {
         std::string path;
         Version version;
-        std::shared_ptr<const MediaPacketMap> map;
+        std::shared_future<Mapped> map;
     };
     static constexpr std::size_t keptMaps = 4;
 

@@ -28,6 +28,7 @@ std::optional<Mp3FrameHeader> Mp3FrameHeader::parse(const std::uint8_t* bytes) {
     header.channelMode = static_cast<ChannelMode>(bytes[3] >> 6);
     header.copyright = (bytes[3] & 0x08) != 0;
     header.original = (bytes[3] & 0x04) != 0;
+    header.emphasis = bytes[3] & 0x03;
     const int padding = (bytes[2] >> 1) & 0x1;
     const int samplesPerFrame = mpeg1 ? 1152 : 576;
     header.frameLength =

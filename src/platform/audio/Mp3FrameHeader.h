@@ -16,9 +16,10 @@ struct Mp3FrameHeader {
     int sampleRate = 0;
     ChannelMode channelMode = ChannelMode::stereo;
     bool hasChecksum = false;
-    // The copyright and original-or-copy bits.
+    // The copyright and original-or-copy bits, and the emphasis (0 none, 1 50/15 ms, 3 CCITT J.17).
     bool copyright = false;
     bool original = false;
+    int emphasis = 0;
     std::size_t frameLength = 0; // bytes, header included
 
     static constexpr std::size_t size = 4;

@@ -1,5 +1,6 @@
 #include "platform/audio/Mp3FrameWalk.h"
 
+#include "platform/audio/MediaContentEnd.h"
 #include "platform/audio/Mp3FrameHeader.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RegularFile.h"
@@ -38,10 +39,12 @@ bool walkMp3Frames(const std::string& path, std::int64_t first,
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || first < 0) return false;
     const auto end = static_cast<std::int64_t>(status.st_size);
+    // Zeros after the last frame hold no frame; the walk ends where they begin.
+    const std::int64_t contentEnd = endOfContent(file.get(), end);
     std::vector<std::uint8_t> block(blockBytes);
     std::int64_t blockStart = first;
     std::int64_t blockEnd = first;
-    for (std::int64_t position = first; position < end;) {
+    for (std::int64_t position = first; position < contentEnd;) {
         if (end - position < 4) return false;
         // The block holds the header at position, or it is read again from there.
         if (position + 4 > blockEnd) {

@@ -14,10 +14,11 @@ struct Mp3Frame {
     std::uint8_t header[4] = {};
 };
 
-// Walks the layer III frames of a file laid end to end from the byte first to the file's last byte, reading
-// their headers alone (the file in large blocks, no decoding), and hands each to onFrame in order. False
-// when the walk cannot reach the end that way: the file cannot be read, or holds anything else where a
-// frame should start (a tag, junk, another layer, a free-format frame, whose header does not tell its
-// length, a frame cut short by the end), or onFrame returned false.
+// Walks the layer III frames of a file laid end to end from the byte first to the file's last byte (or to
+// the zeros that end it, MediaContentEnd.h), reading their headers alone (the file in large blocks, no
+// decoding), and hands each to onFrame in order. False when the walk cannot reach the end that way: the file
+// cannot be read, or holds anything else where a frame should start (a tag, junk, another layer, a
+// free-format frame, whose header does not tell its length, a frame cut short by the end), or onFrame
+// returned false.
 bool walkMp3Frames(const std::string& path, std::int64_t first,
                    const std::function<bool(const Mp3Frame&)>& onFrame);

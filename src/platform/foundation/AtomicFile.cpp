@@ -3,6 +3,7 @@
 #include "platform/foundation/URL.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
@@ -69,11 +70,17 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view conte
     return writeFileAtomicallyIn(directory.get(), folder, lastPathComponent(path), contents, mode);
 }
 
-Result<std::string> readOpenFile(int file, const std::string& path) {
+Result<std::string> readOpenFile(int file, const std::string& path, std::optional<std::size_t> limit) {
     struct stat status {};
     const std::string name = lastPathComponent(path);
     if (::fstat(file, &status) != 0) return errorFromErrno("Cannot read " + name, errno);
     if (!S_ISREG(status.st_mode)) return Error{"Cannot read " + name + ": it is not a regular file", EINVAL};
+    const auto tooLarge = [&] {
+        return Error{"Cannot read " + name + ": it is larger than " + std::to_string(*limit) + " bytes",
+                     EFBIG};
+    };
+    if (limit && status.st_size > 0 && static_cast<std::uintmax_t>(status.st_size) > *limit)
+        return tooLarge();
     std::string contents;
     char buffer[1 << 16];
     while (true) {
@@ -84,6 +91,8 @@ Result<std::string> readOpenFile(int file, const std::string& path) {
             return errorFromErrno("Cannot read " + name, errno);
         }
         contents.append(buffer, static_cast<std::size_t>(count));
+        // A file that grows while it is read stops at the limit too.
+        if (limit && contents.size() > *limit) return tooLarge();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Result.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -22,8 +24,10 @@ enum class SymbolicLinks { follow, refuse };
 // when there is no file. Opening never blocks: a FIFO or a device in the file's place is refused (EINVAL),
 // as is a symbolic link when links are refused (ELOOP).
 Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links = SymbolicLinks::follow);
-// The whole of an open file (path for messages only); refuses anything but a regular file.
-Result<std::string> readOpenFile(int file, const std::string& path);
+// The whole of an open file (path for messages only); refuses anything but a regular file. With a limit,
+// a file longer than limit bytes is refused (EFBIG) without reading past it, whatever size it claims.
+Result<std::string> readOpenFile(int file, const std::string& path,
+                                 std::optional<std::size_t> limit = std::nullopt);
 
 // Opens a file of the data folder for appending (a log): created 0600 when missing; an existing one is
 // made readable by its owner alone. A symbolic link in its place is refused (ELOOP), as is anything but a

@@ -3,14 +3,13 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/JSONReader.h"
+#include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URL.h"
 
 #include <cassert>
-#include <cerrno>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sys/stat.h>
 
 namespace {
 // Kept in the order the file had (or the owner gave), so a person finds the keys where they left them.
@@ -22,18 +21,6 @@ constexpr mode_t configurationMode = 0600;
 Result<void> writeConfiguration(const std::string& path, const OrderedJson& contents) {
     return writeFileAtomically(
         path, contents.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n", configurationMode);
-}
-// The file's text; none when there is no file.
-Result<std::optional<std::string>> readConfigurationText(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return errorFromErrno("Cannot read " + path, errno);
-    }
-    if (!S_ISREG(status.st_mode)) return Error{path + " is not a file"};
-    auto text = readWholeFile(path);
-    if (!text) return text.error();
-    return std::optional<std::string>(std::move(*text));
 }
 } // namespace
 
@@ -58,25 +45,21 @@ const std::string& ConfigurationFile::valueForKey(std::string_view key) const {
 
 void ConfigurationFile::load(const std::vector<ConfigurationDefault>& defaults) {
     const std::string name = lastPathComponent(path_);
-    auto contents = readConfigurationText(path_);
-    if (!contents) {
-        consoleLog(name + " could not be read (" + contents.error().localizedDescription +
-                   "); it is left as it is and the defaults apply");
-        return;
-    }
-    if (!*contents) {
+    // Read as the stores read their files: never through a link, only a file of this user's, bounded.
+    std::optional<OrderedJson> read;
+    const StoredFile stored = readStoredFileAt(path_, configurationMode, [&read](std::string_view text) {
+        read = readJSON<OrderedJson>(text);
+        if (read && !read->is_object()) read.reset();
+        return read.has_value();
+    });
+    if (stored.status.state == StoredFileState::absent) {
         writeDefaults(defaults);
         return;
     }
-    auto read = readJSON<OrderedJson>(**contents);
-    if (!read || !read->is_object()) {
-        // The parser's message is not printed: it quotes the text it stopped at, which may be a secret.
-        if (auto aside = moveAsideUnreadable(path_)) {
-            consoleLog(name + " could not be parsed; moved aside to " + *aside + " and the defaults apply");
-            writeDefaults(defaults);
-        } else {
-            consoleLog(name + " could not be parsed and could not be moved aside; the defaults apply");
-        }
+    // The reason names the file and where a damaged one went, never what it holds (values may be secrets).
+    if (stored.status.state == StoredFileState::unreadable) {
+        consoleLog(name + " could not be read: " + stored.status.reason + "; the defaults apply");
+        if (stored.placeIsFree) writeDefaults(defaults);
         return;
     }
     OrderedJson& file = *read;

@@ -19,9 +19,10 @@ struct ConfigurationDefault {
 // The constructor loads, in this order:
 // - no file: one is written with every default, in the owner's order (atomically, mode 0600, since
 //   values may be secrets); a failed write is one console line, and the defaults apply;
-// - a file that exists but cannot be read: it is left untouched, one console line, the defaults apply;
-// - a file that is not a JSON object: it is moved aside (renamed with a timestamp), one console line,
-//   and a file with the defaults is written in its place;
+// - a file that exists but cannot be read (read as the stores read theirs, readStoredFile: a symbolic link,
+//   a file of another user's, a FIFO): it is left untouched, one console line, the defaults apply;
+// - a file that is not a JSON object, or is larger than the JSON reader takes: it is moved aside (renamed
+//   with a timestamp), one console line, and a file with the defaults is written in its place;
 // - a JSON object: a key holding text gives that value; a key missing from the file keeps its default
 //   and is added to the file (every other key and value kept as it was); a key holding anything other
 //   than text keeps its default, with one console line naming the key.

@@ -5,6 +5,7 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileTime.h"
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
@@ -19,11 +20,6 @@
 
 namespace {
 
-Date dateFrom(const struct statx_timestamp& stamp) {
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(stamp.tv_sec) +
-                                                           std::chrono::nanoseconds(stamp.tv_nsec)));
-}
-
 FileAttributes attributesFrom(const struct statx& status) {
     FileAttributes attributes;
     if (S_ISREG(status.stx_mode))
@@ -33,8 +29,8 @@ FileAttributes attributesFrom(const struct statx& status) {
     else if (S_ISLNK(status.stx_mode))
         attributes.type = FileType::symbolicLink;
     attributes.size = static_cast<std::int64_t>(status.stx_size);
-    if (status.stx_mask & STATX_BTIME) attributes.creationDate = dateFrom(status.stx_btime);
-    if (status.stx_mask & STATX_MTIME) attributes.modificationDate = dateFrom(status.stx_mtime);
+    if (status.stx_mask & STATX_BTIME) attributes.creationDate = FileTime::of(status.stx_btime).date();
+    if (status.stx_mask & STATX_MTIME) attributes.modificationDate = FileTime::of(status.stx_mtime).date();
     return attributes;
 }
 

@@ -24,8 +24,9 @@ StoredFile unreadableStoredFile(std::string reason) {
     return file;
 }
 
-StoredFile readStoredFile(int folder, const std::string& folderPath, const std::string& name,
-                          std::optional<mode_t> privateMode) {
+namespace {
+StoredFile readStoredText(int folder, const std::string& folderPath, const std::string& name,
+                          std::optional<mode_t> privateMode, const StoredTextTaker& take) {
     const std::string path = stringByAppendingPathComponent(folderPath, name);
     const auto leftInPlace = [&path](const std::string& why) {
         return unreadableStoredFile(path + " " + why + "; it is left as it is");
@@ -44,21 +45,48 @@ StoredFile readStoredFile(int folder, const std::string& folderPath, const std::
     if (status.st_uid != ::geteuid()) return leftInPlace("belongs to another user");
     if (privateMode && (status.st_mode & 07777) != *privateMode && ::fchmod(file.get(), *privateMode) != 0)
         return leftInPlace(std::string("cannot be made private: ") + std::strerror(errno));
-    auto contents = readOpenFile(file.get(), path);
-    if (!contents) return leftInPlace("cannot be read: " + contents.error().localizedDescription);
-    StoredFile stored;
-    if (auto object = parseStoredObject(*contents)) {
+    // Never more than the reader takes: a huge (or sparse) file is refused before it fills memory.
+    auto contents = readOpenFile(file.get(), path, maximumJSONBytes);
+    std::string damage = "is damaged";
+    if (!contents && contents.error().code == EFBIG) {
+        damage = "is larger than " + std::to_string(maximumJSONBytes / (1024 * 1024)) + " MB";
+    } else if (!contents) {
+        return leftInPlace("cannot be read: " + contents.error().localizedDescription);
+    } else if (take(*contents)) {
+        StoredFile stored;
         stored.status.state = StoredFileState::present;
-        stored.object = std::move(*object);
         return stored;
     }
     auto aside = moveAsideUnreadable(path);
-    if (!aside) return leftInPlace("is damaged and could not be moved aside");
-    stored.status = {StoredFileState::unreadable, path + " is damaged and was moved aside to " + *aside};
+    if (!aside) return leftInPlace(damage + " and could not be moved aside");
+    StoredFile stored;
+    stored.status = {StoredFileState::unreadable, path + " " + damage + " and was moved aside to " + *aside,
+                     true};
     return stored;
 }
 
-StoredFile readStoredFileAt(const std::string& path, std::optional<mode_t> privateMode) {
+// The file a read gives, holding the JSON object its text holds.
+template <class Read> StoredFile readObject(const Read& read) {
+    nlohmann::json object;
+    StoredFile stored = read([&object](std::string_view text) {
+        auto parsed = parseStoredObject(text);
+        if (parsed) object = std::move(*parsed);
+        return parsed.has_value();
+    });
+    if (stored.status.state == StoredFileState::present) stored.object = std::move(object);
+    return stored;
+}
+} // namespace
+
+StoredFile readStoredFile(int folder, const std::string& folderPath, const std::string& name,
+                          std::optional<mode_t> privateMode) {
+    return readObject([&](const StoredTextTaker& take) {
+        return readStoredText(folder, folderPath, name, privateMode, take);
+    });
+}
+
+StoredFile readStoredFileAt(const std::string& path, std::optional<mode_t> privateMode,
+                            const StoredTextTaker& take) {
     std::string folderPath = stringByDeletingLastPathComponent(path);
     if (folderPath.empty()) folderPath = ".";
     FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -66,7 +94,11 @@ StoredFile readStoredFileAt(const std::string& path, std::optional<mode_t> priva
         if (errno == ENOENT) return {};
         return unreadableStoredFile(folderPath + " cannot be opened: " + std::strerror(errno));
     }
-    return readStoredFile(folder.get(), folderPath, lastPathComponent(path), privateMode);
+    return readStoredText(folder.get(), folderPath, lastPathComponent(path), privateMode, take);
+}
+
+StoredFile readStoredFileAt(const std::string& path, std::optional<mode_t> privateMode) {
+    return readObject([&](const StoredTextTaker& take) { return readStoredFileAt(path, privateMode, take); });
 }
 
 void logUnreadableStoredFile(const std::string& store, const StoredFile& file) {

@@ -19,7 +19,10 @@ std::string toldLocation(const std::string& location) {
         if (static_cast<unsigned char>(character) < 0x20 || character == 0x7f) continue;
         told += character;
     }
-    if (told.size() > locationTextLimit) told = told.substr(0, locationTextLimit) + "…";
+    if (told.size() > locationTextLimit) {
+        told.resize(locationTextLimit);
+        told += "…";
+    }
     return told;
 }
 

@@ -1,33 +1,21 @@
 #include "platform/net/HTTPStallLimits.h"
 
+#include "platform/foundation/ProcessWideSetting.h"
 #include "platform/foundation/Shared.h"
-
-#include <mutex>
-#include <utility>
 
 namespace {
 
-struct GuardedLimits {
-    std::mutex mutex;
-    HTTPStallLimits limits;
-};
-
-// Worker threads may read it while the process exits.
-GuardedLimits& guardedLimits() {
-    static Shared<GuardedLimits> limits;
+ProcessWideSetting<HTTPStallLimits>& limits() {
+    static Shared<ProcessWideSetting<HTTPStallLimits>> limits;
     return *limits;
 }
 
 } // namespace
 
 HTTPStallLimits HTTPStallLimits::current() {
-    auto& guarded = guardedLimits();
-    std::lock_guard lock(guarded.mutex);
-    return guarded.limits;
+    return limits().current();
 }
 
 HTTPStallLimits HTTPStallLimits::setCurrent(HTTPStallLimits limits) {
-    auto& guarded = guardedLimits();
-    std::lock_guard lock(guarded.mutex);
-    return std::exchange(guarded.limits, limits);
+    return ::limits().replace(limits);
 }

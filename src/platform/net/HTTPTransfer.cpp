@@ -2,6 +2,7 @@
 
 #include "platform/foundation/CaseFolding.h"
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/net/URLError.h"
 
 #include <algorithm>
@@ -464,7 +465,10 @@ int HTTPTransfer::noteTransferInfo(void* context, curl_off_t /*downloadTotal*/, 
         transfer.lastDownloaded_ = downloaded;
         transfer.lastActivity_ = Clock::now();
     }
-    return 0;
+    // No wait on a server outlasts a request to end the process.
+    const bool abandoned = TerminationRequest::requested() &&
+                           TerminationRequest::abandonsWaitOnServer("HTTP " + transfer.request_.httpMethod);
+    return abandoned ? 1 : 0;
 }
 
 int HTTPTransfer::checkConnection(void* context, char* primaryAddress, char* /*localAddress*/,
@@ -573,6 +577,11 @@ void HTTPTransfer::finish(CURLcode code) {
     if (code != CURLE_OK) {
         if (abortReason_) {
             complete(*abortReason_);
+            return;
+        }
+        // libcurl refuses a header line longer than it will hold as being out of memory.
+        if (code == CURLE_OUT_OF_MEMORY && !response_) {
+            complete(urlError(URLErrorCode::badServerResponse, "The answer's header was too large to read"));
             return;
         }
         const std::string detail = errorText_[0] ? errorText_.data() : curl_easy_strerror(code);

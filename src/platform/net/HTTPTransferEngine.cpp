@@ -69,6 +69,8 @@ HTTPTransferEngine::~HTTPTransferEngine() {
 std::uint64_t HTTPTransferEngine::start(URLRequest request, HTTPBody body, HTTPTransferOptions options,
                                         std::shared_ptr<HTTPTransferObserver> observer) {
     const std::uint64_t identifier = nextIdentifier_++;
+    if (request.maximumAnswerBytes)
+        options.maximumBodyBytes = std::min(options.maximumBodyBytes, *request.maximumAnswerBytes);
     auto transfer = std::make_unique<HTTPTransfer>(identifier, std::move(request), std::move(body),
                                                    std::move(options), std::move(observer));
     const auto leastBusy =

@@ -5,6 +5,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/net/HTTPHeaderFields.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,9 @@ struct URLRequest {
     URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::useProtocolCachePolicy;
     // Send the process's cookies for this address and keep the cookies the answer sets.
     bool httpShouldHandleCookies = true;
+    // A lower cap than the exchange's own on the answer's body kept in memory or handed on (a listing's
+    // bytes left): past it the exchange ends with URLErrorCode::dataLengthExceedsMaximum.
+    std::optional<std::size_t> maximumAnswerBytes;
 
     // setValue:forHTTPHeaderField: replaces; addValue:forHTTPHeaderField: appends with ",".
     void setValue(const std::string& value, const std::string& forHTTPHeaderField) {

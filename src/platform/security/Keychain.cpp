@@ -74,8 +74,7 @@ StoredFile Keychain::readFile() const {
     return readStoredFile(folder.get(), directory_, fileName, privateFileMode);
 }
 
-bool Keychain::save() {
-    if (!savesToFile_) return false;
+bool Keychain::save(const nlohmann::json& items) {
     if (::mkdir(directory_.c_str(), privateFolderMode) != 0 && errno != EEXIST) {
         consoleLog("Keychain folder could not be created: " + directory_);
         return false;
@@ -88,7 +87,7 @@ bool Keychain::save() {
         return false;
     }
     // A secret that is not UTF-8 is kept with replacement characters rather than failing every save.
-    const auto text = items_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const auto text = items.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto written = writeFileAtomicallyIn(folder.get(), directory_, fileName, text, privateFileMode);
     if (!written) consoleLog("Keychain could not be saved: " + written.error().localizedDescription);
     return written.ok();
@@ -113,15 +112,30 @@ std::optional<std::string> Keychain::stringForAccount(const std::string& account
 
 bool Keychain::setString(const std::string& value, const std::string& account) {
     std::lock_guard lock(mutex_);
-    items_[account] = value;
-    lastChangeSaved_ = save();
-    return lastChangeSaved_;
+    nlohmann::json changed = items_;
+    changed[account] = value;
+    return saveChange(std::move(changed));
 }
 
 bool Keychain::removeAccount(const std::string& account) {
     std::lock_guard lock(mutex_);
-    if (items_.erase(account) == 0) return true;
-    lastChangeSaved_ = save();
+    if (!items_.contains(account)) return true;
+    nlohmann::json changed = items_;
+    changed.erase(account);
+    return saveChange(std::move(changed));
+}
+
+// Memory follows the file: a change that is not saved leaves the secrets as the file still has them, so
+// a passcode that was not stored does not open the lock for the rest of the run. A keychain whose file
+// could not be read keeps its changes in memory (they last until the application ends), as it says.
+bool Keychain::saveChange(nlohmann::json changed) {
+    if (!savesToFile_) {
+        items_ = std::move(changed);
+        lastChangeSaved_ = false;
+        return false;
+    }
+    lastChangeSaved_ = save(changed);
+    if (lastChangeSaved_) items_ = std::move(changed);
     return lastChangeSaved_;
 }
 

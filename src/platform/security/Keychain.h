@@ -39,7 +39,9 @@ class Keychain {
   private:
     void load();
     StoredFile readFile() const;
-    bool save();
+    // Writes items as the file; false (one console line) when it was not written.
+    bool save(const nlohmann::json& items);
+    bool saveChange(nlohmann::json changed);
 
     std::string directory_;
     mutable std::mutex mutex_;

@@ -19,6 +19,10 @@ class ApplicationOpener {
     // Where print mode writes; empty for stderr.
     static void setPrinter(Printer printer);
 
+    // The system's settings app (the address "app-settings:"), in either mode: no desktop program opens
+    // that address. Without one, the address is handled as any other.
+    static void setSettingsApp(std::function<void()> app);
+
     // False when xdg-open could not be started; printing always succeeds.
     static bool open(const std::string& address);
 };

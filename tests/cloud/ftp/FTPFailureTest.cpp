@@ -11,6 +11,8 @@ TEST(FTPFailureTest, EachCauseSaysItselfAndTheRestStayUnreachable) {
         {Error{"Could not resolve host", CURLE_COULDNT_RESOLVE_HOST}, "Server not Found"},
         {Error{"Couldn't connect to server", CURLE_COULDNT_CONNECT}, "Server is not Reachable"},
         {Error{"Access denied to remote resource", CURLE_REMOTE_ACCESS_DENIED}, "Access Refused"},
+        {Error{"RETR response: 550", CURLE_REMOTE_FILE_NOT_FOUND}, "File not Found"},
+        {Error{"RETR response: 553", CURLE_FTP_COULDNT_RETR_FILE}, "Access Refused"},
         {Error{"not a well-formed FTP URL"}, "Address not Valid"},
         {Error{"Weird server reply", CURLE_WEIRD_SERVER_REPLY}, "Server is not Reachable"},
         {Error{"cancelled"}, "Server is not Reachable"},

@@ -2,12 +2,15 @@
 
 #include "cloud/ftp/FTPTrace.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/TerminationRequest.h"
+#include "platform/net/HTTPStallLimits.h"
 #include "platform/uikit/UIAlertView.h"
 #include "support/HostileAnswerTable.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -106,7 +109,8 @@ class FTPHostileAnswerTestBase : public FTPScreenTest {
         case RoadStep::Listing: {
             auto browser = showBrowser();
             ended = static_cast<bool>(untilQuiet());
-            outcome.keptOrReportedDone = browser->status == std::optional<std::string>("List succeeded");
+            outcome.keptOrReportedDone = browser->status == std::optional<std::string>("List succeeded") ||
+                                         !browser->arrDictFiles.empty() || !browser->arrDictFolder.empty();
             break;
         }
         case RoadStep::NewFolder: {
@@ -183,6 +187,9 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
             server->setListing("/", line);
             put(server->root() + "/remote.mp3", listedBytes / 2);
             break;
+        case HostileAnswer::ListingWithoutEnd:
+            server->listWithoutEnd();
+            break;
         case HostileAnswer::RedirectNotFollowed:
         case HostileAnswer::InterimWithoutEnd:
             break;
@@ -213,6 +220,39 @@ TEST_P(FTPReplyNeverComes, Cell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FTP, FTPReplyNeverComes,
+                         testing::Values(RoadStep::Upload, RoadStep::Download, RoadStep::Listing,
+                                         RoadStep::NewFolder, RoadStep::Delete),
+                         [](const testing::TestParamInfo<RoadStep>& info) {
+                             return roadStepName(info.param);
+                         });
+
+// Every step whose command is never answered is abandoned once the process is asked to end, long before
+// the reply limit (30 s here), with a console line saying so: ending never waits on a server.
+class FTPEndingAbandonsTheWait : public FTPHostileAnswerTestBase,
+                                 public testing::WithParamInterface<RoadStep> {};
+
+TEST_P(FTPEndingAbandonsTheWait, Cell) {
+    const RoadStep step = GetParam();
+    auto limits = HTTPStallLimits::current();
+    limits.answerSeconds = 600;
+    HTTPStallLimits::setCurrent(limits);
+    putStepFiles(step);
+    server->neverAnswer(commandOf(step));
+    std::thread asker([this, command = commandOf(step)] {
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!server->heardUnanswered(command) && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        TerminationRequest::request();
+    });
+    const HostileOutcome outcome = runStep(step);
+    asker.join();
+    TerminationRequest::withdrawForTesting();
+    EXPECT_TRUE(server->heardUnanswered(commandOf(step)));
+    EXPECT_TRUE(outcome.endedWithinLimit);
+    EXPECT_TRUE(console.contains("FTP transfer abandoned: the device is ending"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FTP, FTPEndingAbandonsTheWait,
                          testing::Values(RoadStep::Upload, RoadStep::Download, RoadStep::Listing,
                                          RoadStep::NewFolder, RoadStep::Delete),
                          [](const testing::TestParamInfo<RoadStep>& info) {

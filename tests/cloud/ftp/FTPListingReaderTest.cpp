@@ -9,6 +9,7 @@ namespace {
 FTPListingEntry entryNamed(const std::string& name) {
     FTPListingEntry entry;
     entry.name = name;
+    entry.nameBytes = name;
     entry.type = FTPResourceType::file;
     entry.size = 3;
     return entry;
@@ -31,7 +32,8 @@ TEST(FTPListingReaderTest, ANameIsReadAsUTF8WhenItIsAndAsMacOSRomanOtherwise) {
     for (const auto& [name, encoding, expected] : cases) {
         const auto entry = entryNamed(name);
         auto wanted = entry;
-        wanted.name = expected;
+        wanted.name = expected; // the bytes stay as listed
+
         EXPECT_EQ(ListController::entryByReencodingNameInEntry(entry, encoding), wanted) << name;
         EXPECT_EQ(FTPSettingViewController::entryByReencodingNameInEntry(entry, encoding), wanted) << name;
     }

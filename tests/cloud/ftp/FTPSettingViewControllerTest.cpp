@@ -4,6 +4,7 @@
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/security/Keychain.h"
+#include "support/HostileAnswerTable.h"
 #include "support/RefusedKeychain.h"
 
 #include <fstream>
@@ -87,6 +88,17 @@ TEST_F(FTPSettingViewControllerTest, AWrongPasswordKeepsTheFormOpenWithTheAlert)
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(FTPSettingKey::success));
     // The values typed are stored whatever the result.
     EXPECT_EQ(stored(FTPSettingKey::userName), FTPTestServer::writer.name);
+}
+
+TEST_F(FTPSettingViewControllerTest, ARootListingWithoutEndEndsAtTheCapTold) {
+    HostileLimits limits;
+    server->listWithoutEnd();
+    auto form = showForm();
+    login(*form, server->location(), FTPTestServer::writer.name, FTPTestServer::writer.password);
+    EXPECT_TRUE(formShown());
+    EXPECT_EQ(alertTitle(), "Listing too long");
+    EXPECT_EQ(form->status, "Listing too long");
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().boolForKey(FTPSettingKey::success));
 }
 
 TEST_F(FTPSettingViewControllerTest, BlanksGiveInvalidURLWithoutAlertAndAnEmptyHostAsks) {

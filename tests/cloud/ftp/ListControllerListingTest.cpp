@@ -1,6 +1,7 @@
 #include "FTPScreenTestSupport.h"
 
 #include "cloud/ftp/FTPStoredSettings.h"
+#include "cloud/ftp/NetworkManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/uikit/UIApplication.h"
@@ -159,6 +160,27 @@ TEST_F(ListControllerListingTest, HostileNamesShowEscapedAndManyEntriesList) {
     server->setListing("/", many);
     ASSERT_TRUE(driver.pullToRefresh());
     ASSERT_TRUE(until([&] { return browser->arrDictFiles.size() == 20000; }));
+}
+
+TEST_F(ListControllerListingTest, ReleasedWhileADownloadRunsItStopsAndKeepsNothing) {
+    makeFile("take.mp3", 10);
+    auto browser = showBrowser();
+    // Held at the login, so the download is still running when the screen goes.
+    server->holdAnswer("USER");
+    ASSERT_TRUE(driver.tapRow(1, 0));
+    ASSERT_TRUE(driver.tapAlertButton("Yes"));
+    ASSERT_TRUE(browser->isDownloadingFile);
+    ASSERT_EQ(NetworkManager::sharedInstance().networkOperationCount(), 1u);
+    const std::weak_ptr<ListController> released = browser;
+    root->dismissViewControllerAnimated(false);
+    navigation.reset();
+    browser.reset();
+    driver.settle();
+    ASSERT_TRUE(released.expired());
+    EXPECT_EQ(NetworkManager::sharedInstance().networkOperationCount(), 0u) << "stopped, not left running";
+    for (const auto& item : std::filesystem::recursive_directory_iterator(documents()))
+        EXPECT_FALSE(item.is_regular_file()) << item.path() << ": nothing of the download is left";
+    server->answerNormally("USER");
 }
 
 } // namespace

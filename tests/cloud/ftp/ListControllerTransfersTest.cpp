@@ -153,7 +153,7 @@ TEST_F(ListControllerTransfersTest, ARefusedFetchLeavesTheLocalFileAndNoPartialF
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(tapOlderAlertButton("Yes"));
     ASSERT_TRUE(untilQuiet());
-    EXPECT_EQ(alertTitle(), "Access Refused") << "the server refused the file; it is not out of reach";
+    EXPECT_EQ(alertTitle(), "File not Found") << "the server has no such file; it is not out of reach";
     EXPECT_EQ(read(documents() + "/ghost.mp3"), "mine");
     EXPECT_EQ(tree(documents()), (std::vector<std::string>{"Deleted/", "ICloud/", "ghost.mp3"}));
 }

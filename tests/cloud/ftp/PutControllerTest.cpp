@@ -1,5 +1,6 @@
 #include "FTPScreenTestSupport.h"
 
+#include "cloud/ftp/NetworkManager.h"
 #include "cloud/ftp/PutController.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -80,6 +81,26 @@ TEST_F(PutControllerTest, ATapWhileSendingChangesNothing) {
     ASSERT_TRUE(untilDone(*put));
     EXPECT_TRUE(onServer("picture0.png"));
     EXPECT_FALSE(onServer("picture2.png"));
+}
+
+TEST_F(PutControllerTest, ReleasedWhileSendingItStopsWithStopped) {
+    auto put = showPut();
+    fill(*put, server->location(), FTPTestServer::writer);
+    // Held at the login, so the put is still running when the screen goes.
+    server->holdAnswer("USER");
+    ASSERT_TRUE(driver.tap("put.picture0"));
+    ASSERT_TRUE(put->isSending());
+    ASSERT_EQ(NetworkManager::sharedInstance().networkOperationCount(), 1u);
+    const auto label = put->statusLabel;
+    const std::weak_ptr<PutController> released = put;
+    root->dismissViewControllerAnimated(false);
+    navigation.reset();
+    put.reset();
+    driver.settle();
+    ASSERT_TRUE(released.expired());
+    EXPECT_EQ(label->text, "Stopped");
+    EXPECT_EQ(NetworkManager::sharedInstance().networkOperationCount(), 0u);
+    server->answerNormally("USER");
 }
 
 TEST_F(PutControllerTest, TheURLFieldWritesOnlyCreateDirURLText) {

@@ -20,10 +20,9 @@ Aim sugarSyncStepRequests(RoadStep step) {
         return Aim{{"PUT", "/file/"}};
     case RoadStep::Download:
         return Aim{{"GET", "/file/"}};
-    case RoadStep::Listing:
-        return Aim{{"GET", "/folder/"}};
     case RoadStep::NewFolder:
         return Aim{{"POST", "/folder/"}};
+    case RoadStep::Listing: // aimed at each of its requests in turn (SugarsyncHostileListingTest)
     case RoadStep::Delete:
     case RoadStep::Rename:
         break;
@@ -72,18 +71,6 @@ class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
                 UploadList{std::make_shared<File>(URL::fileURLWithPath(documents() + "/up.mp3"))});
         }
         showRoot(uploads);
-        if (hostileCase.step == RoadStep::Listing) {
-            turnServiceHostile(hostileCase);
-            auto browser = openFolder("Takes");
-            outcome.endedWithinLimit = stepEndsWithinLimit([&] {
-                return until([&] { return console.contains("Listing failed: ") || !fileTitles().empty(); });
-            });
-            // The browser tells a listing that failed by its console line.
-            outcome.told = console.contains("Listing failed: ") ? "console: Listing failed" : told();
-            outcome.failureTold = console.contains("Listing failed: ");
-            outcome.keptOrReportedDone = !fileTitles().empty();
-            return outcome;
-        }
         auto browser = openFolder("Takes");
         EXPECT_EQ(fileTitles(), std::vector<std::string>{"take.mp3"});
         turnServiceHostile(hostileCase);
@@ -137,6 +124,8 @@ class SugarsyncHostileAnswerColumnTest : public SugarsyncScreenTest,
 std::optional<std::string> sugarSyncNotApplicable(const HostileCase& hostileCase) {
     if (hostileCase.step == RoadStep::Delete || hostileCase.step == RoadStep::Rename)
         return "the SugarSync browser deletes and renames nothing";
+    if (hostileCase.step == RoadStep::Listing)
+        return "a listing makes several requests: each has its own cell (SugarsyncHostileListingTest)";
     if (auto reason = httpRoadNotApplicable(hostileCase)) return reason;
     return std::nullopt;
 }
@@ -148,5 +137,124 @@ TEST_P(SugarsyncHostileAnswerColumnTest, Cell) {
 
 INSTANTIATE_TEST_SUITE_P(HostileAnswers, SugarsyncHostileAnswerColumnTest,
                          testing::ValuesIn(hostileAnswerTable()), HostileCaseName());
+
+// The requests a listing makes. The root browser signs in (the refresh token), has the access token made,
+// looks the user up and asks for its folder's contents; a sub-folder browser asks for its contents alone.
+enum class ListingRequest { SignIn, AccessToken, User, RootContents, FolderContents };
+
+std::string listingRequestName(ListingRequest request) {
+    switch (request) {
+    case ListingRequest::SignIn:
+        return "SignIn";
+    case ListingRequest::AccessToken:
+        return "AccessToken";
+    case ListingRequest::User:
+        return "User";
+    case ListingRequest::RootContents:
+        return "RootContents";
+    case ListingRequest::FolderContents:
+        return "FolderContents";
+    }
+    return "?";
+}
+
+struct ListingCell {
+    HostileCase hostileCase;
+    ListingRequest request;
+};
+
+// Each listing case of the table against each request of a listing. A listing without end is an answer
+// of contents: the other requests' answers are no listing (an answer without end there ends at the answer
+// limit, as the table's other cases show).
+std::vector<ListingCell> listingCells() {
+    std::vector<ListingCell> cells;
+    for (const auto& hostileCase : hostileAnswerTable()) {
+        if (hostileCase.step != RoadStep::Listing || httpRoadNotApplicable(hostileCase)) continue;
+        for (const auto request : {ListingRequest::SignIn, ListingRequest::AccessToken, ListingRequest::User,
+                                   ListingRequest::RootContents, ListingRequest::FolderContents}) {
+            const bool contents =
+                request == ListingRequest::RootContents || request == ListingRequest::FolderContents;
+            if (hostileCase.answer == HostileAnswer::ListingWithoutEnd && !contents) continue;
+            cells.push_back({hostileCase, request});
+        }
+    }
+    return cells;
+}
+
+// One cell of the SugarSync listing: the fake answers well until the cell turns the one request hostile,
+// then the browser that makes it lists; its failure is told on the console, as the browser tells a listing
+// that failed.
+class SugarsyncHostileListingTest : public SugarsyncScreenTest,
+                                    public testing::WithParamInterface<ListingCell> {
+  protected:
+    void SetUp() override {
+        SugarsyncScreenTest::SetUp();
+        storeSignIn();
+    }
+    std::string pathOf(const std::string& url) const { return URL::URLWithString(url).path(); }
+
+    HostileOutcome run(const ListingCell& cell) {
+        const std::string briefcase = service->magicBriefcaseURL();
+        const std::string takes = service->addFolder(briefcase, "Takes");
+        service->addFile(takes, "take.mp3", "audio/mpeg", std::string(sugarSyncListedBytes, 't'));
+        Aim aim;
+        switch (cell.request) {
+        case ListingRequest::SignIn:
+            aim = Aim{{"POST", "/app-authorization"}};
+            break;
+        case ListingRequest::AccessToken:
+            aim = Aim{{"POST", "/authorization"}};
+            break;
+        case ListingRequest::User:
+            aim = Aim{{"GET", "/user/"}};
+            break;
+        case ListingRequest::RootContents:
+            aim = Aim{{"GET", pathOf(briefcase) + "/contents"}};
+            break;
+        case ListingRequest::FolderContents:
+            aim = Aim{{"GET", pathOf(takes) + "/contents"}};
+            break;
+        }
+        const auto turnServiceHostile = [&] {
+            service->server().aimHostileAnswersAt(aim);
+            turnHostile(service->server(), cell.hostileCase.answer, sugarSyncListedBytes / 2);
+        };
+        const auto listed = [&] { return !folderTitles().empty() || !fileTitles().empty(); };
+        HostileOutcome outcome;
+        if (cell.request == ListingRequest::FolderContents) {
+            showRoot();
+            turnServiceHostile();
+            openFolder("Takes");
+        } else {
+            turnServiceHostile();
+            auto root = std::make_shared<SugarsyncListVC>();
+            root->currentPath = documents();
+            present(root);
+        }
+        outcome.endedWithinLimit = stepEndsWithinLimit([&] {
+            return until([&] { return console.contains("Listing failed: ") || listed(); }) && untilQuiet();
+        });
+        for (const auto& line : console.lines())
+            if (line.find("Listing failed: ") != std::string::npos) outcome.told += line + " | ";
+        outcome.failureTold = !outcome.told.empty();
+        outcome.keptOrReportedDone = listed();
+        return outcome;
+    }
+
+    HostileLimits limits;
+    ConsoleCapture console;
+};
+
+TEST_P(SugarsyncHostileListingTest, Cell) {
+    runHostileCell(
+        GetParam().hostileCase, [](const HostileCase&) { return std::optional<std::string>(); },
+        [&](const HostileCase&) { return run(GetParam()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileAnswers, SugarsyncHostileListingTest, testing::ValuesIn(listingCells()),
+                         [](const testing::TestParamInfo<ListingCell>& info) {
+                             return info.param.hostileCase.name + "_" +
+                                    listingRequestName(info.param.request);
+                         });
 
 } // namespace

@@ -81,6 +81,10 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             break;
         case HostileAnswer::SizeRefused:
             return;
+        case HostileAnswer::ListingWithoutEnd:
+            hostile = wellAnswers().front();
+            hostile.delivery = "withoutEnd";
+            break;
         }
         auto answers = wellAnswers();
         answers.insert(answers.begin(), hostile);
@@ -129,6 +133,8 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             });
             driver.settle();
             outcome.told = toldText();
+            for (const auto& line : console.lines())
+                if (line.starts_with("Listing failed: ")) outcome.told += " | " + line;
             outcome.failureTold = alertShown() == "Login error";
             outcome.keptOrReportedDone = !browser->arrFiles.empty() || !browser->arrFolder.empty();
             return outcome;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,27 @@ TEST(MediaPacketMapCacheTest, AnUnchangedFileIsMappedOnce) {
     ASSERT_TRUE(direct);
     EXPECT_EQ(first->seconds(), direct->seconds());
     EXPECT_EQ(first->entries.size(), direct->entries.size());
+}
+
+// The home row's duration, the player and the waveform ask for one file at once: one of them maps it, the
+// others wait for that map.
+TEST(MediaPacketMapCacheTest, AFileAskedForFromSeveralThreadsAtOnceIsMappedOnce) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("long.mp3");
+    makeAudioFile(path, squareWave(0.5), 120.0, 16000, 1, "-b:a 32k");
+    std::vector<std::shared_ptr<const MediaPacketMap>> maps(4);
+    std::vector<std::thread> askers;
+    for (auto& map : maps)
+        askers.emplace_back([&map, &path] { map = mapOf(path); });
+    for (auto& asker : askers)
+        asker.join();
+    ASSERT_TRUE(maps.front());
+    for (const auto& map : maps)
+        EXPECT_EQ(map, maps.front());
+    auto measured = MediaDecoder::measureDuration(path);
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(*measured, maps.front()->seconds());
+    EXPECT_EQ(mapOf(path), maps.front()) << "the duration was measured from the map kept";
 }
 
 // A recording continued in place grows: the map of what it holds now, with the new length.

@@ -1,12 +1,16 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/DirectoryEntry.h"
+#include "platform/foundation/FileTime.h"
 #include "platform/foundation/SafeJoin.h"
 #include "support/TemporaryFolder.h"
 #include "support/UnprivilegedUser.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +88,39 @@ TEST(NSFileManagerTest, ListingIncludesHiddenEntriesAndAttributesHaveSizeAndCrea
     EXPECT_EQ(attributes->type, FileType::regular);
     EXPECT_FALSE(files.attributesOfItemAtPath(folder.file("missing")));
     EXPECT_FALSE(files.contentsOfDirectoryAtPath(folder.file("missing")));
+}
+
+// Every time a file system holds is read without overflow: a Date holds 1677 to 2262, beyond which the
+// modification date is absent, never wrapped; the times the file caches compare stay exact.
+TEST(NSFileManagerTest, ModificationTimesOfAnyYearAreReadWithoutOverflow) {
+    TemporaryFolder folder;
+    struct Case {
+        std::int64_t seconds;
+        bool dated;
+    };
+    for (const Case item : {Case{13569465600, false}, Case{-2177452800, true}, Case{1765000000, true},
+                            Case{-9223372036, false}, Case{9223372036, false}}) {
+        const std::string path = folder.file("take.mp3");
+        writeTextFile(path, "12345");
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(item.seconds), 5}};
+        if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) continue; // a time the file system refuses
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        const FileTime held = FileTime::modificationOf(status);
+        auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(path);
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(attributes->modificationDate.has_value(), held.date().has_value()) << item.seconds;
+        if (held.seconds != item.seconds) continue; // the file system holds fewer years
+        EXPECT_EQ(held.nanoseconds, 5);
+        EXPECT_EQ(attributes->modificationDate.has_value(), item.dated) << item.seconds;
+        if (item.dated) {
+            EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(
+                          attributes->modificationDate->time_since_epoch())
+                          .count(),
+                      item.seconds);
+        }
+        EXPECT_LT(held, (FileTime{item.seconds, 6}));
+    }
 }
 
 // The listing's attributes are those of a look-up of each entry; a link is marked by where it leads.

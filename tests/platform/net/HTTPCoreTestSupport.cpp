@@ -53,6 +53,10 @@ void addTestRoutes(LocalHTTPServer& server) {
         response.status = std::stoi(request.matches[0]);
         response.set_content("status " + request.matches[0], "text/plain");
     });
+    server.route("GET", "/header/(\\d+)", [](const RecordedRequest& request, httplib::Response& response) {
+        response.set_header("X-Long", std::string(std::stoul(request.matches[0]), 'h'));
+        response.set_content("short", "text/plain");
+    });
 }
 
 std::shared_ptr<URLSession> mainQueueSession(URLSessionConfiguration configuration,

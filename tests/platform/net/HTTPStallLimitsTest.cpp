@@ -1,8 +1,10 @@
 #include "HTTPCoreTestSupport.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/net/HTTPStallLimits.h"
 #include "platform/net/URLError.h"
+#include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <arpa/inet.h>
@@ -195,6 +197,26 @@ TEST_F(HTTPStallLimitsTest, TricklingAfterTheBodyCannotKeepAnUploadAlive) {
             << outcome.error->localizedDescription;
         EXPECT_LT(trickler.linesSent(), 100) << "the exchange ended before the server gave up";
     }
+}
+
+// A request whose server keeps it waiting (an interim answer every 0.3 s, for 30 s, within every limit) is
+// abandoned once the process is asked to end, with a console line saying so: ending never waits on a server.
+TEST_F(HTTPStallLimitsTest, AWaitOnAServerIsAbandonedOnceTheProcessIsAskedToEnd) {
+    HTTPStallLimits::setCurrent({60, 60, 1});
+    TricklingHeaderServer trickler(0.3, Trickle::interimAnswers);
+    ConsoleCapture console;
+    std::thread asker([&trickler] {
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (trickler.linesSent() == 0 && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        TerminationRequest::request();
+    });
+    const auto outcome = runDataTask(requestFor(trickler.baseURL() + "/waits"));
+    asker.join();
+    TerminationRequest::withdrawForTesting();
+    EXPECT_TRUE(outcome.error);
+    EXPECT_LT(trickler.linesSent(), 100) << "the server gave up first";
+    EXPECT_TRUE(console.contains("HTTP GET abandoned: the device is ending"));
 }
 
 } // namespace

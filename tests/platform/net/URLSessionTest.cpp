@@ -388,6 +388,28 @@ TEST_F(URLSessionTest, ADataTaskBodyOverTheLimitFails) {
     }
 }
 
+TEST_F(URLSessionTest, ARequestsOwnAnswerCapHoldsBelowTheSessions) {
+    for (const char* path : {"/bytes/1001", "/chunked/50000"}) {
+        SCOPED_TRACE(path);
+        URLRequest request = requestFor(address(path));
+        request.maximumAnswerBytes = 1000;
+        const auto outcome = runDataTask(request);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::dataLengthExceedsMaximum))
+            << outcome.error->localizedDescription;
+    }
+    URLRequest fits = requestFor(address("/bytes/1000"));
+    fits.maximumAnswerBytes = 1000;
+    EXPECT_FALSE(runDataTask(fits).error);
+}
+
+TEST_F(URLSessionTest, AHeaderLineTooLongToReadIsToldAsSuch) {
+    const auto outcome = runDataTask(requestFor(address("/header/1048576")));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->localizedDescription, "The answer's header was too large to read");
+    EXPECT_TRUE(hasURLErrorCode(*outcome.error, URLErrorCode::badServerResponse));
+}
+
 TEST_F(URLSessionTest, ABodyCutShortIsAFailure) {
     server.setDropAfterBodyBytes(100);
     const auto outcome = runDataTask(requestFor(address("/bytes/5000")));

@@ -257,6 +257,27 @@ void LocalHTTPServer::cutMidBody(httplib::Response& response) {
         });
 }
 
+void LocalHTTPServer::sendBodyWithoutEnd(httplib::Response& response) {
+    if (response.body.empty()) response.body = std::string(1024, 'x');
+    // Whole copies of the body in blocks of at least 64 KB, so the client meets its cap quickly.
+    auto block = std::make_shared<std::string>();
+    while (block->size() < 64 * 1024)
+        *block += response.body;
+    response.body.clear();
+    const std::string type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    const auto started = std::chrono::steady_clock::now();
+    response.set_content_provider(type.empty() ? "application/octet-stream" : type,
+                                  [this, block, started](std::size_t, httplib::DataSink& sink) {
+                                      if (!pause(0) || std::chrono::steady_clock::now() - started >
+                                                           std::chrono::seconds(30)) {
+                                          sink.done();
+                                          return true;
+                                      }
+                                      return sink.write(block->data(), block->size());
+                                  });
+}
+
 void LocalHTTPServer::takeStreamedBody(httplib::Response& response) {
     if (!response.content_provider_) return;
     std::string body;
@@ -285,6 +306,11 @@ void LocalHTTPServer::takeStreamedBody(httplib::Response& response) {
 
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
     if (knobs.hostileManner == HostileManner::interimWithoutEnd && response.status == 102) return;
+    if (knobs.hostileManner == HostileManner::bodyWithoutEnd && response.status >= 200 &&
+        response.status < 300) {
+        takeStreamedBody(response);
+        return sendBodyWithoutEnd(response);
+    }
     // The manners below work on the answer's whole body; a streamed one is read out first.
     if (knobs.hostileManner == HostileManner::cutMidBody ||
         knobs.hostileManner == HostileManner::longerBody || knobs.cutWithoutLength ||

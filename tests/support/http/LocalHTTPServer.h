@@ -58,6 +58,9 @@ enum class HostileManner {
     cutMidBody,
     // A successful answer's body with 1 KB more than the route gave, the length counting them.
     longerBody,
+    // A successful answer's body without a length, sent again and again without end: an answer that never
+    // ends. Ends when the client hangs up, the server stops, or after 30 s.
+    bodyWithoutEnd,
 };
 
 // A real HTTP server for tests and benchmarks, on 127.0.0.1 at a port the system picks, serving on threads
@@ -175,6 +178,7 @@ class LocalHTTPServer {
     static bool aimedAt(const Knobs& knobs, const RecordedRequest& request);
     void answerInterimWithoutEnd(httplib::Response& response);
     static void cutMidBody(httplib::Response& response);
+    void sendBodyWithoutEnd(httplib::Response& response);
     // Reads a streamed answer's whole body into the answer, so the delivery knobs act on it as on any other.
     static void takeStreamedBody(httplib::Response& response);
     Knobs knobs() const;

@@ -458,17 +458,21 @@ void BOXContentClient::authorized(const std::shared_ptr<BOXRequest>& request, co
 }
 
 void BOXContentClient::sendData(const std::shared_ptr<BOXRequest>& request, URLRequest urlRequest,
-                                AnswerCompletion completion) {
+                                AnswerCompletion completion, std::shared_ptr<ListingCount> listing) {
+    if (listing) listing->limitAnswer(urlRequest);
     auto self = shared_from_this();
     authorized(
         request, urlRequest.url,
-        [self, request, urlRequest](const std::optional<std::string>& authorization, AnswerCompletion done) {
+        [self, request, urlRequest, listing](const std::optional<std::string>& authorization,
+                                             AnswerCompletion done) {
             URLRequest signedRequest = urlRequest;
             if (authorization) signedRequest.setValue(*authorization, "Authorization");
             auto task = self->session_->dataTaskWithRequest(
-                signedRequest,
-                [done](const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                       const std::optional<Error>& error) {
+                signedRequest, [done, listing](const std::optional<Data>& data,
+                                               const std::optional<HTTPURLResponse>& response,
+                                               const std::optional<Error>& error) {
+                    if (error && listing)
+                        return done(std::nullopt, errorFromTransfer(listing->answerFailure(*error)));
                     if (error || !response) return done(std::nullopt, errorFromTransfer(error));
                     done(Answer{response->statusCode(), data ? stringFromData(*data) : "", response},
                          std::nullopt);
@@ -570,25 +574,24 @@ std::shared_ptr<BOXRequest> BOXContentClient::folderItems(const std::string& fol
     if (!BOXItem::isItemID(folderID)) return refusedID<Items>(completion, folderID);
     auto request = std::make_shared<BOXRequest>();
     listPage(request, folderID, 0, std::make_shared<std::vector<BOXItem>>(),
-             std::make_shared<std::vector<std::int64_t>>(1, 0), std::move(completion));
+             std::make_shared<std::vector<std::int64_t>>(1, 0), std::make_shared<ListingCount>(),
+             std::move(completion));
     return request;
 }
 
 void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, const std::string& folderID,
                                 std::int64_t offset, std::shared_ptr<std::vector<BOXItem>> items,
                                 std::shared_ptr<std::vector<std::int64_t>> asked,
-                                ItemsCompletion completion) {
+                                std::shared_ptr<ListingCount> listing, ItemsCompletion completion) {
     using Items = std::optional<std::vector<BOXItem>>;
-    // A listing that keeps announcing more entries stops here.
-    constexpr std::size_t pageLimit = 1000;
     const std::string address =
         apiAddress("/2.0/folders/" + folderID + "/items?fields=" + allItemFields +
                    "&limit=" + std::to_string(listingPageLimit) + "&offset=" + std::to_string(offset));
     auto self = shared_from_this();
     sendData(
         request, URLRequest(URL::URLWithString(address)),
-        [self, request, folderID, offset, items, asked, completion](const std::optional<Answer>& answer,
-                                                                    const std::optional<BOXError>& error) {
+        [self, request, folderID, offset, items, asked, listing,
+         completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
             if (!answer) return deliver<Items>(request, completion, std::nullopt, error);
             if (!isSuccessStatus(answer->statusCode))
                 return deliver<Items>(request, completion, std::nullopt,
@@ -598,6 +601,10 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
                 !(*value)["entries"].is_array())
                 return deliver<Items>(request, completion, std::nullopt,
                                       malformedBoxAnswer("no list of entries"));
+            // A listing that keeps announcing more entries ends at the listing cap.
+            if (!listing->addPage(answer->body.size(), (*value)["entries"].size()))
+                return deliver<Items>(request, completion, std::nullopt,
+                                      errorFromTransfer(listing->passedError()));
             for (const auto& entry : (*value)["entries"]) {
                 auto item = BOXItem::fromJSON(entry);
                 if (!item)
@@ -624,11 +631,12 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
                 return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
             const std::int64_t next = pageOffset + pageSize;
             const bool askedBefore = std::find(asked->begin(), asked->end(), next) != asked->end();
-            if (pageSize == 0 || (total && next >= *total) || askedBefore || asked->size() >= pageLimit)
+            if (pageSize == 0 || (total && next >= *total) || askedBefore)
                 return deliver<Items>(request, completion, *items, std::nullopt);
             asked->push_back(next);
-            self->listPage(request, folderID, next, items, asked, completion);
-        });
+            self->listPage(request, folderID, next, items, asked, listing, completion);
+        },
+        listing);
 }
 
 std::shared_ptr<BOXRequest> BOXContentClient::deleteFile(const std::string& fileID,

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/kits/AuthorizedExchange.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/kits/box/BOXAPIAccessTokenDelegate.h"
 #include "platform/kits/box/BOXAccountStore.h"
 #include "platform/kits/box/BOXError.h"
@@ -160,11 +161,13 @@ class BOXContentClient : public std::enable_shared_from_this<BOXContentClient> {
 
     // A data exchange of the request with the JSON answer read as an item.
     std::shared_ptr<BOXRequest> sendForItem(URLRequest request, ItemCompletion completion);
+    // A listing's page is held to what its listing has left under the listing cap.
     void sendData(const std::shared_ptr<BOXRequest>& request, URLRequest urlRequest,
-                  AnswerCompletion completion);
+                  AnswerCompletion completion, std::shared_ptr<ListingCount> listing = nullptr);
     void listPage(const std::shared_ptr<BOXRequest>& request, const std::string& folderID,
                   std::int64_t offset, std::shared_ptr<std::vector<BOXItem>> items,
-                  std::shared_ptr<std::vector<std::int64_t>> asked, ItemsCompletion completion);
+                  std::shared_ptr<std::vector<std::int64_t>> asked, std::shared_ptr<ListingCount> listing,
+                  ItemsCompletion completion);
 
     const BOXKitConfiguration configuration_;
     const std::shared_ptr<BOXTransferProgress> progress_;

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/ServiceAnswer.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/kits/drive/DriveErrorAnswer.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
 #include "platform/net/HTTPAnswerRule.h"
@@ -94,6 +95,8 @@ struct DriveService::Exchange {
     std::vector<DriveFile> gathered;
     bool gatheredAnyList = false;
     std::set<std::string> pageTokensSeen;
+    // A listing's pages, counted against the listing cap.
+    ListingCount listing;
     // A resumable upload: its session's address once the service has made it.
     bool resumable = false;
     std::optional<std::string> sessionAddress;
@@ -217,6 +220,7 @@ void DriveService::send(const std::shared_ptr<Exchange>& exchange) {
         finish(exchange, std::monostate{}, Error{"Not signed in to Google", 401});
         return;
     }
+    if (exchange->query.kind == DriveQuery::Kind::filesList) exchange->listing.limitAnswer(exchange->request);
     auto self = shared_from_this();
     exchange->authorizer->exchangeWith({baseURL_})
         .send(
@@ -267,6 +271,9 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLReq
                                              const std::optional<HTTPURLResponse>& response,
                                              const std::optional<Error>& error) {
             self->progress_->forget(*taskIdentifier);
+            const bool listing = exchange->query.kind == DriveQuery::Kind::filesList;
+            if (error && listing)
+                return self->finish(exchange, std::monostate{}, exchange->listing.answerFailure(*error));
             if (error || !response)
                 return self->finish(exchange, std::monostate{}, error.value_or(Error{"No answer", 0}));
             if (refused(*response)) return;
@@ -286,6 +293,8 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLReq
             if (exchange->query.kind == DriveQuery::Kind::filesList) {
                 auto list = answer ? DriveFileList::fromJSON(*answer) : std::nullopt;
                 if (!list) return self->finish(exchange, std::monostate{}, malformedAnswer(status));
+                if (!exchange->listing.addPage(body.size(), list->files ? list->files->size() : 0))
+                    return self->finish(exchange, std::monostate{}, exchange->listing.passedError());
                 if (exchange->fetchesNextPages) return self->gather(exchange, std::move(*list));
                 return self->finish(exchange, std::move(*list), std::nullopt);
             }

@@ -147,27 +147,27 @@ void DBUserClient::revokeAndForget(ErrorCompletion completion) {
 // -- exchanges --
 
 void DBUserClient::sendRPC(const std::string& route, const nlohmann::ordered_json& argument,
-                           AnswerCompletion completion) {
+                           AnswerCompletion completion, std::shared_ptr<ListingCount> listing) {
     if (!holdsOnlyUTF8(argument))
         return deliver(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
     URLRequest request(URL::URLWithString(configuration_.apiBaseURL + "/2/" + route));
     request.httpMethod = "POST";
     request.setValue("application/json", "Content-Type");
     request.httpBody = dataFromString(argument.dump());
+    if (listing) listing->limitAnswer(request);
     auto self = shared_from_this();
     sendAuthorized(
         request,
-        [self, completion](const URLRequest& authorized, Exchange::Refused refused) {
+        [self, completion, listing](const URLRequest& authorized, Exchange::Refused refused) {
             self->session_
                 ->dataTaskWithRequest(
                     authorized,
-                    [completion, refused](const std::optional<Data>& data,
-                                          const std::optional<HTTPURLResponse>& response,
-                                          const std::optional<Error>& error) {
+                    [completion, refused, listing](const std::optional<Data>& data,
+                                                   const std::optional<HTTPURLResponse>& response,
+                                                   const std::optional<Error>& error) {
                         if (error || !response)
-                            return completion(
-                                std::nullopt, "",
-                                DBRequestError::fromTransfer(error.value_or(Error{"No answer"})));
+                            return completion(std::nullopt, "",
+                                              DBRequestError::fromTransfer(answerFailure(listing, error)));
                         if (refused(*response)) return;
                         completion(response, data ? stringFromData(*data) : "", std::nullopt);
                     })
@@ -229,27 +229,31 @@ void DBUserClient::sendContent(const std::string& route, const nlohmann::ordered
 
 void DBUserClient::listFolder(const std::string& path, ListFolderCompletion completion) {
     nlohmann::ordered_json argument = {{"path", path}};
-    sendRPC("files/list_folder", argument,
-            [completion](const std::optional<HTTPURLResponse>& response, const std::string& body,
-                         const std::optional<DBRequestError>& error) {
-                if (error) return completion(std::nullopt, error);
-                if (!isSuccessStatus(response->statusCode()))
-                    return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
-                const auto answer = parseStoredObject(body);
-                const auto entries = answer ? answer->find("entries") : nlohmann::json::const_iterator();
-                if (!answer || entries == answer->end() || !entries->is_array())
-                    return completion(std::nullopt, DBRequestError::malformedAnswer("no list of entries"));
-                ListFolderResult result;
-                for (const auto& entry : *entries)
-                    if (auto metadata = DBMetadata::fromJSON(entry))
-                        result.entries.push_back(std::move(*metadata));
-                if (const auto cursor = answer->find("cursor");
-                    cursor != answer->end() && cursor->is_string())
-                    result.cursor = cursor->get<std::string>();
-                if (const auto more = answer->find("has_more"); more != answer->end() && more->is_boolean())
-                    result.hasMore = more->get<bool>();
-                completion(std::move(result), std::nullopt);
-            });
+    auto listing = std::make_shared<ListingCount>();
+    sendRPC(
+        "files/list_folder", argument,
+        [completion, listing](const std::optional<HTTPURLResponse>& response, const std::string& body,
+                              const std::optional<DBRequestError>& error) {
+            if (error) return completion(std::nullopt, error);
+            if (!isSuccessStatus(response->statusCode()))
+                return completion(std::nullopt, DBRequestError::fromAnswer(response->statusCode(), body));
+            const auto answer = parseStoredObject(body);
+            const auto entries = answer ? answer->find("entries") : nlohmann::json::const_iterator();
+            if (!answer || entries == answer->end() || !entries->is_array())
+                return completion(std::nullopt, DBRequestError::malformedAnswer("no list of entries"));
+            if (!listing->addPage(body.size(), entries->size()))
+                return completion(std::nullopt, DBRequestError::fromTransfer(listing->passedError()));
+            ListFolderResult result;
+            for (const auto& entry : *entries)
+                if (auto metadata = DBMetadata::fromJSON(entry))
+                    result.entries.push_back(std::move(*metadata));
+            if (const auto cursor = answer->find("cursor"); cursor != answer->end() && cursor->is_string())
+                result.cursor = cursor->get<std::string>();
+            if (const auto more = answer->find("has_more"); more != answer->end() && more->is_boolean())
+                result.hasMore = more->get<bool>();
+            completion(std::move(result), std::nullopt);
+        },
+        listing);
 }
 
 struct DBUserClient::UploadSession {

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/AuthorizedExchange.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/kits/dropbox/DBAppConfiguration.h"
 #include "platform/kits/dropbox/DBMetadata.h"
 #include "platform/kits/dropbox/DBRequestError.h"
@@ -98,9 +99,10 @@ class DBUserClient : public std::enable_shared_from_this<DBUserClient> {
     // queue.
     void sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
                         std::function<void(const DBRequestError&)> fail);
-    // An RPC route: POST to the API host with the JSON argument as the body.
+    // An RPC route: POST to the API host with the JSON argument as the body; a listing's page is held to
+    // what its listing has left under the listing cap.
     void sendRPC(const std::string& route, const nlohmann::ordered_json& argument,
-                 AnswerCompletion completion);
+                 AnswerCompletion completion, std::shared_ptr<ListingCount> listing = nullptr);
     void sendForMetadata(const std::string& route, const nlohmann::ordered_json& argument,
                          MetadataCompletion completion);
     // A content route's request, or the reason none can be made.

@@ -25,7 +25,7 @@ std::optional<FTPListingEntry> readListingLine(std::string_view line) {
 }
 
 void reencode(FTPListingEntry& entry) {
-    entry.name = textFromServerBytes(entry.name);
+    entry.name = textFromServerBytes(entry.nameBytes);
     if (entry.owner) entry.owner = textFromServerBytes(*entry.owner);
     if (entry.link) entry.link = textFromServerBytes(*entry.link);
 }

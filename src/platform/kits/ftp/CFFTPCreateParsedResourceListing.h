@@ -18,6 +18,7 @@ inline constexpr std::size_t maximumListingLineLength = 16 * 1024;
 // and call again with the unused bytes in front); -1 when the line cannot be read (or is longer than
 // maximumListingLineLength), after which the listing is not to be read further.
 //
+// An entry keeps its name's bytes as they stand (nameBytes) beside its text (name, see FTPListingEntry.h).
 // Callers walk a listing by calling again after the bytes used. When the listing has ended, a last line
 // without a line end is read by appending "\n" to the bytes left and calling once more.
 // No state, no I/O; any thread.

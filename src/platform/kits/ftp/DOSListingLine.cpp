@@ -60,7 +60,7 @@ std::optional<FTPListingEntry> readDOSListingLine(std::string_view line) {
     while (nameStart < line.size() && (line[nameStart] == ' ' || line[nameStart] == '\t'))
         ++nameStart;
     if (nameStart == line.size()) return std::nullopt;
-    entry.name = std::string(line.substr(nameStart));
+    entry.nameBytes = std::string(line.substr(nameStart));
     entry.modDate = utcDate(day->year, day->month, day->day, time->hour, time->minute);
     return entry;
 }

@@ -26,7 +26,7 @@ std::size_t readFromFile(char* into, std::size_t size, std::size_t count, void* 
 
 int recordBytesSent(void* bytesSent, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     static_cast<std::atomic<std::uint64_t>*>(bytesSent)->store(static_cast<std::uint64_t>(uploaded));
-    return 0;
+    return abandonWhenEnding(nullptr, 0, 0, 0, 0);
 }
 
 } // namespace

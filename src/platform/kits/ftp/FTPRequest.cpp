@@ -1,10 +1,15 @@
 #include "platform/kits/ftp/FTPRequest.h"
 
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/kits/ftp/FTPLocation.h"
 #include "platform/net/HTTPStallLimits.h"
 
 #include <algorithm>
 #include <cmath>
+
+int abandonWhenEnding(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return TerminationRequest::abandonsWaitOnServer("FTP transfer") ? 1 : 0;
+}
 
 Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,
                                                  const FTPCredentials& credentials) {
@@ -26,6 +31,8 @@ Result<std::unique_ptr<CurlEasy>> makeFTPRequest(const std::string& urlText,
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, window);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT,
                      std::max(1L, static_cast<long>((limits.transferMinimumBytes + window - 1) / window)));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &abandonWhenEnding);
     if (!credentials.userName.empty()) {
         curl_easy_setopt(handle, CURLOPT_USERNAME, credentials.userName.c_str());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, credentials.password.c_str());

@@ -81,11 +81,11 @@ std::optional<FTPListingEntry> readUnixListingLine(std::string_view line, Date n
         entry.type = *typeFromModeLetter(tokens[0].text[0]);
         entry.size = *size;
         entry.modDate = time ? recentDate(*month, *day, *time, now) : utcDate(*fullYear, *month, *day, 0, 0);
-        entry.name = std::string(line.substr(nameStart));
+        entry.nameBytes = std::string(line.substr(nameStart));
         if (entry.type == FTPResourceType::link) {
-            if (const auto arrow = entry.name.find(" -> "); arrow != std::string::npos) {
-                entry.link = entry.name.substr(arrow + 4);
-                entry.name.resize(arrow);
+            if (const auto arrow = entry.nameBytes.find(" -> "); arrow != std::string::npos) {
+                entry.link = entry.nameBytes.substr(arrow + 4);
+                entry.nameBytes.resize(arrow);
             }
         }
 
@@ -97,7 +97,7 @@ std::optional<FTPListingEntry> readUnixListingLine(std::string_view line, Date n
         } else if (!startsWithLinks) {
             entry.owner = std::string(tokens[1].text);
         }
-        if (entry.name.empty()) return std::nullopt;
+        if (entry.nameBytes.empty()) return std::nullopt;
         return entry;
     }
     return std::nullopt;

@@ -11,5 +11,6 @@
 //   lrwxrwxrwx   1 owner    group           7 Mar  3 09:00 latest -> song.mp3
 // The name is everything after the single blank that follows the time or year, blanks included.
 // A time without a year means the last such date not more than a day after now. Names, owners and
-// link targets are still the server's bytes; nothing when the line is not of this form.
+// link targets are still the server's bytes (the name in nameBytes, its text not read yet); nothing when
+// the line is not of this form.
 std::optional<FTPListingEntry> readUnixListingLine(std::string_view line, Date now);

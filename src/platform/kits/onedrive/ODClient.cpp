@@ -176,20 +176,21 @@ std::string ODClient::itemAddress(const std::string& itemID) const {
     return configuration_.graphBaseURL + "/me/drive/items/" + percentEncoded(itemID);
 }
 
-void ODClient::sendRequest(URLRequest request, AnswerCompletion completion) {
+void ODClient::sendRequest(URLRequest request, AnswerCompletion completion,
+                           std::shared_ptr<ListingCount> listing) {
+    if (listing) listing->limitAnswer(request);
     auto self = shared_from_this();
     sendAuthorized(
         request,
-        [self, completion](const URLRequest& authorized, Exchange::Refused refused) {
+        [self, completion, listing](const URLRequest& authorized, Exchange::Refused refused) {
             self->session_
                 ->dataTaskWithRequest(
                     authorized,
-                    [completion, refused](const std::optional<Data>& data,
-                                          const std::optional<HTTPURLResponse>& response,
-                                          const std::optional<Error>& error) {
+                    [completion, refused, listing](const std::optional<Data>& data,
+                                                   const std::optional<HTTPURLResponse>& response,
+                                                   const std::optional<Error>& error) {
                         if (error || !response) {
-                            completion(std::nullopt, "",
-                                       odErrorFromTransfer(error.value_or(Error{"No answer"})));
+                            completion(std::nullopt, "", odErrorFromTransfer(answerFailure(listing, error)));
                             return;
                         }
                         if (refused(*response)) return;
@@ -230,32 +231,34 @@ ODChildrenRequest ODClient::childrenRequest(const std::string& itemID, ODThumbna
 void ODClient::getChildren(const ODChildrenRequest& request, ChildrenCompletion completion) {
     request.listingAddresses->insert(request.address);
     const std::string graphPrefix = configuration_.graphBaseURL + "/";
-    sendRequest(URLRequest(URL::URLWithString(request.address)),
-                [request, graphPrefix, completion](const std::optional<HTTPURLResponse>& response,
-                                                   const std::string& body,
-                                                   const std::optional<ODError>& error) {
-                    if (error) return completion({}, std::nullopt, error);
-                    if (!isSuccessStatus(response->statusCode()))
-                        return completion({}, std::nullopt, odErrorFromAnswer(response->statusCode(), body));
-                    const auto answer = parseStoredObject(body);
-                    const auto value = answer ? answer->find("value") : nlohmann::json::const_iterator();
-                    if (!answer || value == answer->end() || !value->is_array())
-                        return completion({}, std::nullopt, odMalformedAnswer("no list of children"));
-                    std::vector<ODItem> items;
-                    for (const auto& entry : *value) {
-                        if (auto item = ODItem::fromJSON(entry)) items.push_back(std::move(*item));
-                    }
-                    std::optional<ODChildrenRequest> next;
-                    const auto link = answer->find("@odata.nextLink");
-                    // The bearer token goes to the Graph address only, and a listing asks for each page once.
-                    if (link != answer->end() && link->is_string()) {
-                        const auto& address = link->get_ref<const std::string&>();
-                        if (address.starts_with(graphPrefix) && !request.listingAddresses->count(address) &&
-                            request.listingAddresses->size() < maximumPagesPerListing)
-                            next = ODChildrenRequest{address, request.listingAddresses};
-                    }
-                    completion(std::move(items), std::move(next), std::nullopt);
-                });
+    sendRequest(
+        URLRequest(URL::URLWithString(request.address)),
+        [request, graphPrefix, completion](const std::optional<HTTPURLResponse>& response,
+                                           const std::string& body, const std::optional<ODError>& error) {
+            if (error) return completion({}, std::nullopt, error);
+            if (!isSuccessStatus(response->statusCode()))
+                return completion({}, std::nullopt, odErrorFromAnswer(response->statusCode(), body));
+            const auto answer = parseStoredObject(body);
+            const auto value = answer ? answer->find("value") : nlohmann::json::const_iterator();
+            if (!answer || value == answer->end() || !value->is_array())
+                return completion({}, std::nullopt, odMalformedAnswer("no list of children"));
+            if (!request.listing->addPage(body.size(), value->size()))
+                return completion({}, std::nullopt, odErrorFromTransfer(request.listing->passedError()));
+            std::vector<ODItem> items;
+            for (const auto& entry : *value) {
+                if (auto item = ODItem::fromJSON(entry)) items.push_back(std::move(*item));
+            }
+            std::optional<ODChildrenRequest> next;
+            const auto link = answer->find("@odata.nextLink");
+            // The bearer token goes to the Graph address only, and a listing asks for each page once.
+            if (link != answer->end() && link->is_string()) {
+                const auto& address = link->get_ref<const std::string&>();
+                if (address.starts_with(graphPrefix) && !request.listingAddresses->count(address))
+                    next = ODChildrenRequest{address, request.listingAddresses, request.listing};
+            }
+            completion(std::move(items), std::move(next), std::nullopt);
+        },
+        request.listing);
 }
 
 // -- content --

@@ -60,9 +60,6 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
         std::optional<ODItem> item, std::optional<std::string> monitorAddress, std::optional<ODError> error)>;
 
     static constexpr std::string_view refreshTokenAccount = "onedrive_refresh_token";
-    // Pages one listing follows at most.
-    static constexpr std::size_t maximumPagesPerListing = 1000;
-
     // The registration, scopes and addresses every client made afterwards uses.
     static void setConfiguration(ODAppConfiguration configuration);
     static ODAppConfiguration configuration();
@@ -133,7 +130,9 @@ class ODClient : public std::enable_shared_from_this<ODClient> {
     void sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
                         std::function<void(const ODError&)> fail);
     // A JSON request (body: none, or the JSON text) with the bearer token.
-    void sendRequest(URLRequest request, AnswerCompletion completion);
+    // A listing's page is held to what its listing has left under the listing cap.
+    void sendRequest(URLRequest request, AnswerCompletion completion,
+                     std::shared_ptr<ListingCount> listing = nullptr);
     static URLRequest jsonRequest(const std::string& method, const std::string& address,
                                   const nlohmann::json& body);
     void sendForItem(URLRequest request, ItemCompletion completion);

@@ -86,7 +86,7 @@ void WebDAVClient::cancelAllRequests() {
 
 void WebDAVClient::startWaitingRequests() {
     while (running_.size() < maximumConcurrentRequests && !waiting_.empty()) {
-        running_.push_back({std::move(waiting_.front()), 0, 0, "", false});
+        running_.push_back({std::move(waiting_.front()), 0, 0, "", false, ListingCount()});
         waiting_.pop_front();
         startAttempt(running_.back(), std::nullopt);
     }
@@ -112,11 +112,12 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     if (!authorization) authorization = authenticator_.authorizationForRequest(method, running.target);
     if (authorization) urlRequest.setValue(*authorization, "Authorization");
     HTTPBody body;
-    std::string listedFolder;
+    WebDAVPath listedFolder;
     switch (request.kind()) {
     case WebDAVRequestKind::propfind:
         urlRequest.setValue("1", "Depth");
         urlRequest.setValue("application/xml; charset=utf-8", "Content-Type");
+        running.listing.limitAnswer(urlRequest);
         body = HTTPBody::fromData(dataFromString(propfindBody));
         listedFolder = address_->serverPath(request.path());
         break;
@@ -192,6 +193,14 @@ void WebDAVClient::attemptDidEnd(std::uint64_t attempt, WebDAVExchange::Outcome 
             outcome.error = webDAVAuthenticationFailedError();
         } else if (answerChallenge(*running, *outcome.response)) {
             return;
+        }
+    }
+    if (running->request->kind() == WebDAVRequestKind::propfind) {
+        if (outcome.error) {
+            outcome.error = running->listing.answerFailure(std::move(*outcome.error));
+        } else if (!running->listing.addEntries(outcome.entries.size())) {
+            outcome.error = running->listing.passedError();
+            outcome.entries.clear();
         }
     }
     // A listing's hrefs are whole server paths; requests and screens take paths within the root. One

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/URL.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/kits/webdav/WebDAVAuthenticator.h"
 #include "platform/kits/webdav/WebDAVExchange.h"
 #include "platform/kits/webdav/WebDAVRequest.h"
@@ -68,6 +69,8 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
         // The request target of the current attempt (escaped path), which a Digest answer names.
         std::string target;
         bool answeredChallenge = false;
+        // A listing's count against the listing cap (its answer's bytes and entries).
+        ListingCount listing;
     };
 
     WebDAVClient(URL rootURL, std::string userName, std::string password);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Data.h"
+#include "platform/kits/webdav/WebDAVPath.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,11 +12,12 @@
 struct WebDAVEntry {
     // A collection (folder) or not (file).
     bool isCollection = false;
-    // Its path within the account's root address, percent escapes decoded ("/Recordings/", "/a b.mp3"):
-    // what a request for it is given. The listing's href, a whole server path, is cut by the root's path
-    // once (WebDAVServerAddress::pathWithinRoot).
-    std::string path;
-    // The server's display name when it sent a non-empty one, otherwise the last component of the path.
+    // Its path within the account's root address, as the href's segments decoded ("/Recordings/",
+    // "/a b.mp3"; "/sub%2Fx.mp3" is one segment): what a request for it is given. The listing's href, a
+    // whole server path, is cut by the root's path once (WebDAVServerAddress::pathWithinRoot).
+    WebDAVPath path;
+    // The server's display name when it sent a non-empty one, otherwise the shown text of the path's last
+    // segment (webDAVShownName).
     std::string displayName;
     // The server's last-modified time, when it sent one that reads as a date.
     std::optional<Date> modificationDate;

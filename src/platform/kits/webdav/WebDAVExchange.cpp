@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-WebDAVExchange::WebDAVExchange(const WebDAVRequest& request, std::string listedFolderServerPath,
+WebDAVExchange::WebDAVExchange(const WebDAVRequest& request, WebDAVPath listedFolderServerPath,
                                Handlers handlers)
     : kind_(request.kind()),
       destinationFolder_(request.kind() == WebDAVRequestKind::get ? request.destinationFolder() : ""),

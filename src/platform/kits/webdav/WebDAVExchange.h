@@ -40,7 +40,7 @@ class WebDAVExchange final : public HTTPTransferObserver {
     };
 
     // listedFolderServerPath: PROPFIND only, the decoded server path of the folder listed.
-    WebDAVExchange(const WebDAVRequest& request, std::string listedFolderServerPath, Handlers handlers);
+    WebDAVExchange(const WebDAVRequest& request, WebDAVPath listedFolderServerPath, Handlers handlers);
     ~WebDAVExchange() override;
 
     ResponseBodyDelivery bodyDelivery() const;
@@ -59,7 +59,7 @@ class WebDAVExchange final : public HTTPTransferObserver {
 
     const WebDAVRequestKind kind_;
     const std::string destinationFolder_;
-    const std::string listedFolderServerPath_;
+    const WebDAVPath listedFolderServerPath_;
     const std::shared_ptr<const Handlers> handlers_;
 
     // Worker thread only.

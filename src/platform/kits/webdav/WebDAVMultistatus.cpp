@@ -64,8 +64,8 @@ bool startsWithCaseInsensitive(std::string_view text, std::string_view prefix) {
                       [](char left, char right) { return std::tolower(left) == std::tolower(right); });
 }
 
-// The decoded path of an href: a path, or the path of a whole address.
-std::optional<std::string> pathOfHref(std::string_view href) {
+// The decoded segments of an href's path: a path, or the path of a whole address.
+std::optional<WebDAVPath> pathOfHref(std::string_view href) {
     if (startsWithCaseInsensitive(href, "http://") || startsWithCaseInsensitive(href, "https://")) {
         const auto authority = href.find("://") + 3;
         const auto slash = href.find_first_of("/?#", authority);
@@ -73,7 +73,7 @@ std::optional<std::string> pathOfHref(std::string_view href) {
                                                                      : href.substr(slash);
     }
     href = href.substr(0, href.find_first_of("?#"));
-    return percentDecoded(href);
+    return WebDAVPath::fromEscaped(href);
 }
 
 std::optional<std::int64_t> lengthFromText(const std::string& text) {
@@ -231,7 +231,7 @@ class MultistatusGatherer {
         entry.path = std::move(*path);
         entry.displayName = properties.displayName && !properties.displayName->empty()
                                 ? *properties.displayName
-                                : lastPathComponent(entry.path);
+                                : webDAVShownName(entry.path.lastSegment());
         if (properties.lastModified) entry.modificationDate = dateFromHTTPDate(*properties.lastModified);
         if (properties.contentLength)
             entry.contentLength = lengthFromText(*properties.contentLength).value_or(0);
@@ -309,10 +309,11 @@ Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
     return gatherer.takeEntries();
 }
 
-std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries, std::string_view folderServerPath) {
-    const std::string folder = webDAVPathWithoutTrailingSlash(folderServerPath);
+std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries,
+                                        const WebDAVPath& folderServerPath) {
+    const WebDAVPath folder = folderServerPath.withoutTrailingSlash();
     std::erase_if(entries, [&](const WebDAVEntry& entry) {
-        return webDAVPathWithoutTrailingSlash(entry.path) == folder || entry.displayName.starts_with(".");
+        return entry.path.withoutTrailingSlash() == folder || entry.displayName.starts_with(".");
     });
     return entries;
 }

@@ -22,4 +22,4 @@ Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document);
 
 // What a listing of a folder shows of those entries, in their order: neither the folder itself (its
 // decoded server path, with or without trailing "/") nor an entry whose display name begins with ".".
-std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries, std::string_view folderServerPath);
+std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries, const WebDAVPath& folderServerPath);

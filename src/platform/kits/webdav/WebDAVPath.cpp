@@ -1,37 +1,125 @@
 #include "platform/kits/webdav/WebDAVPath.h"
 
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/UTF8.h"
 
-std::optional<std::string> webDAVEscapedPath(std::string_view decodedPath) {
-    std::string escaped;
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+// The pieces of text between its "/", empty ones left out.
+std::vector<std::string_view> piecesBetweenSlashes(std::string_view text) {
+    std::vector<std::string_view> pieces;
     std::size_t start = 0;
-    while (start <= decodedPath.size()) {
-        const auto slash = decodedPath.find('/', start);
-        const auto end = slash == std::string_view::npos ? decodedPath.size() : slash;
-        const std::string_view segment = decodedPath.substr(start, end - start);
-        if (segment == "." || segment == "..") return std::nullopt;
-        if (!segment.empty()) escaped += "/" + percentEncoded(segment);
-        if (slash == std::string_view::npos) break;
+    while (start <= text.size()) {
+        const auto slash = std::min(text.find('/', start), text.size());
+        if (slash > start) pieces.push_back(text.substr(start, slash - start));
         start = slash + 1;
     }
-    const bool endsWithSlash = !decodedPath.empty() && decodedPath.back() == '/';
-    if (escaped.empty() || endsWithSlash) escaped += "/";
+    return pieces;
+}
+
+} // namespace
+
+WebDAVPath::WebDAVPath(std::string_view text)
+    : absolute_(text.starts_with('/')), endsWithSlash_(text.ends_with('/')) {
+    for (const auto piece : piecesBetweenSlashes(text))
+        segments_.emplace_back(piece);
+}
+
+std::optional<WebDAVPath> WebDAVPath::fromEscaped(std::string_view escapedPath) {
+    WebDAVPath path;
+    path.absolute_ = escapedPath.starts_with('/');
+    path.endsWithSlash_ = escapedPath.ends_with('/');
+    for (const auto piece : piecesBetweenSlashes(escapedPath)) {
+        auto segment = percentDecoded(piece);
+        if (!segment) return std::nullopt;
+        path.segments_.push_back(std::move(*segment));
+    }
+    return path;
+}
+
+WebDAVPath WebDAVPath::appendingSegment(std::string segment) const {
+    WebDAVPath path = *this;
+    path.absolute_ = true;
+    path.endsWithSlash_ = false;
+    path.segments_.push_back(std::move(segment));
+    return path;
+}
+
+WebDAVPath WebDAVPath::appending(const WebDAVPath& other) const {
+    WebDAVPath path = *this;
+    path.absolute_ = true;
+    path.segments_.insert(path.segments_.end(), other.segments_.begin(), other.segments_.end());
+    path.endsWithSlash_ = other.endsWithSlash_ || other.segments_.empty();
+    return path;
+}
+
+WebDAVPath WebDAVPath::withoutTrailingSlash() const {
+    WebDAVPath path = *this;
+    path.endsWithSlash_ = false;
+    return path;
+}
+
+std::string WebDAVPath::lastSegment() const {
+    return segments_.empty() ? text() : segments_.back();
+}
+
+std::string WebDAVPath::text() const {
+    std::string joined = absolute_ ? "/" : "";
+    for (std::size_t index = 0; index < segments_.size(); ++index)
+        joined += (index == 0 ? "" : "/") + segments_[index];
+    if (endsWithSlash_ && !segments_.empty()) joined += "/";
+    return joined;
+}
+
+std::ostream& operator<<(std::ostream& stream, const WebDAVPath& path) {
+    return stream << path.text();
+}
+
+std::optional<std::string> webDAVEscapedPath(const WebDAVPath& decodedPath) {
+    std::string escaped;
+    for (const auto& segment : decodedPath.segments()) {
+        if (segment == "." || segment == "..") return std::nullopt;
+        escaped += "/" + percentEncoded(segment);
+    }
+    if (escaped.empty() || decodedPath.endsWithSlash()) escaped += "/";
     return escaped;
 }
 
-std::optional<std::string> webDAVServerPathWithinRoot(std::string_view serverPath,
-                                                      std::string_view rootPath) {
-    while (!rootPath.empty() && rootPath.back() == '/')
-        rootPath.remove_suffix(1);
-    if (!serverPath.starts_with('/') || !serverPath.starts_with(rootPath)) return std::nullopt;
-    const std::string_view rest = serverPath.substr(rootPath.size());
-    if (rest.empty()) return "/";
-    if (rest.front() != '/') return std::nullopt;
-    return std::string(rest);
+std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPath,
+                                                     const WebDAVPath& rootPath) {
+    const auto& root = rootPath.segments();
+    const auto& segments = serverPath.segments();
+    if (!serverPath.isAbsolute() || segments.size() < root.size() ||
+        !std::equal(root.begin(), root.end(), segments.begin()))
+        return std::nullopt;
+    WebDAVPath within("/");
+    for (auto segment = segments.begin() + static_cast<std::ptrdiff_t>(root.size());
+         segment != segments.end(); ++segment)
+        within = within.appendingSegment(*segment);
+    return segments.size() == root.size() || serverPath.endsWithSlash() ? within.appending("/") : within;
 }
 
-std::string webDAVPathWithoutTrailingSlash(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return std::string(path);
+std::string webDAVShownName(std::string_view segment) {
+    std::string name;
+    std::size_t index = 0;
+    while (index < segment.size()) {
+        const std::size_t start = index;
+        if (nextUTF8CodePoint(segment, index)) {
+            name.append(segment.substr(start, index - start));
+        } else {
+            name += "\xEF\xBF\xBD";
+            ++index;
+        }
+    }
+    return name;
+}
+
+std::string webDAVLocalName(std::string_view segment) {
+    std::string name;
+    for (const char character : webDAVShownName(segment))
+        name += character == '/' ? std::string("\xEF\xBC\x8F") : std::string(1, character);
+    return name;
 }

@@ -73,7 +73,7 @@ Result<WebDAVServerAddress> WebDAVServerAddress::addressWithRootURL(const URL& r
     if (parts->hasQueryOrFragment) {
         return urlError(URLErrorCode::badURL, "A server address may not hold \"?\" or \"#\"");
     }
-    const auto rootPath = percentDecoded(parts->path);
+    const auto rootPath = WebDAVPath::fromEscaped(parts->path);
     if (!rootPath) return urlError(URLErrorCode::badURL, "The server address holds a broken % escape");
 
     WebDAVServerAddress address;
@@ -81,21 +81,20 @@ Result<WebDAVServerAddress> WebDAVServerAddress::addressWithRootURL(const URL& r
     address.host_ = parts->host;
     address.port_ = parts->port;
     address.origin_ = parts->scheme + "://" + parts->authority;
-    const std::string root = webDAVPathWithoutTrailingSlash(*rootPath);
-    address.rootPath_ = root == "/" ? "" : root;
+    address.rootSegments_ = rootPath->withoutTrailingSlash();
+    address.rootPath_ = rootPath->segments().empty() ? "" : address.rootSegments_.text();
     return address;
 }
 
-std::string WebDAVServerAddress::serverPath(std::string_view pathWithinRoot) const {
-    const bool startsWithSlash = !pathWithinRoot.empty() && pathWithinRoot.front() == '/';
-    return rootPath_ + (startsWithSlash ? "" : "/") + std::string(pathWithinRoot);
+WebDAVPath WebDAVServerAddress::serverPath(const WebDAVPath& pathWithinRoot) const {
+    return WebDAVPath("/").appending(rootSegments_).withoutTrailingSlash().appending(pathWithinRoot);
 }
 
-std::optional<std::string> WebDAVServerAddress::pathWithinRoot(std::string_view serverPath) const {
-    return webDAVServerPathWithinRoot(serverPath, rootPath_);
+std::optional<WebDAVPath> WebDAVServerAddress::pathWithinRoot(const WebDAVPath& serverPath) const {
+    return webDAVServerPathWithinRoot(serverPath, rootSegments_);
 }
 
-Result<URL> WebDAVServerAddress::requestURL(std::string_view pathWithinRoot) const {
+Result<URL> WebDAVServerAddress::requestURL(const WebDAVPath& pathWithinRoot) const {
     const auto escaped = webDAVEscapedPath(serverPath(pathWithinRoot));
     if (!escaped) {
         return urlError(URLErrorCode::badURL, "A server path may not hold \".\" or \"..\" as a name");

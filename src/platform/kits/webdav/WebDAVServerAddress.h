@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
+#include "platform/kits/webdav/WebDAVPath.h"
 
 #include <optional>
 #include <string>
@@ -26,13 +27,13 @@ class WebDAVServerAddress {
     //
     // The server path of a path within the root: the root's path followed by it, as it stands, so "/a"
     // gives "/dav/a" and "/dav" gives "/dav/dav" for the root "/dav".
-    std::string serverPath(std::string_view pathWithinRoot) const;
+    WebDAVPath serverPath(const WebDAVPath& pathWithinRoot) const;
     // The path within the root of a server path (webDAVServerPathWithinRoot): "/dav/dav" gives "/dav";
     // none for a server path outside the root.
-    std::optional<std::string> pathWithinRoot(std::string_view serverPath) const;
+    std::optional<WebDAVPath> pathWithinRoot(const WebDAVPath& serverPath) const;
     // The address of a path within the root, escaped segment by segment (see webDAVEscapedPath);
     // URLErrorCode::badURL for a path holding a "." or ".." segment.
-    Result<URL> requestURL(std::string_view pathWithinRoot) const;
+    Result<URL> requestURL(const WebDAVPath& pathWithinRoot) const;
     // Whether an address is on this server: same scheme, host (in any case) and port (80 and 443 when
     // none is written).
     bool isSameOrigin(const URL& url) const;
@@ -44,4 +45,5 @@ class WebDAVServerAddress {
     std::string host_;
     int port_ = 0;
     std::string rootPath_;
+    WebDAVPath rootSegments_;
 };

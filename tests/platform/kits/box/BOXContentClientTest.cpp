@@ -1,6 +1,7 @@
 #include "BOXKitTestSupport.h"
 
 #include "platform/foundation/NSFileManager.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "support/ConsoleCapture.h"
@@ -141,6 +142,32 @@ TEST_F(BOXContentClientTest, AListingTakesEveryPageInOrder) {
     for (const auto& request : fake.apiServer().requests())
         offsets.push_back(request.queryItems.find("offset")->second);
     EXPECT_EQ(offsets, (std::vector<std::string>{"0", "1000", "2000"}));
+}
+
+TEST_F(BOXContentClientTest, PagesCountTogetherTowardTheListingCap) {
+    auto client = signedInClient();
+    const std::string folder = fake.store().createItem("0", "Many", "folder").item->id;
+    for (int index = 0; index < 2500; ++index)
+        fake.store().insertItem(FakeBoxStore::makeItem("file", "f" + std::to_string(10000 + index), folder));
+    struct Case {
+        ListingLimit limit;
+        std::string told;
+        std::size_t pages;
+    };
+    const Case cases[] = {{{64 << 20, 1500, 100}, "it went past 1500 entries", 2},
+                          {{64 << 20, 100000, 2}, "it went past 2 pages", 3}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.told);
+        const ListingLimit previous = ListingLimit::setCurrent(item.limit);
+        fake.apiServer().clearRequests();
+        const auto listed = list(*client, folder);
+        ListingLimit::setCurrent(previous);
+        EXPECT_FALSE(listed.items);
+        ASSERT_TRUE(listed.error);
+        EXPECT_NE(listed.error->localizedDescription.find(item.told), std::string::npos)
+            << listed.error->localizedDescription;
+        EXPECT_EQ(fake.apiServer().requests().size(), item.pages) << "no page asked for after the cap";
+    }
 }
 
 TEST_F(BOXContentClientTest, HostileListingsEndOrFail) {

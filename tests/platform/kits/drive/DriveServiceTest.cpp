@@ -2,6 +2,7 @@
 
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kits/ListingLimit.h"
 #include "platform/kits/google/GIDSignIn.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
@@ -531,6 +532,35 @@ TEST_F(DriveServicePagesAndRetriesTest, EveryPageIsGatheredInOrder) {
         EXPECT_EQ(pageTokensSent(), item.tokens);
         for (const auto& request : google->fake().driveServer().requests())
             EXPECT_EQ(queryItemsByName(request.query)["q"], "'" + folder + "' in parents");
+    }
+}
+
+TEST_F(DriveServicePagesAndRetriesTest, PagesCountTogetherTowardTheListingCap) {
+    google->fake().setPageSize(2);
+    const std::string folder = google->fake().addFolder("root", "Many");
+    for (int at = 0; at < 9; ++at)
+        google->fake().addFile(folder, "take" + std::to_string(at) + ".mp3", "a");
+    struct Case {
+        ListingLimit limit;
+        std::string told;
+        std::size_t pages;
+    };
+    const Case cases[] = {{{1 << 20, 5, 100}, "it went past 5 entries", 3},
+                          {{1 << 20, 100, 2}, "it went past 2 pages", 3},
+                          {{1, 100, 100}, "it went past 1 bytes", 1}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.told);
+        const ListingLimit previous = ListingLimit::setCurrent(item.limit);
+        google->fake().driveServer().clearRequests();
+        const auto run =
+            runThroughWaits(listing("'" + folder + "' in parents", "nextPageToken,files(id,name)"));
+        ListingLimit::setCurrent(previous);
+        ASSERT_TRUE(run.outcome.error);
+        EXPECT_EQ(run.outcome.error->localizedDescription,
+                  std::string(ListingCount::passedTextStart) + ": " + item.told);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(run.outcome.result));
+        EXPECT_EQ(google->fake().driveServer().requestCount(), item.pages)
+            << "no page asked for after the cap";
     }
 }
 

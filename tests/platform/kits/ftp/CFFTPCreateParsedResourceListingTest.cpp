@@ -172,6 +172,27 @@ TEST(CFFTPCreateParsedResourceListingTest, ReadsUnixAndDOSLines) {
     }
 }
 
+// Requests name the bytes the server listed; only the text shown is re-read. Look-alikes keep apart.
+TEST(CFFTPCreateParsedResourceListingTest, AnEntryKeepsItsNameBytesBesideTheTextShown) {
+    struct Case {
+        std::string line;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"-rw-r--r-- 1 o g 5 Jun 30 2016 caf\xe9.mp3\n", "caf\xe9.mp3", "caf\xc3\x88.mp3"},
+        {"-rw-r--r-- 1 o g 5 Jun 30 2016 caf\xc3\x88.mp3\n", "caf\xc3\x88.mp3", "caf\xc3\x88.mp3"},
+        {"lrwxrwxrwx 1 o g 8 Mar 03 2018 d\xe9mo -> x\xe9\n", "d\xe9mo", "d\xc3\x88mo"},
+        {"01-16-23  09:12PM       <DIR>          d\xe9mo\r\n", "d\xe9mo", "d\xc3\x88mo"},
+    };
+    for (const Case& example : cases) {
+        const Reading reading = readFirstLine(example.line);
+        ASSERT_TRUE(reading.entry) << example.line;
+        EXPECT_EQ(reading.entry->nameBytes, example.bytes) << example.line;
+        EXPECT_EQ((*reading.entry).*kCFFTPResourceName, example.text) << example.line;
+    }
+}
+
 TEST(CFFTPCreateParsedResourceListingTest, ATimeWithoutYearIsTheLatestSuchDateUpToADayAhead) {
     const auto now = std::chrono::system_clock::now();
     const auto lineAt = [](Date date) {

@@ -3,6 +3,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/UploadFixture.h"
 
+#include "platform/kits/ListingLimit.h"
 #include "platform/security/Keychain.h"
 
 #include <nlohmann/json.hpp>
@@ -58,6 +59,31 @@ TEST_F(ODClientTest, ChildrenAreAskedWithThumbnailsAndEveryPageIsFollowed) {
     EXPECT_EQ(requests[2].target, "/v1.0/me/drive/items/root/children?$expand=thumbnails&$skiptoken=4");
     for (const auto& request : requests)
         EXPECT_TRUE(request.header("Authorization").starts_with("Bearer EwA"));
+}
+
+TEST_F(ODClientTest, PagesCountTogetherTowardTheListingCap) {
+    for (int index = 1; index <= 9; ++index)
+        fake().addFile("root", "take" + std::to_string(index) + ".mp3", "x");
+    fake().setPageSize(2);
+    auto client = signedInClient();
+    struct Case {
+        ListingLimit limit;
+        std::string told;
+        int pages;
+    };
+    const Case cases[] = {{{64 << 20, 5, 100}, "it went past 5 entries", 3},
+                          {{64 << 20, 100, 2}, "it went past 2 pages", 3},
+                          {{1, 100, 100}, "it went past 1 bytes", 1}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.told);
+        const ListingLimit previous = ListingLimit::setCurrent(item.limit);
+        const auto listing = listAll(*client, "root");
+        ListingLimit::setCurrent(previous);
+        ASSERT_TRUE(listing.error);
+        EXPECT_EQ(listing.error->localizedDescription,
+                  std::string(ListingCount::passedTextStart) + ": " + item.told);
+        EXPECT_EQ(listing.pages, item.pages) << "no page asked for after the cap";
+    }
 }
 
 TEST_F(ODClientTest, ANextLinkIsFollowedOnlyBelowTheGraphAddressAndOnlyOnce) {

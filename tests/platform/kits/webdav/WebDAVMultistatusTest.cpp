@@ -117,7 +117,8 @@ TEST(WebDAVMultistatusTest, HostileHrefsAndNamesComeThroughAsTextOnly) {
     ASSERT_EQ(entries->size(), 8u); // the undecodable href is left out
     EXPECT_EQ((*entries)[0].path, "/../x");
     EXPECT_EQ((*entries)[0].displayName, "x");
-    EXPECT_EQ((*entries)[1].path, "/a/b");
+    EXPECT_EQ((*entries)[1].path.segments(), std::vector<std::string>{"a/b"})
+        << "an escaped slash stays in its segment";
     EXPECT_EQ((*entries)[2].path, "..");
     EXPECT_EQ((*entries)[3].displayName, "a\x1b[31mred");
     EXPECT_EQ((*entries)[4].displayName, "two\nlines");

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(WebDAVPathTest, EscapesEverySegmentFromItsDecodedForm) {
@@ -33,6 +36,52 @@ TEST(WebDAVPathTest, EscapesEverySegmentFromItsDecodedForm) {
 TEST(WebDAVPathTest, RefusesDotSegments) {
     for (const char* path : {"/../x", "/a/./b", "..", "/a/..", "/a/../"})
         EXPECT_FALSE(webDAVEscapedPath(path)) << path;
+}
+
+// An href's segments are decoded one by one, and each is escaped as one again: "%2F" never becomes a
+// separator and a byte that is not UTF-8 stays that byte.
+TEST(WebDAVPathTest, AnHrefKeepsItsSegmentsBothWays) {
+    const struct {
+        const char* href;
+        std::vector<std::string> segments;
+        const char* requested;
+    } cases[] = {
+        {"/sub%2Fx.mp3", {"sub/x.mp3"}, "/sub%2Fx.mp3"},
+        {"/a%2fb/c/", {"a/b", "c"}, "/a%2Fb/c/"},
+        {"/caf%E9.mp3", {"caf\xE9.mp3"}, "/caf%E9.mp3"},
+        {"/%2F", {"/"}, "/%2F"},
+        {"/a%252Fb", {"a%2Fb"}, "/a%252Fb"},
+    };
+    for (const auto& example : cases) {
+        const auto path = WebDAVPath::fromEscaped(example.href);
+        ASSERT_TRUE(path) << example.href;
+        EXPECT_EQ(path->segments(), example.segments) << example.href;
+        EXPECT_EQ(webDAVEscapedPath(*path), std::optional<std::string>(example.requested)) << example.href;
+        EXPECT_EQ(webDAVEscapedPath(WebDAVPath("/").appending(*path)),
+                  std::optional<std::string>(example.requested))
+            << example.href;
+    }
+    EXPECT_FALSE(WebDAVPath::fromEscaped("/a%zz"));
+    EXPECT_EQ(WebDAVPath("/dav").appendingSegment("a/b").segments(),
+              (std::vector<std::string>{"dav", "a/b"}));
+}
+
+TEST(WebDAVPathTest, ASegmentShowsAndLandsAsTextWithoutSeparators) {
+    const struct {
+        const char* segment;
+        const char* shown;
+        const char* local;
+    } cases[] = {
+        {"take.mp3", "take.mp3", "take.mp3"},
+        {"caf\xC3\x88.mp3", "caf\xC3\x88.mp3", "caf\xC3\x88.mp3"},
+        {"caf\xE9.mp3", "caf\xEF\xBF\xBD.mp3", "caf\xEF\xBF\xBD.mp3"},
+        {"sub/x.mp3", "sub/x.mp3", "sub\xEF\xBC\x8Fx.mp3"},
+        {"\xC3/", "\xEF\xBF\xBD/", "\xEF\xBF\xBD\xEF\xBC\x8F"},
+    };
+    for (const auto& example : cases) {
+        EXPECT_EQ(webDAVShownName(example.segment), example.shown) << example.segment;
+        EXPECT_EQ(webDAVLocalName(example.segment), example.local) << example.segment;
+    }
 }
 
 TEST(WebDAVPathTest, CutsAServerPathByTheRootOnceOnlyWhereASegmentEnds) {

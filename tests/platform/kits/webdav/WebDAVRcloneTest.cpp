@@ -156,14 +156,14 @@ TEST_F(WebDAVRcloneTest, AFolderNamedAsTheRootIsMadeListedEnteredAndFilledBeneat
         const WebDAVEntry* folder = entryNamed(listing.result->entries, name);
         ASSERT_TRUE(folder) << name;
         EXPECT_TRUE(folder->isCollection) << name;
-        EXPECT_EQ(webDAVPathWithoutTrailingSlash(folder->path), "/" + name);
+        EXPECT_EQ(folder->path.withoutTrailingSlash(), "/" + name);
 
         const auto inside =
             runRequest(*client, WebDAVRequest::propfindRequest(folder->path, recorder), recorder);
         ASSERT_TRUE(inside.result) << name;
         EXPECT_TRUE(inside.result->entries.empty()) << name << ": the folder, not the root, is listed";
 
-        const std::string upload = webDAVPathWithoutTrailingSlash(folder->path) + "/take.mp3";
+        const WebDAVPath upload = folder->path.appendingSegment("take.mp3");
         ASSERT_TRUE(
             runRequest(*client, WebDAVRequest::putRequest(upload, local.file("take.mp3"), recorder), recorder)
                 .result)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+// Where the content of a media file ends: just after its last byte that is not zero. What follows (zeros
+// written out, or the hole of a sparse file) holds no frame; a demuxer that looks for the next frame byte by
+// byte over gigabytes of it would take minutes. Holes are passed over by SEEK_DATA and SEEK_HOLE without
+// reading them, and zeros are read once, from the end, so finding the end costs no more than reading what
+// lies after it. size is the file's size; a file that cannot be read past some point ends there.
+inline std::int64_t endOfContent(int descriptor, std::int64_t size);
+
+// How much of a run of zeros after the content a demuxer still reads: more than any frame, so a last frame
+// whose own bytes end in zeros (a frame of silence) is kept whole.
+constexpr std::int64_t zerosReadAfterContent = 64 << 10;
+
+namespace mediaContentEnd {
+
+constexpr std::int64_t blockBytes = 256 << 10;
+
+// The stretches of the file that may hold data, in order; the whole file where the file system does not
+// tell its holes.
+inline std::vector<std::pair<std::int64_t, std::int64_t>> dataExtents(int descriptor, std::int64_t size) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> extents;
+    for (std::int64_t position = 0; position < size;) {
+        const off_t data = ::lseek(descriptor, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break; // a hole to the end
+            return {{0, size}};
+        }
+        const off_t hole = ::lseek(descriptor, data, SEEK_HOLE);
+        if (hole <= data) return {{0, size}};
+        extents.emplace_back(data, std::min<std::int64_t>(hole, size));
+        position = hole;
+    }
+    return extents;
+}
+
+} // namespace mediaContentEnd
+
+inline std::int64_t endOfContent(int descriptor, std::int64_t size) {
+    using mediaContentEnd::blockBytes;
+    static const std::vector<char> zeros(blockBytes);
+    std::vector<char> block(blockBytes);
+    const auto extents = mediaContentEnd::dataExtents(descriptor, size);
+    for (auto extent = extents.rbegin(); extent != extents.rend(); ++extent) {
+        for (std::int64_t end = extent->second; end > extent->first;) {
+            const std::int64_t start = std::max(extent->first, end - blockBytes);
+            const auto wanted = static_cast<std::size_t>(end - start);
+            ssize_t got = 0;
+            do {
+                got = ::pread(descriptor, block.data(), wanted, start);
+            } while (got < 0 && errno == EINTR);
+            // What cannot be read is taken for content: the demuxer meets the failure itself.
+            if (got != static_cast<ssize_t>(wanted)) return end;
+            if (std::memcmp(block.data(), zeros.data(), wanted) != 0) {
+                std::size_t last = wanted;
+                while (block[last - 1] == 0)
+                    --last;
+                return start + static_cast<std::int64_t>(last);
+            }
+            end = start;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+// The process has been asked to end (quit, a termination signal, its output gone). Every wait on a server
+// asks abandonsWaitOnServer while it waits, so ending never waits on a server, whichever road started
+// the wait (the main thread's synchronous FTP delete included).
+namespace TerminationRequest {
+// From any thread but a signal handler; stays set.
+void request();
+bool requested();
+// True once the process is ending: the wait of `what` ("FTP delete", "HTTP GET ...") is then abandoned,
+// with a console line saying so. For the waits' progress callbacks; cheap while nothing is asked.
+bool abandonsWaitOnServer(std::string_view what);
+// Tests run many devices in one process: the next one starts unasked.
+void withdrawForTesting();
+} // namespace TerminationRequest

@@ -1,0 +1,54 @@
+#include "device/TerminationSignals.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct SignalCase {
+    const char* name;
+    int first;
+    int second;
+    double secondsBetween;
+    bool endsAtOnce; // killed by the second signal, not left to end as quit does
+};
+
+// Signals that come together are one request to end; only the person's second Ctrl-C, later, ends at once.
+const std::vector<SignalCase> cases = {
+    {"a hang-up's two SIGHUPs", SIGHUP, SIGHUP, 0.001, false},
+    {"two SIGTERMs together", SIGTERM, SIGTERM, 0.001, false},
+    {"a SIGTERM then a SIGHUP together", SIGTERM, SIGHUP, 0.001, false},
+    {"two SIGINTs together", SIGINT, SIGINT, 0.001, false},
+    {"a second SIGTERM later", SIGTERM, SIGTERM, secondInterruptAfter + 0.1, false},
+    {"a second SIGHUP later", SIGHUP, SIGHUP, secondInterruptAfter + 0.1, false},
+    {"a second Ctrl-C later", SIGINT, SIGINT, secondInterruptAfter + 0.1, true},
+    {"a Ctrl-C after a hang-up", SIGHUP, SIGINT, secondInterruptAfter + 0.1, true},
+};
+
+// In a child process: the signals as the case sends them, then an ordinary end.
+[[noreturn]] void receive(const SignalCase& sent) {
+    watchTerminationSignals([](int) {});
+    ::kill(::getpid(), sent.first);
+    std::this_thread::sleep_for(std::chrono::duration<double>(sent.secondsBetween));
+    ::kill(::getpid(), sent.second);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::_Exit(0);
+}
+
+TEST(TerminationSignalsTest, SignalsThatComeTogetherAreOneRequestAndOnlyALaterCtrlCEndsAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& sent : cases) {
+        SCOPED_TRACE(sent.name);
+        if (sent.endsAtOnce) {
+            EXPECT_EXIT(receive(sent), testing::KilledBySignal(sent.second), "");
+        } else {
+            EXPECT_EXIT(receive(sent), testing::ExitedWithCode(0), "");
+        }
+    }
+}
+
+} // namespace

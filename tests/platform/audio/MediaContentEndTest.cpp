@@ -1,0 +1,92 @@
+#include "platform/audio/MediaContentEnd.h"
+
+#include "platform/audio/MediaDecoder.h"
+#include "platform/audio/Mp3FrameWalk.h"
+#include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A file of pieces written at their offsets, the rest holes up to its size.
+std::int64_t endOfContentOf(const std::string& path,
+                            const std::vector<std::pair<std::int64_t, std::string>>& pieces,
+                            std::int64_t size) {
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(file, 0);
+    for (const auto& [offset, bytes] : pieces)
+        EXPECT_EQ(::pwrite(file, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(::ftruncate(file, size), 0);
+    const std::int64_t end = endOfContent(file, size);
+    ::close(file);
+    return end;
+}
+
+TEST(MediaContentEndTest, TheContentEndsAfterTheLastByteThatIsNotZeroWhereverHolesAndZerosLie) {
+    TemporaryFolder folder;
+    const std::int64_t mebibyte = 1 << 20;
+    const std::string zeros(3 * mebibyte, '\0');
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int64_t, std::string>> pieces;
+        std::int64_t size;
+        std::int64_t end;
+    };
+    const std::vector<Case> cases{
+        {"an empty file", {}, 0, 0},
+        {"content to the end", {{0, "abc"}}, 3, 3},
+        {"zeros written after it", {{0, "abc"}, {3, zeros}}, 3 + 3 * mebibyte, 3},
+        {"a hole after it", {{0, "abc"}}, 2048 * mebibyte, 3},
+        {"a byte between holes", {{8 * mebibyte, "x"}}, 2048 * mebibyte, 8 * mebibyte + 1},
+        {"content, a hole, content ending in zeros",
+         {{0, "abc"}, {16 * mebibyte, std::string("de\0\0", 4)}},
+         32 * mebibyte,
+         16 * mebibyte + 2},
+        {"zeros written alone", {{0, zeros}}, 3 * mebibyte, 0},
+        {"a hole alone", {}, 2048 * mebibyte, 0},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(endOfContentOf(folder.file("file"), item.pieces, item.size), item.end) << item.what;
+}
+
+// A recording followed by gigabytes of zeros reads as the recording followed by a few: what FFmpeg finds in
+// it, measured and decoded in moments, and walked to its last frame.
+TEST(MediaContentEndTest, ARecordingFollowedByGigabytesOfZerosReadsAsOneFollowedByAFew) {
+    TemporaryFolder folder;
+    const std::string fewZeros = folder.file("few.mp3");
+    makeAudioFile(fewZeros, squareWave(0.5), 2.0, 16000, 1, "-b:a 32k -write_xing 0 -id3v2_version 0");
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(fewZeros));
+    std::filesystem::copy_file(fewZeros, folder.file("many.mp3"));
+    std::filesystem::resize_file(fewZeros, static_cast<std::uintmax_t>(bytes + 1000));
+    std::filesystem::resize_file(folder.file("many.mp3"), std::uintmax_t{2} << 30);
+
+    const auto few = MediaDecoder::mapPackets(fewZeros);
+    const auto many = MediaDecoder::mapPackets(folder.file("many.mp3"));
+    ASSERT_TRUE(few && many);
+    EXPECT_EQ(many->totalTicks, few->totalTicks);
+    EXPECT_EQ(many->entries.size(), few->entries.size());
+    const auto decodedFrames = [](const std::string& path) {
+        auto decoder = MediaDecoder::open(path);
+        EXPECT_TRUE(decoder);
+        std::vector<std::int16_t> block(4096);
+        std::size_t frames = 0;
+        for (auto read = (*decoder)->read(block.data(), block.size()); read && *read > 0;
+             read = (*decoder)->read(block.data(), block.size()))
+            frames += *read;
+        return frames;
+    };
+    EXPECT_EQ(decodedFrames(folder.file("many.mp3")), decodedFrames(fewZeros));
+    int walked = 0;
+    EXPECT_TRUE(walkMp3Frames(folder.file("many.mp3"), probedPackets(fewZeros).front().position,
+                              [&](const Mp3Frame&) { return ++walked > 0; }));
+    EXPECT_GT(walked, 50);
+}
+
+} // namespace
