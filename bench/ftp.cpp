@@ -47,8 +47,9 @@ class DownloadToFile : public NSStreamDelegate {
 
 bool downloadThroughReadStream(const std::string& url, const FTPTestUser& user, const std::string& path) {
     std::filesystem::remove(path);
+    // The browser knows the size from the listing, as here.
     auto file = FTPDownloadFile::create(std::filesystem::path(path).parent_path(),
-                                        std::filesystem::path(path).filename());
+                                        std::filesystem::path(path).filename(), DeclaredSize::of(fileBytes));
     if (!file) return false;
     const auto delegate = std::make_shared<DownloadToFile>(std::move(*file));
     const auto stream = CFReadStreamCreateWithFTPURL(URL::URLWithString(url));

@@ -23,7 +23,7 @@ const char* const inactivityEndedAccount = "PasscodeInactivityEnded";
 const char* const inactivityDurationAccount = "PasscodeInactivityDuration";
 const char* const keychainUnreadableAccount = "PasscodeKeychainUnreadable";
 
-std::mutex sharedMutex;
+std::mutex coordinatorMutex;
 std::shared_ptr<PasscodeCoordinator>& sharedInstance() {
     static Shared<std::shared_ptr<PasscodeCoordinator>> instance;
     return *instance;
@@ -38,7 +38,7 @@ template <class Number> std::optional<Number> parseNumber(const std::string& tex
 } // namespace
 
 std::shared_ptr<PasscodeCoordinator> PasscodeCoordinator::sharedCoordinator() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(coordinatorMutex);
     auto& instance = sharedInstance();
     if (!instance) instance = std::make_shared<PasscodeCoordinator>();
     return instance;
@@ -47,7 +47,7 @@ std::shared_ptr<PasscodeCoordinator> PasscodeCoordinator::sharedCoordinator() {
 void PasscodeCoordinator::resetSharedCoordinator() {
     std::shared_ptr<PasscodeCoordinator> old;
     {
-        std::lock_guard lock(sharedMutex);
+        std::lock_guard lock(coordinatorMutex);
         old = std::exchange(sharedInstance(), std::make_shared<PasscodeCoordinator>());
     }
     if (!old) return;

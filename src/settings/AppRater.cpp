@@ -30,7 +30,7 @@ constexpr const char* storeIDKey = "itunesAppID";
 constexpr double lookupTimeout = 30;
 constexpr std::int64_t mostLaunchesCounted = 1'000'000;
 
-std::mutex sharedMutex;
+std::mutex raterMutex;
 std::shared_ptr<AppRater>& sharedRater() {
     static Shared<std::shared_ptr<AppRater>> rater;
     return *rater;
@@ -64,7 +64,7 @@ std::string userLanguage() {
 } // namespace
 
 std::shared_ptr<AppRater> AppRater::sharedInstance() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(raterMutex);
     auto& rater = sharedRater();
     if (!rater) {
         rater = std::make_shared<AppRater>();
@@ -81,7 +81,7 @@ std::shared_ptr<AppRater> AppRater::sharedInstance() {
 }
 
 void AppRater::resetSharedInstance() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(raterMutex);
     sharedRater().reset();
 }
 

@@ -10,12 +10,12 @@
 #include <string_view>
 
 namespace {
-struct IconRule {
+struct CloudIconRule {
     std::initializer_list<std::string_view> extensions;
     const char* imageName;
 };
 
-const std::array<IconRule, 6> cloudRules = {{
+const std::array<CloudIconRule, 6> cloudRules = {{
     {{"doc", "docx", "xl", "pptx", "rtf", "txt", "html", "iwork"}, "cloud_doc"},
     {{"pdf"}, "cloud_pdf"},
     {{"rar", "cbr", "zip", "archive"}, "cloud_zip"},
@@ -24,7 +24,7 @@ const std::array<IconRule, 6> cloudRules = {{
     {{"mov"}, "cloud_vid"},
 }};
 
-const std::array<IconRule, 6> documentRules = {{
+const std::array<CloudIconRule, 6> documentRules = {{
     {{"doc", "docx", "xl", "pptx", "rtf", "txt", "html", "iwork", "xls"}, "text"},
     {{"pdf"}, "pdf"},
     {{"rar", "cbr", "zip"}, "zip"},
@@ -34,7 +34,7 @@ const std::array<IconRule, 6> documentRules = {{
 }};
 
 template <std::size_t Count>
-const char* firstMatch(const std::array<IconRule, Count>& rules, const std::string& extension,
+const char* firstMatch(const std::array<CloudIconRule, Count>& rules, const std::string& extension,
                        const char* otherwise) {
     for (const auto& rule : rules) {
         if (std::find(rule.extensions.begin(), rule.extensions.end(), extension) != rule.extensions.end())

@@ -9,12 +9,12 @@
 #include <string_view>
 
 namespace {
-struct IconRule {
+struct FileIconRule {
     std::initializer_list<std::string_view> extensions;
     const char* imageName;
 };
 
-const std::array<IconRule, 6> iconRules = {{
+const std::array<FileIconRule, 6> iconRules = {{
     {{"doc", "docx", "xl", "pptx", "rtf", "txt", "html", "iwork", "xls"}, "text"},
     {{"pdf"}, "pdf"},
     {{"rar", "cbr", "zip"}, "zip"},

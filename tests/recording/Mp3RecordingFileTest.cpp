@@ -152,12 +152,16 @@ TEST_F(Mp3RecordingFileTest, EveryHeaderThatStatesCountsStatesTheLongerStream) {
 TEST_F(Mp3RecordingFileTest, AFullDiskLeavesTheFileAsItWasOrTrueWithWhatHadRoom) {
     const struct {
         std::string name;
-        std::function<void(const std::string& path)> make;
+        std::function<std::string(const std::string& path)> make;
     } files[] = {
         {"an Info header and an ID3v1 tag",
-         [](const std::string& path) { makeImportedMp3(path, 44100, 1, "-b 64 --tt Talk --id3v1-only"); }},
+         [](const std::string& path) {
+             return makeImportedMp3(path, 44100, 1, "-b 64 --tt Talk --id3v1-only");
+         }},
         {"a VBRI header and an ID3v1 tag",
-         [](const std::string& path) { makeImportedVbriMp3(path, 44100, 2, "-V 4 --tt Talk --id3v1-only"); }},
+         [](const std::string& path) {
+             return makeImportedVbriMp3(path, 44100, 2, "-V 4 --tt Talk --id3v1-only");
+         }},
         {"a cut-off last frame before the ID3v1 tag",
          [](const std::string& path) {
              makeImportedMp3(path, 44100, 1, "-b 64 --tt Talk --id3v1-only");
@@ -166,16 +170,19 @@ TEST_F(Mp3RecordingFileTest, AFullDiskLeavesTheFileAsItWasOrTrueWithWhatHadRoom)
              std::ofstream(path, std::ios::binary | std::ios::trunc)
                  .write(reinterpret_cast<const char*>(bytes.data()),
                         static_cast<std::streamsize>(bytes.size()));
+             return path;
          }},
     };
     // From the file's size; the first frame (with the tag after it) needs more than 50 bytes more.
     const std::int64_t limits[] = {-5000, -50, 0, 50, 4000};
     int number = 0;
     for (const auto& file : files) {
+        // Each file is made once (by encoders started as processes) and copied for each limit.
+        const std::string made = file.make(documents() + "/made" + std::to_string(number) + ".mp3");
         for (const std::int64_t offset : limits) {
             SCOPED_TRACE(file.name + ", the limit " + std::to_string(offset) + " bytes from its size");
             const std::string path = documents() + "/full" + std::to_string(++number) + ".mp3";
-            file.make(path);
+            std::filesystem::copy_file(made, path);
             const auto before = fileBytes(path);
             auto backup = ContinuedFileBackup::take(path);
             ASSERT_TRUE(backup);

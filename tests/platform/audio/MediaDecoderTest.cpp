@@ -231,14 +231,18 @@ TEST(MediaDecoderTest, PacketMapsFollowThePacketsFfprobeFinds) {
     const std::string plain = "-write_xing 0 -id3v2_version 0";
     // From 4 MB on, a recording's frame headers are read; smaller files are read by the demuxer alone.
     makeTone(folder.file("stereo.mp3"), 210.0, 16000, 2, "-b:a 160k " + plain);
-    makeTone(folder.file("id3v2.mp3"), 210.0, 16000, 2, "-b:a 160k -write_xing 0");
     makeTone(folder.file("128k.mp3"), 120.0, 16000, 2, "-b:a 128k " + plain);
     makeTone(folder.file("22k.mp3"), 30.0, 22050, 2, "-b:a 160k " + plain);
     makeTone(folder.file("tagged.mp3"), 2.0, 16000, 1, "-b:a 32k");
+    const std::string whole = readTextFile(folder.file("stereo.mp3"));
+    // The ID3v2.4 tag ffmpeg writes (its encoder's name, then padding), before the same frames rather than
+    // before frames encoded again.
+    const std::string encoderFrame = std::string("TSSE\0\0\0\x0f\0\0\x03Lavf59.27.100\0", 25);
+    writeTextFile(folder.file("id3v2.mp3"),
+                  std::string("ID3\x04\0\0\0\0\0\x23", 10) + encoderFrame + std::string(10, '\0') + whole);
     joinFiles(folder.file("bitrates.mp3"), folder.file("stereo.mp3"), folder.file("128k.mp3"));
     joinFiles(folder.file("rates.mp3"), folder.file("stereo.mp3"), folder.file("22k.mp3"));
     joinFiles(folder.file("tag-between.mp3"), folder.file("stereo.mp3"), folder.file("id3v2.mp3"));
-    const std::string whole = readTextFile(folder.file("stereo.mp3"));
     writeTextFile(folder.file("cut.mp3"), whole.substr(0, whole.size() - 100));
     writeTextFile(folder.file("id3v1.mp3"), whole + "TAG" + std::string(125, ' '));
 

@@ -39,7 +39,7 @@ using Form = std::multimap<std::string, std::string>;
 const std::string helpURL =
     "https://developer.box.com/guides/api-calls/permissions-and-errors/common-errors/";
 
-std::string escaped(const std::string& text) {
+std::string percentEscaped(const std::string& text) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string result;
     for (unsigned char character : text) {
@@ -273,11 +273,11 @@ void addAccountRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& sta
             location += location.find('?') == std::string::npos ? '?' : '&';
             if (state->read(&State::authorizationAnswer) == FakeBoxService::AuthorizationAnswer::denial) {
                 location += "error=access_denied&error_description=" +
-                            escaped("The user denied access to your application");
+                            percentEscaped("The user denied access to your application");
             } else {
-                location += "code=" + escaped(state->store.issueCode());
+                location += "code=" + percentEscaped(state->store.issueCode());
             }
-            if (givenState) location += "&state=" + escaped(*givenState);
+            if (givenState) location += "&state=" + percentEscaped(*givenState);
             response.status = 302;
             response.set_header("Location", location);
         });
@@ -533,7 +533,7 @@ void addDownloadRoutes(LocalHTTPServer& server, const std::shared_ptr<State>& st
                          return;
                      }
                      response.set_header("Content-Disposition",
-                                         "attachment; filename=\"" + escaped(file->name) + "\"");
+                                         "attachment; filename=\"" + percentEscaped(file->name) + "\"");
                      if (state->read(&State::downloadLength) == FakeBoxService::DownloadLength::announced) {
                          response.set_content(file->content, "application/octet-stream");
                          return;

@@ -17,7 +17,7 @@ using Json = nlohmann::json;
 
 const std::string modifiedTime = "2024-03-01T12:30:05Z";
 
-std::string lowercased(std::string text) {
+std::string lowercasedPath(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char symbol) { return static_cast<char>(std::tolower(symbol)); });
     return text;
@@ -109,14 +109,14 @@ struct FakeDropbox::State {
     }
     bool isFolder(const std::string& path) const {
         if (path.empty()) return true;
-        const auto found = files.find(lowercased(path));
+        const auto found = files.find(lowercasedPath(path));
         return found != files.end() && found->second.entry.isFolder;
     }
     void put(const std::string& path, bool folder, const std::string& content,
              std::optional<std::size_t> countedSize = std::nullopt) {
         const std::string parent = parentOf(path);
-        if (!parent.empty() && !files.count(lowercased(parent))) put(parent, true, "");
-        const std::string key = lowercased(path);
+        if (!parent.empty() && !files.count(lowercasedPath(parent))) put(parent, true, "");
+        const std::string key = lowercasedPath(path);
         if (!files.count(key)) order.push_back(key);
         auto& stored = files[key];
         if (stored.id.empty()) stored.id = "id:fake" + std::to_string(nextID++);
@@ -137,7 +137,7 @@ struct FakeDropbox::State {
         const auto& entry = stored.entry;
         Json item = {{".tag", entry.isFolder ? "folder" : "file"},
                      {"name", nameOf(entry.pathDisplay)},
-                     {"path_lower", lowercased(entry.pathDisplay)},
+                     {"path_lower", lowercasedPath(entry.pathDisplay)},
                      {"path_display", entry.pathDisplay},
                      {"id", stored.id}};
         if (!entry.isFolder) {
@@ -228,18 +228,18 @@ void commitUpload(FakeDropbox::State& state, const std::string& route, const Jso
     const std::string mode = writeModeOf(commit);
     const bool autorename = commit.value("autorename", false);
     std::string target = *path;
-    if (state.files.count(lowercased(target)) && mode != "overwrite") {
+    if (state.files.count(lowercasedPath(target)) && mode != "overwrite") {
         if (!autorename) return answerRouteError(response, "path", "conflict");
         const auto dot = path->rfind('.');
         const std::string stem = dot == std::string::npos ? *path : path->substr(0, dot);
         const std::string extension = dot == std::string::npos ? "" : path->substr(dot);
-        for (int number = 1; state.files.count(lowercased(target)); ++number)
+        for (int number = 1; state.files.count(lowercasedPath(target)); ++number)
             target = stem + " (" + std::to_string(number) + ")" + extension;
     }
-    if (state.files.count(lowercased(target)) && state.files.at(lowercased(target)).entry.isFolder)
+    if (state.files.count(lowercasedPath(target)) && state.files.at(lowercasedPath(target)).entry.isFolder)
         return answerRouteError(response, "path", "conflict");
     state.put(target, false, content, size);
-    answerJSON(response, 200, state.metadata(state.files.at(lowercased(target))));
+    answerJSON(response, 200, state.metadata(state.files.at(lowercasedPath(target))));
 }
 
 // The session a cursor names, checked as the service checks it; answers the route's error and returns none
@@ -373,7 +373,7 @@ void addContentRoutes(LocalHTTPServer& server, const std::shared_ptr<FakeDropbox
             if (!path || !isValidPath(*path))
                 return answerBadInput(response, "files/download",
                                       "HTTP header \"Dropbox-API-Arg\": path: did not match pattern");
-            const auto found = state->files.find(lowercased(*path));
+            const auto found = state->files.find(lowercasedPath(*path));
             if (found == state->files.end()) return answerRouteError(response, "path", "not_found");
             if (found->second.entry.isFolder) return answerRouteError(response, "path", "not_file");
             response.status = 200;
@@ -498,14 +498,14 @@ FakeDropbox::FakeDropbox()
                            {{"entries", {{"tag", "file"}}}, {"cursor", 7}, {"has_more", "no"}});
                 return;
             }
-            if (!path->empty() && !state->files.count(lowercased(*path)))
+            if (!path->empty() && !state->files.count(lowercasedPath(*path)))
                 return answerRouteError(response, "path", "not_found");
             if (!state->isFolder(*path)) return answerRouteError(response, "path", "not_folder");
             Json entries = Json::array();
             if (state->listingEntries) {
                 entries = Json::parse(*state->listingEntries);
             } else {
-                const std::string parent = lowercased(*path);
+                const std::string parent = lowercasedPath(*path);
                 for (const auto& key : state->order)
                     if (parentOf(key) == parent) entries.push_back(state->metadata(state->files.at(key)));
             }
@@ -513,27 +513,29 @@ FakeDropbox::FakeDropbox()
                        {{"entries", entries}, {"cursor", "AAFakeCursor"}, {"has_more", false}});
         });
 
-    api_->route(
-        "POST", "/2/files/create_folder_v2",
-        [state](const RecordedRequest& request, httplib::Response& response) {
-            std::lock_guard lock(state->mutex);
-            if (!authorized(*state, request, response)) return;
-            const auto argument = rpcArgument(request, "files/create_folder_v2", response);
-            if (!argument) return;
-            const auto path = stringMember(*argument, "path");
-            if (!path || !isValidPath(*path))
-                return answerBadInput(response, "files/create_folder_v2",
-                                      "request body: path: did not match pattern");
-            if (state->files.count(lowercased(*path)))
-                return answerJSON(response, 409,
-                                  {{"error_summary", "path/conflict/folder/."},
-                                   {"error",
-                                    {{".tag", "path"},
-                                     {"path", {{".tag", "conflict"}, {"conflict", {{".tag", "folder"}}}}}}}});
-            if (!state->isFolder(parentOf(*path))) return answerRouteError(response, "path", "not_found");
-            state->put(*path, true, "");
-            answerJSON(response, 200, {{"metadata", state->metadata(state->files.at(lowercased(*path)))}});
-        });
+    api_->route("POST", "/2/files/create_folder_v2",
+                [state](const RecordedRequest& request, httplib::Response& response) {
+                    std::lock_guard lock(state->mutex);
+                    if (!authorized(*state, request, response)) return;
+                    const auto argument = rpcArgument(request, "files/create_folder_v2", response);
+                    if (!argument) return;
+                    const auto path = stringMember(*argument, "path");
+                    if (!path || !isValidPath(*path))
+                        return answerBadInput(response, "files/create_folder_v2",
+                                              "request body: path: did not match pattern");
+                    if (state->files.count(lowercasedPath(*path)))
+                        return answerJSON(
+                            response, 409,
+                            {{"error_summary", "path/conflict/folder/."},
+                             {"error",
+                              {{".tag", "path"},
+                               {"path", {{".tag", "conflict"}, {"conflict", {{".tag", "folder"}}}}}}}});
+                    if (!state->isFolder(parentOf(*path)))
+                        return answerRouteError(response, "path", "not_found");
+                    state->put(*path, true, "");
+                    answerJSON(response, 200,
+                               {{"metadata", state->metadata(state->files.at(lowercasedPath(*path)))}});
+                });
 
     api_->route(
         "POST", "/2/files/move_v2", [state](const RecordedRequest& request, httplib::Response& response) {
@@ -546,18 +548,18 @@ FakeDropbox::FakeDropbox()
             if (!from || !to || !isValidPath(*from) || !isValidPath(*to))
                 return answerBadInput(response, "files/move_v2",
                                       "request body: from_path/to_path: did not match pattern");
-            const auto source = state->files.find(lowercased(*from));
+            const auto source = state->files.find(lowercasedPath(*from));
             if (source == state->files.end()) return answerRouteError(response, "from_lookup", "not_found");
-            if (state->files.count(lowercased(*to)) && lowercased(*to) != lowercased(*from))
+            if (state->files.count(lowercasedPath(*to)) && lowercasedPath(*to) != lowercasedPath(*from))
                 return answerJSON(
                     response, 409,
                     {{"error_summary", "to/conflict/file/."},
                      {"error",
                       {{".tag", "to"}, {"to", {{".tag", "conflict"}, {"conflict", {{".tag", "file"}}}}}}}});
             const auto moved = source->second;
-            state->removeTree(lowercased(*from));
+            state->removeTree(lowercasedPath(*from));
             state->put(*to, moved.entry.isFolder, moved.entry.content, moved.size);
-            answerJSON(response, 200, {{"metadata", state->metadata(state->files.at(lowercased(*to)))}});
+            answerJSON(response, 200, {{"metadata", state->metadata(state->files.at(lowercasedPath(*to)))}});
         });
 
     api_->route("POST", "/2/files/delete_v2",
@@ -570,11 +572,11 @@ FakeDropbox::FakeDropbox()
                     if (!path || !isValidPath(*path))
                         return answerBadInput(response, "files/delete_v2",
                                               "request body: path: did not match pattern");
-                    const auto found = state->files.find(lowercased(*path));
+                    const auto found = state->files.find(lowercasedPath(*path));
                     if (found == state->files.end())
                         return answerRouteError(response, "path_lookup", "not_found");
                     const Json metadata = state->metadata(found->second);
-                    state->removeTree(lowercased(*path));
+                    state->removeTree(lowercasedPath(*path));
                     answerJSON(response, 200, {{"metadata", metadata}});
                 });
 
@@ -609,21 +611,21 @@ void FakeDropbox::addFile(const std::string& path, const std::string& content) {
 
 std::optional<FakeDropbox::Entry> FakeDropbox::entry(const std::string& path) const {
     std::lock_guard lock(state_->mutex);
-    const auto found = state_->files.find(lowercased(path));
+    const auto found = state_->files.find(lowercasedPath(path));
     if (found == state_->files.end()) return std::nullopt;
     return found->second.entry;
 }
 
 void FakeDropbox::removeFile(const std::string& path) {
     std::lock_guard lock(state_->mutex);
-    state_->removeTree(lowercased(path));
+    state_->removeTree(lowercasedPath(path));
 }
 
 std::vector<FakeDropbox::Entry> FakeDropbox::children(const std::string& folder) const {
     std::lock_guard lock(state_->mutex);
     std::vector<Entry> found;
     for (const auto& key : state_->order)
-        if (parentOf(key) == lowercased(folder)) found.push_back(state_->files.at(key).entry);
+        if (parentOf(key) == lowercasedPath(folder)) found.push_back(state_->files.at(key).entry);
     return found;
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::size_t maximumHeaderBytes = 16 * 1024;
 
-std::string lowercased(std::string text) {
+std::string lowercasedWord(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
     return text;
@@ -27,7 +27,7 @@ std::optional<std::string> quotedParameter(const std::string& value, const std::
         ++position;
         const auto equals = value.find('=', position);
         if (equals == std::string::npos) return std::nullopt;
-        if (lowercased(trimmed(std::string_view(value).substr(position, equals - position))) != parameter)
+        if (lowercasedWord(trimmed(std::string_view(value).substr(position, equals - position))) != parameter)
             continue;
         if (equals + 1 >= value.size() || value[equals + 1] != '"') return std::nullopt;
         const auto close = value.find('"', equals + 2);
@@ -49,7 +49,7 @@ MultipartFormReader::MultipartFormReader(std::string boundary, std::set<std::str
 std::optional<std::string> MultipartFormReader::boundaryOfContentType(const std::string& contentType) {
     const auto semicolon = contentType.find(';');
     if (semicolon == std::string::npos ||
-        lowercased(trimmed(contentType.substr(0, semicolon))) != "multipart/form-data")
+        lowercasedWord(trimmed(contentType.substr(0, semicolon))) != "multipart/form-data")
         return std::nullopt;
     const auto key = contentType.find("boundary=", semicolon);
     if (key == std::string::npos) return std::nullopt;
@@ -144,11 +144,12 @@ bool MultipartFormReader::readHeaders(std::string_view block) {
             fail("a part's header line is not \"Name: value\"");
             return false;
         }
-        part.headers[lowercased(std::string(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+        part.headers[lowercasedWord(std::string(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
         start = end + 2;
     }
     const auto disposition = part.headers.find("content-disposition");
-    if (disposition == part.headers.end() || lowercased(disposition->second).rfind("form-data;", 0) != 0) {
+    if (disposition == part.headers.end() ||
+        lowercasedWord(disposition->second).rfind("form-data;", 0) != 0) {
         fail("a part has no Content-Disposition of form-data");
         return false;
     }

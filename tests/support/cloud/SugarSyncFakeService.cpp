@@ -58,7 +58,7 @@ std::optional<RequestDocument> readRequest(const std::string& body) {
     return read;
 }
 
-std::string escaped(const std::string& text) {
+std::string xmlEscaped(const std::string& text) {
     std::string result;
     for (const char character : text) {
         switch (character) {
@@ -82,7 +82,7 @@ std::string escaped(const std::string& text) {
 }
 
 std::string element(const std::string& name, const std::string& text) {
-    return "<" + name + ">" + escaped(text) + "</" + name + ">";
+    return "<" + name + ">" + xmlEscaped(text) + "</" + name + ">";
 }
 
 std::string timestamp(std::chrono::system_clock::time_point when) {

@@ -5,6 +5,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "support/ConsoleCapture.h"
+#include "support/ProgressWait.h"
 #include "support/ScreenDriver.h"
 #include "support/TemporaryFolder.h"
 
@@ -33,7 +34,9 @@ class BOXContentClientTest : public BOXKitTest {
             listed.error = error;
             listed.done = true;
         });
-        EXPECT_TRUE(until([&] { return listed.done; }));
+        // A listing asks page after page: each page has the limit of one request.
+        EXPECT_TRUE(runUntilWhileProgressing([&] { return listed.done; },
+                                             [&] { return fake.apiServer().requestCount(); }));
         return listed;
     }
     std::string fileIn(const std::string& parentID, const std::string& name, const std::string& bytes) {
