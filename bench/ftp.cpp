@@ -32,7 +32,7 @@ class DownloadToFile : public NSStreamDelegate {
         if (eventCode != NSStreamEvent::hasBytesAvailable) return;
         const long count = static_cast<CFReadStream&>(aStream).read(buffer_.data(), buffer_.size());
         if (count <= 0) return finish(aStream, count == 0 && file_.keep().ok());
-        if (file_.write(buffer_.data(), static_cast<std::size_t>(count)) != count) finish(aStream, false);
+        if (!file_.write(buffer_.data(), static_cast<std::size_t>(count)).ok()) finish(aStream, false);
     }
     std::optional<bool> succeeded;
 
