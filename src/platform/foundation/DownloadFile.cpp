@@ -91,7 +91,7 @@ Result<void> DeclaredSizeBound::admit(std::size_t length) {
 
 Result<void> DownloadFile::append(const void* bytes, std::size_t length) {
     if (failure_) return *failure_;
-    if (!descriptor_.isOpen()) return failure_.emplace("The download was kept already", EBADF);
+    if (!descriptor_.isOpen()) return failure_.emplace(Error{"The download was kept already", EBADF});
     if (auto admitted = bound_.admit(length); !admitted) return failure_.emplace(admitted.error());
     const auto* from = static_cast<const char*>(bytes);
     for (std::size_t written = 0; written < length;) {
@@ -99,7 +99,7 @@ Result<void> DownloadFile::append(const void* bytes, std::size_t length) {
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             const int cause = wrote < 0 ? errno : ENOSPC;
-            return failure_.emplace(std::strerror(cause), cause);
+            return failure_.emplace(Error{std::strerror(cause), cause});
         }
         written += static_cast<std::size_t>(wrote);
         size_ += static_cast<std::uint64_t>(wrote);
