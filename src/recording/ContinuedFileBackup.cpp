@@ -40,6 +40,7 @@ Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path, c
     if (!got) return got.error();
     tail.bytes.resize(*got);
     backup.pieces_.push_back(std::move(tail));
+    backup.layout_ = std::move(*layout);
     return backup;
 }
 

@@ -29,6 +29,9 @@ class ContinuedFileBackup {
     // What became of the file, as a sentence for the console: put back, already as it was, deleted, or
     // replaced by another file (left alone). Fails, saying what is left, when it could not be put back.
     Result<std::string> restore() const;
+    // The layout of the file as it was taken, for the recording to continue it without reading it again;
+    // none when it is no MP3 a stream can follow.
+    const std::optional<Mp3FileLayout>& layout() const { return layout_; }
 
   private:
     static Result<ContinuedFileBackup> take(const std::string& path, const Mp3FileLayout* known);
@@ -42,4 +45,5 @@ class ContinuedFileBackup {
     std::optional<IdentifiedFile> file_;
     std::uint64_t length_ = 0;
     std::vector<Piece> pieces_;
+    std::optional<Mp3FileLayout> layout_;
 };

@@ -126,6 +126,36 @@ Result<bool> endsInWholeFrames(int file, std::uint64_t streamStart, std::uint64_
 }
 } // namespace
 
+Result<bool> Mp3FileLayout::describes(const std::string& path, int opened) const {
+    const std::string name = lastPathComponent(path);
+    auto reading = openRegularFile(path, O_RDONLY);
+    if (!reading) return reading.error();
+    const int file = reading->get();
+    struct stat status {
+    }, openedStatus{};
+    if (::fstat(file, &status) != 0 || ::fstat(opened, &openedStatus) != 0)
+        return errorFromErrno("Cannot read " + name, errno);
+    if (status.st_dev != openedStatus.st_dev || status.st_ino != openedStatus.st_ino) return false;
+    if (static_cast<std::uint64_t>(status.st_size) != fileLength || audioEnd > fileLength) return false;
+    auto sameAt = [&](std::uint64_t offset, std::span<const std::uint8_t> expected) -> Result<bool> {
+        std::vector<std::uint8_t> bytes(expected.size());
+        auto got = readFileRange(file, offset, bytes.data(), bytes.size(), name);
+        if (!got) return got.error();
+        return *got == bytes.size() && std::equal(bytes.begin(), bytes.end(), expected.begin());
+    };
+    std::vector<std::uint8_t> tail(cutOffFrame);
+    tail.insert(tail.end(), trailingTags.begin(), trailingTags.end());
+    if (audioEnd + tail.size() != fileLength) return false;
+    auto sameTail = sameAt(audioEnd, tail);
+    if (!sameTail || !*sameTail) return sameTail;
+    if (infoTag) return sameAt(streamStart, infoTag->original());
+    std::array<std::uint8_t, Mp3FrameHeader::size> first{};
+    auto got = readFileRange(file, streamStart, first.data(), first.size(), name);
+    if (!got) return got.error();
+    const auto header = *got == first.size() ? Mp3FrameHeader::parse(first.data()) : std::nullopt;
+    return header && header->frameLength == firstFrame.frameLength && sameStream(*header, firstFrame);
+}
+
 Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
     auto layout = readLayout(path, true, true);
     if (!layout) return layout.error();

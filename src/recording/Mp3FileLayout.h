@@ -29,6 +29,11 @@ struct Mp3FileLayout {
     // The layout from a walk of every frame, whatever the header states.
     static Result<Mp3FileLayout> readByWalking(const std::string& path);
 
+    // Whether this layout, read earlier, still describes the file at path, which is the one open as
+    // opened: the same length, and the same first frame and bytes from the audio's end on (all a
+    // continuation writes over or moves).
+    Result<bool> describes(const std::string& path, int opened) const;
+
     // The first frame, which carries the Info/Xing header when there is one.
     Mp3FrameHeader firstFrame;
     // The first frame of sound: its rate, channels and bit rate are the stream's.
