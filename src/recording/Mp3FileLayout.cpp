@@ -312,8 +312,8 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
         if (*got == 0) break;
         const std::span<const std::uint8_t> bytes(block.data(), *got);
         walker.feed(bytes);
-        // The music begins after the first frame.
-        if (offset + *got > musicStart) {
+        // The music begins after the first frame; only a header states its checksum.
+        if (layout.infoTag && offset + *got > musicStart) {
             const std::size_t skip = offset >= musicStart ? 0 : static_cast<std::size_t>(musicStart - offset);
             checksum = mp3Checksum(bytes.subspan(skip), checksum);
         }

@@ -45,7 +45,8 @@ struct Mp3FileLayout {
     std::uint64_t fileLength = 0;
     // Whole frames from streamStart to audioEnd, the header's frame among them.
     std::uint64_t wholeFrames = 0;
-    // Of every byte after the first frame up to audioEnd.
+    // Of every byte after the first frame up to audioEnd, where the Info/Xing/VBRI header could state it
+    // (0 without one).
     std::uint16_t musicChecksum = 0;
     // kbit/s over the frames of sound, when their bit rates vary (a VBR stream); none at one bit rate.
     std::optional<double> averageBitRate;
