@@ -270,8 +270,9 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
 
     // A header that states the stream truly spares the walk.
     if (const auto counts = fromHeader && layout.infoTag ? layout.infoTag->lameCounts() : std::nullopt;
-        counts && counts->frames > 0 && layout.streamStart + counts->bytes == streamEnd &&
-        counts->bytes > firstFrame->frameLength && sameStream(*firstFrame, layout.firstAudioFrame)) {
+        counts && counts->constantBitRate && counts->frames > 0 &&
+        layout.streamStart + counts->bytes == streamEnd && counts->bytes > firstFrame->frameLength &&
+        sameStream(*firstFrame, layout.firstAudioFrame)) {
         const std::uint64_t audioBytes = counts->bytes - firstFrame->frameLength;
         const std::uint64_t shortest = unpaddedFrameLength(layout.firstAudioFrame);
         auto whole =

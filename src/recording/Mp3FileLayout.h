@@ -20,8 +20,9 @@
 // Where the Info/Xing header's LAME extension states counts that are true, the layout is taken from the
 // header and the tail alone: the stated bytes end exactly where the tags begin, a whole frame of the
 // stream's format ends there after another, and the stated frames fit the stated bytes at the stream's one
-// bit rate. Otherwise (no such header, a silent one, counts that disagree, a varying bit rate, which only
-// a walk can average) reading walks every frame header of the file in blocks of a fixed size.
+// bit rate, as its "Info" mark says. Otherwise (no such header, a silent one, counts that disagree, a varying
+// bit rate, which only a walk can average) reading walks every frame header of the file in blocks of a fixed
+// size.
 struct Mp3FileLayout {
     static Result<Mp3FileLayout> read(const std::string& path);
     // The layout from the header and the tail only: none where those are not true (read walks then).

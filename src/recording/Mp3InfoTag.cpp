@@ -363,6 +363,7 @@ std::optional<Mp3InfoTag::LameCounts> Mp3InfoTag::lameCounts() const {
     counts.musicChecksum = readBigEndian16(lame + lameMusicChecksumAt);
     counts.delay = lame[lameDelaysAt] << 4 | lame[lameDelaysAt + 1] >> 4;
     counts.padding = (lame[lameDelaysAt + 1] & 0x0F) << 8 | lame[lameDelaysAt + 2];
+    counts.constantBitRate = std::memcmp(&frame_[fields.markAt], "Info", 4) == 0;
     return counts;
 }
 

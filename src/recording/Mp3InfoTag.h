@@ -56,13 +56,15 @@ class Mp3InfoTag {
 
     // What an Xing/Info header with a LAME extension whose own checksum holds states of its stream: frames
     // after this one, bytes from this frame's start, the checksum of the music, the encoder's delay and end
-    // padding in samples. None for any other header, or one that is silent.
+    // padding in samples, and whether it is marked "Info" (one bit rate) rather than "Xing". None for any
+    // other header, or one that is silent.
     struct LameCounts {
         std::uint32_t frames = 0;
         std::uint32_t bytes = 0;
         std::uint16_t musicChecksum = 0;
         int delay = 0;
         int padding = 0;
+        bool constantBitRate = false;
     };
     std::optional<LameCounts> lameCounts() const;
 

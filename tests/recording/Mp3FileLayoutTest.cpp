@@ -1,4 +1,5 @@
 #include "recording/Mp3FileLayout.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "recording/ContinuationBytes.h"
 #include "recording/ImportedMp3.h"
 #include "recording/Mp3EncoderSettings.h"
@@ -8,6 +9,7 @@
 
 #include "support/DataFolderTest.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -254,6 +256,12 @@ TEST_F(Mp3FileLayoutTest, AHeaderIsTrustedOnlyWhereItTellsTheTruth) {
          },
          true},
         {"an ID3v1 tag at the end", [&](const std::string& path) { appendBytes(path, id3v1Tag()); }, true},
+        {"of varying bit rate, which only a walk averages",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(imported("varying.mp3", "-V 6"), path,
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         false},
         {"a frame too many", [&](const std::string& path) { restate(path, 1, 0); }, false},
         {"a frame too few", [&](const std::string& path) { restate(path, -1, 0); }, false},
         {"a byte too many", [&](const std::string& path) { restate(path, 0, 1); }, false},
@@ -313,6 +321,56 @@ TEST_F(Mp3FileLayoutTest, AHeaderIsTrustedOnlyWhereItTellsTheTruth) {
         const DecodedAudio decoded = decodeWithFFmpeg(path);
         EXPECT_NEAR(*read->statedSeconds, static_cast<double>(decoded.monoFrames.size()) / decoded.sampleRate,
                     1152.0 / 44100);
+    }
+}
+
+// A layout read before is handed on only while the file is the one it was read of, with the same length,
+// first frame and tail: anything else is read again.
+TEST_F(Mp3FileLayoutTest, ALayoutReadBeforeDescribesOnlyTheFileAsItWas) {
+    const auto flipByteAt = [](const std::string& path, std::uint64_t offset) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset));
+        const char byte = static_cast<char>(file.get() ^ 0x55);
+        file.seekp(static_cast<std::streamoff>(offset));
+        file.put(byte);
+    };
+    const struct {
+        std::string name;
+        std::function<void(const std::string&, const Mp3FileLayout&)> change;
+        bool describes;
+    } cases[] = {
+        {"as it was", [](const std::string&, const Mp3FileLayout&) {}, true},
+        {"a byte longer", [&](const std::string& path, const Mp3FileLayout&) { appendBytes(path, "x"); },
+         false},
+        {"its header changed",
+         [&](const std::string& path, const Mp3FileLayout& layout) {
+             flipByteAt(path, layout.streamStart + 40);
+         },
+         false},
+        {"its tag changed",
+         [&](const std::string& path, const Mp3FileLayout& layout) {
+             flipByteAt(path, layout.fileLength - 50);
+         },
+         false},
+        {"another file with the same bytes at its path",
+         [](const std::string& path, const Mp3FileLayout&) {
+             std::filesystem::copy_file(path, path + ".copy");
+             std::filesystem::rename(path + ".copy", path);
+         },
+         false},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = imported("described" + std::to_string(++number) + ".mp3", "-b 64");
+        appendBytes(path, id3v1Tag());
+        const auto layout = Mp3FileLayout::read(path);
+        ASSERT_TRUE(layout) << layout.error().localizedDescription;
+        const FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        item.change(path, *layout);
+        const auto described = layout->describes(path, opened.get());
+        ASSERT_TRUE(described) << described.error().localizedDescription;
+        EXPECT_EQ(*described, item.describes);
     }
 }
 
