@@ -131,8 +131,8 @@ Result<bool> Mp3FileLayout::describes(const std::string& path, int opened) const
     auto reading = openRegularFile(path, O_RDONLY);
     if (!reading) return reading.error();
     const int file = reading->get();
-    struct stat status {
-    }, openedStatus{};
+    struct stat status {};
+    struct stat openedStatus {};
     if (::fstat(file, &status) != 0 || ::fstat(opened, &openedStatus) != 0)
         return errorFromErrno("Cannot read " + name, errno);
     if (status.st_dev != openedStatus.st_dev || status.st_ino != openedStatus.st_ino) return false;
