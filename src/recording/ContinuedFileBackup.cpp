@@ -12,6 +12,14 @@
 #include <unistd.h>
 
 Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path) {
+    return take(path, nullptr);
+}
+
+Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path, const Mp3FileLayout& layout) {
+    return take(path, &layout);
+}
+
+Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path, const Mp3FileLayout* known) {
     const std::string name = lastPathComponent(path);
     auto opened = IdentifiedFile::open(path);
     if (!opened) return opened.error();
@@ -21,7 +29,8 @@ Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path) {
     if (::fstat(backup.file_->descriptor(), &status) != 0)
         return errorFromErrno("Cannot read " + name, errno);
     backup.length_ = static_cast<std::uint64_t>(status.st_size);
-    auto layout = Mp3FileLayout::read(path);
+    auto layout = known && known->fileLength == backup.length_ ? Result<Mp3FileLayout>(*known)
+                                                               : Mp3FileLayout::read(path);
     if (!layout) return backup;
     if (layout->infoTag) backup.pieces_.push_back({layout->streamStart, layout->infoTag->original()});
     Piece tail{layout->audioEnd,
@@ -31,6 +40,7 @@ Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path) {
     if (!got) return got.error();
     tail.bytes.resize(*got);
     backup.pieces_.push_back(std::move(tail));
+    backup.layout_ = std::move(*layout);
     return backup;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Result.h"
 #include "recording/IdentifiedFile.h"
+#include "recording/Mp3FileLayout.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,11 +24,18 @@ class ContinuedFileBackup {
     // Fails only when the file cannot be opened or its length cannot be read; a file that is no MP3 keeps
     // its length only (the engine does not continue it).
     static Result<ContinuedFileBackup> take(const std::string& path);
+    // The same with the file's layout already read (read again when the file's length has changed since).
+    static Result<ContinuedFileBackup> take(const std::string& path, const Mp3FileLayout& layout);
     // What became of the file, as a sentence for the console: put back, already as it was, deleted, or
     // replaced by another file (left alone). Fails, saying what is left, when it could not be put back.
     Result<std::string> restore() const;
+    // The layout of the file as it was taken, for the recording to continue it without reading it again;
+    // none when it is no MP3 a stream can follow.
+    const std::optional<Mp3FileLayout>& layout() const { return layout_; }
 
   private:
+    static Result<ContinuedFileBackup> take(const std::string& path, const Mp3FileLayout* known);
+
     struct Piece {
         std::uint64_t offset = 0;
         std::vector<std::uint8_t> bytes;
@@ -37,4 +45,5 @@ class ContinuedFileBackup {
     std::optional<IdentifiedFile> file_;
     std::uint64_t length_ = 0;
     std::vector<Piece> pieces_;
+    std::optional<Mp3FileLayout> layout_;
 };

@@ -86,9 +86,94 @@ Result<bool> framesFollow(int file, std::uint64_t from, std::uint64_t end, const
     }
     return false;
 }
+
+// Bytes of a layer III frame of this header's version, rate and bit rate, without the padding byte.
+std::uint64_t unpaddedFrameLength(const Mp3FrameHeader& header) {
+    const std::uint64_t perBitRate = header.version == Mp3FrameHeader::Version::mpeg1 ? 144 : 72;
+    return perBitRate * static_cast<std::uint64_t>(header.bitRate) * 1000 /
+           static_cast<std::uint64_t>(header.sampleRate);
+}
+
+int samplesPerFrame(const Mp3FrameHeader& header) {
+    return header.version == Mp3FrameHeader::Version::mpeg1 ? 1152 : 576;
+}
+
+bool sameStream(const Mp3FrameHeader& one, const Mp3FrameHeader& other) {
+    return one.version == other.version && one.sampleRate == other.sampleRate && one.bitRate == other.bitRate;
+}
+
+// Whether the stream's last bytes, up to end, are two whole frames of the stream's format one after the
+// other: the tail of a stream whose frames lie end to end, not a frame cut short nor other data.
+Result<bool> endsInWholeFrames(int file, std::uint64_t streamStart, std::uint64_t end,
+                               const Mp3FrameHeader& format, const std::string& name) {
+    constexpr std::size_t largestFrame = 1441;
+    const std::uint64_t from = std::max(streamStart, end - std::min<std::uint64_t>(end, 2 * largestFrame));
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(end - from));
+    auto got = readFileRange(file, from, tail.data(), tail.size(), name);
+    if (!got) return got.error();
+    if (*got != tail.size()) return false;
+    // The frame that ends at end, then the one that ends where it begins.
+    auto frameEndingAt = [&](std::size_t at) -> std::optional<std::size_t> {
+        for (std::size_t start = at >= largestFrame ? at - largestFrame : 0;
+             start + Mp3FrameHeader::size <= at; ++start) {
+            const auto header = Mp3FrameHeader::parse(&tail[start]);
+            if (header && start + header->frameLength == at && sameStream(*header, format)) return start;
+        }
+        return std::nullopt;
+    };
+    const auto last = frameEndingAt(tail.size());
+    return last && frameEndingAt(*last).has_value();
+}
 } // namespace
 
+Result<bool> Mp3FileLayout::describes(const std::string& path, int opened) const {
+    const std::string name = lastPathComponent(path);
+    auto reading = openRegularFile(path, O_RDONLY);
+    if (!reading) return reading.error();
+    const int file = reading->get();
+    struct stat status {};
+    struct stat openedStatus {};
+    if (::fstat(file, &status) != 0 || ::fstat(opened, &openedStatus) != 0)
+        return errorFromErrno("Cannot read " + name, errno);
+    if (status.st_dev != openedStatus.st_dev || status.st_ino != openedStatus.st_ino) return false;
+    if (static_cast<std::uint64_t>(status.st_size) != fileLength || audioEnd > fileLength) return false;
+    auto sameAt = [&](std::uint64_t offset, std::span<const std::uint8_t> expected) -> Result<bool> {
+        std::vector<std::uint8_t> bytes(expected.size());
+        auto got = readFileRange(file, offset, bytes.data(), bytes.size(), name);
+        if (!got) return got.error();
+        return *got == bytes.size() && std::equal(bytes.begin(), bytes.end(), expected.begin());
+    };
+    std::vector<std::uint8_t> tail(cutOffFrame);
+    tail.insert(tail.end(), trailingTags.begin(), trailingTags.end());
+    if (audioEnd + tail.size() != fileLength) return false;
+    auto sameTail = sameAt(audioEnd, tail);
+    if (!sameTail || !*sameTail) return sameTail;
+    if (infoTag) return sameAt(streamStart, infoTag->original());
+    std::array<std::uint8_t, Mp3FrameHeader::size> first{};
+    auto got = readFileRange(file, streamStart, first.data(), first.size(), name);
+    if (!got) return got.error();
+    const auto header = *got == first.size() ? Mp3FrameHeader::parse(first.data()) : std::nullopt;
+    return header && header->frameLength == firstFrame.frameLength && sameStream(*header, firstFrame);
+}
+
 Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
+    auto layout = readLayout(path, true, true);
+    if (!layout) return layout.error();
+    return std::move(**layout);
+}
+
+Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readFromHeader(const std::string& path) {
+    return readLayout(path, true, false);
+}
+
+Result<Mp3FileLayout> Mp3FileLayout::readByWalking(const std::string& path) {
+    auto layout = readLayout(path, false, true);
+    if (!layout) return layout.error();
+    return std::move(**layout);
+}
+
+Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string& path, bool fromHeader,
+                                                               bool walk) {
     const std::string name = lastPathComponent(path);
     auto refused = [&name](const std::string& reason) {
         return Error{"\"" + name + "\" cannot be continued: " + reason};
@@ -183,6 +268,37 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
             layout.firstAudioFrame = *next;
     }
 
+    // A header that states the stream truly spares the walk.
+    if (const auto counts = fromHeader && layout.infoTag ? layout.infoTag->lameCounts() : std::nullopt;
+        counts && counts->constantBitRate && counts->frames > 0 &&
+        layout.streamStart + counts->bytes == streamEnd && counts->bytes > firstFrame->frameLength &&
+        sameStream(*firstFrame, layout.firstAudioFrame)) {
+        const std::uint64_t audioBytes = counts->bytes - firstFrame->frameLength;
+        const std::uint64_t shortest = unpaddedFrameLength(layout.firstAudioFrame);
+        auto whole =
+            endsInWholeFrames(file.get(), layout.streamStart, streamEnd, layout.firstAudioFrame, name);
+        if (!whole) return whole.error();
+        if (*whole && audioBytes >= counts->frames * shortest &&
+            audioBytes <= counts->frames * (shortest + 1) &&
+            layout.fileLength - tagsStart <= largestTrailingTags) {
+            layout.audioEnd = streamEnd;
+            layout.wholeFrames = std::uint64_t{counts->frames} + 1;
+            layout.musicChecksum = counts->musicChecksum;
+            // The decoder skips the encoder's delay and its own, and the padding past its own delay.
+            constexpr int decoderDelay = 529;
+            const std::int64_t samples =
+                static_cast<std::int64_t>(counts->frames) * samplesPerFrame(layout.firstAudioFrame) -
+                counts->delay - decoderDelay - std::max(0, counts->padding - decoderDelay);
+            layout.statedSeconds =
+                static_cast<double>(std::max<std::int64_t>(0, samples)) / layout.firstAudioFrame.sampleRate;
+            auto tags = bytesAt(tagsStart, static_cast<std::size_t>(layout.fileLength - tagsStart));
+            if (!tags) return tags.error();
+            layout.trailingTags = std::move(*tags);
+            return std::optional(std::move(layout));
+        }
+    }
+    if (!walk) return std::optional<Mp3FileLayout>();
+
     Mp3FrameWalker walker;
     walker.measureFrom(layout.infoTag ? 1 : 0);
     std::vector<std::uint8_t> block(walkBlock);
@@ -197,8 +313,8 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
         if (*got == 0) break;
         const std::span<const std::uint8_t> bytes(block.data(), *got);
         walker.feed(bytes);
-        // The music begins after the first frame.
-        if (offset + *got > musicStart) {
+        // The music begins after the first frame; only a header states its checksum.
+        if (layout.infoTag && offset + *got > musicStart) {
             const std::size_t skip = offset >= musicStart ? 0 : static_cast<std::size_t>(musicStart - offset);
             checksum = mp3Checksum(bytes.subspan(skip), checksum);
         }
@@ -264,5 +380,5 @@ Result<Mp3FileLayout> Mp3FileLayout::read(const std::string& path) {
         }
     }
     layout.musicChecksum = checksum;
-    return layout;
+    return std::optional(std::move(layout));
 }

@@ -17,9 +17,23 @@
 // at the end that cannot be kept last (APE, Lyrics3, or one too large), or an Info/Xing header over a stream
 // that breaks off inside or ends in something that is not MP3 audio (its counts could not be made right).
 //
-// Reading walks every frame header of the file in blocks of a fixed size.
+// Where the Info/Xing header's LAME extension states counts that are true, the layout is taken from the
+// header and the tail alone: the stated bytes end exactly where the tags begin, a whole frame of the
+// stream's format ends there after another, and the stated frames fit the stated bytes at the stream's one
+// bit rate, as its "Info" mark says. Otherwise (no such header, a silent one, counts that disagree, a varying
+// bit rate, which only a walk can average) reading walks every frame header of the file in blocks of a fixed
+// size.
 struct Mp3FileLayout {
     static Result<Mp3FileLayout> read(const std::string& path);
+    // The layout from the header and the tail only: none where those are not true (read walks then).
+    static Result<std::optional<Mp3FileLayout>> readFromHeader(const std::string& path);
+    // The layout from a walk of every frame, whatever the header states.
+    static Result<Mp3FileLayout> readByWalking(const std::string& path);
+
+    // Whether this layout, read earlier, still describes the file at path, which is the one open as
+    // opened: the same length, and the same first frame and bytes from the audio's end on (all a
+    // continuation writes over or moves).
+    Result<bool> describes(const std::string& path, int opened) const;
 
     // The first frame, which carries the Info/Xing header when there is one.
     Mp3FrameHeader firstFrame;
@@ -32,7 +46,8 @@ struct Mp3FileLayout {
     std::uint64_t fileLength = 0;
     // Whole frames from streamStart to audioEnd, the header's frame among them.
     std::uint64_t wholeFrames = 0;
-    // Of every byte after the first frame up to audioEnd.
+    // Of every byte after the first frame up to audioEnd, where the Info/Xing/VBRI header could state it
+    // (0 without one).
     std::uint16_t musicChecksum = 0;
     // kbit/s over the frames of sound, when their bit rates vary (a VBR stream); none at one bit rate.
     std::optional<double> averageBitRate;
@@ -41,4 +56,10 @@ struct Mp3FileLayout {
     // What lies between audioEnd and the tags: the part of a frame a recording cut short left; empty
     // without one.
     std::vector<std::uint8_t> cutOffFrame;
+    // The length a decoder gives, as the true header states it; none when the layout came from a walk.
+    std::optional<double> statedSeconds;
+
+  private:
+    static Result<std::optional<Mp3FileLayout>> readLayout(const std::string& path, bool fromHeader,
+                                                           bool walk);
 };

@@ -351,6 +351,22 @@ std::optional<std::uint32_t> Mp3InfoTag::statedFrames() const {
     return rowOf(kind_).statedFrames(fields_, frame_);
 }
 
+std::optional<Mp3InfoTag::LameCounts> Mp3InfoTag::lameCounts() const {
+    const Fields& fields = fields_;
+    if (kind_ != Kind::xing || fields.silent || !fields.framesAt || !fields.bytesAt || !fields.lameAt ||
+        !fields.lameChecksumValid)
+        return std::nullopt;
+    const std::uint8_t* lame = &frame_[*fields.lameAt];
+    LameCounts counts;
+    counts.frames = readBigEndian32(&frame_[*fields.framesAt]);
+    counts.bytes = readBigEndian32(&frame_[*fields.bytesAt]);
+    counts.musicChecksum = readBigEndian16(lame + lameMusicChecksumAt);
+    counts.delay = lame[lameDelaysAt] << 4 | lame[lameDelaysAt + 1] >> 4;
+    counts.padding = (lame[lameDelaysAt + 1] & 0x0F) << 8 | lame[lameDelaysAt + 2];
+    counts.constantBitRate = std::memcmp(&frame_[fields.markAt], "Info", 4) == 0;
+    return counts;
+}
+
 std::vector<std::uint8_t> Mp3InfoTag::silent() const {
     return rowOf(kind_).silent(fields_, frame_);
 }

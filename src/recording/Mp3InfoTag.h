@@ -54,6 +54,20 @@ class Mp3InfoTag {
     // Frames after this one, as the header states them (none when it does not, or is silent).
     std::optional<std::uint32_t> statedFrames() const;
 
+    // What an Xing/Info header with a LAME extension whose own checksum holds states of its stream: frames
+    // after this one, bytes from this frame's start, the checksum of the music, the encoder's delay and end
+    // padding in samples, and whether it is marked "Info" (one bit rate) rather than "Xing". None for any
+    // other header, or one that is silent.
+    struct LameCounts {
+        std::uint32_t frames = 0;
+        std::uint32_t bytes = 0;
+        std::uint16_t musicChecksum = 0;
+        int delay = 0;
+        int padding = 0;
+        bool constantBitRate = false;
+    };
+    std::optional<LameCounts> lameCounts() const;
+
     // The frame's bytes stating a stream of audioFrames frames after this one and of streamBytes bytes
     // from this frame's start, whose music (every frame after this one) has the checksum musicChecksum.
     // The end padding becomes 0: the padding the header spoke of now lies inside the stream.

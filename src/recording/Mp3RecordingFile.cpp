@@ -12,7 +12,8 @@ bool Mp3RecordingFile::isThere(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
-Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::string& path) {
+Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::string& path,
+                                                                 const Mp3FileLayout* known) {
     if (!isThere(path)) {
         auto unlisted = UnlistedFile::create(path, privateFileMode);
         if (!unlisted) return unlisted.error();
@@ -29,9 +30,15 @@ Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::stri
     if (!file) return file.error();
     std::optional<Mp3FileLayout> layout;
     if (file->end() > 0) {
-        auto read = Mp3FileLayout::read(path);
-        if (!read) return read.error();
-        layout = std::move(*read);
+        auto described = known ? known->describes(path, file->descriptor()) : Result<bool>(false);
+        if (!described) return described.error();
+        if (*described) {
+            layout = *known;
+        } else {
+            auto read = Mp3FileLayout::read(path);
+            if (!read) return read.error();
+            layout = std::move(*read);
+        }
         file->setTrailer(layout->trailingTags);
         // A cut-off frame stays until the first new frame replaces it.
         if (layout->audioEnd < file->end()) file->setEnd(layout->audioEnd, layout->cutOffFrame);

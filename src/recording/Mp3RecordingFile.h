@@ -38,7 +38,10 @@ class Mp3RecordingFile {
   public:
     static constexpr std::uint64_t fewestFramesNamed = 10;
 
-    static Result<std::unique_ptr<Mp3RecordingFile>> open(const std::string& path);
+    // With known, a layout of the file read before (ContinuedFileBackup), the file is read again only
+    // when that no longer describes it.
+    static Result<std::unique_ptr<Mp3RecordingFile>> open(const std::string& path,
+                                                          const Mp3FileLayout* known = nullptr);
     // Whether anything is at path (a link, even a dangling one, counts): open then continues it.
     static bool isThere(const std::string& path);
 

@@ -230,9 +230,11 @@ void RecordingVC::beginRecording() {
     bindRecordingClient();
     recordClient->setCurrentMp3File(fileToRecord);
     std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
-    recordClient->startWhenOpen([weakSelf](Result<void> started) {
-        if (auto self = weakSelf.lock()) self->recordingBegan(started);
-    });
+    recordClient->startWhenOpen(
+        [weakSelf](Result<void> started) {
+            if (auto self = weakSelf.lock()) self->recordingBegan(started);
+        },
+        isContRecord ? viewModel->continuedLayout() : std::nullopt);
 }
 
 void RecordingVC::recordingBegan(const Result<void>& started) {

@@ -69,16 +69,23 @@ std::string RecordingViewModel::reserveRecordingFile(
         secondsBeforeVisit_ = 0;
         std::weak_ptr<RecordingViewModel> weakSelf = weak_from_this();
         DispatchQueue::global(QualityOfService::userInitiated).async([weakSelf, path = contFileName, ready] {
-            // The backup reads the file's frames and the duration its packets: each read on a core of its
-            // own.
             std::optional<Result<ContinuedFileBackup>> taken;
             double duration = std::nan("");
-            concurrentPerform(2, [&](std::size_t read) {
-                if (read == 0)
-                    taken.emplace(ContinuedFileBackup::take(path));
-                else
-                    duration = durationOfFile(path);
-            });
+            // A header that states the file truly gives its layout and its length from its first frame and
+            // its tail; otherwise the backup reads the file's frames and the duration its packets, each
+            // read on a core of its own.
+            auto stated = Mp3FileLayout::readFromHeader(path);
+            if (stated && *stated && (*stated)->statedSeconds) {
+                taken.emplace(ContinuedFileBackup::take(path, **stated));
+                duration = *(*stated)->statedSeconds;
+            } else {
+                concurrentPerform(2, [&](std::size_t read) {
+                    if (read == 0)
+                        taken.emplace(ContinuedFileBackup::take(path));
+                    else
+                        duration = durationOfFile(path);
+                });
+            }
             auto backup = std::make_shared<Result<ContinuedFileBackup>>(std::move(*taken));
             DispatchQueue::main().async([weakSelf, path, backup, duration, ready] {
                 auto self = weakSelf.lock();

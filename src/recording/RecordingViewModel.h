@@ -58,6 +58,10 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // does not run once the model is gone.
     std::string
     reserveRecordingFile(std::function<void(const std::string& path, double continuedDuration)> ready = {});
+    // The continued file's layout as reserveRecordingFile read it; none for a new recording.
+    std::optional<Mp3FileLayout> continuedLayout() const {
+        return backupBeforeVisit_ ? backupBeforeVisit_->layout() : std::nullopt;
+    }
     // The engine has put frames into this file: the new recording is there (its name may differ from the
     // one wished for), and a discard removes it while its path leads to it.
     void recordedInto(const IdentifiedFile& file);

@@ -65,7 +65,8 @@ Result<void> VQMp3RecordingClient::resume() {
     return beginSegment(CaptureStart::resumeRecording);
 }
 
-void VQMp3RecordingClient::startWhenOpen(std::function<void(Result<void>)> started) {
+void VQMp3RecordingClient::startWhenOpen(std::function<void(Result<void>)> started,
+                                         std::optional<Mp3FileLayout> known) {
     cancelPendingStart();
     if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
     const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
@@ -81,24 +82,26 @@ void VQMp3RecordingClient::startWhenOpen(std::function<void(Result<void>)> start
     ++walksUnderWay_;
     const std::uint64_t generation = startGeneration_;
     std::weak_ptr<bool> alive = alive_;
-    DispatchQueue::global(QualityOfService::userInitiated).async([this, alive, generation, path, started] {
-        auto file = std::make_shared<Result<std::unique_ptr<Mp3RecordingFile>>>(Mp3RecordingFile::open(path));
-        DispatchQueue::main().async([this, alive, generation, path, started, file] {
-            if (alive.expired()) return;
-            --walksUnderWay_;
-            if (generation == startGeneration_) {
-                startPending_ = false;
-                started(*file ? beginSegment(CaptureStart::startRecording, path, std::move(*file))
-                              : Result<void>(file->error()));
-            } else if (*file) {
-                file->value().reset(); // a cancelled start's file is closed before anything puts it back
-            }
-            if (walksUnderWay_ == 0) {
-                for (auto& then : std::exchange(afterWalks_, {}))
-                    then();
-            }
+    DispatchQueue::global(QualityOfService::userInitiated)
+        .async([this, alive, generation, path, started, known = std::move(known)] {
+            auto file = std::make_shared<Result<std::unique_ptr<Mp3RecordingFile>>>(
+                Mp3RecordingFile::open(path, known ? &*known : nullptr));
+            DispatchQueue::main().async([this, alive, generation, path, started, file] {
+                if (alive.expired()) return;
+                --walksUnderWay_;
+                if (generation == startGeneration_) {
+                    startPending_ = false;
+                    started(*file ? beginSegment(CaptureStart::startRecording, path, std::move(*file))
+                                  : Result<void>(file->error()));
+                } else if (*file) {
+                    file->value().reset(); // a cancelled start's file is closed before anything puts it back
+                }
+                if (walksUnderWay_ == 0) {
+                    for (auto& then : std::exchange(afterWalks_, {}))
+                        then();
+                }
+            });
         });
-    });
 }
 
 void VQMp3RecordingClient::whenNoFileIsRead(std::function<void()> then) {

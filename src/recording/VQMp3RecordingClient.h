@@ -3,6 +3,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/Result.h"
 #include "recording/ChunkArray.h"
+#include "recording/Mp3FileLayout.h"
 #include "recording/VQMp3EncodeOperation.h"
 #include "recording/VQRecorder.h"
 
@@ -53,7 +54,9 @@ class VQMp3RecordingClient {
     // As start, with the file walked off the main thread: started runs on the main thread with the outcome,
     // at once when there is nothing to walk. A pause, stop or start before then cancels it (started never
     // runs, the file stays as it was, capture never starts).
-    void startWhenOpen(std::function<void(Result<void>)> started);
+    // With known, the file's layout as read before (it is read again when that no longer describes it).
+    void startWhenOpen(std::function<void(Result<void>)> started,
+                       std::optional<Mp3FileLayout> known = std::nullopt);
     // A startWhenOpen is walking the file.
     bool isStarting() const { return startPending_; }
     // Runs then on the main thread once no file is being read for a start (at once when none is): what

@@ -1,11 +1,15 @@
 #include "recording/Mp3FileLayout.h"
+#include "platform/foundation/FileDescriptor.h"
+#include "recording/ContinuationBytes.h"
 #include "recording/ImportedMp3.h"
 #include "recording/Mp3EncoderSettings.h"
 #include "recording/Mp3Probe.h"
+#include "recording/Mp3RecordingFile.h"
 #include "support/AudioFixtures.h"
 
 #include "support/DataFolderTest.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -211,6 +215,163 @@ TEST_F(Mp3FileLayoutTest, TwoId3v2TagsAtTheStartAreSteppedOver) {
     EXPECT_EQ(layout->streamStart, tags.size());
     EXPECT_TRUE(layout->infoTag);
     EXPECT_EQ(layout->audioEnd, tags.size() + audio.size());
+}
+
+// The header is trusted only where it tells the truth, and then gives the walk's layout; a header that lies
+// in any way leaves the file to the walk.
+TEST_F(Mp3FileLayoutTest, AHeaderIsTrustedOnlyWhereItTellsTheTruth) {
+    const auto writeAt = [](const std::string& path, std::uint64_t offset,
+                            const std::vector<std::uint8_t>& bytes) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(offset));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    // The header restated with other counts, its own checksum right.
+    const auto restate = [&](const std::string& path, std::int64_t frames, std::int64_t bytes) {
+        const auto layout = Mp3FileLayout::readByWalking(path);
+        ASSERT_TRUE(layout && layout->infoTag);
+        const auto counts = layout->infoTag->lameCounts();
+        ASSERT_TRUE(counts);
+        writeAt(path, layout->streamStart,
+                layout->infoTag->withTotals(static_cast<std::uint32_t>(counts->frames + frames),
+                                            static_cast<std::uint32_t>(counts->bytes + bytes),
+                                            counts->musicChecksum));
+    };
+    const auto continueOnce = [](const std::string& path) {
+        auto file = Mp3RecordingFile::open(path);
+        ASSERT_TRUE(file) << file.error().localizedDescription;
+        ASSERT_TRUE((*file)->append(continuationBytes(**file)));
+        ASSERT_TRUE((*file)->finish());
+    };
+    const struct {
+        std::string name;
+        std::function<void(const std::string&)> change;
+        bool trusted;
+    } cases[] = {
+        {"as the encoder made it", [](const std::string&) {}, true},
+        {"continued twice, a stream each time",
+         [&](const std::string& path) {
+             continueOnce(path);
+             continueOnce(path);
+         },
+         true},
+        {"an ID3v1 tag at the end", [&](const std::string& path) { appendBytes(path, id3v1Tag()); }, true},
+        {"of varying bit rate, which only a walk averages",
+         [&](const std::string& path) {
+             std::filesystem::copy_file(imported("varying.mp3", "-V 6"), path,
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         false},
+        {"a frame too many", [&](const std::string& path) { restate(path, 1, 0); }, false},
+        {"a frame too few", [&](const std::string& path) { restate(path, -1, 0); }, false},
+        {"a byte too many", [&](const std::string& path) { restate(path, 0, 1); }, false},
+        {"a byte too few", [&](const std::string& path) { restate(path, 0, -1); }, false},
+        {"silent, as a killed continuation leaves it",
+         [&](const std::string& path) {
+             const auto layout = Mp3FileLayout::readByWalking(path);
+             ASSERT_TRUE(layout && layout->infoTag);
+             writeAt(path, layout->streamStart, layout->infoTag->silent());
+         },
+         false},
+        {"bytes past the stated end",
+         [&](const std::string& path) { appendBytes(path, std::string(300, 'x')); }, false},
+        {"a frame past the stated end",
+         [&](const std::string& path) {
+             const auto bytes = fileBytes(path);
+             appendBytes(path,
+                         std::string(reinterpret_cast<const char*>(bytes.data()) + bytes.size() - 208, 208));
+         },
+         false},
+        {"cut inside the last stated frame",
+         [](const std::string& path) {
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) - 100);
+         },
+         false},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = imported("told" + std::to_string(++number) + ".mp3", "-b 64");
+        item.change(path);
+        auto stated = Mp3FileLayout::readFromHeader(path);
+        const auto walked = Mp3FileLayout::readByWalking(path);
+        const auto read = Mp3FileLayout::read(path);
+        if (!walked) {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().localizedDescription, walked.error().localizedDescription);
+            EXPECT_FALSE(item.trusted);
+            continue;
+        }
+        ASSERT_TRUE(stated) << stated.error().localizedDescription;
+        EXPECT_EQ(stated->has_value(), item.trusted);
+        ASSERT_TRUE(read) << read.error().localizedDescription;
+        EXPECT_EQ(read->statedSeconds.has_value(), item.trusted);
+        EXPECT_EQ(read->streamStart, walked->streamStart);
+        EXPECT_EQ(read->audioEnd, walked->audioEnd);
+        EXPECT_EQ(read->fileLength, walked->fileLength);
+        EXPECT_EQ(read->wholeFrames, walked->wholeFrames);
+        EXPECT_EQ(read->musicChecksum, walked->musicChecksum);
+        EXPECT_EQ(read->averageBitRate, walked->averageBitRate);
+        EXPECT_EQ(read->trailingTags, walked->trailingTags);
+        EXPECT_EQ(read->cutOffFrame, walked->cutOffFrame);
+        EXPECT_EQ(read->firstAudioFrame.frameLength, walked->firstAudioFrame.frameLength);
+        ASSERT_EQ(read->infoTag.has_value(), walked->infoTag.has_value());
+        if (!read->statedSeconds) continue;
+        // The length stated is the decoder's, within a frame.
+        const DecodedAudio decoded = decodeWithFFmpeg(path);
+        EXPECT_NEAR(*read->statedSeconds, static_cast<double>(decoded.monoFrames.size()) / decoded.sampleRate,
+                    1152.0 / 44100);
+    }
+}
+
+// A layout read before is handed on only while the file is the one it was read of, with the same length,
+// first frame and tail: anything else is read again.
+TEST_F(Mp3FileLayoutTest, ALayoutReadBeforeDescribesOnlyTheFileAsItWas) {
+    const auto flipByteAt = [](const std::string& path, std::uint64_t offset) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset));
+        const char byte = static_cast<char>(file.get() ^ 0x55);
+        file.seekp(static_cast<std::streamoff>(offset));
+        file.put(byte);
+    };
+    const struct {
+        std::string name;
+        std::function<void(const std::string&, const Mp3FileLayout&)> change;
+        bool describes;
+    } cases[] = {
+        {"as it was", [](const std::string&, const Mp3FileLayout&) {}, true},
+        {"a byte longer", [&](const std::string& path, const Mp3FileLayout&) { appendBytes(path, "x"); },
+         false},
+        {"its header changed",
+         [&](const std::string& path, const Mp3FileLayout& layout) {
+             flipByteAt(path, layout.streamStart + 40);
+         },
+         false},
+        {"its tag changed",
+         [&](const std::string& path, const Mp3FileLayout& layout) {
+             flipByteAt(path, layout.fileLength - 50);
+         },
+         false},
+        {"another file with the same bytes at its path",
+         [](const std::string& path, const Mp3FileLayout&) {
+             std::filesystem::copy_file(path, path + ".copy");
+             std::filesystem::rename(path + ".copy", path);
+         },
+         false},
+    };
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string path = imported("described" + std::to_string(++number) + ".mp3", "-b 64");
+        appendBytes(path, id3v1Tag());
+        const auto layout = Mp3FileLayout::read(path);
+        ASSERT_TRUE(layout) << layout.error().localizedDescription;
+        const FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        item.change(path, *layout);
+        const auto described = layout->describes(path, opened.get());
+        ASSERT_TRUE(described) << described.error().localizedDescription;
+        EXPECT_EQ(*described, item.describes);
+    }
 }
 
 } // namespace
