@@ -89,3 +89,7 @@ bool BoxCloudFake::runCommand(const std::vector<std::string>& words, std::ostrea
     }
     return true;
 }
+
+std::vector<LocalHTTPServer*> BoxCloudFake::downloadServers() {
+    return {&service_.downloadServer()};
+}

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+class LocalHTTPServer;
+
 // One fake cloud service as the cloud-fakes program runs it: started on 127.0.0.1, it names the service
 // configuration that points the application at it and takes knob commands typed at the program.
 class CloudFake {
@@ -18,4 +20,6 @@ class CloudFake {
     virtual bool runCommand(const std::vector<std::string>& words, std::ostream& output) = 0;
     // One line per command: "COMMAND ARGUMENTS  what it does".
     virtual std::vector<std::string> commandHelp() const = 0;
+    // The servers that send downloaded files' bodies (the program's "slow-downloads" knob paces them).
+    virtual std::vector<LocalHTTPServer*> downloadServers() = 0;
 };

@@ -46,3 +46,7 @@ bool DropboxCloudFake::runCommand(const std::vector<std::string>& words, std::os
     }
     return true;
 }
+
+std::vector<LocalHTTPServer*> DropboxCloudFake::downloadServers() {
+    return {&service_.contentServer()};
+}

@@ -54,3 +54,7 @@ bool GoogleCloudFake::runCommand(const std::vector<std::string>& words, std::ost
     }
     return true;
 }
+
+std::vector<LocalHTTPServer*> GoogleCloudFake::downloadServers() {
+    return {&service_.driveServer()};
+}

@@ -11,6 +11,7 @@ class GoogleCloudFake : public CloudFake {
     std::vector<std::pair<std::string, std::string>> settings() const override;
     bool runCommand(const std::vector<std::string>& words, std::ostream& output) override;
     std::vector<std::string> commandHelp() const override;
+    std::vector<LocalHTTPServer*> downloadServers() override;
 
   private:
     FakeGoogleDrive service_;

@@ -71,3 +71,7 @@ bool OneDriveCloudFake::runCommand(const std::vector<std::string>& words, std::o
     }
     return true;
 }
+
+std::vector<LocalHTTPServer*> OneDriveCloudFake::downloadServers() {
+    return {&graph_.downloadServer()};
+}

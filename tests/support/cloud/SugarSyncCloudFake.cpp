@@ -84,3 +84,7 @@ bool SugarSyncCloudFake::runCommand(const std::vector<std::string>& words, std::
     }
     return true;
 }
+
+std::vector<LocalHTTPServer*> SugarSyncCloudFake::downloadServers() {
+    return {&service_.server()};
+}

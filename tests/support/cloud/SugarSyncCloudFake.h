@@ -17,6 +17,7 @@ class SugarSyncCloudFake : public CloudFake {
     std::vector<std::pair<std::string, std::string>> settings() const override;
     bool runCommand(const std::vector<std::string>& words, std::ostream& output) override;
     std::vector<std::string> commandHelp() const override;
+    std::vector<LocalHTTPServer*> downloadServers() override;
 
   private:
     // The item at a slash-separated path below the Magic Briefcase ("/" is the Magic Briefcase).

@@ -5,10 +5,12 @@
 // Ends at "quit" or at the end of its input.
 
 #include "support/cloud/CloudFakeCatalogue.h"
+#include "support/http/LocalHTTPServer.h"
 
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -41,6 +43,24 @@ std::vector<std::string> wordsOf(const std::string& line) {
     }
     if (inWord) words.push_back(word);
     return words;
+}
+
+constexpr const char* slowDownloadsHelp = "slow-downloads BYTES SECONDS download bodies come BYTES at a "
+                                          "time, a pause of SECONDS after each (0 0: at once)";
+
+// "slow-downloads BYTES SECONDS", which every service takes: a download is still coming when a test ends it.
+bool paceDownloads(CloudFake& fake, const std::vector<std::string>& words) {
+    if (words.size() != 4 || words[1] != "slow-downloads") return false;
+    try {
+        const unsigned long bytes = std::stoul(words[2]);
+        const double seconds = std::stod(words[3]);
+        if (!(seconds >= 0 && seconds <= 10)) return false;
+        for (LocalHTTPServer* server : fake.downloadServers())
+            server->setResponsePace(bytes, seconds);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -78,16 +98,19 @@ int main(int argc, char** argv) {
         if (words.empty() || words[0].front() == '#') continue;
         if (words[0] == "quit") break;
         if (words[0] == "help") {
-            for (const auto& [name, fake] : running)
+            for (const auto& [name, fake] : running) {
                 for (const auto& help : fake->commandHelp())
                     std::cout << name << " " << help << "\n";
+                std::cout << name << " " << slowDownloadsHelp << "\n";
+            }
             std::cout << "ok" << std::endl;
             continue;
         }
         const auto fake = running.find(words[0]);
         std::ostringstream answer;
         if (fake == running.end() ||
-            !fake->second->runCommand(std::vector<std::string>(words.begin() + 1, words.end()), answer)) {
+            (!paceDownloads(*fake->second, words) &&
+             !fake->second->runCommand(std::vector<std::string>(words.begin() + 1, words.end()), answer))) {
             std::cout << "error: not a command: " << line << " (try help)" << std::endl;
             continue;
         }
