@@ -1,5 +1,7 @@
 #include "platform/kits/ftp/FTPTransfer.h"
 
+#include "platform/foundation/TerminationRequest.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -43,17 +45,25 @@ FTPTransfer::~FTPTransfer() {
 }
 
 void FTPTransfer::start() {
+    // Once the device is ending nothing new goes to a server: no worker would be joined before the
+    // process ends.
+    std::optional<Error> refusal;
     if (!multi_) {
-        {
-            std::lock_guard lock(mutex_);
-            phase_ = Phase::failed;
-            error_ = Error{"libcurl cannot make a transfer"};
-        }
-        moved_.notify_all();
-        changed_();
+        refusal = Error{"libcurl cannot make a transfer"};
+    } else if (TerminationRequest::abandonsWaitOnServer("FTP transfer")) {
+        refusal = Error{"The device is ending"};
+    }
+    if (!refusal) {
+        worker_ = std::thread([this] { run(); });
         return;
     }
-    worker_ = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(mutex_);
+        phase_ = Phase::failed;
+        error_ = std::move(refusal);
+    }
+    moved_.notify_all();
+    changed_();
 }
 
 FTPTransfer::Snapshot FTPTransfer::snapshot() const {

@@ -46,6 +46,7 @@ class FTPTransfer {
     FTPTransfer(const FTPTransfer&) = delete;
     FTPTransfer& operator=(const FTPTransfer&) = delete;
 
+    // Once the process is asked to end (TerminationRequest), fails the transfer at once, with no worker.
     void start();
     Snapshot snapshot() const;
     std::optional<Error> error() const;

@@ -1,4 +1,5 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "platform/kits/ftp/FTPRequest.h"
 #include "platform/kits/ftp/FTPTransfer.h"
 #include "support/FTPTestServer.h"
@@ -42,6 +43,27 @@ TEST(FTPTransferConcurrencyTest, AServerFasterThanItsReaderWaitsAtTheBuffersBoun
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(received == bytes);
     EXPECT_EQ(transfer.snapshot().phase, FTPTransfer::Phase::succeeded);
+}
+
+// Once the process is asked to end, a transfer fails as it starts: a worker started then would outlive
+// every owner that could still join it.
+TEST(FTPTransferConcurrencyTest, NothingStartsOnceTheProcessIsAskedToEnd) {
+    FTPTestServer server;
+    writeTextFile(server.root() + "/a.mp3", "bytes");
+    auto request = makeFTPRequest(server.url("/a.mp3"),
+                                  {FTPTestServer::writer.name, FTPTestServer::writer.password});
+    ASSERT_TRUE(request);
+    std::atomic<int> changes{0};
+    FTPTransfer transfer(std::move(*request), FTPTransferDirection::fromServer, [&] { ++changes; });
+    TerminationRequest::request();
+    transfer.start();
+    TerminationRequest::withdrawForTesting();
+    EXPECT_EQ(transfer.snapshot().phase, FTPTransfer::Phase::failed);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(transfer.error());
+    EXPECT_EQ(transfer.error()->localizedDescription, "The device is ending");
+    std::uint8_t byte = 0;
+    EXPECT_EQ(transfer.take(&byte, 1), -1);
 }
 
 } // namespace
