@@ -50,8 +50,8 @@ TEST(FTPTransferConcurrencyTest, AServerFasterThanItsReaderWaitsAtTheBuffersBoun
 TEST(FTPTransferConcurrencyTest, NothingStartsOnceTheProcessIsAskedToEnd) {
     FTPTestServer server;
     writeTextFile(server.root() + "/a.mp3", "bytes");
-    auto request = makeFTPRequest(server.url("/a.mp3"),
-                                  {FTPTestServer::writer.name, FTPTestServer::writer.password});
+    auto request =
+        makeFTPRequest(server.url("/a.mp3"), {FTPTestServer::writer.name, FTPTestServer::writer.password});
     ASSERT_TRUE(request);
     std::atomic<int> changes{0};
     FTPTransfer transfer(std::move(*request), FTPTransferDirection::fromServer, [&] { ++changes; });
