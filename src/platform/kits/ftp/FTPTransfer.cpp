@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -15,6 +16,12 @@ bool hasEnded(FTPTransfer::Phase phase) {
 }
 
 } // namespace
+
+struct FTPTransfer::WorkerEnd {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
 
 FTPTransfer::FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
                          std::function<void()> changed)
@@ -54,7 +61,16 @@ void FTPTransfer::start() {
         refusal = Error{"The device is ending"};
     }
     if (!refusal) {
-        worker_ = std::thread([this] { run(); });
+        workerEnd_ = std::make_shared<WorkerEnd>();
+        std::thread([this, end = workerEnd_] {
+            run();
+            // Nothing of the transfer is touched past this point.
+            {
+                std::lock_guard lock(end->mutex);
+                end->done = true;
+            }
+            end->ended.notify_all();
+        }).detach();
         return;
     }
     {
@@ -211,5 +227,7 @@ void FTPTransfer::cancel() {
         cancelled_ = true;
         if (multi_) curl_multi_wakeup(multi_);
     }
-    if (worker_.joinable()) worker_.join();
+    if (!workerEnd_) return;
+    std::unique_lock lock(workerEnd_->mutex);
+    workerEnd_->ended.wait(lock, [this] { return workerEnd_->done; });
 }

@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 // What a transfer moves: bytes from the server (a listing or a file), bytes to the server (a file), or
 // nothing (commands only, such as making a folder).
@@ -89,5 +88,8 @@ class FTPTransfer {
     bool cancelled_ = false;
     bool paused_ = false;
     bool resumeRequested_ = false;
-    std::thread worker_;
+    // The worker runs detached and says here when it is done with the transfer: an owner that is never
+    // destroyed (a screen still shown when the process ends) leaves no ended thread unjoined behind it.
+    struct WorkerEnd;
+    std::shared_ptr<WorkerEnd> workerEnd_;
 };

@@ -66,4 +66,24 @@ TEST(FTPTransferConcurrencyTest, NothingStartsOnceTheProcessIsAskedToEnd) {
     EXPECT_EQ(transfer.take(&byte, 1), -1);
 }
 
+// A screen still shown when the device ends keeps its stream, so the transfer abandoned then is never
+// destroyed: its worker ends all the same, and leaves no ended thread that nobody joins (ThreadSanitizer
+// fails the process over one).
+TEST(FTPTransferConcurrencyTest, ATransferAbandonedAtTheEndWhoseOwnerStaysLeavesNoThreadToJoin) {
+    FTPTestServer server;
+    writeTextFile(server.root() + "/a.mp3", "bytes");
+    server.neverAnswer("RETR");
+    auto request =
+        makeFTPRequest(server.url("/a.mp3"), {FTPTestServer::writer.name, FTPTestServer::writer.password});
+    ASSERT_TRUE(request);
+    auto* kept = new FTPTransfer(std::move(*request), FTPTransferDirection::fromServer, [] {});
+    kept->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.heardUnanswered("RETR"); }, 30));
+    TerminationRequest::request();
+    const bool abandoned =
+        RunLoop::main().runUntil([&] { return kept->snapshot().phase == FTPTransfer::Phase::failed; }, 30);
+    TerminationRequest::withdrawForTesting();
+    EXPECT_TRUE(abandoned);
+}
+
 } // namespace
