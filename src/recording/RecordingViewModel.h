@@ -62,6 +62,11 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     std::optional<Mp3FileLayout> continuedLayout() const {
         return backupBeforeVisit_ ? backupBeforeVisit_->layout() : std::nullopt;
     }
+    // The continued file as reserveRecordingFile found it, known by what it is; none for a new recording, or
+    // when it could not be read.
+    std::optional<IdentifiedFile> continuedFile() const {
+        return backupBeforeVisit_ ? std::optional(backupBeforeVisit_->file()) : std::nullopt;
+    }
     // The engine has put frames into this file: the new recording is there (its name may differ from the
     // one wished for), and a discard removes it while its path leads to it.
     void recordedInto(const IdentifiedFile& file);
