@@ -86,7 +86,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     std::int64_t continuedFileSeconds() const;
     // Called once the engine has finished writing. A recording the engine failed to write (recordingError)
     // is reported through onError and not saved. Otherwise onSaveCompleted, after an iCloud copy while
-    // "iCloudSync" is on; a file that cannot be read for the copy is reported and not counted as saved.
+    // "iCloudSync" is on; a file that cannot be read for the copy is reported and not counted as saved, as is
+    // one another program put at the recording's name (the copy is of the file recorded into, once known).
     // The completion runs last in every case.
     void save(const std::optional<Error>& recordingError, std::function<void()> completion);
     // Stops the clock and undoes the visit's recording: a new file is removed once it is there
