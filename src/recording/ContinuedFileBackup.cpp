@@ -29,8 +29,13 @@ Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path, c
     if (::fstat(backup.file_->descriptor(), &status) != 0)
         return errorFromErrno("Cannot read " + name, errno);
     backup.length_ = static_cast<std::uint64_t>(status.st_size);
-    auto layout = known && known->fileLength == backup.length_ ? Result<Mp3FileLayout>(*known)
-                                                               : Mp3FileLayout::read(path);
+    // A layout read before is the file's only while it still describes the file held open: another file
+    // of the same length put at the path meanwhile would have its header and tail taken from the first.
+    const auto describesHeld = [&] {
+        auto same = known->describes(path, backup.file_->descriptor());
+        return same && *same;
+    };
+    auto layout = known && describesHeld() ? Result<Mp3FileLayout>(*known) : Mp3FileLayout::read(path);
     if (!layout) return backup;
     if (layout->infoTag) backup.pieces_.push_back({layout->streamStart, layout->infoTag->original()});
     Piece tail{layout->audioEnd,

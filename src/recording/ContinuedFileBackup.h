@@ -24,11 +24,13 @@ class ContinuedFileBackup {
     // Fails only when the file cannot be opened or its length cannot be read; a file that is no MP3 keeps
     // its length only (the engine does not continue it).
     static Result<ContinuedFileBackup> take(const std::string& path);
-    // The same with the file's layout already read (read again when the file's length has changed since).
+    // The same with the file's layout already read (read again when it no longer describes the file).
     static Result<ContinuedFileBackup> take(const std::string& path, const Mp3FileLayout& layout);
     // What became of the file, as a sentence for the console: put back, already as it was, deleted, or
     // replaced by another file (left alone). Fails, saying what is left, when it could not be put back.
     Result<std::string> restore() const;
+    // The file backed up, known by what it is.
+    const IdentifiedFile& file() const { return *file_; }
     // The layout of the file as it was taken, for the recording to continue it without reading it again;
     // none when it is no MP3 a stream can follow.
     const std::optional<Mp3FileLayout>& layout() const { return layout_; }

@@ -48,6 +48,17 @@ Result<std::optional<FileDescriptor>> IdentifiedFile::openAtItsPath(int flags) c
     return std::optional(std::move(*opened));
 }
 
+Result<FileDescriptor> IdentifiedFile::openItself(int flags, const std::string& what) const {
+    const auto elsewhere = [&](Whereabouts where) {
+        return Error{lastPathComponent(path_) + " " + whereaboutsText(where, what), ENOENT};
+    };
+    auto opened = openAtItsPath(flags);
+    if (!opened && opened.error().code == ENOENT) return elsewhere(whereabouts());
+    if (!opened) return opened.error();
+    if (!*opened) return elsewhere(Whereabouts::replaced);
+    return std::move(**opened);
+}
+
 std::string IdentifiedFile::whereaboutsText(Whereabouts whereabouts, const std::string& what) {
     switch (whereabouts) {
     case Whereabouts::atItsPath:

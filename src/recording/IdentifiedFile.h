@@ -28,6 +28,9 @@ class IdentifiedFile {
     // The file at its path opened with flags, when it is this one; none when another file stands there.
     // Fails (ENOENT among others) when nothing can be opened there.
     Result<std::optional<FileDescriptor>> openAtItsPath(int flags) const;
+    // The file at its path opened with flags, when it is this one; else fails, saying what became of it
+    // (what, the situation, as in whereaboutsText).
+    Result<FileDescriptor> openItself(int flags, const std::string& what) const;
     // What became of the file, when it is not at its path, as the end of a sentence about it: "was
     // deleted while it was being recorded" and so on, what (the situation) filled in.
     static std::string whereaboutsText(Whereabouts whereabouts, const std::string& what);

@@ -229,6 +229,9 @@ void RecordingVC::beginRecording() {
     waveformView->reset();
     bindRecordingClient();
     recordClient->setCurrentMp3File(fileToRecord);
+    // A continuation goes only into the file that was backed up, never into one put at its name since.
+    if (const auto continued = isContRecord ? viewModel->continuedFile() : std::nullopt)
+        recordClient->continueFile(*continued);
     std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
     recordClient->startWhenOpen(
         [weakSelf](Result<void> started) {

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 
@@ -199,7 +200,13 @@ void RecordingViewModel::save(const std::optional<Error>& recordingError, std::f
         complete();
         return;
     }
-    auto contents = readWholeFile(fileToRecord);
+    // The copy is of the file this visit recorded into, never of one another program put at its name.
+    const auto recorded = isContRecord ? continuedFile() : madeFile_;
+    auto opened = recorded ? recorded->openItself(O_RDONLY, isContRecord ? "continued" : "recorded")
+                           : Result<FileDescriptor>(FileDescriptor());
+    auto contents = !opened            ? Result<std::string>(opened.error())
+                    : opened->isOpen() ? readOpenFile(opened->get(), fileToRecord)
+                                       : readWholeFile(fileToRecord);
     if (!contents) {
         if (onError) onError("Failed to read recorded file: " + contents.error().localizedDescription);
         complete();

@@ -62,6 +62,11 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     std::optional<Mp3FileLayout> continuedLayout() const {
         return backupBeforeVisit_ ? backupBeforeVisit_->layout() : std::nullopt;
     }
+    // The continued file as reserveRecordingFile found it, known by what it is; none for a new recording, or
+    // when it could not be read.
+    std::optional<IdentifiedFile> continuedFile() const {
+        return backupBeforeVisit_ ? std::optional(backupBeforeVisit_->file()) : std::nullopt;
+    }
     // The engine has put frames into this file: the new recording is there (its name may differ from the
     // one wished for), and a discard removes it while its path leads to it.
     void recordedInto(const IdentifiedFile& file);
@@ -81,7 +86,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     std::int64_t continuedFileSeconds() const;
     // Called once the engine has finished writing. A recording the engine failed to write (recordingError)
     // is reported through onError and not saved. Otherwise onSaveCompleted, after an iCloud copy while
-    // "iCloudSync" is on; a file that cannot be read for the copy is reported and not counted as saved.
+    // "iCloudSync" is on; a file that cannot be read for the copy is reported and not counted as saved, as is
+    // one another program put at the recording's name (the copy is of the file recorded into, once known).
     // The completion runs last in every case.
     void save(const std::optional<Error>& recordingError, std::function<void()> completion);
     // Stops the clock and undoes the visit's recording: a new file is removed once it is there

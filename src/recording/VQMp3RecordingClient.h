@@ -48,6 +48,12 @@ class VQMp3RecordingClient {
         currentMp3File_ = std::move(path);
         visitFile_.reset();
     }
+    // Begins a visit that continues this file, as it was known before the visit began: the segments go into
+    // it, and into no other file put at its name since.
+    void continueFile(const IdentifiedFile& file) {
+        currentMp3File_ = file.path();
+        visitFile_ = file;
+    }
     const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
 
     Result<void> start();

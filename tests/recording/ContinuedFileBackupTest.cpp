@@ -83,4 +83,29 @@ TEST_F(ContinuedFileBackupTest, ARestorePutsBackOnlyTheFileItBackedUpAndSaysWhat
     }
 }
 
+// A layout read before the backup (from the header, as a continuation reads it first) is used only while it
+// still describes the file: another file of the same length put at the path in between is read for itself,
+// so a restore puts back that file's own header, not the first one's.
+TEST_F(ContinuedFileBackupTest, ALayoutReadBeforeIsUsedOnlyForTheFileItDescribes) {
+    const std::string path =
+        makeImportedMp3(documents() + "/Talk.mp3", 44100, 1, "-b 64 --tt Talk --id3v1-only");
+    const std::string other = makeImportedMp3(documents() + "/other.mp3", 44100, 1,
+                                              "-b 64 --tt Talk --id3v1-only", "0.3*sin(2*PI*440*t)");
+    ASSERT_EQ(std::filesystem::file_size(path), std::filesystem::file_size(other));
+    auto earlier = Mp3FileLayout::read(path);
+    ASSERT_TRUE(earlier);
+    std::filesystem::rename(other, path);
+    const auto before = fileBytes(path);
+    auto backup = ContinuedFileBackup::take(path, *earlier);
+    ASSERT_TRUE(backup) << backup.error().localizedDescription;
+    auto file = Mp3RecordingFile::open(path);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE((*file)->append(continuationBytes(**file)));
+    ASSERT_TRUE((*file)->finish());
+    auto restored = backup->restore();
+    ASSERT_TRUE(restored) << restored.error().localizedDescription;
+    EXPECT_EQ(*restored, "Talk.mp3 is back as it was before the recording");
+    EXPECT_EQ(fileBytes(path), before);
+}
+
 } // namespace

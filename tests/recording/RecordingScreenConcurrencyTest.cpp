@@ -434,6 +434,33 @@ TEST_F(RecordingScreenConcurrencyTest, AContinuationShowsTheScreenAtOnceAndRecor
     EXPECT_EQ(text("recording.timeLabel"), "00:01:05");
 }
 
+// Another program puts a file of its own at the continued file's name after it was read and before
+// recording begins: nothing is recorded into that file, and it is left byte for byte.
+TEST_F(RecordingScreenConcurrencyTest, AContinuationRecordsIntoNoFilePutAtItsNameAfterItWasRead) {
+    const std::string path = makeRecording(documents() + "/earlier.mp3", 1.5);
+    const std::string other = makeRecording(documents() + "/other.mp3", 1);
+    load(path);
+    // Read and backed up; recording begins once the main thread hears of it.
+    DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(30));
+    std::filesystem::rename(other, path);
+    const auto otherBytes = fileBytes(path);
+    navigation->pushViewController(recording, true);
+    driver.settle();
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([this] { return recording->recordingState != RecordingState::idle; }, 30));
+    // A recording that began would have put its frames into the other file by now.
+    if (recording->recordingState == RecordingState::recording) record(1);
+    EXPECT_EQ(recording->recordingState, RecordingState::stopped);
+    auto alert = driver.alert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(alert->message);
+    EXPECT_EQ(*alert->message,
+              "The recording could not start: earlier.mp3 was replaced by another file while "
+              "it was being recorded; that file is left as it is");
+    EXPECT_FALSE(VQMp3RecordingClient::sharedClient().recorder().isRecording());
+    EXPECT_EQ(fileBytes(path), otherBytes);
+}
+
 // Leaving before a continuation began: nothing starts later, and the file stays byte for byte.
 TEST_F(RecordingScreenConcurrencyTest, LeavingBeforeAContinuationBeganLeavesItsFileAsItWas) {
     const std::string path = makeRecording(documents() + "/earlier.mp3", 3);

@@ -224,6 +224,44 @@ TEST_F(RecordingViewModelTest, AFileThatCannotBeReadForTheCopyIsReportedAndNotSa
     EXPECT_EQ(events[1], "completion");
 }
 
+// Another program puts a file of its own at the recording's name before it is saved: no copy is made of
+// that file, and the save says why. So for a new recording and for one continued.
+TEST_F(RecordingViewModelTest, SavingCopiesOnlyTheFileTheVisitRecordedInto) {
+    NSUserDefaults::standardUserDefaults().setBool(true, SettingsKey::iCloudSync);
+    for (const bool continued : {false, true}) {
+        SCOPED_TRACE(continued ? "continued" : "new");
+        events.clear();
+        model = std::make_shared<RecordingViewModel>();
+        model->onSaveCompleted = [this] { events.push_back("saved"); };
+        model->onError = [this](const std::string& message) { events.push_back("error: " + message); };
+        std::string path = documents() + "/earlier.mp3";
+        if (continued) {
+            write(path, "earlier bytes");
+            model->isContRecord = true;
+            model->contFileName = path;
+            model->startSession(reserve());
+        } else {
+            path = reserve();
+            model->startSession(path);
+            write(path, "the recording");
+            auto made = IdentifiedFile::open(path);
+            ASSERT_TRUE(made);
+            model->recordedInto(*made);
+        }
+        std::filesystem::rename(path, path + ".moved");
+        write(path, "another program's");
+        bool completed = false;
+        model->save(std::nullopt, [&] { completed = true; });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return completed; }, 10));
+        const std::string name = lastPathComponent(path);
+        EXPECT_EQ(events, std::vector<std::string>{"error: Failed to read recorded file: " + name +
+                                                   " was replaced by another file while it was being " +
+                                                   (continued ? "continued" : "recorded") +
+                                                   "; that file is left as it is"});
+        EXPECT_FALSE(std::filesystem::exists(TestDataFolderEnvironment::home() + "/iCloud/" + name));
+    }
+}
+
 TEST_F(RecordingViewModelTest, ARecordingTheEngineFailedToWriteIsReportedAndNotSaved) {
     model->startSession(reserve());
     model->save(Error{"Cannot write /x.mp3: No space left on device"},

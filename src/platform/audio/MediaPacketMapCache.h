@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -21,7 +22,11 @@
 // another. Thread-safe; mapping runs on the first caller's thread, outside the lock.
 class MediaPacketMapCache {
   public:
+    using Mapper = std::function<Result<MediaPacketMap>(const std::string& path)>;
+
     static MediaPacketMapCache& shared();
+    // A cache of its own, mapping with mapper (MediaDecoder::mapPackets when none is given).
+    explicit MediaPacketMapCache(Mapper mapper = {});
 
     // The map of the file as it is now: the one kept for it, or a new one from MediaDecoder::mapPackets
     // (what it found is kept, a failure too, until the file changes).
@@ -43,6 +48,7 @@ class MediaPacketMapCache {
     };
     static constexpr std::size_t keptMaps = 4;
 
+    const Mapper mapper_;
     std::mutex mutex_;
     // The most recently asked for last.
     std::vector<Entry> entries_;

@@ -4,10 +4,15 @@
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,24 +37,117 @@ TEST(MediaPacketMapCacheTest, AnUnchangedFileIsMappedOnce) {
 }
 
 // The home row's duration, the player and the waveform ask for one file at once: one of them maps it, the
-// others wait for that map.
+// others wait for that map. The mapping is held until every asker has asked, and then for as long as another
+// mapping could take to begin: a cache that let each asker map for itself would have them all mapping by
+// then.
 TEST(MediaPacketMapCacheTest, AFileAskedForFromSeveralThreadsAtOnceIsMappedOnce) {
     TemporaryFolder folder;
-    const std::string path = folder.file("long.mp3");
-    makeAudioFile(path, squareWave(0.5), 120.0, 16000, 1, "-b:a 32k");
-    std::vector<std::shared_ptr<const MediaPacketMap>> maps(4);
-    std::vector<std::thread> askers;
+    const std::string path = folder.file("tone.mp3");
+    makeAudioFile(path, squareWave(0.5), 2.0, 16000, 1, "-b:a 32k");
+    constexpr int askers = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int asking = 0;
+    int mappings = 0;
+    MediaPacketMapCache cache([&](const std::string& mapped) {
+        {
+            std::unique_lock lock(mutex);
+            ++mappings;
+            changed.notify_all();
+            changed.wait(lock, [&] { return asking == askers; });
+            changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return mappings == askers; });
+        }
+        return MediaDecoder::mapPackets(mapped);
+    });
+    std::vector<std::shared_ptr<const MediaPacketMap>> maps(askers);
+    std::vector<std::thread> threads;
     for (auto& map : maps)
-        askers.emplace_back([&map, &path] { map = mapOf(path); });
-    for (auto& asker : askers)
-        asker.join();
+        threads.emplace_back([&] {
+            {
+                std::lock_guard lock(mutex);
+                ++asking;
+                changed.notify_all();
+            }
+            auto got = cache.mapOf(path);
+            EXPECT_TRUE(got);
+            if (got) map = *got;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mappings, 1);
     ASSERT_TRUE(maps.front());
     for (const auto& map : maps)
         EXPECT_EQ(map, maps.front());
+}
+
+// Whether the thread is asleep (blocked), as /proc tells it.
+bool isAsleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// One caller maps a file and another waits for that map: a file already mapped is still handed out at once
+// to a third (the player on the main thread while the home row maps a long file).
+TEST(MediaPacketMapCacheTest, WaitingForAFileBeingMappedHoldsUpNoOtherFile) {
+    TemporaryFolder folder;
+    const std::string slow = folder.file("slow.mp3");
+    makeAudioFile(slow, squareWave(0.5), 1.0, 16000, 1, "-b:a 32k");
+    const std::string mapped = folder.file("mapped.mp3");
+    std::filesystem::copy_file(slow, mapped);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool slowBegun = false;
+    bool otherAnswered = false;
+    bool answeredWhileMapping = false;
+    MediaPacketMapCache cache([&](const std::string& path) {
+        if (path == slow) {
+            std::unique_lock lock(mutex);
+            slowBegun = true;
+            changed.notify_all();
+            answeredWhileMapping =
+                changed.wait_for(lock, std::chrono::seconds(2), [&] { return otherAnswered; });
+        }
+        return MediaDecoder::mapPackets(path);
+    });
+    ASSERT_TRUE(cache.mapOf(mapped));
+    std::thread mapping([&] { EXPECT_TRUE(cache.mapOf(slow)); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slowBegun; });
+    }
+    std::atomic<pid_t> waiter{0};
+    std::thread waiting([&] {
+        waiter = ::gettid();
+        EXPECT_TRUE(cache.mapOf(slow));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((waiter == 0 || !isAsleep(waiter)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(cache.mapOf(mapped));
+    {
+        std::lock_guard lock(mutex);
+        otherAnswered = true;
+        changed.notify_all();
+    }
+    mapping.join();
+    waiting.join();
+    EXPECT_TRUE(answeredWhileMapping);
+}
+
+// The home row measures through the shared cache, so the player that opens the file next finds it mapped.
+TEST(MediaPacketMapCacheTest, AMeasuredDurationLeavesTheFileMapped) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("measured.mp3");
+    makeAudioFile(path, squareWave(0.5), 2.0, 16000, 1, "-b:a 32k");
     auto measured = MediaDecoder::measureDuration(path);
     ASSERT_TRUE(measured);
-    EXPECT_EQ(*measured, maps.front()->seconds());
-    EXPECT_EQ(mapOf(path), maps.front()) << "the duration was measured from the map kept";
+    const auto kept = mapOf(path);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*measured, kept->seconds());
+    EXPECT_EQ(mapOf(path), kept);
 }
 
 // A recording continued in place grows: the map of what it holds now, with the new length.
