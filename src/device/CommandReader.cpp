@@ -30,8 +30,12 @@ void CommandReader::join() {
 bool CommandReader::joinWithin(double seconds) {
     {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended_; }))
+        if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended_; })) {
+            // A thread that ends unjoined before the process does is a leaked thread (a line typed while
+            // the device ends, the input's end).
+            if (thread_.joinable()) thread_.detach();
             return false;
+        }
     }
     join();
     return true;

@@ -42,8 +42,9 @@ class CommandReader {
     // Waits for the reading thread to end (after the main run loop has stopped).
     void join();
     // After a quit: waits up to seconds for the reading thread to end and joins it; false when it is still
-    // blocked reading (a terminal nobody types at), and then it is left to the process's exit: whatever it
-    // reads later is dropped. Keep the reader alive (never destroy it) when this returns false.
+    // blocked reading (a terminal nobody types at), and then it is let go (detached), so it needs no join
+    // should its input end before the process does: whatever it reads later is dropped. Keep the reader
+    // alive (never destroy it) when this returns false.
     bool joinWithin(double seconds);
 
     // The lines that may interrupt long work.
