@@ -4,8 +4,21 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminationRequest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
+
+namespace {
+// A line of blanks (Enter pressed while the device seemed stuck) does nothing: it holds up no line that
+// interrupts.
+bool isBlank(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+bool isQuit(const std::string& line) {
+    return CommandReader::interrupts(line) && splitCommandLine(line).front() == "quit";
+}
+} // namespace
 
 CommandReader::CommandReader(std::istream& input, Handler execute, Handler interject)
     : input_(input), execute_(std::move(execute)), interject_(std::move(interject)) {}
@@ -30,8 +43,12 @@ void CommandReader::join() {
 bool CommandReader::joinWithin(double seconds) {
     {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended_; }))
+        if (!changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return ended_; })) {
+            // A thread that ends unjoined before the process does is a leaked thread (a line typed while
+            // the device ends, the input's end).
+            if (thread_.joinable()) thread_.detach();
             return false;
+        }
     }
     join();
     return true;
@@ -51,9 +68,10 @@ void CommandReader::setLongWork(bool longWork) {
     if (!longWork) return;
     // The lines read while the command ran, before it turned into long work, are looked at as if read now.
     while (examined_ < held_.size()) {
-        if (examined_ == 0 && interrupts(held_.front().first)) {
-            const auto [line, number] = held_.front();
-            held_.pop_front();
+        const auto at = held_.begin() + static_cast<std::ptrdiff_t>(examined_);
+        if (interrupts(at->first) && comesNext(examined_)) {
+            const auto [line, number] = *at;
+            held_.erase(at);
             if (interject(lock, line, number)) return;
         } else {
             ++examined_;
@@ -61,8 +79,13 @@ void CommandReader::setLongWork(bool longWork) {
     }
 }
 
+bool CommandReader::comesNext(std::size_t count) const {
+    return std::all_of(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](const auto& held) { return isBlank(held.first); });
+}
+
 bool CommandReader::interject(std::unique_lock<std::mutex>& lock, const std::string& line, int number) {
-    const bool quit = splitCommandLine(line).front() == "quit";
+    const bool quit = isQuit(line);
     if (quit) {
         TerminationRequest::request();
         quit_ = true;
@@ -127,10 +150,9 @@ void CommandReader::read() {
         } else if (!longWork_) {
             // Looked at if the command turns into long work (setLongWork), else run in its turn. Whatever
             // the command waits on (a server that never answers) gives up on a quit with nothing before it.
-            if (held_.empty() && interrupts(line) && splitCommandLine(line).front() == "quit")
-                TerminationRequest::request();
+            if (isQuit(line) && comesNext(held_.size())) TerminationRequest::request();
             held_.emplace_back(line, number);
-        } else if (held_.empty() && interrupts(line)) {
+        } else if (interrupts(line) && comesNext(held_.size())) {
             interject(lock, line, number);
         } else {
             held_.emplace_back(line, number);

@@ -19,8 +19,10 @@
 // before it turned into long work; behind a held line an interrupting one waits its turn too, so lines
 // pasted at once (a session ending in quit) run in order. A quit read with nothing held before it asks the
 // process to end (TerminationRequest) at once, so a command waiting on a server gives up and the quit
-// comes next. The end of the input (once the held lines have run), or a quit, stops the main run loop.
-// Each line is taken without its note (withoutNote), whether it is a command or answers a question.
+// comes next. Blank lines held count as nothing held: they do nothing, and a person presses Enter at a
+// device that seems stuck before typing quit. The end of the input (once the held lines have run), or a quit,
+// stops the main run loop. Each line is taken without its note (withoutNote), whether it is a command or
+// answers a question.
 class CommandReader {
   public:
     // Both run on the main thread; number counts the lines from 1.
@@ -42,8 +44,9 @@ class CommandReader {
     // Waits for the reading thread to end (after the main run loop has stopped).
     void join();
     // After a quit: waits up to seconds for the reading thread to end and joins it; false when it is still
-    // blocked reading (a terminal nobody types at), and then it is left to the process's exit: whatever it
-    // reads later is dropped. Keep the reader alive (never destroy it) when this returns false.
+    // blocked reading (a terminal nobody types at), and then it is let go (detached), so it needs no join
+    // should its input end before the process does: whatever it reads later is dropped. Keep the reader
+    // alive (never destroy it) when this returns false.
     bool joinWithin(double seconds);
 
     // The lines that may interrupt long work.
@@ -56,6 +59,8 @@ class CommandReader {
     void next(std::unique_lock<std::mutex>& lock);
     void hand(const Handler& handler, const std::string& line, int number);
     void stopLoop(std::unique_lock<std::mutex>& lock);
+    // With the mutex held: whether a line behind the first count held ones comes next (they are blank).
+    bool comesNext(std::size_t count) const;
     // With the mutex held: hands an interrupting line over at once; true for a quit, which also stops the
     // loop (and may leave the mutex unlocked).
     bool interject(std::unique_lock<std::mutex>& lock, const std::string& line, int number);

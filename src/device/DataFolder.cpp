@@ -81,6 +81,16 @@ std::string octalMode(mode_t mode) {
 // Why path (a link: its target) may not be trusted; "" when it may, or when it is not there yet.
 std::string untrustedBecause(const std::string& path) {
     struct stat status {};
+    // A link is followed at every later use, not only now: another user who owns it could point it
+    // elsewhere once its target has been judged.
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode) && status.st_uid != ::geteuid()) {
+        const std::string me = userName(::geteuid());
+        return path + " is a link that belongs to another user (owner " + userName(status.st_uid) +
+               ", mode " + octalMode(status.st_mode) +
+               "): they could point it elsewhere while the device runs; put a folder or link of your own "
+               "in its place (or chown -h " +
+               me + " it), or start with --home and a folder of your own";
+    }
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) return "";

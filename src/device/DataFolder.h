@@ -35,8 +35,9 @@ const std::vector<std::string>& dataFolderOwnEntries();
 
 // Whether the data folder can be trusted on a machine shared with others, as ssh judges its own folder:
 // the folder and each of its own entries that exists (for a link, its target) must belong to this user
-// and be writable by no group and no other user. Only looks: nothing in the folder is read, written or
-// removed. The error is one line naming the path, its owner and mode, and what to do.
+// and be writable by no group and no other user, and a link among them must be this user's too. Only
+// looks: nothing in the folder is read, written or removed. The error is one line naming the path, its
+// owner and mode, and what to do.
 Result<void> judgeDataFolder(const std::string& path);
 
 // The first step of every start, before anything in the folder is touched: creates the data folder when

@@ -21,6 +21,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/foundation/TerminationRequest.h"
 #include "platform/foundation/URL.h"
@@ -54,6 +55,12 @@ constexpr double lookInterval = 0.25;
 constexpr double stillFor = 1.2;
 // After the run, a reader between lines ends at once; one blocked reading a terminal is not waited for.
 constexpr double readerEndAfterQuit = 0.2;
+
+// Readers left blocked reading after their run, kept whole for their threads until the process ends.
+std::vector<std::unique_ptr<CommandReader>>& abandonedReaders() {
+    static Shared<std::vector<std::unique_ptr<CommandReader>>> readers;
+    return *readers;
+}
 
 // A name typed without quotes: its words, one blank between them.
 std::string joinedWords(const std::vector<std::string>& words) {
@@ -754,7 +761,7 @@ int Device::run() {
     // What still waits on a server is abandoned: the device is ending.
     TerminationRequest::request();
     // A reader after a quit or a signal may be blocked reading a terminal, or a pipe held open.
-    if (!reader->joinWithin(readerEndAfterQuit)) (void)reader.release();
+    if (!reader->joinWithin(readerEndAfterQuit)) abandonedReaders().push_back(std::move(reader));
     output_.flush();
     return 0;
 }

@@ -197,4 +197,32 @@ TEST_F(DeviceLongWorkTest, AQuitTypedWhileACommandWaitsOnAServerEndsTheWaitAndCo
     EXPECT_NE(printed.find("> quit\n", gaveUp), std::string::npos) << printed;
 }
 
+// A blank line (Enter pressed at a device that seems stuck) holds nothing up: a quit typed after it ends
+// a wait on a server that holds the main thread, or long work, at once.
+TEST_F(DeviceLongWorkTest, AQuitTypedAfterABlankLineStillActsAtOnce) {
+    struct Case {
+        const char* work;
+        const char* echoed;
+        const char* notPrinted; // what only the work run to its end prints
+    };
+    // (The wait's timer outlives its device, so the wait comes last.)
+    for (const auto& [work, echoed, notPrinted] : {Case{"tap Block", "> tap Block\n", "waited it out"},
+                                                   Case{"wait 5", "> wait 5\n", "== Uploads =="}}) {
+        SCOPED_TRACE(work);
+        TerminationRequest::withdrawForTesting();
+        if (std::string(work) == "tap Block") {
+            show(std::make_shared<BlockingScreen>());
+        } else {
+            show(std::make_shared<UploadScreen>(this->work));
+        }
+        Typist person({{"", work}, {echoed, ""}, {"", "  "}, {"", "quit"}});
+        const std::string printed = typedBy(person);
+        const auto started = printed.find(echoed);
+        ASSERT_NE(started, std::string::npos) << printed;
+        EXPECT_NE(printed.find("> quit\n", started), std::string::npos) << printed;
+        EXPECT_EQ(printed.find(notPrinted, started), std::string::npos) << "the quit waited for the work\n"
+                                                                        << printed;
+    }
+}
+
 } // namespace

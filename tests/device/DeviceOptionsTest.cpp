@@ -242,7 +242,7 @@ void makeEveryEntry(const std::string& home) {
     }
 }
 
-enum class Breakage { anotherUsers, groupWritable, othersWritable, linkToAnotherUsers };
+enum class Breakage { anotherUsers, groupWritable, othersWritable, linkToAnotherUsers, anotherUsersLink };
 
 struct SharedMachineCase {
     std::string entry; // "" for the data folder itself
@@ -250,8 +250,8 @@ struct SharedMachineCase {
 };
 
 // The data folder, or any of its own entries, that another user owns or that group or others can write
-// (a link: its target) refuses the start with one line naming the path, its owner and mode and what to
-// do, before anything in the folder is made, written or removed.
+// (a link: its target, and the link itself when another user owns it) refuses the start with one line naming
+// the path, its owner and mode and what to do, before anything in the folder is made, written or removed.
 TEST(DeviceDataFolderTest, AFolderOrEntryAnotherUserCouldChangeIsRefusedBeforeAnythingIsTouched) {
     std::vector<SharedMachineCase> cases;
     std::vector<std::string> entries = {""};
@@ -259,12 +259,14 @@ TEST(DeviceDataFolderTest, AFolderOrEntryAnotherUserCouldChangeIsRefusedBeforeAn
         entries.push_back(entry);
     for (const auto& entry : entries)
         for (const auto breakage : {Breakage::anotherUsers, Breakage::groupWritable, Breakage::othersWritable,
-                                    Breakage::linkToAnotherUsers})
+                                    Breakage::linkToAnotherUsers, Breakage::anotherUsersLink})
             cases.push_back({entry, breakage});
     const bool root = ::geteuid() == 0;
     int ran = 0;
     for (const auto& [entry, breakage] : cases) {
-        const bool needsRoot = breakage == Breakage::anotherUsers || breakage == Breakage::linkToAnotherUsers;
+        const bool needsRoot = breakage == Breakage::anotherUsers ||
+                               breakage == Breakage::linkToAnotherUsers ||
+                               breakage == Breakage::anotherUsersLink;
         if (needsRoot && !root) continue; // giving a file away needs root
         TemporaryFolder folder;
         const std::string home = folder.file("home");
@@ -289,6 +291,14 @@ TEST(DeviceDataFolderTest, AFolderOrEntryAnotherUserCouldChangeIsRefusedBeforeAn
             ASSERT_EQ(::chown(target.c_str(), nobody, nobody), 0);
             fs::create_symlink(target, path);
             judged = path;
+            break;
+        }
+        case Breakage::anotherUsersLink: {
+            // The entry is the user's own, reached through a link another user owns and could repoint.
+            const std::string target = folder.file("ours");
+            fs::rename(path, target);
+            fs::create_symlink(target, path);
+            ASSERT_EQ(::lchown(path.c_str(), nobody, nobody), 0);
             break;
         }
         }

@@ -5,8 +5,16 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +113,66 @@ TEST_F(DeviceRunTest, EveryCommandIsNamedInTheHelp) {
         ++count;
     }
     EXPECT_GE(count, 17);
+}
+
+// A terminal at which "quit" is typed, and then nothing until the test lets the input end; it writes down
+// the thread that reads it.
+class HeldOpenInput : public std::streambuf {
+  public:
+    void end() {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    pid_t reader() {
+        std::lock_guard lock(mutex_);
+        return reader_;
+    }
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        std::unique_lock lock(mutex_);
+        reader_ = ::gettid();
+        if (!typed_) {
+            typed_ = true;
+            setg(quit_.data(), quit_.data(), quit_.data() + quit_.size());
+            return traits_type::to_int_type(*gptr());
+        }
+        changed_.wait(lock, [this] { return ended_; });
+        return traits_type::eof();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string quit_ = "quit\n";
+    bool typed_ = false;
+    bool ended_ = false;
+    pid_t reader_ = 0;
+};
+
+// The reader, still blocked on the terminal when the run ends, ends later (its input ends while the process
+// still runs): it must need no join, or ThreadSanitizer calls it a leaked thread as the process exits.
+TEST_F(DeviceRunTest, AReaderLeftBlockedAfterQuitNeedsNoJoinWhenItsInputEndsLater) {
+    // Kept for the process's life: the reader may still read them after the test.
+    static auto* keys = new HeldOpenInput;
+    static auto* input = new std::istream(keys);
+    std::ostringstream output;
+    {
+        Device device(*input, output);
+        device.setReadsAhead(true);
+        EXPECT_EQ(device.run(), 0);
+    }
+    const pid_t reader = keys->reader();
+    ASSERT_NE(reader, 0);
+    const auto task = std::filesystem::path("/proc/self/task") / std::to_string(reader);
+    ASSERT_TRUE(std::filesystem::exists(task)) << "the reader was waited for after the quit";
+    keys->end();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::filesystem::exists(task) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(std::filesystem::exists(task)) << "the reader did not end once its input ended";
 }
 
 } // namespace
