@@ -3,6 +3,7 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/drive/GoogleDriveConfiguration.h"
 #include "cloud/dropbox/DropboxAppConfiguration.h"
+#include "cloud/sugarsync/SSHttpFetcher.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "passcode/PasscodeButtonStyleProvider.h"
 #include "passcode/PasscodeCoordinator.h"
@@ -80,6 +81,10 @@ void AppDelegate::setUpCloudDrives() {
         serviceSetting(ServiceSetting::sugarSyncApplicationID),
         serviceSetting(ServiceSetting::sugarSyncAccessKeyID),
         serviceSetting(ServiceSetting::sugarSyncPrivateAccessKey), sugarSyncUserAgent);
+    // Every SugarSync exchange fills the one progress display.
+    SSHttpFetcher::setProgressReceiver([weak = weak_from_this()](float fraction) {
+        if (auto self = weak.lock()) self->setProgressOfFileOperation(fraction);
+    });
 }
 
 void AppDelegate::intialSetUpForDropBox() {

@@ -1,6 +1,7 @@
 #include "app/AppDelegateTestSupport.h"
 
 #include "app/SharedAppDelegate.h"
+#include "cloud/sugarsync/SSHttpFetcher.h"
 #include "cloud/sugarsync/SugarSyncClient.h"
 #include "library/HomeVC.h"
 #include "passcode/PasscodeCoordinator.h"
@@ -22,6 +23,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/SettingsFileWrites.h"
 #include "support/TemporaryFolder.h"
+#include "support/http/LocalHTTPServer.h"
 
 #include <ctime>
 #include <filesystem>
@@ -261,6 +263,26 @@ TEST_F(AppDelegateTest, ShowingAgainLeavesOneDisplayForTheNextHideToRemove) {
     settle();
     EXPECT_EQ(displays(), 0);
     EXPECT_EQ(screenText().find("overlay"), std::string::npos);
+}
+
+// Every SugarSync exchange reports its progress to the one display, as a download's bytes come.
+TEST_F(AppDelegateTest, SugarSyncTransfersFillTheProgressDisplay) {
+    LocalHTTPServer server;
+    server.route("GET", "/file", [](const RecordedRequest&, httplib::Response& response) {
+        response.set_content(std::string(100000, 'f'), "application/octet-stream");
+    });
+    server.start();
+    launch();
+    delegate->setUpProgressViewWithTitle("Download Progress", "take.mp3");
+    delegate->showDownloadProgressinView();
+    auto fetcher = SSHttpFetcher::initWithURL(URL::URLWithString(server.baseURL() + "/file"));
+    bool ended = false;
+    fetcher->get([&ended] { ended = true; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended; }, 20.0));
+    settle();
+    ASSERT_TRUE(delegate->hud());
+    EXPECT_EQ(delegate->hud()->label()->text, "Download Progress");
+    EXPECT_FLOAT_EQ(delegate->hud()->progress(), 1.0f);
 }
 
 TEST_F(AppDelegateTest, TheDateTextAndTheICloudSave) {

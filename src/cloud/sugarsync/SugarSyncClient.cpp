@@ -152,6 +152,12 @@ std::shared_ptr<SugarSyncClient> SugarSyncClient::sharedInstance() {
 void SugarSyncClient::loginWithUserName(const std::string& userName, const std::string& password,
                                         LoginHandler completionHandler) {
     ASSERT_MAIN_THREAD();
+    const auto window = loginWindow_.lock();
+    signIn(userName, password, std::move(completionHandler), window && window->isStartingSignIn());
+}
+
+void SugarSyncClient::signIn(const std::string& userName, const std::string& password,
+                             LoginHandler completionHandler, bool startedByLoginWindow) {
     const std::string body = SugarSyncXMLTemplate::login()->fill(
         {userName, password, applicationId_, accessKey_, privateAccessKey_});
     // A client that never held a refresh token has no access token to refresh; the sign-in needs none.
@@ -159,15 +165,19 @@ void SugarSyncClient::loginWithUserName(const std::string& userName, const std::
     auto self = shared_from_this();
     create(body, serviceAddress_.URLByAppendingPathComponent("app-authorization"), "refresh token",
            refreshStep, Renewal::never,
-           [self, userName, password, refreshStep, completionHandler](auto, std::optional<URL> location,
-                                                                      std::optional<SugarSyncError> error) {
+           [self, userName, password, refreshStep, completionHandler,
+            startedByLoginWindow](auto, std::optional<URL> location, std::optional<SugarSyncError> error) {
                // The refresh before it found the sign-in revoked: sign in anew with the user name and
                // password.
                if (error && refreshStep == RefreshStep::first && !self->refreshToken_)
-                   return self->loginWithUserName(userName, password, completionHandler);
+                   return self->signIn(userName, password, completionHandler, startedByLoginWindow);
                if (error) {
-                   if (auto window = self->loginWindow_.lock())
-                       return window->showLoginError(loginFailureText(*error));
+                   if (auto window = self->loginWindow_.lock()) {
+                       window->showLoginError(loginFailureText(*error));
+                       // The screen's own sign-in waits for another try or a cancel; any other caller
+                       // still hears of the failure.
+                       if (startedByLoginWindow) return;
+                   }
                    return completionHandler(loginFailed, error);
                }
                self->refreshToken_ = location;

@@ -95,8 +95,8 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // Result loginSucceeded with no error, or loginFailed with the error. A client that holds a refresh
     // token first refreshes an expired access token; that refresh failing fails the sign-in unsent. A later
     // sign-in replaces the refresh token only: the access token, user resource and cached user stay (until
-    // signOut). While a login window is attached, a failed sign-in shows its failure text there instead of
-    // calling the block.
+    // signOut). While a login window is attached, a failed sign-in shows its failure text there; the block
+    // is then called only when the window did not start the sign-in itself.
     void loginWithUserName(const std::string& userName, const std::string& password,
                            LoginHandler completionHandler);
     // Forgets the signed-in user: refresh and access token, expiry, user resource and cached user, and the
@@ -261,6 +261,10 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     SugarSyncClient(std::string applicationId, std::string accessKey, std::string privateAccessKey,
                     std::string userAgent);
 
+    // loginWithUserName's work; startedByLoginWindow: the attached window started it (its failure calls no
+    // block).
+    void signIn(const std::string& userName, const std::string& password, LoginHandler completionHandler,
+                bool startedByLoginWindow);
     void run(std::shared_ptr<const Exchange> exchange, RefreshStep refreshStep, ExchangeEnded ended);
     // Through the authorised exchange, with the access token held now.
     void send(std::shared_ptr<const Exchange> exchange, ExchangeEnded ended);

@@ -66,6 +66,7 @@ void SugarSyncLoginViewController::login() {
     ASSERT_MAIN_THREAD();
     auto signingIn = client.lock();
     if (!signingIn) return;
+    startingSignIn_ = true;
     signingIn->loginWithUserName(
         userNameField->text, passwordField->text,
         [weakSelf = weakAs<SugarSyncLoginViewController>(),
@@ -73,6 +74,7 @@ void SugarSyncLoginViewController::login() {
             if (auto self = weakSelf.lock()) return self->finish(result, failure);
             if (handler) handler(result, failure);
         });
+    startingSignIn_ = false;
 }
 
 void SugarSyncLoginViewController::cancel() {

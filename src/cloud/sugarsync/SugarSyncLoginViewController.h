@@ -35,6 +35,7 @@ class SugarSyncLoginViewController : public UIViewController,
     void setClient(std::weak_ptr<SugarSyncClient> newClient) override { client = std::move(newClient); }
     void setCompletionHandler(CompletionHandler handler) override { completionHandler = std::move(handler); }
     void showLoginError(const std::string& text) override;
+    bool isStartingSignIn() const override { return startingSignIn_; }
 
     void login();
     void cancel();
@@ -46,4 +47,6 @@ class SugarSyncLoginViewController : public UIViewController,
 
   private:
     void finish(int result, std::optional<SugarSyncError> failure);
+
+    bool startingSignIn_ = false;
 };

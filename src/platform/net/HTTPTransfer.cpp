@@ -386,8 +386,11 @@ void HTTPTransfer::responseHeadersEnded() {
 }
 
 std::optional<std::uint64_t> HTTPTransfer::declaredBodyBytes(std::int64_t announced) const {
-    // Only a 2xx answer's body is the file; any other is held to what an answer may hold.
-    if (!isSuccessStatus(statusCode_)) return options_.maximumBodyBytes;
+    // Only a 2xx answer's body is the file; any other is held to what an answer may hold, a file transfer's
+    // too (its maximumBodyBytes is no limit).
+    if (!isSuccessStatus(statusCode_))
+        return std::min<std::uint64_t>(options_.maximumBodyBytes,
+                                       HTTPTransferOptions::defaultMaximumBodyBytes);
     DeclaredSizeBound bound;
     if (announced >= 0) bound.limitTo(static_cast<std::uint64_t>(announced));
     if (options_.declaredBodyBytes) bound.limitTo(*options_.declaredBodyBytes);
@@ -419,16 +422,16 @@ bool HTTPTransfer::bodyBytes(const char* bytes, std::size_t length) {
     case ResponseBodyDelivery::toTemporaryFile:
         if (auto written = temporaryFile_->append(bytes, length); !written) {
             const bool past = written.error().code == DownloadFile::pastDeclaredSize;
-            abort(urlError(past ? URLErrorCode::badServerResponse : URLErrorCode::cannotWriteToFile,
-                           past ? written.error().localizedDescription
-                                : "Cannot write the download in " + temporaryFile_->folder() + ": " +
-                                      written.error().localizedDescription));
+            abort(past ? bodyPastItsBound(written.error(), temporaryFile_->limit())
+                       : urlError(URLErrorCode::cannotWriteToFile, "Cannot write the download in " +
+                                                                       temporaryFile_->folder() + ": " +
+                                                                       written.error().localizedDescription));
             return false;
         }
         break;
     case ResponseBodyDelivery::toObserver:
         if (auto admitted = handedOnBound_.admit(length); !admitted) {
-            abort(urlError(URLErrorCode::badServerResponse, admitted.error().localizedDescription));
+            abort(bodyPastItsBound(admitted.error(), handedOnBound_.limit()));
             return false;
         }
         if (static_cast<std::size_t>(bytesReceived_) + length > options_.maximumBodyBytes) {
@@ -443,6 +446,14 @@ bool HTTPTransfer::bodyBytes(const char* bytes, std::size_t length) {
     }
     bytesReceived_ += static_cast<std::int64_t>(length);
     return true;
+}
+
+Error HTTPTransfer::bodyPastItsBound(const Error& refused, std::optional<std::uint64_t> limit) const {
+    if (isSuccessStatus(statusCode_))
+        return urlError(URLErrorCode::badServerResponse, refused.localizedDescription);
+    // No size was declared for another answer's body: it passed what an answer may hold.
+    return urlError(URLErrorCode::dataLengthExceedsMaximum,
+                    "The answer's body is over the limit of " + std::to_string(limit.value_or(0)) + " bytes");
 }
 
 size_t HTTPTransfer::sendBody(char* buffer, size_t size, size_t count, void* context) {

@@ -66,8 +66,12 @@ class HTTPTransfer {
     bool bodyBytes(const char* bytes, std::size_t length);
     Result<void> createTemporaryFile();
     // The most bytes the answer's body may have: for a 2xx answer the lowest of its length and the sizes the
-    // caller declared (none when nothing was declared), for any other maximumBodyBytes.
+    // caller declared (none when nothing was declared), for any other maximumBodyBytes, at most
+    // HTTPTransferOptions::defaultMaximumBodyBytes.
     std::optional<std::uint64_t> declaredBodyBytes(std::int64_t announced) const;
+    // The end of a body refused by its bound: past the declared size for a 2xx answer, else past what an
+    // answer may hold.
+    Error bodyPastItsBound(const Error& refused, std::optional<std::uint64_t> limit) const;
     void reportData();
     void abort(Error reason);
     void complete(std::optional<Error> error);

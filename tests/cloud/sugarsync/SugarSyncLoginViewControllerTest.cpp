@@ -116,6 +116,23 @@ TEST_F(SugarSyncLoginViewControllerTest, ARejectedSignInWritesTheLineAndCallsNoC
     EXPECT_TRUE(screen->error->hidden);
 }
 
+// The screen's own failed sign-in waits for another try; a sign-in someone else started (the root browser's)
+// must still end, or its caller waits for good.
+TEST_F(SugarSyncLoginViewControllerTest, AnotherCallersFailedSignInEndsWhileTheScreenIsAttached) {
+    auto ended = std::make_shared<std::vector<std::pair<int, std::optional<SugarSyncError>>>>();
+    client->loginWithUserName(SugarSyncFakeService::defaultUserName, "wrong password",
+                              [ended](int result, std::optional<SugarSyncError> error) {
+                                  ended->emplace_back(result, std::move(error));
+                              });
+    ASSERT_TRUE(until([&] { return !ended->empty(); }));
+    ASSERT_EQ(ended->size(), 1u);
+    EXPECT_EQ(ended->front().first, SugarSyncClient::loginFailed);
+    ASSERT_TRUE(ended->front().second);
+    EXPECT_EQ(ended->front().second->code, 401);
+    EXPECT_EQ(screen->error->text, "The user name and password are incorrect.");
+    EXPECT_TRUE(results.empty()) << "the screen's own completion waits for its own sign-in";
+}
+
 TEST_F(SugarSyncLoginViewControllerTest, CancelGivesZeroOnce) {
     ASSERT_TRUE(driver.tap("sugarsync.older.cancel"));
     navigation->dismissViewControllerAnimated(false);

@@ -72,6 +72,20 @@ class NSURLConnectionTest : public testing::Test {
                                 request.queryItems.find("name")->second + "=baked; Path=/cookie");
         });
         server.route("GET", "/cookie/check", [](const RecordedRequest&, httplib::Response&) {});
+        // /error/STATUS/N: that status with N bytes, chunked.
+        server.route("GET", "/error/(\\d+)/(\\d+)",
+                     [](const RecordedRequest& request, httplib::Response& response) {
+                         response.status = std::stoi(request.matches[0]);
+                         const std::size_t size = std::stoul(request.matches[1]);
+                         response.set_chunked_content_provider(
+                             "text/plain", [size](std::size_t offset, httplib::DataSink& sink) {
+                                 static const std::string block(65536, 'e');
+                                 const std::size_t count = std::min(block.size(), size - offset);
+                                 if (count > 0 && !sink.write(block.data(), count)) return false;
+                                 if (offset + count == size) sink.done();
+                                 return true;
+                             });
+                     });
         server.start();
     }
 
@@ -166,6 +180,20 @@ TEST_F(NSURLConnectionTest, AnAnswerIsHeldToTheMemoryLimitAndAFileTransferIsNot)
             EXPECT_LE(delegate->data.size(), HTTPTransferOptions::defaultMaximumBodyBytes);
         }
     }
+}
+
+// Only a 2xx answer's body is the file a transfer carries: an error answer's is held to what an answer may
+// hold, however long the server goes on.
+TEST_F(NSURLConnectionTest, AFileTransfersErrorAnswerIsHeldToTheMemoryLimit) {
+    const std::size_t overLimit = HTTPTransferOptions::defaultMaximumBodyBytes + 65536;
+    auto delegate = std::make_shared<RecordingConnectionDelegate>();
+    NSURLConnection::connectionWithRequest(requestFor(address("/error/500/" + std::to_string(overLimit))),
+                                           delegate, HTTPBody(), HTTPExchangeKind::fileTransfer);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->ended; }, 60.0));
+    ASSERT_TRUE(delegate->error) << "the whole error answer was handed on";
+    EXPECT_TRUE(hasURLErrorCode(*delegate->error, URLErrorCode::dataLengthExceedsMaximum))
+        << delegate->error->localizedDescription;
+    EXPECT_LE(delegate->data.size(), HTTPTransferOptions::defaultMaximumBodyBytes);
 }
 
 TEST_F(NSURLConnectionTest, CookiesSetByOneAnswerGoWithTheNextRequest) {
