@@ -4,6 +4,7 @@
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,26 +37,42 @@ TEST(MediaPacketMapCacheTest, AnUnchangedFileIsMappedOnce) {
     EXPECT_EQ(first->entries.size(), direct->entries.size());
 }
 
+// Whether the thread is asleep (blocked), as /proc tells it.
+bool isAsleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
 // The home row's duration, the player and the waveform ask for one file at once: one of them maps it, the
-// others wait for that map. The mapping is held until every asker has asked, and then for as long as another
-// mapping could take to begin: a cache that let each asker map for itself would have them all mapping by
-// then.
+// others wait for that map. The mapping is held until every other asker is blocked (waiting for it) or
+// mapping too: a cache that let each asker map for itself would have them all mapping by then.
 TEST(MediaPacketMapCacheTest, AFileAskedForFromSeveralThreadsAtOnceIsMappedOnce) {
     TemporaryFolder folder;
     const std::string path = folder.file("tone.mp3");
     makeAudioFile(path, squareWave(0.5), 2.0, 16000, 1, "-b:a 32k");
-    constexpr int askers = 4;
+    constexpr std::size_t askers = 4;
     std::mutex mutex;
     std::condition_variable changed;
-    int asking = 0;
-    int mappings = 0;
+    std::vector<pid_t> asking;
+    std::size_t mappings = 0;
     MediaPacketMapCache cache([&](const std::string& mapped) {
         {
             std::unique_lock lock(mutex);
             ++mappings;
             changed.notify_all();
-            changed.wait(lock, [&] { return asking == askers; });
-            changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return mappings == askers; });
+            const pid_t me = ::gettid();
+            const auto othersWait = [&] {
+                return asking.size() == askers && std::all_of(asking.begin(), asking.end(), [&](pid_t asker) {
+                           return asker == me || isAsleep(asker);
+                       });
+            };
+            // Bounded for a cache that never lets the others on; the count below then tells.
+            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (mappings < askers && !othersWait() && std::chrono::steady_clock::now() < giveUpAt)
+                changed.wait_for(lock, std::chrono::milliseconds(2));
         }
         return MediaDecoder::mapPackets(mapped);
     });
@@ -65,7 +82,7 @@ TEST(MediaPacketMapCacheTest, AFileAskedForFromSeveralThreadsAtOnceIsMappedOnce)
         threads.emplace_back([&] {
             {
                 std::lock_guard lock(mutex);
-                ++asking;
+                asking.push_back(::gettid());
                 changed.notify_all();
             }
             auto got = cache.mapOf(path);
@@ -74,19 +91,10 @@ TEST(MediaPacketMapCacheTest, AFileAskedForFromSeveralThreadsAtOnceIsMappedOnce)
         });
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(mappings, 1);
+    EXPECT_EQ(mappings, 1u);
     ASSERT_TRUE(maps.front());
     for (const auto& map : maps)
         EXPECT_EQ(map, maps.front());
-}
-
-// Whether the thread is asleep (blocked), as /proc tells it.
-bool isAsleep(pid_t thread) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
 }
 
 // One caller maps a file and another waits for that map: a file already mapped is still handed out at once
@@ -101,14 +109,14 @@ TEST(MediaPacketMapCacheTest, WaitingForAFileBeingMappedHoldsUpNoOtherFile) {
     std::condition_variable changed;
     bool slowBegun = false;
     bool otherAnswered = false;
-    bool answeredWhileMapping = false;
+    bool givenUp = false;
+    // The slow file's mapping goes on only once the other file was answered, or the test gave up on that.
     MediaPacketMapCache cache([&](const std::string& path) {
         if (path == slow) {
             std::unique_lock lock(mutex);
             slowBegun = true;
             changed.notify_all();
-            answeredWhileMapping =
-                changed.wait_for(lock, std::chrono::seconds(2), [&] { return otherAnswered; });
+            changed.wait(lock, [&] { return otherAnswered || givenUp; });
         }
         return MediaDecoder::mapPackets(path);
     });
@@ -126,14 +134,24 @@ TEST(MediaPacketMapCacheTest, WaitingForAFileBeingMappedHoldsUpNoOtherFile) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((waiter == 0 || !isAsleep(waiter)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    EXPECT_TRUE(cache.mapOf(mapped));
-    {
+    std::thread answering([&] {
+        EXPECT_TRUE(cache.mapOf(mapped));
         std::lock_guard lock(mutex);
         otherAnswered = true;
+        changed.notify_all();
+    });
+    bool answeredWhileMapping = false;
+    {
+        // A cache that holds every caller up behind the slow file never answers; bounded, then let go.
+        std::unique_lock lock(mutex);
+        answeredWhileMapping =
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return otherAnswered; });
+        givenUp = true;
         changed.notify_all();
     }
     mapping.join();
     waiting.join();
+    answering.join();
     EXPECT_TRUE(answeredWhileMapping);
 }
 

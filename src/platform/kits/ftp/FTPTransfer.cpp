@@ -52,8 +52,7 @@ FTPTransfer::~FTPTransfer() {
 }
 
 void FTPTransfer::start() {
-    // Once the device is ending nothing new goes to a server: no worker would be joined before the
-    // process ends.
+    // Once the device is ending nothing new goes to a server.
     std::optional<Error> refusal;
     if (!multi_) {
         refusal = Error{"libcurl cannot make a transfer"};

@@ -45,8 +45,7 @@ TEST(FTPTransferConcurrencyTest, AServerFasterThanItsReaderWaitsAtTheBuffersBoun
     EXPECT_EQ(transfer.snapshot().phase, FTPTransfer::Phase::succeeded);
 }
 
-// Once the process is asked to end, a transfer fails as it starts: a worker started then would outlive
-// every owner that could still join it.
+// Once the process is asked to end, a transfer fails as it starts, told, and asks nothing of the server.
 TEST(FTPTransferConcurrencyTest, NothingStartsOnceTheProcessIsAskedToEnd) {
     FTPTestServer server;
     writeTextFile(server.root() + "/a.mp3", "bytes");
