@@ -28,7 +28,8 @@ std::optional<std::string> readCommandLine(std::istream& input) {
     for (auto symbol = buffer.sbumpc();; symbol = buffer.sbumpc()) {
         if (Traits::eq_int_type(symbol, Traits::eof())) {
             // A last line without a newline is a line; the end with nothing before it is the end.
-            input.setstate(line.empty() ? std::ios_base::eofbit | std::ios_base::failbit : std::ios_base::eofbit);
+            input.setstate(line.empty() ? std::ios_base::eofbit | std::ios_base::failbit
+                                        : std::ios_base::eofbit);
             if (line.empty()) return std::nullopt;
             return line;
         }

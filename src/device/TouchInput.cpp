@@ -263,7 +263,8 @@ bool TouchInput::hidesTyping(const std::string& key) {
 void TouchInput::noteSecureFields() {
     const auto note = [this](const UITextField& field) {
         if (!field.secureTextEntry) return;
-        for (const auto* name : {&field.accessibilityIdentifier, &field.accessibilityLabel, &field.placeholder})
+        for (const auto* name :
+             {&field.accessibilityIdentifier, &field.accessibilityLabel, &field.placeholder})
             if (!name->empty()) secureFieldNames_.insert(*name);
     };
     for (const auto& element : ScreenElements::elements()) {

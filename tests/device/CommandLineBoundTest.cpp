@@ -69,7 +69,8 @@ TEST(CommandLineBoundTest, LinesPastTheBoundComeAsTheirBeginningAndTheNextLineIs
 TEST(CommandLineBoundTest, ATooLongLineIsQuotedByItsBeginningWithoutCuttingACharacter) {
     EXPECT_EQ(quotedBeginning("tap Record"), "tap Record");
     EXPECT_EQ(quotedBeginning(std::string(100, 'a')), std::string(60, 'a') + "...");
-    EXPECT_EQ(quotedBeginning(std::string(59, 'a') + "\u00e9" + std::string(40, 'b')), std::string(59, 'a') + "...");
+    EXPECT_EQ(quotedBeginning(std::string(59, 'a') + "\u00e9" + std::string(40, 'b')),
+              std::string(59, 'a') + "...");
 }
 
 } // namespace

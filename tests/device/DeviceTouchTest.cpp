@@ -286,24 +286,7 @@ TEST_F(DeviceSlidBarTest, ButtonsOfABarSlidOutOfViewAreNeitherPrintedNorTapped) 
 } // namespace
 
 namespace {
-// A sign-in form: a user name shown as typed, a password shown as stars, and a password field of an alert.
-class SignInScreen : public UIViewController {
-  public:
-    void viewDidLoad() override {
-        setTitle("Sign In");
-        for (const auto& [identifier, secure] :
-             {std::pair{"form.user", false}, std::pair{"form.password", true}}) {
-            auto field = std::make_shared<UITextField>();
-            field->accessibilityIdentifier = identifier;
-            field->secureTextEntry = secure;
-            view()->addSubview(field);
-        }
-    }
-};
-} // namespace
-
-// A start screen that opens the sign-in form; the form goes on to a screen of notes, whose field shows what
-// is typed and is labelled as the form's password is, and it can show an alert over itself.
+// A screen of notes, whose field shows what is typed and is labelled as the sign-in form's password is.
 class NotesScreen : public UIViewController {
   public:
     void viewDidLoad() override {
@@ -315,7 +298,9 @@ class NotesScreen : public UIViewController {
     }
 };
 
-class SignInFormScreen : public UIViewController {
+// A sign-in form: a user name shown as typed, a password shown as stars; it goes on to the notes, and it asks
+// in an alert with a name and a PIN field.
+class SignInScreen : public UIViewController {
   public:
     void viewDidLoad() override {
         setTitle("Sign In");
@@ -327,16 +312,16 @@ class SignInFormScreen : public UIViewController {
             field->secureTextEntry = secure;
             view()->addSubview(field);
         }
-        button("form.next", &SignInFormScreen::next);
-        button("form.ask", &SignInFormScreen::ask);
+        button("form.next", &SignInScreen::next);
+        button("form.ask", &SignInScreen::ask);
     }
 
   private:
-    void button(const char* identifier, void (SignInFormScreen::*action)()) {
+    void button(const char* identifier, void (SignInScreen::*action)()) {
         auto made = UIButton::buttonWithType(UIButtonType::system);
         made->setTitle(identifier, UIControlStateNormal);
         made->accessibilityIdentifier = identifier;
-        made->addTarget(sharedAs<SignInFormScreen>(), action, identifier, UIControlEventTouchUpInside);
+        made->addTarget(sharedAs<SignInScreen>(), action, identifier, UIControlEventTouchUpInside);
         view()->addSubview(made);
     }
     void next() { navigationController()->pushViewController(std::make_shared<NotesScreen>(), false); }
@@ -352,6 +337,7 @@ class SignInFormScreen : public UIViewController {
     }
 };
 
+// A start screen that opens the sign-in form.
 class StartScreen : public UIViewController {
   public:
     void viewDidLoad() override {
@@ -362,8 +348,9 @@ class StartScreen : public UIViewController {
         open->addTarget(sharedAs<StartScreen>(), &StartScreen::signIn, "signIn", UIControlEventTouchUpInside);
         view()->addSubview(open);
     }
-    void signIn() { navigationController()->pushViewController(std::make_shared<SignInFormScreen>(), false); }
+    void signIn() { navigationController()->pushViewController(std::make_shared<SignInScreen>(), false); }
 };
+} // namespace
 
 // What is typed shows in the echo, and in a refused step's name, only where it lands in a field that shows
 // it and at a name that was never a password field's: a password typed where the form is not (closed, gone
@@ -385,10 +372,10 @@ TEST_F(DeviceTest, TypingIsEchoedAndNamedInClearOnlyWhereItIsShown) {
         {"a misspelled name", "type form.pasword s3cret", "> type form.pasword ******\n", true, false},
         {"a form closed by back", "type form.user anna\nback\ntype form.password s3cret",
          "> type form.password ******\n", true, false},
-        {"a screen that moved on, a shown field of the password's label", "tap form.next\ntype Password s3cret",
-         "> type Password ******\n", false, true},
-        {"the form under an alert", "tap form.ask\ntype form.password s3cret", "> type form.password ******\n",
-         true, false},
+        {"a screen that moved on, a shown field of the password's label",
+         "tap form.next\ntype Password s3cret", "> type Password ******\n", false, true},
+        {"the form under an alert", "tap form.ask\ntype form.password s3cret",
+         "> type form.password ******\n", true, false},
         {"an alert's password field", "tap form.ask\ntype PIN s3cret", "> type PIN ******\n", false, false},
         {"an alert's password field once the alert is gone", "tap form.ask\nalert OK\ntype PIN s3cret",
          "> type PIN ******\n", true, false},
@@ -412,10 +399,12 @@ TEST_F(DeviceTest, TypingIsEchoedAndNamedInClearOnlyWhereItIsShown) {
         }
         ASSERT_EQ(device.firstRefusedStep().has_value(), test.refused) << printed;
         if (test.refused) {
-            EXPECT_EQ(device.firstRefusedStep()->find("s3cret"), std::string::npos) << *device.firstRefusedStep();
+            EXPECT_EQ(device.firstRefusedStep()->find("s3cret"), std::string::npos)
+                << *device.firstRefusedStep();
             EXPECT_LT(device.firstRefusedStep()->size(), 100U) << "a too long line is named by its beginning";
         }
-        EXPECT_EQ(printed.find(std::string(100, 'x')), std::string::npos) << "a too long line is quoted short";
+        EXPECT_EQ(printed.find(std::string(100, 'x')), std::string::npos)
+            << "a too long line is quoted short";
     }
 }
 
