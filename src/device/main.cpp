@@ -38,9 +38,10 @@ int withOutputWritten(int code) {
 } // namespace
 
 int main(int argc, char** argv) {
-    openClosedStandardDescriptors(); // before anything takes a number a shell left closed
-    RunLoop::main();                 // the main run loop belongs to this thread
-    std::signal(SIGXFSZ, SIG_IGN);   // a file-size limit fails the write (EFBIG), as a full disk does
+    // Before anything takes a number a shell left closed.
+    openClosedStandardDescriptors();
+    RunLoop::main();               // the main run loop belongs to this thread
+    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (EFBIG), as a full disk does
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
         std::cerr << "quorvane: " << escapeControlCharacters(options.error().localizedDescription)
