@@ -34,6 +34,14 @@ FTPTransfer::FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, transferBlockBytes);
         break;
+    case FTPTransferDirection::listingFromServer:
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FTPTransfer::pauseWhenFullThunk);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &FTPTransfer::receiveAsSentThunk);
+        curl_easy_setopt(handle, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, transferBlockBytes);
+        break;
     case FTPTransferDirection::toServer:
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &FTPTransfer::sendThunk);
@@ -121,7 +129,9 @@ void FTPTransfer::finish(CURLcode code) {
     // libcurl ends a listing answered 450 as an empty one; the server refused it (file busy, no access),
     // and an empty folder would show in its place.
     long reply = 0;
-    if (code == CURLE_OK && direction_ == FTPTransferDirection::fromServer &&
+    if (code == CURLE_OK &&
+        (direction_ == FTPTransferDirection::fromServer ||
+         direction_ == FTPTransferDirection::listingFromServer) &&
         curl_easy_getinfo(request_->get(), CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply == 450)
         code = CURLE_REMOTE_ACCESS_DENIED;
     {
@@ -155,6 +165,13 @@ std::size_t FTPTransfer::sendThunk(char* into, std::size_t size, std::size_t cou
     return static_cast<FTPTransfer*>(transfer)->send(into, size * count);
 }
 
+bool FTPTransfer::keep(const char* bytes, std::size_t count) {
+    if (cancelled_) return false;
+    buffer_.push(reinterpret_cast<const std::uint8_t*>(bytes), count);
+    phase_ = Phase::open;
+    return true;
+}
+
 std::size_t FTPTransfer::receive(const char* bytes, std::size_t count) {
     {
         std::lock_guard lock(mutex_);
@@ -163,12 +180,37 @@ std::size_t FTPTransfer::receive(const char* bytes, std::size_t count) {
             paused_ = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        buffer_.push(reinterpret_cast<const std::uint8_t*>(bytes), count);
-        phase_ = Phase::open;
+        keep(bytes, count);
     }
     moved_.notify_all();
     changed_();
     return count;
+}
+
+int FTPTransfer::receiveAsSentThunk(CURL*, curl_infotype type, char* bytes, std::size_t count,
+                                    void* transfer) {
+    // Only the data connection's bytes; the control connection's replies are headers to libcurl.
+    if (type != CURLINFO_DATA_IN || count == 0) return 0;
+    auto* self = static_cast<FTPTransfer*>(transfer);
+    {
+        std::lock_guard lock(self->mutex_);
+        if (!self->keep(bytes, count)) return 0;
+    }
+    self->moved_.notify_all();
+    self->changed_();
+    return 0;
+}
+
+std::size_t FTPTransfer::pauseWhenFullThunk(char*, std::size_t size, std::size_t count, void* transfer) {
+    // The bytes were kept as they came; libcurl hands them here again once resumed.
+    auto* self = static_cast<FTPTransfer*>(transfer);
+    std::lock_guard lock(self->mutex_);
+    if (self->cancelled_) return 0;
+    if (self->buffer_.size() >= bufferLimit) {
+        self->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    return size * count;
 }
 
 std::size_t FTPTransfer::send(char* into, std::size_t maximum) {
