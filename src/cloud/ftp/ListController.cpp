@@ -903,7 +903,7 @@ void ListController::stopListingCutShort(const std::string& statusText, const st
     consoleLog("FTP listing of " + location + " ended: " + told);
     if (operation == downloadScan) return stopTreeDownload(told);
     if (operation == deleteScan)
-        return stopTreeDeletion(title, "\"" + shownName(path) + "\" was not deleted completely: " + told);
+        return stopTreeDeletion(title, "\"" + shownName(path) + "\" was not deleted completely. " + told);
     // Rows of a listing cut short are not shown as if they were the folder.
     arrDictFolder.clear();
     arrDictFiles.clear();
