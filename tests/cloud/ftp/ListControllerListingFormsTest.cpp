@@ -29,7 +29,7 @@ struct ListingForm {
     bool usable = true;
     // How many lines of the listing cannot be read, and the first of them as told.
     int passedOver = 0;
-    std::string firstPassedOver;
+    std::string firstPassedOver = {};
 };
 
 // What a listing that passed lines over is told with.
@@ -145,9 +145,10 @@ TEST_F(ListControllerListingFormsTest, TheBrowserListsEveryReadableEntryAndTells
         EXPECT_EQ(listedFiles(*browser), readableEntries(form));
         EXPECT_EQ(browser->status, "List succeeded");
         EXPECT_EQ(linesTellingUnread() - toldBefore, form.passedOver > 0 ? 1u : 0u);
-        if (form.passedOver > 0)
+        if (form.passedOver > 0) {
             EXPECT_TRUE(console.contains("FTP listing of " + server->location() + "/" + form.folder +
                                          "/: " + passedOverText(form)));
+        }
 
         // Tapping the entry downloads exactly it, or tells that its name cannot be used.
         if (form.listedAs) {
@@ -207,7 +208,9 @@ TEST_F(ListControllerListingFormsTest, AFolderDownloadFetchesEveryReadableEntryA
         } else {
             EXPECT_EQ(driver.alert(), nullptr);
         }
-        if (driver.alert()) ASSERT_TRUE(driver.tapAlertButton("Ok"));
+        if (driver.alert()) {
+            ASSERT_TRUE(driver.tapAlertButton("Ok"));
+        }
         EXPECT_EQ(browser->networkOperation, ListController::list);
     }
     EXPECT_EQ(filesBeneath(server->root()), serverBefore);
