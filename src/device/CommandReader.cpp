@@ -1,6 +1,7 @@
 #include "device/CommandReader.h"
 
 #include "device/CommandInterpreter.h"
+#include "device/CommandLineBound.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminationRequest.h"
 
@@ -28,6 +29,7 @@ CommandReader::~CommandReader() {
 }
 
 bool CommandReader::interrupts(const std::string& line) {
+    if (isTooLong(line)) return false; // refused whatever it begins with
     const auto words = splitCommandLine(line);
     return words.size() == 1 && (words[0] == "screen" || words[0] == "cancel" || words[0] == "quit");
 }
@@ -132,16 +134,16 @@ void CommandReader::read() {
         changed_.wait(lock, [&] { return quit_ || inputEnded_ || finished_ || readsAhead_; });
         if (quit_ || inputEnded_) break; // the last command and the held lines end the loop (next)
         lock.unlock();
-        std::string typed;
-        const bool got = static_cast<bool>(std::getline(input_, typed));
+        const auto typed = readCommandLine(input_);
         lock.lock();
         if (quit_) break; // a line read after a quit is not run
-        if (!got) {
+        if (!typed) {
             inputEnded_ = true; // the command running now, and those held, still run before the loop stops
             if (finished_) next(lock);
             continue;
         }
-        const std::string line = withoutNote(typed);
+        // A too long line is refused whole, its note too.
+        const std::string line = isTooLong(*typed) ? *typed : withoutNote(*typed);
         ++number;
         if (finished_) {
             finished_ = false;

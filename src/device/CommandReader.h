@@ -22,7 +22,8 @@
 // comes next. Blank lines held count as nothing held: they do nothing, and a person presses Enter at a
 // device that seems stuck before typing quit. The end of the input (once the held lines have run), or a quit,
 // stops the main run loop. Each line is taken without its note (withoutNote), whether it is a command or
-// answers a question.
+// answers a question; a line too long for the device is handed over as its beginning (readCommandLine), to
+// be refused, and never interrupts.
 class CommandReader {
   public:
     // Both run on the main thread; number counts the lines from 1.

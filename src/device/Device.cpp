@@ -1,6 +1,7 @@
 #include "device/Device.h"
 
 #include "device/CommandGate.h"
+#include "device/CommandLineBound.h"
 #include "device/ScreenElements.h"
 #include "device/WindowSnapshot.h"
 
@@ -660,6 +661,8 @@ void Device::registerAudioSessionCommands() {
 }
 
 void Device::printScreen() {
+    // A password field once shown keeps what is typed at its name hidden, after its screen has gone too.
+    touches_.noteSecureFields();
     printFinishedWork();
     screenPrinter_(output_);
     printer_.printAnnouncements(output_);
@@ -735,12 +738,20 @@ int Device::run() {
     auto reader = std::make_unique<CommandReader>(
         input_,
         [this](const std::string& line, int number) {
-            currentStep_ = "line " + std::to_string(number) + ": " + escapeControlCharacters(echoed(line));
-            if (echoCommands_) output_ << "> " << escapeControlCharacters(echoed(line)) << "\n";
+            const std::string shown = shownLine(line);
+            currentStep_ = "line " + std::to_string(number) + ": " + shown;
+            if (echoCommands_) output_ << "> " << shown << "\n";
+            if (isTooLong(line)) {
+                output_ << "! the line is too long (more than " << longestCommandLine << " bytes): " << shown
+                        << "\n";
+                if (pendingAnswer_ || pendingPaths_) printQuestion();
+                finishStep(CommandInterpreter::Outcome::refused);
+                return;
+            }
             executeLine(line, [this](CommandInterpreter::Outcome outcome) { finishStep(outcome); });
         },
         [this](const std::string& line, int) {
-            if (echoCommands_) output_ << "> " << escapeControlCharacters(echoed(line)) << "\n";
+            if (echoCommands_) output_ << "> " << shownLine(line) << "\n";
             interruptLongWork(line);
         });
     reader->setReadsAhead(readsAhead_);
@@ -772,6 +783,10 @@ void Device::endBySignal(int signal) {
     endingSignal_ = signal;
     if (reader_) reader_->finished(true);
     RunLoop::main().stop();
+}
+
+std::string Device::shownLine(const std::string& line) {
+    return escapeControlCharacters(isTooLong(line) ? quotedBeginning(echoed(line)) : echoed(line));
 }
 
 std::string Device::echoed(const std::string& line) {

@@ -126,8 +126,12 @@ class Device {
     // Prints the outcome's error, then the screen once the queued work has run, then finishes.
     void finishTouch(const Result<void>& outcome, CommandInterpreter::Finish finish);
     void executeLine(const std::string& line, CommandInterpreter::Finish finish);
-    // A line as echoed and named: what is typed into a field that shows stars shows as stars.
+    // A line as echoed and named: what a type command types shows as stars unless it lands where it is
+    // shown (TouchInput::hidesTyping).
     std::string echoed(const std::string& line);
+    // What the echo and the step's name show of a line: echoed, only its beginning when it is too long
+    // (readCommandLine), escaped for the terminal.
+    std::string shownLine(const std::string& line);
     // Between commands of typed input: looks at the screen every quarter second (main run loop clock) and
     // prints it once it differs from the last print and has held still for a while; a screen that keeps
     // changing (a recording's clock and ruler, a playing position) is not printed. Ends when the next

@@ -1,5 +1,7 @@
 #include "device/DeviceOptions.h"
 
+#include "device/CommandLineBound.h"
+
 #include "platform/foundation/NSBundle.h"
 
 #include <algorithm>
@@ -93,7 +95,9 @@ std::string deviceUsage() {
            "  help                 list the commands\n"
            "  quit                 end\n"
            "A line that starts with # is a comment; two or more blanks and a # begin a note, left out to\n"
-           "the end of the line (a # in \"quotes\" is text). An answer to a question is read the same way.\n";
+           "the end of the line (a # in \"quotes\" is text). An answer to a question is read the same way.\n"
+           "A line longer than " +
+           std::to_string(longestCommandLine / 1024) + " KiB is refused.\n";
 }
 
 Result<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& arguments) {

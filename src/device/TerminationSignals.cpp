@@ -67,8 +67,14 @@ void watchTerminationSignals(std::function<void(int signal)> onSignal) {
     action.sa_handler = noteTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : handledSignals)
+    for (const int signal : handledSignals) {
+        // A signal ignored when the device started stays ignored, as shells leave it: `nohup` keeps the
+        // device past a hang-up, and a device a script started in the background is no target of a
+        // Ctrl-C meant for the foreground.
+        struct sigaction inherited {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 void watchOutputClosed(int descriptor, std::function<void()> onClosed) {

@@ -10,7 +10,7 @@
 // sends one as the session ends), and a kill may reach it twice. Only the person's second interrupt, a
 // SIGINT at least secondInterruptAfter seconds after the first signal, ends the process at once, as the
 // signal does by default (a user who presses Ctrl-C again means it); every other one is folded into the
-// first.
+// first. A signal ignored when the process started (`nohup`, a background job of a script) stays ignored.
 //
 // Protocol: called once, on the main thread, before the main run loop runs.
 void watchTerminationSignals(std::function<void(int signal)> onSignal);

@@ -210,38 +210,74 @@ Result<std::shared_ptr<UITextField>> TouchInput::textField(const std::string& ke
     return field;
 }
 
+Result<std::shared_ptr<UIView>> TouchInput::typingTarget(const std::string& key) {
+    if (alertOnTop()) {
+        auto field = textField(key);
+        if (!field) return field.error();
+        return std::shared_ptr<UIView>(*field);
+    }
+    auto element = ScreenElements::find(key);
+    if (!element || !element->view) return nothing("nothing to type into is called " + key);
+    return element->view;
+}
+
 Result<void> TouchInput::type(const std::string& key, const std::string& text) {
     closeOverlays();
-    if (!alertOnTop()) {
-        auto element = ScreenElements::find(key);
-        if (!element || !element->view) return nothing("nothing to type into is called " + key);
-        const auto& view = element->view;
-        if (auto search = std::dynamic_pointer_cast<UISearchBar>(view)) {
-            search->typeText(text);
-            return {};
-        }
-        if (auto slider = std::dynamic_pointer_cast<UISlider>(view)) return slideTo(*slider, text);
-        if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(view)) {
-            for (int index = 0; index < segments->numberOfSegments(); ++index) {
-                if (segments->titleForSegmentAtIndex(index) == text) {
-                    segments->setSelectedSegmentIndex(index);
-                    segments->sendActionsForControlEvents(UIControlEventValueChanged);
-                    return {};
-                }
-            }
-            return nothing("no segment is called " + text);
-        }
-        if (!std::dynamic_pointer_cast<UITextField>(view)) return nothing(key + " takes no typing");
+    const auto target = typingTarget(key);
+    if (!target) return target.error();
+    const auto& view = *target;
+    if (auto search = std::dynamic_pointer_cast<UISearchBar>(view)) {
+        search->typeText(text);
+        return {};
     }
-    auto field = textField(key);
-    if (!field) return field.error();
-    (*field)->typeText(text);
+    if (auto slider = std::dynamic_pointer_cast<UISlider>(view)) return slideTo(*slider, text);
+    if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(view)) {
+        for (int index = 0; index < segments->numberOfSegments(); ++index) {
+            if (segments->titleForSegmentAtIndex(index) == text) {
+                segments->setSelectedSegmentIndex(index);
+                segments->sendActionsForControlEvents(UIControlEventValueChanged);
+                return {};
+            }
+        }
+        return nothing("no segment is called " + text);
+    }
+    auto field = std::dynamic_pointer_cast<UITextField>(view);
+    if (!field) return nothing(key + " takes no typing");
+    if (!field->enabled) return nothing("it is disabled");
+    field->typeText(text);
     return {};
 }
 
 bool TouchInput::hidesTyping(const std::string& key) {
-    const auto field = textField(key);
-    return field && (*field)->secureTextEntry;
+    noteSecureFields();
+    if (secureFieldNames_.contains(key)) return true;
+    const auto target = typingTarget(key);
+    if (!target) return true;
+    if (auto field = std::dynamic_pointer_cast<UITextField>(*target)) return field->secureTextEntry;
+    const bool shown = std::dynamic_pointer_cast<UISearchBar>(*target) ||
+                       std::dynamic_pointer_cast<UISlider>(*target) ||
+                       std::dynamic_pointer_cast<UISegmentedControl>(*target);
+    return !shown;
+}
+
+void TouchInput::noteSecureFields() {
+    const auto note = [this](const UITextField& field) {
+        if (!field.secureTextEntry) return;
+        for (const auto* name :
+             {&field.accessibilityIdentifier, &field.accessibilityLabel, &field.placeholder})
+            if (!name->empty()) secureFieldNames_.insert(*name);
+    };
+    for (const auto& element : ScreenElements::elements()) {
+        if (auto field = std::dynamic_pointer_cast<UITextField>(element.view)) note(*field);
+    }
+    if (auto alert = ScreenElements::alertController()) {
+        for (const auto& field : alert->textFields())
+            note(*field);
+    }
+    if (auto older = ScreenElements::alertView()) {
+        for (int index = 0; auto field = older->textFieldAtIndex(index); ++index)
+            note(*field);
+    }
 }
 
 Result<void> TouchInput::pressReturn(const std::string& key) {

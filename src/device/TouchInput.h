@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,15 @@ class TouchInput {
     // Text fields and search bars take the text; sliders a number (as slide()); segmented controls a
     // segment title.
     Result<void> type(const std::string& key, const std::string& text);
-    // True when key names a text field that shows its text as stars (a password): what is typed into it
-    // is shown as stars too.
+    // Whether what is typed at key is shown as stars where it is echoed and named. It is, unless typing
+    // there lands on screen now where the text is shown (a text field that shows its text, a search bar,
+    // a slider, a segmented control) and key never named a field that shows stars (a password) on any
+    // screen this device has shown: a password typed at a form that has closed, at a misspelled name or
+    // at a screen that moved on is not shown in clear either.
     bool hidesTyping(const std::string& key);
+    // Remembers the names (identifier, label, placeholder) of the fields that show stars in the front
+    // window now, the alert on top's among them; hidesTyping does too.
+    void noteSecureFields();
     // The Return key in a text field of the screen or of the alert on top (found by identifier,
     // label or placeholder): its delegate is asked, then editing ends.
     Result<void> pressReturn(const std::string& key);
@@ -76,6 +83,8 @@ class TouchInput {
     Result<void> tapSegment(const std::string& title);
     // The text field called key: in the alert on top, else on the screen.
     Result<std::shared_ptr<UITextField>> textField(const std::string& key);
+    // Where typing at key lands: a text field of the alert on top, else what is called key on the screen.
+    Result<std::shared_ptr<UIView>> typingTarget(const std::string& key);
     Result<void> slideTo(UISlider& slider, const std::string& value);
     // The scroll view called key, else the screen's first visible one that passes test.
     Result<std::shared_ptr<UIScrollView>> scrollView(const std::optional<std::string>& key,
@@ -93,4 +102,5 @@ class TouchInput {
     std::vector<std::shared_ptr<UIContextualAction>> swipeActions_;
     std::shared_ptr<UIView> swipedCell_;
     std::weak_ptr<UIWindow> overlaysWindow_;
+    std::set<std::string> secureFieldNames_;
 };

@@ -4,6 +4,8 @@
 #include "device/MicrophoneChoice.h"
 #include "device/ScreenCheckApplication.h"
 #include "device/SpeakerChoice.h"
+#include "device/StandardDescriptors.h"
+#include "device/StandardOutput.h"
 #include "device/TerminationSignals.h"
 
 #include "app/AppDelegate.h"
@@ -25,7 +27,19 @@
 #include <iostream>
 #include <unistd.h>
 
+namespace {
+// Tells a failed write to standard output on standard error (a full disk, say): the status is then 1.
+int withOutputWritten(int code) {
+    const auto failure = standardOutputFailure();
+    if (!failure) return code;
+    std::cerr << "quorvane: " << *failure << "\n";
+    return code == 0 ? 1 : code;
+}
+} // namespace
+
 int main(int argc, char** argv) {
+    // Before anything takes a number a shell left closed.
+    openClosedStandardDescriptors();
     RunLoop::main();               // the main run loop belongs to this thread
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (EFBIG), as a full disk does
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -35,12 +49,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->showHelp) {
-        std::cout << deviceUsage();
-        return 0;
+        standardOutput() << deviceUsage();
+        return withOutputWritten(0);
     }
     if (options->showVersion) {
-        std::cout << deviceVersion() << "\n";
-        return 0;
+        standardOutput() << deviceVersion() << "\n";
+        return withOutputWritten(0);
     }
     const auto resolved = resolveDataFolder(options->home);
     if (!resolved) {
@@ -80,7 +94,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    Device device(options->script ? static_cast<std::istream&>(script) : std::cin, std::cout);
+    Device device(options->script ? static_cast<std::istream&>(script) : std::cin, standardOutput());
     device.setEchoCommands(options->script.has_value());
     device.setReadsAhead(!options->script.has_value());
     device.setStopsAtRefusedStep(options->script.has_value() && !options->keepGoing);
@@ -94,6 +108,7 @@ int main(int argc, char** argv) {
     watchOutputClosed(STDOUT_FILENO, [&device] { device.endAsQuit(); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
+    code = withOutputWritten(code);
     // A script whose step did nothing did not do what it says.
     if (options->script && device.firstRefusedStep()) {
         std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";

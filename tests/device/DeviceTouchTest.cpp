@@ -286,7 +286,20 @@ TEST_F(DeviceSlidBarTest, ButtonsOfABarSlidOutOfViewAreNeitherPrintedNorTapped) 
 } // namespace
 
 namespace {
-// A sign-in form: a user name shown as typed, a password shown as stars, and a password field of an alert.
+// A screen of notes, whose field shows what is typed and is labelled as the sign-in form's password is.
+class NotesScreen : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        setTitle("Notes");
+        auto field = std::make_shared<UITextField>();
+        field->accessibilityIdentifier = "notes.text";
+        field->accessibilityLabel = "Password";
+        view()->addSubview(field);
+    }
+};
+
+// A sign-in form: a user name shown as typed, a password shown as stars; it goes on to the notes, and it asks
+// in an alert with a name and a PIN field.
 class SignInScreen : public UIViewController {
   public:
     void viewDidLoad() override {
@@ -295,12 +308,105 @@ class SignInScreen : public UIViewController {
              {std::pair{"form.user", false}, std::pair{"form.password", true}}) {
             auto field = std::make_shared<UITextField>();
             field->accessibilityIdentifier = identifier;
+            field->accessibilityLabel = secure ? "Password" : "User";
             field->secureTextEntry = secure;
             view()->addSubview(field);
         }
+        button("form.next", &SignInScreen::next);
+        button("form.ask", &SignInScreen::ask);
+    }
+
+  private:
+    void button(const char* identifier, void (SignInScreen::*action)()) {
+        auto made = UIButton::buttonWithType(UIButtonType::system);
+        made->setTitle(identifier, UIControlStateNormal);
+        made->accessibilityIdentifier = identifier;
+        made->addTarget(sharedAs<SignInScreen>(), action, identifier, UIControlEventTouchUpInside);
+        view()->addSubview(made);
+    }
+    void next() { navigationController()->pushViewController(std::make_shared<NotesScreen>(), false); }
+    void ask() {
+        auto alert = UIAlertController::alertControllerWithTitle("Server", "", UIAlertControllerStyle::alert);
+        alert->addTextFieldWithConfigurationHandler([](UITextField& field) { field.placeholder = "Name"; });
+        alert->addTextFieldWithConfigurationHandler([](UITextField& field) {
+            field.placeholder = "PIN";
+            field.secureTextEntry = true;
+        });
+        alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::defaultStyle, nullptr));
+        presentViewController(alert, false);
     }
 };
+
+// A start screen that opens the sign-in form.
+class StartScreen : public UIViewController {
+  public:
+    void viewDidLoad() override {
+        setTitle("Start");
+        auto open = UIButton::buttonWithType(UIButtonType::system);
+        open->setTitle("Sign in", UIControlStateNormal);
+        open->accessibilityIdentifier = "start.signIn";
+        open->addTarget(sharedAs<StartScreen>(), &StartScreen::signIn, "signIn", UIControlEventTouchUpInside);
+        view()->addSubview(open);
+    }
+    void signIn() { navigationController()->pushViewController(std::make_shared<SignInScreen>(), false); }
+};
 } // namespace
+
+// What is typed shows in the echo, and in a refused step's name, only where it lands in a field that shows
+// it and at a name that was never a password field's: a password typed where the form is not (closed, gone
+// on, under an alert, misspelled) shows as stars, as does one on a line too long to run.
+TEST_F(DeviceTest, TypingIsEchoedAndNamedInClearOnlyWhereItIsShown) {
+    const std::string tooLong(70'000, 'x');
+    struct Case {
+        const char* what;
+        std::string lines; // after the form is opened
+        std::string echo;  // the type line's echo
+        bool refused;
+        bool screenShowsIt; // the field typed into shows the text
+    };
+    const Case cases[] = {
+        {"a field that shows its text", "type form.user s3cret", "> type form.user s3cret\n", false, true},
+        {"the password field on screen", "type form.password s3cret", "> type form.password ******\n", false,
+         false},
+        {"the password field by its label", "type Password s3cret", "> type Password ******\n", false, false},
+        {"a misspelled name", "type form.pasword s3cret", "> type form.pasword ******\n", true, false},
+        {"a form closed by back", "type form.user anna\nback\ntype form.password s3cret",
+         "> type form.password ******\n", true, false},
+        {"a screen that moved on, a shown field of the password's label",
+         "tap form.next\ntype Password s3cret", "> type Password ******\n", false, true},
+        {"the form under an alert", "tap form.ask\ntype form.password s3cret",
+         "> type form.password ******\n", true, false},
+        {"an alert's password field", "tap form.ask\ntype PIN s3cret", "> type PIN ******\n", false, false},
+        {"an alert's password field once the alert is gone", "tap form.ask\nalert OK\ntype PIN s3cret",
+         "> type PIN ******\n", true, false},
+        {"a line too long to run", "type form.password s3cret" + tooLong,
+         "> type form.password " + std::string(60 - 19, '*') + "...\n", true, false},
+        {"a line too long to run, for a field that shows its text", "type form.user " + tooLong,
+         "> type form.user " + std::string(60 - 15, 'x') + "...\n", true, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        show(std::make_shared<StartScreen>());
+        std::istringstream input("tap start.signIn\n" + test.lines + "\nquit\n");
+        std::ostringstream output;
+        Device device(input, output);
+        device.setEchoCommands(true);
+        device.run();
+        const std::string printed = output.str();
+        EXPECT_NE(printed.find(test.echo), std::string::npos) << printed;
+        if (!test.screenShowsIt) {
+            EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
+        }
+        ASSERT_EQ(device.firstRefusedStep().has_value(), test.refused) << printed;
+        if (test.refused) {
+            EXPECT_EQ(device.firstRefusedStep()->find("s3cret"), std::string::npos)
+                << *device.firstRefusedStep();
+            EXPECT_LT(device.firstRefusedStep()->size(), 100U) << "a too long line is named by its beginning";
+        }
+        EXPECT_EQ(printed.find(std::string(100, 'x')), std::string::npos)
+            << "a too long line is quoted short";
+    }
+}
 
 class DeviceSecureEchoTest : public DeviceTest {
   protected:
