@@ -10,6 +10,7 @@
 #include "app/ApplicationResources.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/system/PermissionStore.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     watchOutputClosed(STDOUT_FILENO, [&device] { device.endAsQuit(); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
+    // What a given-up upload made on a server goes, within the ending's bound.
+    EndingWork::waitWithinBound();
     // A script whose step did nothing did not do what it says.
     if (options->script && device.firstRefusedStep()) {
         std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";

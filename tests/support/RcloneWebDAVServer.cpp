@@ -34,6 +34,8 @@ RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options) : opti
         writeKey(certificate.key(), control_.file("key.pem"));
         arguments.insert(arguments.end(), {"--cert", certificateFile(), "--key", control_.file("key.pem")});
     }
+    if (!options_.bandwidthLimit.empty())
+        arguments.insert(arguments.end(), {"--bwlimit", options_.bandwidthLimit});
     if (!options_.basePath.empty()) arguments.insert(arguments.end(), {"--baseurl", options_.basePath});
     arguments.push_back(root());
     process_ = std::make_unique<ServerProcess>(arguments, control_.file("server.log"));

@@ -22,6 +22,8 @@ struct RcloneWebDAVServerOptions {
     RcloneWebDAVTransport transport = RcloneWebDAVTransport::http;
     // Serves under this path ("/dav") instead of "/".
     std::string basePath;
+    // Moves at most this many bytes a second (--bwlimit: "100k"); "" for no limit.
+    std::string bandwidthLimit;
 };
 
 // A real WebDAV server (`rclone serve webdav`) on 127.0.0.1 at a port the system picks, serving a fresh

@@ -12,7 +12,7 @@ Result<FTPStream::Request> CFReadStream::makeRequest(const FTPAddress& address,
                                                      const FTPCredentials& credentials) {
     auto request = makeFTPRequest(address.urlText(), credentials);
     if (!request) return request.error();
-    return Request{std::move(*request), FTPTransferDirection::fromServer};
+    return Request{std::move(*request), FTPTransferDirection::fromServer, {}};
 }
 
 long CFReadStream::read(std::uint8_t* buffer, std::size_t maxLength) {

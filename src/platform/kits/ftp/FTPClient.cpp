@@ -4,6 +4,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
+#include "platform/kits/ftp/FTPReplacingStore.h"
 #include "platform/kits/ftp/FTPRequest.h"
 
 #include <algorithm>
@@ -51,9 +52,18 @@ bool FTPClient::uploadFile(const std::string& localPath, const FTPServer& server
     fileSize_ = static_cast<std::uint64_t>(status.st_size);
 
     const auto url = server.urlForFileNamed(name);
-    if (!url) return fail("the destination or the name makes no FTP URL");
-    auto request = makeFTPRequest(*url, FTPCredentials{server.userName, server.password});
+    const auto fileAddress =
+        url ? FTPAddress::fromURL(URL::URLWithString(*url)) : Result<FTPAddress>(Error{"no URL"});
+    if (!fileAddress || !fileAddress->commandArgument())
+        return fail("the destination or the name makes no FTP URL");
+    const FTPCredentials credentials{server.userName, server.password};
+    auto request = makeFTPRequest(*url, credentials);
     if (!request) return fail(request.error().localizedDescription);
+    FTPReplacingStore store(*fileAddress, credentials);
+    if (auto refusal = store.prepare(**request)) {
+        (void)store.settle(false);
+        return fail(refusal->localizedDescription);
+    }
     CURL* handle = (*request)->get();
     int descriptor = file.get();
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
@@ -67,7 +77,11 @@ bool FTPClient::uploadFile(const std::string& localPath, const FTPServer& server
     CURLcode outcome = CURLE_OK;
     std::thread worker([&] { outcome = curl_easy_perform(handle); });
     worker.join();
-    if (outcome != CURLE_OK) return fail((*request)->errorFor(outcome).localizedDescription);
+    if (outcome != CURLE_OK) {
+        (void)store.settle(false);
+        return fail((*request)->errorFor(outcome).localizedDescription);
+    }
+    if (auto failure = store.settle(true)) return fail(failure->localizedDescription);
     bytesSent_ = fileSize_.load();
     finished_ = true;
     return true;
