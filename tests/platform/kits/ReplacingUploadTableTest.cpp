@@ -50,7 +50,8 @@ struct Case {
     bool copyThere; // a whole older file is at the name before the upload
     Ending ending;
     Renames renames;
-    bool newFileExpected; // else exactly what was there before (or nothing)
+    bool newFileExpected;           // else exactly what was there before (or nothing)
+    bool removalUnanswered = false; // the server never answers the removal of what was made
 };
 
 const Case cases[] = {
@@ -70,6 +71,7 @@ const Case cases[] = {
     {"426, free name, no rename", false, Ending::cut426, Renames::none, false},
     {"quit, free name, no rename", false, Ending::quit, Renames::none, false},
     {"over a copy, no rename: refused", true, Ending::whole, Renames::none, false},
+    {"quit, over a copy, the removal unanswered", true, Ending::quit, Renames::replacing, false, true},
 };
 
 // One road that writes a file to a name: started, then polled on the main run loop.
@@ -229,8 +231,9 @@ void runTable(const std::function<std::shared_ptr<Road>()>& makeRoad) {
         std::filesystem::create_directories(onDisk);
         const std::string before = "older whole copy";
         if (c.copyThere) writeTextFile(onDisk + "Long.mp3", before);
-        for (const char* command : {"STOR", "RNTO", "RNFR"})
+        for (const char* command : {"STOR", "RNTO", "RNFR", "DELE"})
             server.answerNormally(command);
+        if (c.removalUnanswered) server.neverAnswer("DELE");
         if (c.renames == Renames::refusedOntoTakenName) server.refuseRenamesOntoTakenNames();
         if (c.renames == Renames::none) server.answerWith("RNFR", "502 Command not implemented.");
         if (c.ending == Ending::quit) server.receiveStoresAt(100 * 1024);
@@ -246,8 +249,9 @@ void runTable(const std::function<std::shared_ptr<Road>()>& makeRoad) {
             EndingWork::waitWithinBound();
             // Within the bound the ending keeps, the name is as it was and nothing the upload made is left.
             EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1200));
+            // A server that does not answer in time keeps the temporary file; the name is untouched.
             const auto files = filesIn(onDisk);
-            EXPECT_FALSE(holdsTemporaryName(files));
+            EXPECT_EQ(holdsTemporaryName(files), c.removalUnanswered);
             EXPECT_EQ(files.count("Long.mp3") ? files.at("Long.mp3") : "", c.copyThere ? before : "");
             ASSERT_TRUE(RunLoop::main().runUntil([&] { return road->ended(); }, 20));
             TerminationRequest::withdrawForTesting();

@@ -39,12 +39,17 @@ int abandonPastEndingBound(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return left && left->count() == 0 ? 1 : 0;
 }
 
-// Sends the commands after a login of its own in the login folder; each command's final reply code. Tidying
-// goes on while the device ends, within its bound; anything else is abandoned then.
-std::vector<int> sendCommands(const FTPAddress& address, const FTPCredentials& credentials,
-                              const std::vector<std::string>& commands, bool tidying = true) {
+struct Sent {
+    std::vector<int> codes;       // each command's final reply code, in order, as far as they went
+    std::optional<Error> failure; // the request's own (login, connection, a command without "*" refused)
+};
+
+// Sends the commands after a login of its own in the login folder. Tidying goes on while the device ends,
+// within its bound; anything else is abandoned then.
+Sent sendCommands(const FTPAddress& address, const FTPCredentials& credentials,
+                  const std::vector<std::string>& commands, bool tidying = true) {
     auto request = makeFTPRequest(address.loginFolderURLText(), credentials);
-    if (!request) return {};
+    if (!request) return {{}, request.error()};
     CommandReplies replies;
     for (const auto& command : commands)
         replies.commands.push_back(command.starts_with('*') ? command.substr(1) : command);
@@ -59,8 +64,10 @@ std::vector<int> sendCommands(const FTPAddress& address, const FTPCredentials& c
         if (const auto left = EndingWork::timeLeft())
             curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(left->count())));
     }
-    (void)curl_easy_perform(handle);
-    return replies.codes;
+    const CURLcode outcome = curl_easy_perform(handle);
+    Sent sent{std::move(replies.codes), std::nullopt};
+    if (outcome != CURLE_OK) sent.failure = (*request)->errorFor(outcome);
+    return sent;
 }
 
 bool isPositive(int code) {
@@ -79,13 +86,13 @@ class FTPFolderNames final : public FolderNames {
 
     void rename(const std::string& from, const std::string& to, std::function<void(Rename)> then) override {
         const auto codes =
-            sendCommands(address_, credentials_, {"RNFR " + folder_ + from, "RNTO " + folder_ + to});
+            sendCommands(address_, credentials_, {"RNFR " + folder_ + from, "RNTO " + folder_ + to}).codes;
         if (codes.size() == 2 && isPositive(codes[1])) return then(Rename::done);
         if (!codes.empty() && isUnknownCommand(codes.back())) return then(Rename::unsupported);
         then(Rename::refused);
     }
     void remove(const std::string& name, std::function<void(bool)> then) override {
-        const auto codes = sendCommands(address_, credentials_, {"DELE " + folder_ + name});
+        const auto codes = sendCommands(address_, credentials_, {"DELE " + folder_ + name}).codes;
         then(codes.size() == 1 && isPositive(codes[0]));
     }
 
@@ -120,10 +127,12 @@ FTPReplacingStore::~FTPReplacingStore() = default;
 std::optional<Error> FTPReplacingStore::prepare(CurlEasy& storeRequest) {
     if (name_.empty()) return Error{"an FTP upload needs the name of a file"};
     hold_ = std::make_unique<EndingWork::Hold>();
-    const auto codes = sendCommands(address_, credentials_,
+    const auto probe = sendCommands(address_, credentials_,
                                     {"*MDTM " + folderArgument_ + name_, "*SIZE " + folderArgument_ + name_,
                                      "*RNFR " + folderArgument_ + temporary_},
                                     false);
+    if (probe.failure) return probe.failure;
+    const auto& codes = probe.codes;
     if (codes.size() < 3) return Error{"the server did not answer before the upload"};
     // A name neither MDTM nor SIZE could be asked about is taken as taken.
     const bool nameFree = (codes[0] == 550 || isUnknownCommand(codes[0])) &&
@@ -182,7 +191,8 @@ void FTPReplacingStore::removeMade(const std::string& name) {
     DispatchQueue::global().async([address = address_, credentials = credentials_, folder = folderArgument_,
                                    name, hold = std::make_shared<EndingWork::Hold>()] {
         FTPFolderNames(address, credentials, folder).remove(name, [&name](bool removed) {
-            if (!removed) consoleLog("FTP upload: the given-up file " + name + " stays on the server");
+            consoleLog(removed ? "FTP upload: removed " + name + ", which the given-up upload made"
+                               : "FTP upload: the given-up file " + name + " stays on the server");
         });
     });
 }

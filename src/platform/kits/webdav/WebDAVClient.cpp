@@ -1,5 +1,6 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/EndingWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ReplacingUpload.h"
@@ -38,10 +39,17 @@ void removeFile(const std::string& path) {
 // Holds the ending back (EndingWork) until the removal it was given to has ended.
 class TidyingObserver final : public HTTPTransferObserver {
   public:
-    explicit TidyingObserver(std::shared_ptr<EndingWork::Hold> hold) : hold_(std::move(hold)) {}
-    void transferDidFinish(HTTPTransferResult) override { hold_.reset(); }
+    TidyingObserver(std::string name, std::shared_ptr<EndingWork::Hold> hold)
+        : name_(std::move(name)), hold_(std::move(hold)) {}
+    void transferDidFinish(HTTPTransferResult result) override {
+        const bool removed = !result.error && !failureOfAnswer(result.response);
+        consoleLog(removed ? "WebDAV upload: removed " + name_ + ", which the given-up upload made"
+                           : "WebDAV upload: the given-up file " + name_ + " stays on the server");
+        hold_.reset();
+    }
 
   private:
+    std::string name_;
     std::shared_ptr<EndingWork::Hold> hold_;
 };
 
@@ -381,8 +389,10 @@ std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& tempor
     // From the PUT's start the ending waits (within its bound) for the removal a given-up PUT needs.
     // Called once at most, on the worker; the hold then passes to the removal.
     auto held = std::make_shared<std::shared_ptr<EndingWork::Hold>>(std::make_shared<EndingWork::Hold>());
-    return [removal = std::move(removal), options = std::move(options), held] {
-        HTTPTransferEngine::shared().start(removal, HTTPBody(), options,
-                                           std::make_shared<TidyingObserver>(std::exchange(*held, nullptr)));
+    return [removal = std::move(removal), options = std::move(options), held,
+            name = temporaryPath.lastSegment()] {
+        HTTPTransferEngine::shared().start(
+            removal, HTTPBody(), options,
+            std::make_shared<TidyingObserver>(name, std::exchange(*held, nullptr)));
     };
 }

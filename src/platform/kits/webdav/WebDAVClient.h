@@ -26,8 +26,8 @@
 // status of 400 or more as a failure whose code is that status. Once a challenge has been answered, later
 // requests carry the same credentials from the start; until then a challenged request is sent again whole
 // (a PUT's file too), so a first listing settles it cheaply. A PUT leaves at its path the whole file or
-// what was there (see WebDAVRequest::putRequest). The credentials go into header fields only,
-// never into an address or a console line; the client writes no console line.
+// what was there (see WebDAVRequest::putRequest). The credentials go into header fields only, never into
+// an address or a console line; the client's only console line tells what became of a given-up PUT's file.
 //
 // Protocol: main thread only. Make a client, enqueueRequest() any number of requests; each is reported to
 // its delegate on the main thread (see WebDAVRequestDelegate), never from within enqueueRequest().
