@@ -21,16 +21,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <random>
 #include <thread>
 
 namespace {
 
-std::string randomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
+// Bytes that differ from place to place (a cut or a mix-up shows), different for each seed.
+std::string patternBytes(std::size_t count, unsigned seed) {
     std::string bytes(count, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator());
+    for (std::size_t index = 0; index < count; ++index)
+        bytes[index] = static_cast<char>((index * 7 + seed + index / 251) % 256);
     return bytes;
 }
 
@@ -221,7 +220,7 @@ bool bytesArrived(const std::string& folder) {
 void runTable(const std::function<std::shared_ptr<Road>()>& makeRoad) {
     FTPTestServer server;
     TemporaryFolder local;
-    const std::string bytes = randomBytes(700 * 1024, 5);
+    const std::string bytes = patternBytes(700 * 1024, 5);
     writeTextFile(local.file("Long.mp3"), bytes);
     int index = 0;
     for (const Case& c : cases) {
@@ -305,7 +304,7 @@ TEST(ReplacingUploadTableTest, TheWebDAVPutLeavesTheWholeFileOrWhatWasThere) {
     RcloneWebDAVServer slowRclone(RcloneWebDAVServerOptions{{}, RcloneWebDAVTransport::http, "", "100k"});
     WebDAVFileServer fileServer;
     TemporaryFolder local;
-    const std::string bytes = randomBytes(700 * 1024, 9);
+    const std::string bytes = patternBytes(700 * 1024, 9);
     writeTextFile(local.file("Long.mp3"), bytes);
     const std::string before = "older whole copy";
     int index = 0;

@@ -114,7 +114,13 @@ void FTPTransfer::run() {
             outcome = CURLE_FAILED_INIT;
             break;
         }
-        if (running) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        // Given up at once when the process is asked to end (libcurl's progress callback alone may wait a
+        // second), so what a store made can be removed within the ending's bound.
+        if (running && TerminationRequest::abandonsWaitOnServer("FTP transfer")) {
+            outcome = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (running) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
