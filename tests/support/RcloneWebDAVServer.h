@@ -22,8 +22,6 @@ struct RcloneWebDAVServerOptions {
     RcloneWebDAVTransport transport = RcloneWebDAVTransport::http;
     // Serves under this path ("/dav") instead of "/".
     std::string basePath;
-    // Moves at most this many bytes a second (--bwlimit: "100k"); "" for no limit.
-    std::string bandwidthLimit;
 };
 
 // A real WebDAV server (`rclone serve webdav`) on 127.0.0.1 at a port the system picks, serving a fresh
@@ -32,6 +30,8 @@ struct RcloneWebDAVServerOptions {
 class RcloneWebDAVServer {
   public:
     explicit RcloneWebDAVServer(RcloneWebDAVServerOptions options = {});
+    // Moving at most bandwidthLimit bytes a second (--bwlimit: "100k").
+    RcloneWebDAVServer(RcloneWebDAVServerOptions options, const std::string& bandwidthLimit);
     RcloneWebDAVServer(const RcloneWebDAVServer&) = delete;
     RcloneWebDAVServer& operator=(const RcloneWebDAVServer&) = delete;
 

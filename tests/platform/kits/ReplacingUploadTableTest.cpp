@@ -301,7 +301,7 @@ const WebDAVCase webDAVCases[] = {
 
 TEST(ReplacingUploadTableTest, TheWebDAVPutLeavesTheWholeFileOrWhatWasThere) {
     RcloneWebDAVServer rclone;
-    RcloneWebDAVServer slowRclone(RcloneWebDAVServerOptions{{}, RcloneWebDAVTransport::http, "", "100k"});
+    RcloneWebDAVServer slowRclone({}, "100k");
     WebDAVFileServer fileServer;
     TemporaryFolder local;
     const std::string bytes = patternBytes(700 * 1024, 9);
