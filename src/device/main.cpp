@@ -12,6 +12,7 @@
 #include "app/ApplicationResources.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/system/PermissionStore.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     watchOutputClosed(STDOUT_FILENO, [&device] { device.endAsQuit(); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
+    // What a given-up upload made on a server goes, within the ending's bound.
+    EndingWork::waitWithinBound();
     code = withOutputWritten(code);
     // A script whose step did nothing did not do what it says.
     if (options->script && device.firstRefusedStep()) {

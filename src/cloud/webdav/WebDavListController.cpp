@@ -252,6 +252,9 @@ void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& requ
         hideHud();
         sendLoadRequest();
         return;
+    case WebDAVRequestKind::move:
+    case WebDAVRequestKind::remove:
+        return;
     }
 }
 
@@ -284,6 +287,9 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
         return;
     case WebDAVRequestKind::get:
         showDownloadFailure(webDAVShownName(request.path().lastSegment()), error.localizedDescription);
+        return;
+    case WebDAVRequestKind::move:
+    case WebDAVRequestKind::remove:
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/net/HTTPTransfer.h"
 
 #include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminationRequest.h"
 #include "platform/net/HTTPAnswerRule.h"
@@ -486,7 +487,11 @@ int HTTPTransfer::noteTransferInfo(void* context, curl_off_t /*downloadTotal*/, 
         transfer.lastDownloaded_ = downloaded;
         transfer.lastActivity_ = Clock::now();
     }
-    // No wait on a server outlasts a request to end the process.
+    // No wait on a server outlasts a request to end the process; tidying up, the ending's bound.
+    if (transfer.options_.tidiesWhileEnding) {
+        const auto left = EndingWork::timeLeft();
+        return left && left->count() == 0 ? 1 : 0;
+    }
     const bool abandoned = TerminationRequest::requested() &&
                            TerminationRequest::abandonsWaitOnServer("HTTP " + transfer.request_.httpMethod);
     return abandoned ? 1 : 0;

@@ -51,6 +51,9 @@ struct HTTPTransferOptions {
     // A body sent from a file and an answer written to a temporary file make a file transfer whatever this
     // says; a connection that hands a file's bytes to its delegate says so here.
     HTTPExchangeKind kind = HTTPExchangeKind::answer;
+    // Removes what a given-up upload made: goes on while the process ends, until the ending's bound
+    // (EndingWork), instead of being abandoned with every other wait on a server.
+    bool tidiesWhileEnding = false;
 };
 
 // The one HTTP core of the process, on libcurl's multi interface: a few worker threads, each running many

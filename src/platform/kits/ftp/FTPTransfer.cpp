@@ -24,9 +24,9 @@ struct FTPTransfer::WorkerEnd {
 };
 
 FTPTransfer::FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
-                         std::function<void()> changed)
+                         std::function<void()> changed, Around around)
     : request_(std::move(request)), direction_(direction), multi_(curl_multi_init()),
-      changed_(std::move(changed)) {
+      changed_(std::move(changed)), around_(std::move(around)) {
     CURL* handle = request_->get();
     switch (direction) {
     case FTPTransferDirection::fromServer:
@@ -100,6 +100,12 @@ std::optional<Error> FTPTransfer::error() const {
 }
 
 void FTPTransfer::run() {
+    if (around_.before) {
+        if (auto refusal = around_.before(*request_)) {
+            finish(CURLE_ABORTED_BY_CALLBACK, std::move(refusal));
+            return;
+        }
+    }
     CURL* handle = request_->get();
     curl_multi_add_handle(multi_, handle);
     CURLcode outcome = CURLE_OK;
@@ -116,7 +122,13 @@ void FTPTransfer::run() {
             outcome = CURLE_FAILED_INIT;
             break;
         }
-        if (running) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        // Given up at once when the process is asked to end (libcurl's progress callback alone may wait a
+        // second), so what a store made can be removed within the ending's bound.
+        if (running && TerminationRequest::abandonsWaitOnServer("FTP transfer")) {
+            outcome = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (running) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
@@ -125,7 +137,7 @@ void FTPTransfer::run() {
     finish(outcome);
 }
 
-void FTPTransfer::finish(CURLcode code) {
+void FTPTransfer::finish(CURLcode code, std::optional<Error> failure) {
     // libcurl ends a listing answered 450 as an empty one; the server refused it (file busy, no access),
     // and an empty folder would show in its place.
     long reply = 0;
@@ -134,9 +146,23 @@ void FTPTransfer::finish(CURLcode code) {
          direction_ == FTPTransferDirection::listingFromServer) &&
         curl_easy_getinfo(request_->get(), CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply == 450)
         code = CURLE_REMOTE_ACCESS_DENIED;
+    if (around_.after) {
+        bool succeeded = false;
+        {
+            std::lock_guard lock(mutex_);
+            succeeded = code == CURLE_OK && !cancelled_ && !failure;
+        }
+        if (auto afterFailure = around_.after(succeeded); afterFailure && succeeded) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            failure = std::move(afterFailure);
+        }
+    }
     {
         std::lock_guard lock(mutex_);
-        if (cancelled_) {
+        if (failure) {
+            phase_ = Phase::failed;
+            error_ = std::move(failure);
+        } else if (cancelled_) {
             phase_ = Phase::failed;
             error_ = Error{"cancelled"};
         } else if (code == CURLE_OK) {

@@ -40,8 +40,15 @@ class FTPTransfer {
         std::size_t bufferedBytes = 0;
     };
 
+    // The owner's work on the worker thread around the request: before it (an error fails the transfer
+    // unsent), and after it, before its end is told, with whether it succeeded (an error fails it).
+    struct Around {
+        std::function<std::optional<Error>(CurlEasy& request)> before;
+        std::function<std::optional<Error>(bool succeeded)> after;
+    };
+
     FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
-                std::function<void()> changed);
+                std::function<void()> changed, Around around = {});
     ~FTPTransfer(); // cancels and waits for the worker
     FTPTransfer(const FTPTransfer&) = delete;
     FTPTransfer& operator=(const FTPTransfer&) = delete;
@@ -67,7 +74,7 @@ class FTPTransfer {
 
   private:
     void run();
-    void finish(CURLcode code);
+    void finish(CURLcode code, std::optional<Error> failure = std::nullopt);
     // Lets a paused transfer go on; called with the lock held.
     void resumeIfPaused();
     std::size_t receive(const char* bytes, std::size_t count);
@@ -85,6 +92,7 @@ class FTPTransfer {
     const FTPTransferDirection direction_;
     CURLM* multi_;
     const std::function<void()> changed_;
+    const Around around_;
 
     mutable std::mutex mutex_;
     std::condition_variable moved_;

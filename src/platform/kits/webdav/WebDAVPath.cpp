@@ -56,6 +56,12 @@ WebDAVPath WebDAVPath::appending(const WebDAVPath& other) const {
     return path;
 }
 
+WebDAVPath WebDAVPath::replacingLastSegment(std::string segment) const {
+    WebDAVPath path = *this;
+    if (!path.segments_.empty()) path.segments_.pop_back();
+    return path.appendingSegment(std::move(segment));
+}
+
 WebDAVPath WebDAVPath::withoutTrailingSlash() const {
     WebDAVPath path = *this;
     path.endsWithSlash_ = false;

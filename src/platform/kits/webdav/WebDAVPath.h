@@ -35,6 +35,8 @@ class WebDAVPath {
     // The path with other's segments after its own, ending as other ends (a path without segments
     // ends with "/").
     WebDAVPath appending(const WebDAVPath& other) const;
+    // The path of a sibling: the last segment replaced (a path without segments gets one).
+    WebDAVPath replacingLastSegment(std::string segment) const;
     // The same path without its trailing "/", so a folder compares equal with or without one.
     WebDAVPath withoutTrailingSlash() const;
     // The last segment as it stands; the text of a path without segments ("/" or "").

@@ -227,7 +227,8 @@ TEST(FTPStreamConcurrencyTest, StoresFilesThatAreCompleteWhenTheStreamCloses) {
     EXPECT_EQ(driver->events.front(), Event::openCompleted);
     EXPECT_EQ(driver->events.back(), Event::hasSpaceAvailable);
     EXPECT_TRUE(readTextFile(server.root() + "/up/my picture.png") == bytes);
-    EXPECT_TRUE(hasRequest(server, {"writer", "STOR", "/up/my picture.png", "226"}));
+    // Stored under a temporary name beside it, renamed onto it once whole.
+    EXPECT_TRUE(hasRequest(server, {"writer", "RNTO", "/up/my picture.png", "250"}));
 
     const auto empty = write(server.url("/up/empty.png"), writerLogin, "");
     EXPECT_EQ(empty->events, (std::vector<Event>{Event::openCompleted, Event::hasSpaceAvailable}));
