@@ -414,9 +414,12 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, ANewRecordingPausedBeforeItsTenthFra
         ASSERT_TRUE(client.recordedFile());
         EXPECT_EQ(client.recordedFile()->path(), stem + "_1.mp3");
         EXPECT_EQ(mp3ValidatorComplaints(stem + "_1.mp3"), "");
-        EXPECT_NEAR(ffprobeDuration(stem + "_1.mp3"), 1.0, 0.15);
+        // A second, with the stream's encoder delay and padding.
+        EXPECT_NEAR(ffprobeDuration(stem + "_1.mp3"), 1.1, 0.15);
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), atTheName);
-        if (item.put == AtTheName::file) EXPECT_EQ(fileBytes(path), otherBefore);
+        if (item.put == AtTheName::file) {
+            EXPECT_EQ(fileBytes(path), otherBefore);
+        }
         EXPECT_EQ(fileBytes(other), otherBefore);
         EXPECT_FALSE(std::filesystem::exists(target)) << "nothing made where a dangling link leads";
         client.stop();
