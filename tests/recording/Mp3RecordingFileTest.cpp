@@ -265,7 +265,7 @@ TEST_F(Mp3RecordingFileTest, ANewRecordingTakesItsNameAtItsTenthFrameWithoutRepl
     for (const auto& item : {Case{"free.mp3", false, "free.mp3"}, Case{"taken.mp3", true, "taken_1.mp3"}}) {
         SCOPED_TRACE(item.name);
         const std::string path = documents() + "/" + item.name;
-        auto file = Mp3RecordingFile::open(path);
+        auto file = Mp3RecordingFile::create(path);
         ASSERT_TRUE(file) << file.error().localizedDescription;
         EXPECT_FALSE((*file)->path());
         EXPECT_EQ(filesIn(documents()), 0u) << "nothing listed before the first frame";
@@ -297,7 +297,7 @@ TEST_F(Mp3RecordingFileTest, ANewRecordingOfTooFewFramesLeavesNothing) {
     for (const std::size_t frames : {0, 1, 9}) {
         SCOPED_TRACE(std::to_string(frames) + " frames");
         {
-            auto file = Mp3RecordingFile::open(documents() + "/nothing.mp3");
+            auto file = Mp3RecordingFile::create(documents() + "/nothing.mp3");
             ASSERT_TRUE(file);
             const Data bytes = encodedSecond(**file);
             ASSERT_TRUE((*file)->append(Data(
