@@ -160,7 +160,8 @@ TEST_F(BOXSampleFolderViewControllerTest,
 }
 
 TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing) {
-    for (const std::string name : {"../x", "a/b", ".."})
+    // Names that name no file here (a "/" is a letter of a name: the landing table).
+    for (const std::string name : {"..", ".", "..."})
         fake.store().insertItem(FakeBoxStore::makeItem("file", name, "0", "evil"));
     auto screen = present("0");
     ASSERT_EQ(screen->items.size(), 3u);
