@@ -128,14 +128,12 @@ TEST_F(HTTPContentCodingTest, EveryBoundHoldsTheDecodedBytes) {
         DownloadOutcome outcome;
         bool ended = false;
         auto task = mainQueueSession(configuration)
-                        ->downloadTaskWithRequest(requestFor(coded(query)),
-                                                  [&](const auto& file, const auto&, const auto& failure) {
-                                                      if (file)
-                                                          outcome.contents =
-                                                              dataFromString(readTextFile(file->path()));
-                                                      outcome.error = failure;
-                                                      ended = true;
-                                                  });
+                        ->downloadTaskWithRequest(requestFor(coded(query)), [&](const auto& file, const auto&,
+                                                                                const auto& failure) {
+                            if (file) outcome.contents = dataFromString(readTextFile(file->path()));
+                            outcome.error = failure;
+                            ended = true;
+                        });
         task->setDeclaredBodyBytes(declared);
         task->resume();
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return ended; }, 20.0));
