@@ -46,6 +46,14 @@ std::string withoutControlCharacters(std::string_view name) {
     return kept;
 }
 
+// A "/" in a server's name is a letter there and a folder separator here: it lands as U+FF0F "／".
+std::string withSlashesAsLetters(std::string_view name) {
+    std::string landed;
+    for (const char character : name)
+        landed += character == '/' ? std::string_view("\xEF\xBC\x8F") : std::string_view(&character, 1);
+    return landed;
+}
+
 Result<std::string> moveUnderName(const std::string& staged, const std::string& folder,
                                   const std::string& name, TakenName takenName) {
     const auto& files = NSFileManager::defaultManager();
@@ -86,7 +94,7 @@ std::string stagingPath(const std::string& folder) {
 } // namespace
 
 std::string visibleFileName(std::string_view serverName) {
-    std::string name = withoutControlCharacters(serverName);
+    std::string name = withSlashesAsLetters(withoutControlCharacters(serverName));
     // Nothing but dots names no file: it stays "" for safeJoin to refuse.
     if (name.find_first_not_of('.') == std::string::npos) return {};
     name.erase(0, name.find_first_not_of('.'));

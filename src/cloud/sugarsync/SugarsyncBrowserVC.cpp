@@ -10,7 +10,6 @@
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SafeJoin.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -214,7 +213,7 @@ void SugarsyncBrowserVC::Download() {
     if (!file || !sugarSync || !appDelegate) return;
     const std::string name = file->displayName.value_or("");
     const auto source = file->fileData ? file->fileData : file->ref;
-    if (!safeJoin(currentPath, visibleFileName(name)) || !source) {
+    if (!landingPath(currentPath, name) || !source) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + currentPath);
         return showDownloadFailure(name, "it cannot be a file name in " + lastPathComponent(currentPath));
     }

@@ -238,7 +238,7 @@ void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& requ
         return;
     case WebDAVRequestKind::get:
         // The file goes now: the client removes whatever is left once this call returns.
-        keepDownload(result.downloadedFilePath, webDAVLocalName(request.path().lastSegment()),
+        keepDownload(result.downloadedFilePath, webDAVShownName(request.path().lastSegment()),
                      downloadEntry_ && downloadEntry_->path == request.path()
                          ? DeclaredSize::ofPositive(downloadEntry_->contentLength)
                          : DeclaredSize::none());

@@ -1,5 +1,7 @@
 #include "support/http/LocalHTTPServer.h"
 
+#include "support/http/CodedBody.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -324,8 +326,49 @@ void LocalHTTPServer::sendFillerWithoutEnd(httplib::Response& response) {
         });
 }
 
+void LocalHTTPServer::codeBody(httplib::Response& response, HostileManner manner) {
+    takeStreamedBody(response);
+    const bool success = response.status >= 200 && response.status < 300;
+    if (manner == HostileManner::gzipPastBounds) {
+        if (!success) return;
+        response.body = codedBody(response.body, BodyCoding::gzip, inflatedFillerBytes);
+        response.set_header("Content-Encoding", "gzip");
+        return;
+    }
+    if (response.body.empty()) return;
+    switch (manner) {
+    case HostileManner::gzipBody:
+    case HostileManner::deflateBody: {
+        const BodyCoding coding = manner == HostileManner::gzipBody ? BodyCoding::gzip : BodyCoding::deflate;
+        response.body = codedBody(response.body, coding);
+        response.set_header("Content-Encoding", bodyCodingName(coding));
+        break;
+    }
+    case HostileManner::unknownCoding:
+        response.set_header("Content-Encoding", "x-unheard-of");
+        break;
+    case HostileManner::transferGzip:
+        response.body = codedBody(response.body, BodyCoding::gzip);
+        response.set_header("Transfer-Encoding", "gzip");
+        break;
+    default:
+        break;
+    }
+}
+
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
     if (knobs.hostileManner == HostileManner::interimWithoutEnd && response.status == 102) return;
+    switch (knobs.hostileManner) {
+    case HostileManner::gzipBody:
+    case HostileManner::deflateBody:
+    case HostileManner::unknownCoding:
+    case HostileManner::transferGzip:
+    case HostileManner::gzipPastBounds:
+        codeBody(response, knobs.hostileManner);
+        break;
+    default:
+        break;
+    }
     if (knobs.hostileManner == HostileManner::bodyWithoutEnd && response.status >= 200 &&
         response.status < 300) {
         takeStreamedBody(response);

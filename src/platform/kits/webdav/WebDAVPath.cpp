@@ -122,10 +122,3 @@ std::string webDAVShownName(std::string_view segment) {
     }
     return name;
 }
-
-std::string webDAVLocalName(std::string_view segment) {
-    std::string name;
-    for (const char character : webDAVShownName(segment))
-        name += character == '/' ? std::string("\xEF\xBC\x8F") : std::string(1, character);
-    return name;
-}

@@ -70,7 +70,3 @@ std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPat
 // The text a segment shows as: its UTF-8 as it stands, each byte of it that is not UTF-8 as U+FFFD. Requests
 // keep the segment's bytes.
 std::string webDAVShownName(std::string_view segment);
-
-// The name a segment gets where a local file or folder takes it: its shown text with each "/" as U+FF0F
-// "／" (a folder separator here, a letter there).
-std::string webDAVLocalName(std::string_view segment);
