@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sys/stat.h>
 
@@ -29,7 +28,7 @@ struct UnsavedFlowCase {
     Flow flow;
     Store store;
     Told told;
-    // What the words say, in part; "" when nothing is told.
+    // What the words say, in part: "saved" for a flow that ends as done, with no alert.
     const char* words;
     // The code that opens the lock after the words, the background and the next start: "none" when no
     // lock shows.
@@ -51,21 +50,12 @@ void PrintTo(const UnsavedFlowCase& item, std::ostream* out) {
     *out << caseName(item);
 }
 
-std::optional<std::string> storedPasscodeRecord() {
-    const std::string path = Keychain::shared().filePath();
-    if (!fs::is_regular_file(fs::symlink_status(path))) return std::nullopt;
-    const auto items = nlohmann::json::parse(readTextFile(path), nullptr, false);
-    if (!items.is_object() || !items.contains("PasscodeKey")) return std::nullopt;
-    return items["PasscodeKey"].get<std::string>();
-}
-
 // Each passcode flow against each store that cannot be written: the words (an alert, or the flow's
 // success) say what is in force, and exactly that is in force after the alert, after the background and
 // at the next start.
 class PasscodeUnsavedFlowTest : public PasscodeTest, public testing::WithParamInterface<UnsavedFlowCase> {
   protected:
     static std::string home() { return TestDataFolderEnvironment::home(); }
-    static std::string keychainFolder() { return home() + "/Keychain"; }
 
     void TearDown() override {
         ::chmod(home().c_str(), 0700);
@@ -152,7 +142,7 @@ TEST_P(PasscodeUnsavedFlowTest, TheCodeThatOpensIsTheOneTheWordsSayIsInForce) {
         // With settings that cannot be read, a stored passcode would hold the lock: no first set-up then.
         ASSERT_TRUE(coordinator->setPasscode(earlierCode));
         ASSERT_TRUE(coordinator->togglePasscodeProtection(false));
-        earlierRecord = storedPasscodeRecord();
+        earlierRecord = storedPasscodeRecord(Keychain::shared().filePath());
     }
     if (store != Store::keychainUnwritable) breakStore();
     start();
@@ -184,11 +174,12 @@ TEST_P(PasscodeUnsavedFlowTest, TheCodeThatOpensIsTheOneTheWordsSayIsInForce) {
     start();
     EXPECT_EQ(codeThatOpens(), inForce) << "at the next start";
     if (flow == Flow::firstSet) {
-        EXPECT_EQ(storedPasscodeRecord(), earlierRecord) << "the keychain as it was";
+        EXPECT_EQ(storedPasscodeRecord(Keychain::shared().filePath()), earlierRecord)
+            << "the keychain as it was";
     }
 }
 
-const UnsavedFlowCase everyCase[] = {
+const UnsavedFlowCase everyFlowAndStore[] = {
     {Flow::firstSet, Store::preferencesFolder, Told::lockNotSaved,
      "could not be turned on, so it stays as it was", "none"},
     {Flow::firstSet, Store::dataFolderUnwritable, Told::lockNotSaved,
@@ -248,7 +239,7 @@ TEST_F(PasscodeTest, ANewPasscodeThatCannotBeTakenBackIsToldAsInForce) {
     EXPECT_FALSE(lockScreen()) << "at the next start";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStore, PasscodeUnsavedFlowTest, testing::ValuesIn(everyCase),
+INSTANTIATE_TEST_SUITE_P(EveryStore, PasscodeUnsavedFlowTest, testing::ValuesIn(everyFlowAndStore),
                          [](const testing::TestParamInfo<UnsavedFlowCase>& info) {
                              return caseName(info.param);
                          });
