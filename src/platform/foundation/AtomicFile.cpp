@@ -1,5 +1,6 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/URL.h"
 
 #include <cerrno>
@@ -33,6 +34,11 @@ std::pair<FileDescriptor, std::string> createTemporaryIn(int directory, const st
 
 Result<void> writeFileAtomicallyIn(int directory, const std::string& directoryPath, const std::string& name,
                                    std::string_view contents, mode_t mode) {
+    // Only while the data folder's path still leads to the folder held: never into one that took its place.
+    if (auto allowed = HeldDataFolder::checkWriteIn(directoryPath); !allowed)
+        return Error{"Cannot write " + stringByAppendingPathComponent(directoryPath, name) + ": " +
+                         allowed.error().localizedDescription,
+                     allowed.error().code};
     auto [file, temporary] = createTemporaryIn(directory, name);
     const std::string temporaryPath = stringByAppendingPathComponent(directoryPath, temporary);
     if (!file.isOpen()) return errorFromErrno("Cannot create " + temporaryPath, errno);
@@ -104,6 +110,10 @@ Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links) 
 }
 
 int openPrivateFileForAppending(const std::string& path) {
+    if (!HeldDataFolder::checkWriteIn(stringByDeletingLastPathComponent(path))) {
+        errno = ESTALE;
+        return -1;
+    }
     FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!file.isOpen()) return -1;
