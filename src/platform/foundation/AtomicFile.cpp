@@ -70,6 +70,10 @@ Result<void> writeFileAtomicallyIn(int directory, const std::string& directoryPa
 Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
     std::string folder = stringByDeletingLastPathComponent(path);
     if (folder.empty()) folder = ".";
+    // Asked first, so that a data folder gone from its path is told as moved, not as missing.
+    if (auto allowed = HeldDataFolder::checkWriteIn(folder); !allowed)
+        return Error{"Cannot write " + path + ": " + allowed.error().localizedDescription,
+                     allowed.error().code};
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.isOpen())
         return errorFromErrno("Cannot open the folder " + lastPathComponent(folder), errno);
