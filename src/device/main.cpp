@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     }
     const std::string& home = *resolved;
     // Held until the process ends: one device at a time in a data folder.
-    const auto heldFolder = prepareDataFolder(home);
+    const auto heldFolder = prepareDataFolder(home, dataFolderOrigin(options->home));
     if (!heldFolder) {
         std::cerr << "quorvane: " << escapeControlCharacters(heldFolder.error().localizedDescription) << "\n";
         return 2;

@@ -1,13 +1,12 @@
 #include "shared/LandDownload.h"
 
 #include "platform/foundation/ApplicationHome.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/foundation/URL.h"
 #include "shared/AppServices.h"
 #include "shared/DocumentsLayout.h"
@@ -88,7 +87,7 @@ void copyToICloud(const std::string& landed, ICloudCopy copy) {
 
 // A hidden place in folder for a file on its way in: a name removeUnfinishedDownloads knows.
 std::string stagingPath(const std::string& folder) {
-    return folder + "/" + std::string(DownloadFile::namePrefix) + NSUUID().UUIDString();
+    return folder + "/" + transientFileName(TransientRoad::download);
 }
 
 } // namespace
@@ -144,12 +143,15 @@ Result<std::string> landDownload(const std::string& temporaryPath, const std::st
 
 Result<std::string> landDownloadedData(const Data& bytes, const std::string& folder, const std::string& name,
                                        LandingRules rules) {
-    const std::string staged = stagingPath(folder);
-    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // Said of the file being saved: the staging name and the folders it lies in mean nothing to a user.
-    if (auto written = writeFileAtomically(staged, contents); !written)
+    // Written as every download is, so a kill leaves no name of its own behind. Said of the file being
+    // saved: the staging name and the folders it lies in mean nothing to a user.
+    auto file = DownloadFile::create(folder);
+    if (!file) return errorFromErrno("Cannot save " + name, file.error().code);
+    if (auto written = file->append(bytes.data(), bytes.size()); !written)
         return errorFromErrno("Cannot save " + name, written.error().code);
-    return landDownload(staged, folder, name, DeclaredSize::of(bytes.size()), rules);
+    auto staged = file->keep();
+    if (!staged) return errorFromErrno("Cannot save " + name, staged.error().code);
+    return landDownload(*staged, folder, name, DeclaredSize::of(bytes.size()), rules);
 }
 
 std::size_t removeDownloadsLeftInDataFolder() {

@@ -3,8 +3,8 @@
 #include "cloud/box/BOXSampleProgressView.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -292,7 +292,7 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
     if (!landingPath(strCurrentpath, entry.name))
         return showDownloadFailure(entry.name,
                                    "it cannot be a file name in " + lastPathComponent(strCurrentpath));
-    const std::string temporaryPath = strCurrentpath + "/.box-" + NSUUID().UUIDString();
+    const std::string temporaryPath = strCurrentpath + "/" + transientFileName(TransientRoad::box);
     const auto declared = DeclaredSize::ofPositive(entry.size);
     appDelegate_->setUpProgressViewWithTitle("Download Progress", entry.name);
     appDelegate_->showDownloadProgressinView();

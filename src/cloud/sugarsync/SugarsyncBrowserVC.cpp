@@ -3,13 +3,12 @@
 #include "cloud/sugarsync/SugarsyncFilesVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -220,8 +219,7 @@ void SugarsyncBrowserVC::Download() {
     appDelegate->setUpProgressViewWithTitle("Download Progress", name);
     appDelegate->showDownloadProgressinView();
     // Streamed to an unnamed file beside its destination, named only when whole, then landed.
-    const std::string temporaryPath =
-        currentPath + "/" + std::string(DownloadFile::namePrefix) + NSUUID().UUIDString();
+    const std::string temporaryPath = currentPath + "/" + transientFileName(TransientRoad::download);
     transfer_ = sugarSync->downloadFileDataWithURL(
         *source, temporaryPath,
         [weakSelf = weakAs<SugarsyncBrowserVC>(), appDelegate = appDelegate, file, temporaryPath,
