@@ -20,8 +20,8 @@ bool isQuit(const std::string& line) {
 }
 } // namespace
 
-CommandReader::CommandReader(std::istream& input, Handler execute, Handler interject)
-    : input_(input), execute_(std::move(execute)), interject_(std::move(interject)) {}
+CommandReader::CommandReader(std::shared_ptr<std::istream> input, Handler execute, Handler interject)
+    : input_(std::move(input)), execute_(std::move(execute)), interject_(std::move(interject)) {}
 
 CommandReader::~CommandReader() {
     join();
@@ -133,7 +133,7 @@ void CommandReader::read() {
         if (quit_ || inputEnded_) break; // the last command and the held lines end the loop (next)
         lock.unlock();
         std::string typed;
-        const bool got = static_cast<bool>(std::getline(input_, typed));
+        const bool got = static_cast<bool>(std::getline(*input_, typed));
         lock.lock();
         if (quit_) break; // a line read after a quit is not run
         if (!got) {
