@@ -23,7 +23,8 @@ void holdExit() {
     say("quorvane: test: exit held\n");
     constexpr double limit = 30;
     (void)Device::abandonedReadersEnded(limit);
-    (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(static_cast<int>(limit)));
+    // Work that waits on the main thread never ends now: the pool is given a few seconds.
+    (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
 }
 } // namespace
 
