@@ -14,11 +14,9 @@
 
 #include <cerrno>
 
-const std::string DownloadDidLandNotification = "QuorvaneDownloadDidLand";
-
 namespace {
 
-const std::string fallbackStem = "Download";
+constexpr std::string_view fallbackStem = "Download";
 // Another writer may take the free name between the look and the move; it is looked for again this often.
 constexpr int freeNameAttempts = 5;
 
@@ -99,7 +97,7 @@ std::string visibleFileName(std::string_view serverName) {
     name.erase(0, name.find_first_not_of('.'));
     if (isListedInDocuments(name)) return name;
     const std::string extension = pathExtension(name);
-    return extension.empty() ? fallbackStem : fallbackStem + "." + extension;
+    return std::string(fallbackStem) + (extension.empty() ? "" : "." + extension);
 }
 
 std::optional<std::string> landingPath(const std::string& folder, std::string_view serverName) {

@@ -61,7 +61,7 @@ std::optional<std::string> landingPath(const std::string& folder, std::string_vi
 
 // Posted on the landing thread once a download has landed; userInfo "path": the path it got. The library
 // shows the new file, the device says so.
-extern const std::string DownloadDidLandNotification;
+inline constexpr char DownloadDidLandNotification[] = "QuorvaneDownloadDidLand";
 
 // Puts a finished download (a temporary file anywhere) into folder under visibleFileName(name), never
 // replacing a file: first into the folder under a hidden name (a copy when the temporary file lies on

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string uploadMimeType = "application/octet-stream";
+constexpr char uploadMimeType[] = "application/octet-stream";
 
 // One upload run: how many files it has, how many have finished (read and changed on the main queue).
 struct UploadRun {

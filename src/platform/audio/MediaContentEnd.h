@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
@@ -41,11 +42,17 @@ inline std::vector<std::pair<std::int64_t, std::int64_t>> dataExtents(int descri
     return extents;
 }
 
+// True when the count bytes at block are all zero: the first is, and each equals the next. Compared within
+// the block itself, so no block of zeros is kept (a static one is freed at exit under a pool thread still
+// reading a file).
+inline bool allZeros(const char* block, std::size_t count) {
+    return count == 0 || (block[0] == 0 && std::memcmp(block, block + 1, count - 1) == 0);
+}
+
 } // namespace mediaContentEnd
 
 inline std::int64_t endOfContent(int descriptor, std::int64_t size) {
     using mediaContentEnd::blockBytes;
-    static const std::vector<char> zeros(blockBytes);
     std::vector<char> block(blockBytes);
     const auto extents = mediaContentEnd::dataExtents(descriptor, size);
     for (auto extent = extents.rbegin(); extent != extents.rend(); ++extent) {
@@ -58,7 +65,7 @@ inline std::int64_t endOfContent(int descriptor, std::int64_t size) {
             } while (got < 0 && errno == EINTR);
             // What cannot be read is taken for content: the demuxer meets the failure itself.
             if (got != static_cast<ssize_t>(wanted)) return end;
-            if (std::memcmp(block.data(), zeros.data(), wanted) != 0) {
+            if (!mediaContentEnd::allZeros(block.data(), wanted)) {
                 std::size_t last = wanted;
                 while (block[last - 1] == 0)
                     --last;
