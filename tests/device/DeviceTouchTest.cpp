@@ -387,7 +387,7 @@ TEST_F(DeviceTest, TypingIsEchoedAndNamedInClearOnlyWhereItIsShown) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         show(std::make_shared<StartScreen>());
-        std::istringstream input("tap start.signIn\n" + test.lines + "\nquit\n");
+        auto input = std::make_shared<std::istringstream>("tap start.signIn\n" + test.lines + "\nquit\n");
         std::ostringstream output;
         Device device(input, output);
         device.setEchoCommands(true);

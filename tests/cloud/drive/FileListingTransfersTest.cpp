@@ -172,6 +172,7 @@ TEST_F(FileListingTransfersTest, AFailedDownloadIsToldInAnAlertAndWritesNothing)
 
 // This road's column of the landing table.
 TEST_F(FileListingTransfersTest, EachNameLandsAsEveryRoadLandsIt) {
+    ManualTime time;
     for (const auto& name : landingNameTable())
         fake().addFile("root", name.serverName, "from " + name.serverName);
     for (const auto& name : landingNameTable()) {
