@@ -63,7 +63,9 @@ class DescriptorBuffer : public std::streambuf {
                 // An output left non-blocking by whoever shares it: wait until it takes more.
                 pollfd output{.fd = descriptor_, .events = POLLOUT, .revents = 0};
                 ::poll(&output, 1, -1);
-            } else if (written < 0 && errno != EINTR) {
+            } else if (written == 0) {
+                failure_ = EIO; // a write that takes nothing would be tried for ever
+            } else if (errno != EINTR) {
                 failure_ = errno;
             }
         }
