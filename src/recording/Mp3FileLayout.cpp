@@ -272,9 +272,11 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
             layout.firstAudioFrame = *next;
     }
 
-    const auto counts = fromHeader && layout.infoTag ? layout.infoTag->lameCounts() : std::nullopt;
-    const bool statesCounts = counts && counts->constantBitRate && counts->frames > 0 &&
-                              counts->bytes > firstFrame->frameLength &&
+    const auto header = fromHeader && layout.infoTag ? layout.infoTag->lameCounts() : std::nullopt;
+    // A copy that is always whole: read through the optional, some optimisers take its fields for unset.
+    const Mp3InfoTag::LameCounts counts = header.value_or(Mp3InfoTag::LameCounts{});
+    const bool statesCounts = header && counts.constantBitRate && counts.frames > 0 &&
+                              counts.bytes > firstFrame->frameLength &&
                               sameStream(*firstFrame, layout.firstAudioFrame);
     if (!statesCounts && !walk) return std::optional<Mp3FileLayout>();
 
@@ -290,26 +292,26 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
 
     // A header that states the stream truly spares the walk: the stated bytes end where the tags begin, or
     // among the zeros that end the file.
-    if (statesCounts && layout.streamStart + counts->bytes >= contentEnd &&
-        layout.streamStart + counts->bytes <= streamEnd) {
-        const std::uint64_t statedEnd = layout.streamStart + counts->bytes;
-        const std::uint64_t audioBytes = counts->bytes - firstFrame->frameLength;
+    if (statesCounts && layout.streamStart + counts.bytes >= contentEnd &&
+        layout.streamStart + counts.bytes <= streamEnd) {
+        const std::uint64_t statedEnd = layout.streamStart + counts.bytes;
+        const std::uint64_t audioBytes = counts.bytes - firstFrame->frameLength;
         const std::uint64_t shortest = unpaddedFrameLength(layout.firstAudioFrame);
         auto whole =
             endsInWholeFrames(file.get(), layout.streamStart, statedEnd, layout.firstAudioFrame, name);
         if (!whole) return whole.error();
-        if (*whole && audioBytes >= counts->frames * shortest &&
-            audioBytes <= counts->frames * (shortest + 1) &&
+        if (*whole && audioBytes >= counts.frames * shortest &&
+            audioBytes <= counts.frames * (shortest + 1) &&
             layout.fileLength - tagsStart <= largestTrailingTags) {
             layout.audioEnd = statedEnd;
             layout.zerosAfterAudio = streamEnd - statedEnd;
-            layout.wholeFrames = std::uint64_t{counts->frames} + 1;
-            layout.musicChecksum = counts->musicChecksum;
+            layout.wholeFrames = std::uint64_t{counts.frames} + 1;
+            layout.musicChecksum = counts.musicChecksum;
             // The decoder skips the encoder's delay and its own, and the padding past its own delay.
             constexpr int decoderDelay = 529;
             const std::int64_t samples =
-                static_cast<std::int64_t>(counts->frames) * samplesPerFrame(layout.firstAudioFrame) -
-                counts->delay - decoderDelay - std::max(0, counts->padding - decoderDelay);
+                static_cast<std::int64_t>(counts.frames) * samplesPerFrame(layout.firstAudioFrame) -
+                counts.delay - decoderDelay - std::max(0, counts.padding - decoderDelay);
             layout.statedSeconds =
                 static_cast<double>(std::max<std::int64_t>(0, samples)) / layout.firstAudioFrame.sampleRate;
             auto tags = bytesAt(tagsStart, static_cast<std::size_t>(layout.fileLength - tagsStart));

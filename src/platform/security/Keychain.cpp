@@ -2,9 +2,9 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"

@@ -14,7 +14,8 @@ Result<FTPStream::Request> CFReadStream::makeRequest(const FTPAddress& address,
     if (!request) return request.error();
     // A folder's address is listed (LIST), its bytes taken as the server sent them.
     return Request{std::move(*request),
-                   address.namesFolder() ? FTPTransferDirection::listingFromServer : FTPTransferDirection::fromServer,
+                   address.namesFolder() ? FTPTransferDirection::listingFromServer
+                                         : FTPTransferDirection::fromServer,
                    {}};
 }
 
