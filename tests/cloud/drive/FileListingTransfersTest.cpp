@@ -199,6 +199,11 @@ TEST_F(FileListingTransfersTest, EachNameLandsAsEveryRoadLandsIt) {
         dismissApplicationAlert();
         time.advance(1);
         EXPECT_TRUE(until([&] { return !progressShown(); }));
+        // A refused download leaves its browser up: it goes, so the next name's browser can be shown.
+        if (!closed()) {
+            navigation->dismissViewControllerAnimated(false);
+            driver.settle();
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.mp3"));
 }

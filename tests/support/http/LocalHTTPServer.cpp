@@ -13,6 +13,9 @@ namespace {
 
 // httplib parses a multipart body itself and keeps none of its bytes; hiding the type keeps them whole.
 const std::string hiddenMultipartType = "X-Local-Server-Multipart-Content-Type";
+// httplib compresses a text answer by itself for a client that accepts gzip; hiding the field keeps each
+// answer as its route made it, coded only where a coding manner asks.
+const std::string hiddenAcceptEncoding = "X-Local-Server-Accept-Encoding";
 
 std::chrono::duration<double> seconds(double value) {
     return std::chrono::duration<double>(value);
@@ -63,6 +66,11 @@ void LocalHTTPServer::installHandlers() {
         if (type.rfind("multipart/form-data", 0) == 0) {
             editable.headers.erase("Content-Type");
             editable.headers.emplace(hiddenMultipartType, type);
+        }
+        if (const auto accepted = editable.headers.find("Accept-Encoding");
+            accepted != editable.headers.end()) {
+            editable.headers.emplace(hiddenAcceptEncoding, accepted->second);
+            editable.headers.erase(accepted);
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -140,6 +148,10 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
         record.headers.erase(added);
     if (const auto hidden = record.headers.find(hiddenMultipartType); hidden != record.headers.end()) {
         record.headers.emplace("Content-Type", hidden->second);
+        record.headers.erase(hidden);
+    }
+    if (const auto hidden = record.headers.find(hiddenAcceptEncoding); hidden != record.headers.end()) {
+        record.headers.emplace("Accept-Encoding", hidden->second);
         record.headers.erase(hidden);
     }
     record.remoteAddress = request.remote_addr;
@@ -335,7 +347,9 @@ void LocalHTTPServer::codeBody(httplib::Response& response, HostileManner manner
         response.set_header("Content-Encoding", "gzip");
         return;
     }
-    if (response.body.empty()) return;
+    // An empty body is coded too (gzip of nothing is a gzip stream): only answers that have no body at all
+    // are left as they are.
+    if (response.status < 200 || response.status == 204 || response.status == 304) return;
     switch (manner) {
     case HostileManner::gzipBody:
     case HostileManner::deflateBody: {

@@ -67,9 +67,9 @@ enum class HostileManner {
     // declared size): it ends only when the client hangs up, the server stops, or at
     // LocalHTTPServer::endlessBodyBoundBytes, the test's own bound. endlessBodyBytesSent() counts what went.
     fillerWithoutEnd,
-    // Every answer's body (one that has a body) in a coding: gzip or deflate (Content-Encoding), a content
-    // coding no client asks for ("x-unheard-of", the body as it is), or gzip as a transfer coding
-    // ("Transfer-Encoding: gzip", which a client asks for by TE).
+    // Every answer's body (every answer but 1xx, 204 and 304, an empty body too) in a coding: gzip or
+    // deflate (Content-Encoding), a content coding no client asks for ("x-unheard-of", the body as it is),
+    // or gzip as a transfer coding ("Transfer-Encoding: gzip", which a client asks for by TE).
     gzipBody,
     deflateBody,
     unknownCoding,
