@@ -62,8 +62,10 @@ double mediaReaderEndSeconds(const std::string& path) {
 
 // Medians of Continue Rec on the file with its zeros, on the same file without them, and of the media reader
 // finding the end of the file with its zeros; false when a round fails.
-bool measure(UINavigationController& navigation, const std::string& file, const char* what, bool written) {
-    const std::uint64_t audioBytes = std::filesystem::file_size(file);
+bool measure(UINavigationController& navigation, const std::string& file, std::uint64_t audioBytes,
+             const char* what, bool written) {
+    // Without the zeros an earlier measure left (a cancelled continuation puts them back).
+    std::filesystem::resize_file(file, audioBytes);
     const std::string plain = file + ".plain.mp3";
     std::filesystem::copy_file(file, plain, std::filesystem::copy_options::overwrite_existing);
     std::vector<double> withZeros, without, reader;
@@ -136,10 +138,13 @@ int main() {
     if (recording.empty()) return 1;
     const std::string lameFile = makeLameInfoFile(folder.path());
     if (lameFile.empty()) return 1;
+    const std::uint64_t recordingBytes = std::filesystem::file_size(recording);
+    const std::uint64_t lameBytes = std::filesystem::file_size(lameFile);
     const auto navigation = showRecordingNavigation();
     for (const bool written : {true, false}) {
-        if (!measure(*navigation, recording, "the one-hour recording", written)) return 1;
-        if (!measure(*navigation, lameFile, "ten minutes from lame (Info header)", written)) return 1;
+        if (!measure(*navigation, recording, recordingBytes, "the one-hour recording", written)) return 1;
+        if (!measure(*navigation, lameFile, lameBytes, "ten minutes from lame (Info header)", written))
+            return 1;
     }
     return 0;
 }

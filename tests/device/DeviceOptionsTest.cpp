@@ -429,16 +429,19 @@ TEST(DeviceDataFolderTest, AStandardFolderIsMadeOnlyInsideFoldersTheRunningUserO
 TEST(DeviceDataFolderTest, AUsersRefusalAndFailureNameTheFolderThatCouldNotBeMade) {
     RUN_AS_UNPRIVILEGED_USER();
     TemporaryFolder folder;
-    const std::string outside = folder.path() + "-beside/.local/share/quorvane";
-    const auto refused = prepareDataFolder(outside, DataFolderOrigin::standard);
+    // The user's temporary folders lie in one of their own; the folder that holds that one is not theirs.
+    const fs::path own = fs::path(folder.path()).parent_path();
+    const fs::path notOwn = own.parent_path();
+    struct stat status {};
+    ASSERT_EQ(::stat(notOwn.c_str(), &status), 0) << notOwn;
+    ASSERT_NE(status.st_uid, ::geteuid()) << notOwn << " belongs to the user running";
+    const std::string beside = (notOwn / (fs::path(folder.path()).filename().string() + "-beside")).string();
+    const auto refused = prepareDataFolder(beside + "/.local/share/quorvane", DataFolderOrigin::standard);
     ASSERT_FALSE(refused);
     const std::string line = refused.error().localizedDescription;
-    EXPECT_NE(line.find(folder.path() + "-beside would be made inside " +
-                        fs::path(folder.path()).parent_path().string()),
-              std::string::npos)
-        << line;
+    EXPECT_NE(line.find(beside + " would be made inside " + notOwn.string()), std::string::npos) << line;
     EXPECT_EQ(line.find("start it as that user"), std::string::npos) << line;
-    EXPECT_FALSE(fs::exists(folder.path() + "-beside"));
+    EXPECT_FALSE(fs::exists(beside));
 
     fs::create_directory(folder.file("closed"));
     fs::permissions(folder.file("closed"), fs::perms::owner_read | fs::perms::owner_exec);

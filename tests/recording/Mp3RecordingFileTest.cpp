@@ -21,9 +21,11 @@ class Mp3RecordingFileTest : public DataFolderTest {
     static Data encodedSecond(const Mp3RecordingFile& file) { return continuationBytes(file); }
 
     // Appends the bytes in pieces that end inside frames, and leaves the file as a
-    // kill would: no finish.
+    // kill would: no finish. With nothing at path, a new recording's file is made there, as a first visit
+    // makes it (continuing never makes a file).
     static void appendAndDie(const std::string& path) {
-        auto file = Mp3RecordingFile::open(path);
+        const bool fresh = !std::filesystem::exists(path);
+        auto file = fresh ? Mp3RecordingFile::create(path) : Mp3RecordingFile::open(path);
         ASSERT_TRUE(file) << file.error().localizedDescription;
         const Data bytes = encodedSecond(**file);
         // Inside the last frames.
@@ -32,6 +34,10 @@ class Mp3RecordingFileTest : public DataFolderTest {
             const auto end = std::min(upTo, at + 333);
             ASSERT_TRUE((*file)->append(Data(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                              bytes.begin() + static_cast<std::ptrdiff_t>(end))));
+        }
+        if (fresh) {
+            ASSERT_TRUE((*file)->path()) << "named once it has frames enough";
+            ASSERT_EQ(*(*file)->path(), path);
         }
     }
 
