@@ -6,7 +6,8 @@
 // from a main thread that was merely late (whose capture went on), whatever the order in which the two are
 // seen: the continuation is counted by a signal handler that may run on another thread before or after the
 // late tick. A late tick's lateness is left out at once and held; it stays out when a continuation is
-// counted by the next tick or pause (one continuation for one lateness), and is given back otherwise, so
+// counted by the next tick or pause (one continuation for one lateness: the held one, unless that tick's
+// own lateness is longer, since every tick is a little late), and is given back otherwise, so
 // the clock shows no stopped time, never goes back, and a busy main thread's clock catches up a tick later.
 // Main thread.
 class StoppedTime {
