@@ -32,7 +32,8 @@ class FTPListingReader {
     // first 100 bytes): '2 lines could not be read, the first "m.mp3"'; empty when none was.
     std::string passedOverText() const;
     // What the person is told about a listing past its cap.
-    const std::string& pastLimitText() const { return count_.passedText(); }
+    // A copy: a road that ends on it resets the reader before telling it.
+    std::string pastLimitText() const { return count_.passedText(); }
 
   private:
     Outcome readWholeLines(std::vector<FTPListingEntry>& batch);

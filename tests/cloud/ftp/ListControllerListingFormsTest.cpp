@@ -59,8 +59,10 @@ const std::vector<ListingForm>& listingForms() {
     return forms;
 }
 
-std::string contentsOf(const std::string& folder, const std::string& name) {
-    return folder + "/" + name;
+// Four bytes, as every fixed line declares, told apart within a folder.
+std::string contentsOf(const std::string& name) {
+    if (name == "a.mp3") return "aaaa";
+    return name == "sentinel.mp3" ? "sent" : "form";
 }
 
 // The listing table on the FTP screens: every readable entry listed and acted on by its own name only,
@@ -74,8 +76,7 @@ class ListControllerListingFormsTest : public FTPScreenTest {
             const std::string folder = server->root() + "/" + form.folder;
             fs::create_directories(folder);
             for (const std::string& name : {std::string("a.mp3"), form.diskName, std::string("sentinel.mp3")})
-                if (!name.empty())
-                    std::ofstream(folder + "/" + name, std::ios::binary) << contentsOf(form.folder, name);
+                if (!name.empty()) std::ofstream(folder + "/" + name, std::ios::binary) << contentsOf(name);
             if (!form.line.empty())
                 server->setListing("/" + form.folder, plainLine + "a.mp3\r\n" + form.line + "\r\n" +
                                                           plainLine + "sentinel.mp3\r\n");
@@ -159,7 +160,7 @@ TEST_F(ListControllerListingFormsTest, TheBrowserListsEveryReadableEntryAndTells
             if (form.usable) {
                 EXPECT_EQ(commands("RETR"),
                           (std::vector<std::string>{"/" + form.folder + "/" + *form.listedAs}));
-                EXPECT_EQ(filesBeneath(documents())[*form.listedAs], contentsOf(form.folder, *form.listedAs));
+                EXPECT_EQ(filesBeneath(documents())[*form.listedAs], contentsOf(*form.listedAs));
             } else {
                 EXPECT_EQ(commands("RETR"), std::vector<std::string>{});
                 EXPECT_EQ(alertTitle(), "Error");
@@ -188,7 +189,7 @@ TEST_F(ListControllerListingFormsTest, AFolderDownloadFetchesEveryReadableEntryA
         std::vector<std::string> fetched;
         for (const auto& name : readableEntries(form)) {
             if (name != form.listedAs || form.usable) {
-                arrived[form.folder + "/" + name] = contentsOf(form.folder, name);
+                arrived[form.folder + "/" + name] = contentsOf(name);
                 fetched.push_back("/" + form.folder + "/" + name);
             }
         }

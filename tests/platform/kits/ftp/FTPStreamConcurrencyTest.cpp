@@ -107,10 +107,8 @@ TEST(FTPStreamConcurrencyTest, AListingThatComesInPiecesIsReadWhole) {
     server.setListing("/many", listing, 20000);
 
     const auto driver = read(server.url("/many/"), writerLogin);
-    // A listing comes as text, with its line ends made "\n".
-    std::string text = listing;
-    std::erase(text, '\r');
-    EXPECT_TRUE(driver->bytesRead == text);
+    // A listing comes as the server sent it: a "\r" may belong to a name, so no line end is rewritten.
+    EXPECT_TRUE(driver->bytesRead == listing);
     EXPECT_GT(driver->reads, 1u);
     EXPECT_LE(driver->largestRead, CFReadStream::maximumReadLength);
     EXPECT_EQ(entriesInListing(driver->bytesRead).size(), 1500u);
