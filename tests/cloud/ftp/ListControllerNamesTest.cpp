@@ -120,10 +120,18 @@ TEST_F(ListControllerNamesTest, UploadsWithATransferModeInTheirNamesArriveUnderE
         ASSERT_TRUE(until([&] { return root->presentedViewController() == nullptr; }));
         const std::string path = folder.empty() ? "/a;type=i.mp3" : "/" + folder + "/a;type=i.mp3";
         EXPECT_EQ(readTextFile(server->root() + path), "uploaded bytes");
+        // Stored beside the name, then put at exactly that name.
+        const std::string beside = folder.empty() ? "/" : "/" + folder + "/";
         bool stored = false;
-        for (const auto& line : requestTable())
-            stored = stored || line == "writer STOR " + path + " 226";
-        EXPECT_TRUE(stored) << "no STOR of " << path;
+        bool named = false;
+        for (const auto& line : requestTable()) {
+            stored =
+                stored || (line.starts_with("writer STOR " + beside + ".quorvane-upload-") &&
+                           line.ends_with(" 226") && line.find('/', beside.size() + 12) == std::string::npos);
+            named = named || line == "writer RNTO " + path + " 250";
+        }
+        EXPECT_TRUE(stored) << "no STOR beside " << path;
+        EXPECT_TRUE(named) << "no RNTO of " << path;
     }
     EXPECT_EQ(readTextFile(server->root() + "/a"), "the plain a");
     EXPECT_TRUE(fs::is_directory(server->root() + "/x"));
