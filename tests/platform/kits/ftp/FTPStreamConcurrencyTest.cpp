@@ -1,6 +1,7 @@
 #include "FTPStreamDriver.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/kits/ReplacingUpload.h"
 #include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
 #include "platform/kits/ftp/CFReadStream.h"
 #include "platform/kits/ftp/CFWriteStream.h"
@@ -13,6 +14,7 @@
 #include <random>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -244,16 +246,27 @@ TEST(FTPStreamConcurrencyTest, AStoreDroppedUnclosedMidFileIsGivenUp) {
     stream->setDelegate(driver);
     stream->scheduleInRunLoop(RunLoop::main());
     stream->open();
+    // The bytes go under a temporary name beside the file's until the server confirmed them whole.
+    const auto made = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(server.root()))
+            if (ReplacingUpload::isTemporaryName(entry.path().filename().string()))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
     // The driver writes only on the run loop, so the file is partly sent here.
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] {
+            const auto names = made();
             std::error_code error;
-            return std::filesystem::file_size(onDisk, error) > 0 && !error;
+            return names.size() == 1 &&
+                   std::filesystem::file_size(server.root() + "/" + names[0], error) > 0 && !error;
         },
         30));
     stream.reset();
     DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(20));
     EXPECT_FALSE(std::filesystem::exists(onDisk));
+    EXPECT_TRUE(made().empty());
     EXPECT_FALSE(driver->finished);
 }
 
