@@ -1,6 +1,7 @@
 #include "platform/foundation/TerminationRequest.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/EndingConnections.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +17,11 @@ namespace TerminationRequest {
 
 void request() {
     std::chrono::steady_clock::rep none = 0;
-    askedAt.compare_exchange_strong(none,
-                                    std::max<std::chrono::steady_clock::rep>(
-                                        1, std::chrono::steady_clock::now().time_since_epoch().count()));
+    const bool first = askedAt.compare_exchange_strong(
+        none, std::max<std::chrono::steady_clock::rep>(
+                  1, std::chrono::steady_clock::now().time_since_epoch().count()));
     asked.store(true);
+    if (first) EndingConnections::breakAll();
 }
 
 std::optional<std::chrono::steady_clock::time_point> requestedAt() {

@@ -2,9 +2,12 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/EndingConnections.h"
 #include "platform/kits/ftp/FTPRequest.h"
 
 #include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,18 @@ bool isUnknownCommand(int code) {
     return code == 500 || code == 502 || code == 504;
 }
 
+curl_socket_t openBreakableSocket(void*, curlsocktype, curl_sockaddr* address) {
+    const int made = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (made < 0) return CURL_SOCKET_BAD;
+    EndingConnections::note(made);
+    return made;
+}
+
+int closeBreakableSocket(void*, curl_socket_t socket) {
+    EndingConnections::forget(socket);
+    return ::close(socket);
+}
+
 class FTPFolderNames final : public FolderNames {
   public:
     FTPFolderNames(const FTPAddress& address, const FTPCredentials& credentials, std::string folder)
@@ -149,6 +164,12 @@ std::optional<Error> FTPReplacingStore::prepare(CurlEasy& storeRequest) {
         storeRequest.setURL(address_.urlText());
     }
     CURL* handle = storeRequest.get();
+    // The store is given up once the process is asked to end, also while libcurl waits for its last
+    // reply, which no progress callback cuts short: the ending breaks its connections.
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openBreakableSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &closeBreakableSocket);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &FTPReplacingStore::watchStore);
     curl_easy_setopt(handle, CURLOPT_DEBUGDATA, watch_.get());
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
