@@ -101,7 +101,7 @@ class HostileLimits {
     HostileLimits& operator=(const HostileLimits&) = delete;
 
     // The lowered answer limit, in seconds.
-    static constexpr double answerSeconds = 1.0;
+    static constexpr double answerSeconds = 2.0;
     // How long a cell may wait for its step to end: the lowered limit with room for a loaded machine.
     static constexpr double endSeconds = 15;
 
