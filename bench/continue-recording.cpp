@@ -5,18 +5,15 @@
 // the file back byte for byte. The recording is made by the recorder's own encoder with the first-launch
 // settings (16 kHz, two channels, joint stereo, 160 kbit/s).
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
-#include "platform/uikit/UIStoryboard.h"
-#include "recording/RecordingVC.h"
+#include "support/ContinueRec.h"
 #include "support/Goal.h"
 #include "support/OneHourRecording.h"
 #include "support/ProcessMeasurements.h"
 #include "support/TemporaryFolder.h"
 #include "support/Timing.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,37 +22,6 @@
 namespace {
 
 constexpr int rounds = 7;
-
-struct ContinueTimes {
-    double toScreen = 0;
-    double toRecording = 0;
-};
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// As the home screen opens it: made from the storyboard, loaded, pushed; then until capture runs.
-bool continueOnce(UINavigationController& navigation, const std::string& path, ContinueTimes& times) {
-    const auto start = std::chrono::steady_clock::now();
-    auto screen = std::dynamic_pointer_cast<RecordingVC>(
-        UIStoryboard::storyboardWithName("Files")->instantiateViewControllerWithIdentifier("RecordingVC"));
-    screen->isContRecord = true;
-    screen->contFileName = path;
-    screen->loadViewIfNeeded();
-    if (screen->recordingState == RecordingState::stopped) return false;
-    navigation.pushViewController(screen, false);
-    RunLoop::main().runPending();
-    if (navigation.topViewController() != screen) return false;
-    times.toScreen = secondsSince(start);
-    if (!RunLoop::main().runUntil([&] { return screen->recordingState != RecordingState::idle; }, 60))
-        return false;
-    times.toRecording = secondsSince(start);
-    const bool recording = screen->recordingState == RecordingState::recording;
-    screen->cancelRecording();
-    RunLoop::main().runPending();
-    return recording;
-}
 
 // Continues the recording seven times, each against ffprobe; false when a round fails.
 bool measure(UINavigationController& navigation, const std::string& recording, const char* length,

@@ -1,7 +1,7 @@
 // A 200 MB file downloaded from Drive through the Drive service's media query (streamed into a hidden file
-// of the destination folder) against curl writing the same answer to a file, from the fake Drive host in a
-// process of its own. Prints the throughput of each, their ratio (goal: at least 0.9) and the peak memory
-// of each process.
+// of the destination folder, put on the disk before it is named) against curl writing the same answer to a
+// file followed by `sync` of that file, from the fake Drive host in a process of its own. Prints the
+// throughput of each, their ratio (goal: at least 0.9) and the peak memory of each process.
 
 #include "support/Goal.h"
 #include "support/LocalServerProcess.h"
@@ -70,15 +70,16 @@ int main() {
         const CommandRun curl =
             runCommand({"curl", "-sS", "-H", "Authorization: Bearer " + accessToken, "-o", curlFile, address},
                        folder + "/curl-output.txt");
+        const CommandRun sync = runCommand({"sync", curlFile}, folder + "/sync-output.txt");
         std::error_code problem;
-        if (serviceSeconds < 0 || !curl.succeeded ||
+        if (serviceSeconds < 0 || !curl.succeeded || !sync.succeeded ||
             std::filesystem::file_size(curlFile, problem) != downloadBytes) {
             std::fprintf(stderr, "a download failed\n");
             return 1;
         }
         std::filesystem::remove(curlFile);
         serviceTimes.push_back(serviceSeconds);
-        curlTimes.push_back(curl.seconds);
+        curlTimes.push_back(curl.seconds + sync.seconds);
         curlPeak = std::max(curlPeak, curl.peakMegabytes);
     }
     const double serviceSeconds = median(serviceTimes);
@@ -88,7 +89,7 @@ int main() {
                 megabytes, rounds);
     std::printf("  DriveService     %6.3f s  %7.1f MB/s  peak memory %6.1f MB\n", serviceSeconds,
                 megabytes / serviceSeconds, peakMegabytesOfThisProcess());
-    std::printf("  curl -o          %6.3f s  %7.1f MB/s  peak memory %6.1f MB\n", curlSeconds,
+    std::printf("  curl -o, sync    %6.3f s  %7.1f MB/s  peak memory %6.1f MB\n", curlSeconds,
                 megabytes / curlSeconds, curlPeak);
     const double ratio = curlSeconds / serviceSeconds;
     std::printf("  throughput ratio %6.2f\n", ratio);

@@ -66,7 +66,7 @@ double clientCpuSeconds(const std::vector<std::int16_t>& samples, const std::str
     for (std::size_t offset = 0; offset < samples.size() * 2; offset += 3200)
         chunks->addObject(Data(bytes + offset, bytes + offset + 3200));
     // The file and the encoder as the recording client makes them for a new recording.
-    auto file = Mp3RecordingFile::open(output);
+    auto file = Mp3RecordingFile::create(output);
     auto encoder =
         Mp3Encoder::make(Mp3EncoderSettings::fromUserDefaults(NSUserDefaults::standardUserDefaults()));
     if (!file || !encoder) {

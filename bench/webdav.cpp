@@ -1,7 +1,8 @@
 // WebDAV throughput on a local `rclone serve webdav` with a login: a 100 MB upload (PUT streamed from the
 // file) and download (GET streamed into a hidden file, then moved into place as the browser does) through
 // the WebDAV client kit, against `curl -T` and `curl -o` on the same server, both curls logging in from a
-// netrc file. Prints each time and the ratio of our throughput to curl's; the goal is at least 0.9.
+// netrc file. The kit puts a download on the disk before it names it, so `curl -o` is followed by `sync` of
+// its file. Prints each time and the ratio of our throughput to curl's; the goal is at least 0.9.
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/webdav/WebDAVClient.h"
@@ -94,7 +95,8 @@ int main() {
         }));
         times.curlDownloads.push_back(secondsTakenBy([&] {
             return runQuietly(
-                with(curl, {"-o", local.file("curl.bin"), server.rootURL() + "curl/recording.bin"}));
+                       with(curl, {"-o", local.file("curl.bin"), server.rootURL() + "curl/recording.bin"})) &&
+                   runQuietly({"sync", local.file("curl.bin")});
         }));
     }
     if (std::filesystem::file_size(local.file("kit.bin")) != fileBytes ||

@@ -21,8 +21,8 @@ bool isQuit(const std::string& line) {
 }
 } // namespace
 
-CommandReader::CommandReader(std::istream& input, Handler execute, Handler interject)
-    : input_(input), execute_(std::move(execute)), interject_(std::move(interject)) {}
+CommandReader::CommandReader(std::shared_ptr<std::istream> input, Handler execute, Handler interject)
+    : input_(std::move(input)), execute_(std::move(execute)), interject_(std::move(interject)) {}
 
 CommandReader::~CommandReader() {
     join();
@@ -134,7 +134,7 @@ void CommandReader::read() {
         changed_.wait(lock, [&] { return quit_ || inputEnded_ || finished_ || readsAhead_; });
         if (quit_ || inputEnded_) break; // the last command and the held lines end the loop (next)
         lock.unlock();
-        const auto typed = readCommandLine(input_);
+        const auto typed = readCommandLine(*input_);
         lock.lock();
         if (quit_) break; // a line read after a quit is not run
         if (!typed) {

@@ -23,13 +23,14 @@
 // device that seems stuck before typing quit. The end of the input (once the held lines have run), or a quit,
 // stops the main run loop. Each line is taken without its note (withoutNote), whether it is a command or
 // answers a question; a line too long for the device is handed over as its beginning (readCommandLine), to
-// be refused, and never interrupts.
+// be refused, and never interrupts. The reader shares in its input: a reader left blocked reading when the
+// run ends (joinWithin) still reads it whenever a line or the end comes, until the process is gone.
 class CommandReader {
   public:
     // Both run on the main thread; number counts the lines from 1.
     using Handler = std::function<void(const std::string& line, int number)>;
 
-    CommandReader(std::istream& input, Handler execute, Handler interject);
+    CommandReader(std::shared_ptr<std::istream> input, Handler execute, Handler interject);
     ~CommandReader();
     CommandReader(const CommandReader&) = delete;
     CommandReader& operator=(const CommandReader&) = delete;
@@ -66,7 +67,7 @@ class CommandReader {
     // loop (and may leave the mutex unlocked).
     bool interject(std::unique_lock<std::mutex>& lock, const std::string& line, int number);
 
-    std::istream& input_;
+    const std::shared_ptr<std::istream> input_;
     Handler execute_;
     Handler interject_;
     bool readsAhead_ = false;

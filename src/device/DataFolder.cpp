@@ -1,7 +1,7 @@
 #include "device/DataFolder.h"
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/TerminalText.h"
 
@@ -60,6 +60,11 @@ Result<std::string> resolveDataFolder(const std::optional<std::string>& home) {
     return absolute(userHome + "/.local/share/quorvane");
 }
 
+DataFolderOrigin dataFolderOrigin(const std::optional<std::string>& home) {
+    return home || !environment("QUORVANE_HOME").empty() ? DataFolderOrigin::named
+                                                         : DataFolderOrigin::standard;
+}
+
 namespace {
 // The name of the owner uid has in the password database, else the number.
 std::string userName(uid_t uid) {
@@ -76,6 +81,21 @@ std::string octalMode(mode_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
     return text;
+}
+
+// What to do about a folder of another user's, fitting who runs: root takes nothing of another user's
+// (it would leave that user a folder they cannot use), anyone else may be given it.
+std::string forAnotherUsersFolder() {
+    if (::geteuid() == 0) return "start it as that user";
+    const std::string me = userName(::geteuid());
+    return "give it to " + me + " (chown " + me + ")";
+}
+
+// Said once, on the thread that found it, when the held folder's path no longer leads to it.
+void tellMoved(const std::string& folder) {
+    std::cerr << "quorvane: the data folder " << escapeControlCharacters(folder)
+              << " moved away while the device ran: nothing more is made or written at that path; quit, "
+                 "and start the device on the folder where it is now\n";
 }
 
 // Why path (a link: its target) may not be trusted; "" when it may, or when it is not there yet.
@@ -100,9 +120,8 @@ std::string untrustedBecause(const std::string& path) {
     const bool anotherOwner = status.st_uid != ::geteuid();
     const bool writableByOthers = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (!anotherOwner && !writableByOthers) return "";
-    const std::string me = userName(::geteuid());
     const std::string what = anotherOwner ? "belongs to another user" : "can be written by group or others";
-    const std::string fix = std::string(anotherOwner ? "give it to " + me + " (chown " + me + ")" : "") +
+    const std::string fix = std::string(anotherOwner ? forAnotherUsersFolder() : "") +
                             (anotherOwner && writableByOthers ? " and " : "") +
                             (writableByOthers ? "take the write permission away (chmod go-w)" : "");
     return path + " " + what + " (owner " + userName(status.st_uid) + ", mode " + octalMode(status.st_mode) +
@@ -141,6 +160,11 @@ Result<DataFolderHold> holdDataFolder(const std::string& path) {
         if (errno == EWOULDBLOCK) return inUse();
         return errorFromErrno("cannot hold the data folder " + path + " (" + lockPath + ")", errno);
     }
+    // The folder as it is now that it is locked: its path counts only while it leads here.
+    if (::fstat(folder.get(), &status) != 0)
+        return errorFromErrno("cannot hold the data folder " + path, errno);
+    HeldDataFolder::setMovedObserver(tellMoved);
+    HeldDataFolder::hold(path, status.st_dev, status.st_ino);
     return DataFolderHold(std::move(folder), std::move(lock));
 }
 } // namespace
@@ -175,22 +199,53 @@ Result<void> judgeDataFolder(const std::string& path) {
     return {};
 }
 
-Result<DataFolderHold> prepareDataFolder(const std::string& path) {
-    auto& files = NSFileManager::defaultManager();
-    const auto create = [&files](const std::string& folder) -> Result<void> {
-        auto created = files.createDirectoryAtPath(folder, true);
-        if (!created)
-            return Error{"cannot create the data folder " + folder + ": " +
-                         created.error().localizedDescription};
-        return {};
+namespace {
+// Makes folder and the folders missing on the way to it (0700), naming the one that could not be made. For
+// a standard path each is made only inside a folder this user owns.
+Result<void> makeFolder(const std::string& folder, const std::string& dataFolder, DataFolderOrigin origin) {
+    const auto refused = [&dataFolder](const std::string& why) {
+        return Error{"cannot create the data folder " + dataFolder + ": " + why, EPERM};
     };
+    std::filesystem::path step;
+    for (const auto& part : std::filesystem::path(folder)) {
+        step /= part;
+        if (part.empty() || part == "/") continue;
+        struct stat status {};
+        if (::stat(step.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+        const std::string parent = step.parent_path().string();
+        if (origin == DataFolderOrigin::standard && ::stat(parent.c_str(), &status) == 0 &&
+            status.st_uid != ::geteuid())
+            return refused(step.string() + " would be made inside " + parent +
+                           ", which belongs to another user (owner " + userName(status.st_uid) + "); " +
+                           (::geteuid() == 0 ? "start it as that user, or " : "") +
+                           "start with --home and a folder of your own");
+        if (::mkdir(step.c_str(), privateFolderMode) != 0 && errno != EEXIST)
+            return errorFromErrno(refused("cannot create " + step.string()).localizedDescription, errno);
+    }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return errorFromErrno(refused("cannot create " + folder).localizedDescription, errno);
+    if (!S_ISDIR(status.st_mode))
+        return errorFromErrno(refused("cannot create " + folder).localizedDescription, EEXIST);
+    return {};
+}
+} // namespace
+
+DataFolderHold::~DataFolderHold() {
+    struct stat status {};
+    if (folder_.isOpen() && ::fstat(folder_.get(), &status) == 0)
+        HeldDataFolder::release(status.st_dev, status.st_ino);
+}
+
+Result<DataFolderHold> prepareDataFolder(const std::string& path, DataFolderOrigin origin) {
     // The folder itself first (a second device finds it there), then nothing more before it is judged and
     // held.
-    if (auto created = create(path); !created) return created.error();
+    if (auto created = makeFolder(path, path, origin); !created) return created.error();
     if (auto judged = judgeDataFolder(path); !judged) return judged.error();
     auto hold = holdDataFolder(path);
     if (!hold) return hold;
-    if (auto created = create(path + "/Documents"); !created) return created.error();
+    if (auto created = makeFolder(path + "/Documents", path, DataFolderOrigin::named); !created)
+        return created.error();
     return hold;
 }
 

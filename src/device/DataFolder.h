@@ -13,14 +13,24 @@
 // none of these names a folder, and for an empty --home (which names none).
 Result<std::string> resolveDataFolder(const std::optional<std::string>& home);
 
+// Where the data folder's path came from: named by the person starting the device (--home,
+// $QUORVANE_HOME), or the standard place under the user's home.
+enum class DataFolderOrigin { named, standard };
+DataFolderOrigin dataFolderOrigin(const std::optional<std::string>& home);
+
 // A data folder held by one device: kernel locks (flock) on the folder itself and on its Device.lock for as
 // long as this lives. Removing or replacing Device.lock does not let go of the folder's own lock; the
 // kernel lets go of both when the process ends, however it ends, so a killed device leaves nothing that
 // refuses the next one.
+// While it lives, the folder is the process's HeldDataFolder: nothing makes it again at its path once it
+// moved away, and nothing is written there unless the path still leads to it.
 class DataFolderHold {
   public:
     DataFolderHold(FileDescriptor folder, FileDescriptor lock)
         : folder_(std::move(folder)), lock_(std::move(lock)) {}
+    DataFolderHold(DataFolderHold&&) noexcept = default;
+    DataFolderHold& operator=(DataFolderHold&&) = delete;
+    ~DataFolderHold();
 
   private:
     FileDescriptor folder_;
@@ -44,9 +54,13 @@ Result<void> judgeDataFolder(const std::string& path);
 // it is missing (its own alone, 0700, as a phone's sandbox is), judges it (judgeDataFolder), holds it for
 // this device, then creates its documents folder; the application makes the special folders inside at
 // start-up. A folder that is not to be trusted, or that another program holds, is refused before anything
-// in it is made, read or written, naming the folder. The error names the path that could not be made.
+// in it is made, read or written, naming the folder. The error names the folder that could not be made.
+// The missing folders of a standard path, the data folder's included, are made only inside folders the
+// running user owns (root with another user's HOME makes nothing of root's in that user's home): else the
+// start is refused, naming the folder. Once held, the folder moving away is told once on stderr.
 // Clearing what an earlier run left belongs after this step.
-Result<DataFolderHold> prepareDataFolder(const std::string& path);
+Result<DataFolderHold> prepareDataFolder(const std::string& path,
+                                         DataFolderOrigin origin = DataFolderOrigin::named);
 
 // The console lines go to the data folder's Console.log, and to stderr as well only when verbose (the
 // person asked for them there): they name recordings, which must not show above the passcode lock. When

@@ -96,8 +96,8 @@ bool showsProgress(const std::string& screen) {
 }
 } // namespace
 
-Device::Device(std::istream& input, std::ostream& output)
-    : input_(input), output_(output), interpreter_(output),
+Device::Device(std::shared_ptr<std::istream> input, std::ostream& output)
+    : input_(std::move(input)), output_(output), interpreter_(output),
       screenPrinter_([this](std::ostream& out) { printer_.print(out); }) {
     registerBuiltInCommands();
     registerTouchCommands();
@@ -777,12 +777,9 @@ int Device::run() {
     return 0;
 }
 
-void Device::endBySignal(int signal) {
-    ASSERT_MAIN_THREAD();
-    if (endingSignal_) return;
-    endingSignal_ = signal;
-    if (reader_) reader_->finished(true);
-    RunLoop::main().stop();
+bool Device::abandonedReadersEnded(double seconds) {
+    return std::all_of(abandonedReaders().begin(), abandonedReaders().end(),
+                       [seconds](const auto& reader) { return reader->joinWithin(seconds); });
 }
 
 std::string Device::shownLine(const std::string& line) {

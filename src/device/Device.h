@@ -44,7 +44,9 @@
 // ("! busy"), and "cancel" is the way back out of the wait.
 class Device {
   public:
-    Device(std::istream& input, std::ostream& output);
+    // The reader shares in the input: a reader left blocked on it when the run ends reads on after the
+    // device is gone. A stream that lasts the process's whole life (std::cin) may be handed over unowned.
+    Device(std::shared_ptr<std::istream> input, std::ostream& output);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -65,12 +67,12 @@ class Device {
 
     // Returns the process exit code.
     int run();
-    // Main thread: a termination signal ends the run as quit does, whatever command is under way.
-    void endBySignal(int signal);
-    // Main thread: the output's reader has gone; the run ends as quit does.
+    // Main thread: waits up to seconds for each reader a run left blocked reading to end (its input ended
+    // since); false when one still reads.
+    static bool abandonedReadersEnded(double seconds);
+    // Main thread: a termination signal or the output's reader gone ends the run as quit does, whatever
+    // command is under way.
     void endAsQuit();
-    // The signal that ended the run; none when it ended otherwise.
-    std::optional<int> endingSignal() const { return endingSignal_; }
     // The first line whose command was refused (a usage, an error, an answer that was none), as
     // "line N: TEXT"; none when every step went through.
     const std::optional<std::string>& firstRefusedStep() const { return firstRefusedStep_; }
@@ -140,7 +142,7 @@ class Device {
     void lookAtScreen(std::uint64_t watch, std::string previousLook, double stillSince);
     std::string lookAtScreen() const;
 
-    std::istream& input_;
+    std::shared_ptr<std::istream> input_;
     std::ostream& output_;
     CommandInterpreter interpreter_;
     TouchInput touches_;
@@ -151,7 +153,6 @@ class Device {
     std::string pendingQuestion_;
     std::string currentStep_;
     std::optional<std::string> firstRefusedStep_;
-    std::optional<int> endingSignal_;
     CommandReader* reader_ = nullptr; // while run() runs
     // Work the device left on the main queue holds it weakly, and does nothing once it is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

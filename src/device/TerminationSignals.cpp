@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <termios.h>
 #include <thread>
@@ -21,9 +22,10 @@ constexpr std::array handledSignals{SIGINT, SIGTERM, SIGHUP};
 constexpr std::int64_t noSignalYet = -1;
 
 int signalPipe[2] = {-1, -1};
-// When the first signal came (monotonic nanoseconds).
+// The first signal's number (0 before it), and when it came (monotonic nanoseconds).
+std::atomic<int> firstSignal{0};
 std::atomic<std::int64_t> firstSignalAt{noSignalYet};
-static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
 
 std::int64_t monotonicNanoseconds() {
     timespec now{};
@@ -36,11 +38,14 @@ std::int64_t monotonicNanoseconds() {
 void noteTerminationSignal(int signal) {
     const int savedErrno = errno;
     const std::int64_t now = monotonicNanoseconds();
-    std::int64_t first = noSignalYet;
-    if (firstSignalAt.compare_exchange_strong(first, now)) {
+    // A signal that comes while the first's time is being noted comes together with it.
+    int none = 0;
+    if (firstSignal.compare_exchange_strong(none, signal)) {
+        firstSignalAt = now;
         const auto number = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
-    } else if (signal == SIGINT &&
+    } else if (const std::int64_t first = firstSignalAt;
+               signal == SIGINT && first != noSignalYet &&
                now - first >= static_cast<std::int64_t>(secondInterruptAfter * 1'000'000'000)) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
@@ -79,18 +84,25 @@ void watchTerminationSignals(std::function<void(int signal)> onSignal) {
 
 void watchOutputClosed(int descriptor, std::function<void()> onClosed) {
     std::signal(SIGPIPE, SIG_IGN);
-    std::thread([descriptor, onClosed = std::move(onClosed)] {
-        // No events asked: poll wakes only for an error (the reader gone) or a hang-up. A file or
-        // /dev/null never wakes it.
+    // A terminal hangs up (POLLHUP) as its SIGHUP comes; the reader of anything else has gone.
+    const int readerGone = ::isatty(descriptor) ? POLLERR : POLLERR | POLLHUP;
+    std::thread([descriptor, readerGone, onClosed = std::move(onClosed)] {
+        // No events asked: poll wakes only for an error (a pipe's reader gone), a hang-up (a stream
+        // socket's) or a descriptor that is not open. A file or /dev/null never wakes it.
         pollfd output{.fd = descriptor, .events = 0, .revents = 0};
         int ready = 0;
         do {
             ready = ::poll(&output, 1, -1);
         } while (ready < 0 && errno == EINTR);
-        if (ready != 1 || (output.revents & (POLLERR | POLLNVAL)) != POLLERR) return;
+        if (ready != 1 || (output.revents & POLLNVAL) || !(output.revents & readerGone)) return;
         TerminationRequest::request();
         RunLoop::main().post(onClosed);
     }).detach();
+}
+
+std::optional<int> receivedTerminationSignal() {
+    const int signal = firstSignal;
+    return signal == 0 ? std::nullopt : std::optional<int>(signal);
 }
 
 bool terminalHungUp(int descriptor) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 // Ctrl-C, SIGTERM and SIGHUP end the device as "quit" does, so what is being recorded is finished, not
 // cut off: the handlers only write the signal's number to a pipe, and a thread of their own asks the process
@@ -17,10 +18,15 @@ void watchTerminationSignals(std::function<void(int signal)> onSignal);
 
 inline constexpr double secondInterruptAfter = 0.5;
 
-// An output whose reader has gone (a pipe whose other end closed: `quorvane | grep -m1 -q Pause`) ends the
-// device as "quit" does, never by SIGPIPE: writes to it fail quietly (SIGPIPE is ignored), a thread of its
-// own notices the loss, asks the process to end (TerminationRequest) and runs onClosed on the main run
-// loop. A terminal's hang-up is left to its SIGHUP.
+// The first of those signals received, from the moment its handler ran, whether or not onSignal has run
+// since: a run that ended first another way (the input that a Ctrl-C to the whole group ended too) still
+// ends as the signal does.
+std::optional<int> receivedTerminationSignal();
+
+// An output whose reader has gone (a pipe whose other end closed: `quorvane | grep -m1 -q Pause`, a socket
+// whose peer closed) ends the device as "quit" does, never by SIGPIPE: writes to it fail quietly (SIGPIPE is
+// ignored), a thread of its own notices the loss, asks the process to end (TerminationRequest) and runs
+// onClosed on the main run loop. A terminal's hang-up is left to its SIGHUP.
 //
 // Protocol: called once, on the main thread, before the main run loop runs.
 void watchOutputClosed(int descriptor, std::function<void()> onClosed);

@@ -1,6 +1,7 @@
 #include "device/DataFolder.h"
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
+#include "device/EndingTestHooks.h"
 #include "device/MicrophoneChoice.h"
 #include "device/ScreenCheckApplication.h"
 #include "device/SpeakerChoice.h"
@@ -12,6 +13,7 @@
 #include "app/ApplicationResources.h"
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/system/PermissionStore.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +43,7 @@ int withOutputWritten(int code) {
 int main(int argc, char** argv) {
     // Before anything takes a number a shell left closed.
     openClosedStandardDescriptors();
+    holdExitForTestIfAsked();
     RunLoop::main();               // the main run loop belongs to this thread
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (EFBIG), as a full disk does
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
     }
     const std::string& home = *resolved;
     // Held until the process ends: one device at a time in a data folder.
-    const auto heldFolder = prepareDataFolder(home);
+    const auto heldFolder = prepareDataFolder(home, dataFolderOrigin(options->home));
     if (!heldFolder) {
         std::cerr << "quorvane: " << escapeControlCharacters(heldFolder.error().localizedDescription) << "\n";
         return 2;
@@ -85,16 +89,19 @@ int main(int argc, char** argv) {
                                    ? ApplicationOpener::Mode::desktop
                                    : ApplicationOpener::Mode::print);
 
-    std::ifstream script;
+    // The reader shares in its input: left blocked on a pipe as the run ends, it reads on while the process
+    // ends. std::cin is never destroyed.
+    std::shared_ptr<std::istream> input(&std::cin, [](std::istream*) {});
     if (options->script) {
-        script.open(*options->script);
-        if (!script) {
+        auto script = std::make_shared<std::ifstream>(*options->script);
+        if (!*script) {
             std::cerr << "quorvane: cannot read the script " << escapeControlCharacters(*options->script)
                       << "\n";
             return 2;
         }
+        input = std::move(script);
     }
-    Device device(options->script ? static_cast<std::istream&>(script) : std::cin, standardOutput());
+    Device device(input, standardOutput());
     device.setEchoCommands(options->script.has_value());
     device.setReadsAhead(!options->script.has_value());
     device.setStopsAtRefusedStep(options->script.has_value() && !options->keepGoing);
@@ -104,17 +111,22 @@ int main(int argc, char** argv) {
         registerApplicationResources();
         UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     }
-    watchTerminationSignals([&device](int signal) { device.endBySignal(signal); });
+    watchTerminationSignals([&device](int signal) {
+        if (!signalTaskHeldForTest(signal)) device.endAsQuit();
+    });
     watchOutputClosed(STDOUT_FILENO, [&device] { device.endAsQuit(); });
     int code = device.run();
     UIApplication::sharedApplication().terminate();
+    // What a given-up upload made on a server goes, within the ending's bound.
+    EndingWork::waitWithinBound();
     code = withOutputWritten(code);
     // A script whose step did nothing did not do what it says.
     if (options->script && device.firstRefusedStep()) {
         std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";
         code = 1;
     }
-    if (const auto signal = device.endingSignal()) {
+    // Told whatever ended the run first: the input that a Ctrl-C to the whole group ended too may have.
+    if (const auto signal = receivedTerminationSignal()) {
         code = exitStatusAfterSignal(*signal);
     } else if (!options->script && terminalHungUp(STDIN_FILENO)) {
         code = exitStatusAfterSignal(SIGHUP);

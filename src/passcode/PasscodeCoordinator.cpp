@@ -226,6 +226,7 @@ void PasscodeCoordinator::verifyPasscodeWithPasscodeType(PasscodeType type, Pass
 void PasscodeCoordinator::presentLockScreenWithPasscodeType(PasscodeType type) {
     ASSERT_MAIN_THREAD();
     dismissLockScreen();
+    replacedPasscode_.reset();
     if (!passcodeWindow_) makeLockWindow(); // a flow started before activation
     passcodeWindow_->setRootViewController(std::make_shared<PasscodeViewController>(type, weak_from_this()));
     passcodeWindow_->setHidden(false);
@@ -242,8 +243,16 @@ void PasscodeCoordinator::dismissLockScreen() {
 // -- what the screen reports --
 
 void PasscodeCoordinator::didSetupPasscode() {
-    const bool saved = togglePasscodeProtection(true);
-    if (auto completion = std::exchange(setupCompletedBlock_, {})) completion(saved);
+    const auto replaced = std::exchange(replacedPasscode_, std::nullopt);
+    // A switch already on is not written again: the new passcode is in force once it is stored. Where the
+    // switch cannot be stored on, the passcode goes back to what it was, as the alert says.
+    bool turnedOn = true;
+    if (!isPasscodeProtectionOn()) {
+        auto saved = storeSwitch(true);
+        if (!saved) turnedOn = takeBackNewPasscode(replaced, saved.error());
+    }
+    if (turnedOn) activatePasscodeProtection();
+    if (auto completion = std::exchange(setupCompletedBlock_, {})) completion(turnedOn);
     dismissLockScreen();
 }
 
@@ -273,10 +282,22 @@ CATransition PasscodeCoordinator::transitionAnimation(const std::string& type) {
 // -- storage --
 
 bool PasscodeCoordinator::setPasscode(const std::string& passcode) {
+    auto& keychain = Keychain::shared();
+    const auto previous = keychain.stringForAccount(passcodeAccount);
     const auto record = PasswordHash::makeRecord(passcode);
-    if (record && Keychain::shared().setString(*record, passcodeAccount)) return true;
+    if (record && keychain.setString(*record, passcodeAccount)) {
+        replacedPasscode_ = ReplacedPasscode{previous};
+        return true;
+    }
+    // A keychain that keeps changes in memory only must not let a code that was not stored open the lock.
+    (void)putBackPasscode(previous);
     consoleLog("The passcode could not be stored in the keychain");
     return false;
+}
+
+bool PasscodeCoordinator::putBackPasscode(const std::optional<std::string>& record) {
+    auto& keychain = Keychain::shared();
+    return record ? keychain.setString(*record, passcodeAccount) : keychain.removeAccount(passcodeAccount);
 }
 
 bool PasscodeCoordinator::isPasscodeCorrect(const std::string& passcode) const {
@@ -290,26 +311,55 @@ bool PasscodeCoordinator::hasStoredPasscode() const {
 }
 
 bool PasscodeCoordinator::togglePasscodeProtection(bool isOn) {
-    auto saved = NSUserDefaults::standardUserDefaults().setObjectIfSaved(
-        isOn ? "YES" : "NO", SettingsKey::passcodeProtectionEnabled);
+    auto saved = storeSwitch(isOn);
     if (!saved) {
         const std::string change = isOn ? "on" : "off";
-        consoleLog("The passcode lock could not be turned " + change + ": " +
-                   saved.error().localizedDescription);
-        showTopMostAlert("Passcode Lock Not Saved",
-                         "The passcode lock could not be turned " + change +
-                             ", so it stays as it was: the setting could not be saved (" +
-                             saved.error().localizedDescription + ").");
+        tellSwitchNotSaved(isOn,
+                           "The passcode lock could not be turned " + change + ", so it stays as it was",
+                           saved.error());
         return false;
     }
-    // The user has set the switch: a lock held for settings that could not be read is over.
-    NSUserDefaults::standardUserDefaults().removeObjectForKey(SettingsKey::passcodeSettingsUnreadable);
-    lockedForUnreadableSettings_ = false;
     if (isOn)
         activatePasscodeProtection();
     else
         deactivatePasscodeProtection();
     return true;
+}
+
+Result<void> PasscodeCoordinator::storeSwitch(bool isOn) {
+    auto saved = NSUserDefaults::standardUserDefaults().setObjectIfSaved(
+        isOn ? "YES" : "NO", SettingsKey::passcodeProtectionEnabled);
+    if (!saved) return saved;
+    // The user has set the switch: a lock held for settings that could not be read is over.
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(SettingsKey::passcodeSettingsUnreadable);
+    lockedForUnreadableSettings_ = false;
+    return saved;
+}
+
+void PasscodeCoordinator::tellSwitchNotSaved(bool isOn, const std::string& outcome, const Error& error) {
+    consoleLog("The passcode lock could not be turned " + std::string(isOn ? "on" : "off") + ": " +
+               error.localizedDescription);
+    showTopMostAlert("Passcode Lock Not Saved",
+                     outcome + ": the setting could not be saved (" + error.localizedDescription + ").");
+}
+
+bool PasscodeCoordinator::takeBackNewPasscode(const std::optional<ReplacedPasscode>& replaced,
+                                              const Error& error) {
+    if (!replaced || putBackPasscode(replaced->record)) {
+        tellSwitchNotSaved(true, "The passcode lock could not be turned on, so it stays as it was", error);
+        return false;
+    }
+    // The new passcode stays stored. Settings that cannot be read count as on while the keychain holds a
+    // passcode, so the lock may now hold with it: the words say which way it is.
+    lockedForUnreadableSettings_ = locksForUnreadableSettings();
+    const bool holds = isPasscodeProtectionOn();
+    tellSwitchNotSaved(true,
+                       holds ? "The new passcode could not be taken back, so the passcode lock holds with it "
+                               "while the settings cannot be read"
+                             : "The passcode lock could not be turned on, so it stays off; the new passcode "
+                               "could not be taken back and is stored",
+                       error);
+    return holds;
 }
 
 bool PasscodeCoordinator::isPasscodeProtectionOn() const {

@@ -6,6 +6,7 @@
 #include "passcode/PasscodeViewControllerDelegate.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/Result.h"
 #include "platform/uikit/CATransition.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -37,8 +38,10 @@
 // one until the user sets the switch: a keychain that reads and holds no passcode raises no lock. The
 // device never stores "YES" itself, only why the lock holds, in the damaged store's new file
 // ("PasscodeSettingsUnreadable", "PasscodeKeychainUnreadable"), so each start names the file and where it
-// was left. A switch that
-// cannot be saved is said in an alert on the screen the user is on, and the switch stays as stored.
+// was left. A switch that cannot be saved is said in an alert on the screen the user is on, and the switch
+// stays as stored. What is told is what is in force: a set-up or change while the switch is on does not
+// write it again, and a first set-up whose switch cannot be saved puts the keychain's passcode back as it
+// was (where even that fails, the alert says which passcode holds).
 //
 // Flows: the settings screen starts setupNewPasscodeWithCompletion, changePasscodeWithCompletion and
 // disablePasscodeProtectionWithCompletion; each completion hears true on success and false on Cancel, at
@@ -96,7 +99,7 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     void passcodeVerificationFailed() override;
 
     // -- storage --
-    // False (with a console line) when the keychain did not take it.
+    // False (with a console line) when the keychain did not take it; the passcode is then as it was.
     [[nodiscard]] bool setPasscode(const std::string& passcode);
     // False when no passcode is stored.
     bool isPasscodeCorrect(const std::string& passcode) const;
@@ -180,6 +183,17 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     // start says which file and where it was left; forgets what is over.
     void rememberUnreadableStores();
     void lockIfNeeded();
+    // The passcode record a stored passcode replaced (none: there was none), until its flow ends.
+    struct ReplacedPasscode {
+        std::optional<std::string> record;
+    };
+    bool putBackPasscode(const std::optional<std::string>& record);
+    // Writes the switch; once written, a lock held for settings that could not be read is over.
+    Result<void> storeSwitch(bool isOn);
+    void tellSwitchNotSaved(bool isOn, const std::string& outcome, const Error& error);
+    // A first set-up whose switch could not be stored: the passcode goes back to what it was. True when
+    // it could not and the lock holds with the new passcode (settings that cannot be read count as on).
+    bool takeBackNewPasscode(const std::optional<ReplacedPasscode>& replaced, const Error& error);
     void storeDate(const char* account);
     std::optional<Date> storedDate(const char* account) const;
 
@@ -189,6 +203,7 @@ class PasscodeCoordinator : public PasscodeViewControllerDelegate,
     bool passcodePresented_ = false;
     std::shared_ptr<UIWindow> passcodeWindow_;
     PasscodeCompletion setupCompletedBlock_;
+    std::optional<ReplacedPasscode> replacedPasscode_;
     PasscodeCompletion verificationCompletedBlock_;
     std::vector<NSNotificationCenter::ObserverToken> subscriptions_;
 

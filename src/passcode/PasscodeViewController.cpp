@@ -277,10 +277,14 @@ void PasscodeViewController::cancelPendingEvaluation() {
 }
 
 void PasscodeViewController::showPasscodeNotSaved() {
+    // Says which passcode is in force: the one that opened the lock, or none while the lock is off.
+    const char* const message = PasscodeCoordinator::sharedCoordinator()->isPasscodeProtectionOn()
+                                    ? "The new passcode could not be stored on this device, so the "
+                                      "passcode that opened the lock still does."
+                                    : "The passcode could not be stored on this device, so the passcode "
+                                      "lock stays off.";
     auto alert = UIAlertController::alertControllerWithTitle(
-        NSLocalizedString("Passcode Not Saved"),
-        NSLocalizedString("The passcode could not be stored on this device, so it was not changed."),
-        UIAlertControllerStyle::alert);
+        NSLocalizedString("Passcode Not Saved"), NSLocalizedString(message), UIAlertControllerStyle::alert);
     std::weak_ptr<PasscodeViewController> weak = sharedAs<PasscodeViewController>();
     alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyle::cancel, [weak](UIAlertAction&) {
         auto self = weak.lock();

@@ -1,6 +1,5 @@
 #include "recording/AppendingFile.h"
 
-#include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
 #include "recording/FileRange.h"
@@ -14,7 +13,8 @@
 
 Result<AppendingFile> AppendingFile::open(const std::string& path) {
     const std::string name = lastPathComponent(path);
-    auto opened = openRegularFile(path, O_WRONLY | O_CREAT, privateFileMode);
+    // Only the file that is there: never one made at the name, never another reached through a link.
+    auto opened = openRegularFile(path, O_WRONLY | O_NOFOLLOW);
     if (!opened) return opened.error();
     FileDescriptor descriptor = std::move(*opened);
     struct stat status {};
@@ -30,28 +30,40 @@ Result<AppendingFile> AppendingFile::adopt(FileDescriptor descriptor, const std:
 
 void AppendingFile::setTrailer(std::vector<std::uint8_t> trailer) {
     end_ = length_ - trailer.size();
-    tail_ = trailer;
+    tail_.clear();
+    zerosAfter_ = 0;
     trailer_ = std::move(trailer);
 }
 
-void AppendingFile::setEnd(std::uint64_t end, std::vector<std::uint8_t> bytesBeforeTrailer) {
+void AppendingFile::setEnd(std::uint64_t end, std::vector<std::uint8_t> bytesBeforeTrailer,
+                           std::uint64_t zerosAfter) {
     end_ = end;
     tail_ = std::move(bytesBeforeTrailer);
-    tail_.insert(tail_.end(), trailer_.begin(), trailer_.end());
+    zerosAfter_ = zerosAfter;
 }
 
 Result<void> AppendingFile::reserve(std::size_t count) {
-    return reserveFileRoom(descriptor_.get(), end_ + count + trailer_.size(), name_);
+    // From the end on: what follows it (zeros, a hole) may need room of its own when written over.
+    return reserveFileRoom(descriptor_.get(), end_ + count + trailer_.size(), name_, end_);
 }
 
 Result<void> AppendingFile::append(const std::uint8_t* bytes, std::size_t count) {
     if (auto room = reserve(count); !room) return room;
     std::uint64_t written = 0;
     if (auto wrote = writeWhole(end_, bytes, count, trailer_.data(), trailer_.size(), &written); !wrote) {
-        // Back as it was: the bytes overwritten, then the length (cutting only what this call added).
-        const auto overwritten = static_cast<std::size_t>(std::min<std::uint64_t>(written, tail_.size()));
+        // Back as it was: the bytes overwritten (no more than this call wrote), then the length (cutting only
+        // what this call added).
+        std::vector<std::uint8_t> overwritten(
+            tail_.begin(),
+            tail_.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(written, tail_.size())));
+        overwritten.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(written, tail_.size() + zerosAfter_)));
+        const std::uint64_t trailerOverwritten =
+            std::min<std::uint64_t>(written - overwritten.size(), trailer_.size());
+        overwritten.insert(overwritten.end(), trailer_.begin(),
+                           trailer_.begin() + static_cast<std::ptrdiff_t>(trailerOverwritten));
         std::uint64_t ignored = 0;
-        if (auto back = writeWhole(end_, tail_.data(), overwritten, nullptr, 0, &ignored); !back)
+        if (auto back = writeWhole(end_, overwritten.data(), overwritten.size(), nullptr, 0, &ignored); !back)
             return wrote;
         (void)shortenTo(length_);
         return wrote;
@@ -63,7 +75,8 @@ Result<void> AppendingFile::append(const std::uint8_t* bytes, std::size_t count)
     }
     end_ += count;
     length_ = length;
-    tail_ = trailer_;
+    tail_.clear();
+    zerosAfter_ = 0;
     return {};
 }
 

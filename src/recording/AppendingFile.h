@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// A file that grows at its end (created empty when missing), and may keep a trailer (a tag) behind what it
+// A file that grows at its end, and may keep a trailer (a tag) behind what it
 // gains: every append writes the new bytes where the trailer stood with the trailer after them, in one
 // call, so the trailer is the last thing in the file whenever a call has returned. Bytes before the end
 // are touched only by writeAt.
@@ -23,6 +23,7 @@
 // file, not its folder.
 class AppendingFile {
   public:
+    // The regular file at path itself: a link there is refused (ELOOP), and nothing is created.
     static Result<AppendingFile> open(const std::string& path);
     // Writes through a descriptor opened for writing (a file not yet in its folder); errors say name.
     static Result<AppendingFile> adopt(FileDescriptor descriptor, const std::string& name);
@@ -32,9 +33,10 @@ class AppendingFile {
     std::uint64_t end() const { return end_; }
     // The file's last trailer.size() bytes are this trailer; appends go before it.
     void setTrailer(std::vector<std::uint8_t> trailer);
-    // Appends go from `end` on, where the file holds these bytes up to its trailer (a cut-off frame): the
-    // next append replaces them, and they stay until then.
-    void setEnd(std::uint64_t end, std::vector<std::uint8_t> bytesBeforeTrailer);
+    // Appends go from `end` on, where the file holds these bytes (a cut-off frame), then that many zeros,
+    // up to its trailer: the next append replaces them, and they stay until then.
+    void setEnd(std::uint64_t end, std::vector<std::uint8_t> bytesBeforeTrailer,
+                std::uint64_t zerosAfter = 0);
     // Whether an append of count bytes has room, setting it aside; nothing is written.
     Result<void> reserve(std::size_t count);
     // Writes all the bytes, then the trailer, or fails (a full disk, a write that makes no progress) with
@@ -60,6 +62,8 @@ class AppendingFile {
     // The file's length as this object left it.
     std::uint64_t length_;
     std::vector<std::uint8_t> trailer_;
-    // The file's bytes from end_ to length_, to be put back when an append fails.
+    // The file's bytes from end_ to length_, to be put back when an append fails: tail_, then zerosAfter_
+    // zeros, then the trailer.
     std::vector<std::uint8_t> tail_;
+    std::uint64_t zerosAfter_ = 0;
 };

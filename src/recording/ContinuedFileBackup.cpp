@@ -5,6 +5,7 @@
 #include "recording/FileRange.h"
 #include "recording/Mp3FileLayout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -38,8 +39,13 @@ Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path, c
     auto layout = known && describesHeld() ? Result<Mp3FileLayout>(*known) : Mp3FileLayout::read(path);
     if (!layout) return backup;
     if (layout->infoTag) backup.pieces_.push_back({layout->streamStart, layout->infoTag->original()});
+    // Of zeros after the audio only the first are kept, where the continuation's first frame lands; the
+    // rest are put back by the length.
+    const std::uint64_t zerosKept = std::min(layout->zerosAfterAudio, Mp3FileLayout::zerosLookedAt);
+    if (layout->zerosAfterAudio > 0) backup.zerosFrom_ = layout->audioEnd + zerosKept;
     Piece tail{layout->audioEnd,
-               std::vector<std::uint8_t>(static_cast<std::size_t>(backup.length_ - layout->audioEnd))};
+               std::vector<std::uint8_t>(static_cast<std::size_t>(backup.length_ - layout->audioEnd -
+                                                                  layout->zerosAfterAudio + zerosKept))};
     auto got =
         readFileRange(backup.file_->descriptor(), tail.offset, tail.bytes.data(), tail.bytes.size(), name);
     if (!got) return got.error();
@@ -83,8 +89,9 @@ Result<std::string> ContinuedFileBackup::restore() const {
     if (!writable) return leftAsRecorded(writable.error());
     if (!*writable) return elsewhere(IdentifiedFile::Whereabouts::replaced);
     const FileDescriptor file = std::move(**writable);
-    if (length < length_) {
-        if (auto room = reserveFileRoom(file.get(), length_, name); !room)
+    // Room for the bytes written back; the zeros after the audio come back as a length, needing none.
+    if (const std::uint64_t written = zerosFrom_.value_or(length_); length < written) {
+        if (auto room = reserveFileRoom(file.get(), written, name); !room)
             return leftAsRecorded(room.error());
     }
     bool wrote = false;
@@ -107,9 +114,20 @@ Result<std::string> ContinuedFileBackup::restore() const {
             wrote = true;
         }
     }
-    // Cut only once what must stand before the cut is back.
-    while (length > length_ && ::ftruncate(file.get(), static_cast<off_t>(length_)) != 0) {
-        if (errno != EINTR) return leftPartly(errorFromErrno("Cannot shorten " + name, errno));
+    // Cut only once what must stand before the cut is back; zeros after the audio come back as the length
+    // does, once what the recording wrote among them is cut.
+    const auto setLength = [&](std::uint64_t to) -> Result<void> {
+        while (::ftruncate(file.get(), static_cast<off_t>(to)) != 0) {
+            if (errno != EINTR) return leftPartly(errorFromErrno("Cannot shorten " + name, errno));
+        }
+        wrote = true;
+        return {};
+    };
+    if (zerosFrom_ && length > *zerosFrom_) {
+        if (auto cut = setLength(*zerosFrom_); !cut) return cut.error();
+        if (auto back = setLength(length_); !back) return back.error();
+    } else if (length > length_) {
+        if (auto cut = setLength(length_); !cut) return cut.error();
     }
     while (::fsync(file.get()) != 0) {
         if (errno != EINTR) return leftPartly(errorFromErrno("Cannot save " + name + " to the disk", errno));

@@ -12,7 +12,8 @@
 // What continuing a recording may change in its file, kept so that a cancelled continuation can put the
 // earlier recording back byte for byte: its length, its Info/Xing/VBRI frame (whose counts are rewritten),
 // and everything from the end of its last whole frame on (a cut-off frame, the ID3v1 tag), which the
-// further stream moves or replaces. Small: one frame and a tail of a few kilobytes at most.
+// further stream moves or replaces. Small: one frame and a tail of a few kilobytes at most; zeros that end
+// the file (Mp3FileLayout::zerosAfterAudio) are kept as their length.
 //
 // The backup belongs to the file it was taken of, not to its path: it holds the file open, so that no other
 // file can take its identity (device and inode), and puts back only that file. When the path has been
@@ -47,5 +48,7 @@ class ContinuedFileBackup {
     std::optional<IdentifiedFile> file_;
     std::uint64_t length_ = 0;
     std::vector<Piece> pieces_;
+    // Where the zeros after the audio run on to length_ unkept, when the file ended in zeros.
+    std::optional<std::uint64_t> zerosFrom_;
     std::optional<Mp3FileLayout> layout_;
 };

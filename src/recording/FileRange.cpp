@@ -20,16 +20,17 @@ Result<std::size_t> readFileRange(int descriptor, std::uint64_t offset, std::uin
     return done;
 }
 
-Result<void> reserveFileRoom(int descriptor, std::uint64_t length, const std::string& name) {
+Result<void> reserveFileRoom(int descriptor, std::uint64_t length, const std::string& name,
+                             std::optional<std::uint64_t> from) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur)
         return errorFromErrno("Cannot write " + name, EFBIG);
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return errorFromErrno("Cannot read " + name, errno);
-    const auto current = static_cast<std::uint64_t>(status.st_size);
-    if (length <= current) return {};
-    while (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(current),
-                       static_cast<off_t>(length - current)) != 0) {
+    const auto start = from.value_or(static_cast<std::uint64_t>(status.st_size));
+    if (length <= start) return {};
+    while (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
+                       static_cast<off_t>(length - start)) != 0) {
         if (errno == EINTR) continue;
         // Not every file system can set space aside; the write then meets a full disk itself.
         if (errno == EOPNOTSUPP || errno == ENOSYS) return {};

@@ -42,7 +42,9 @@ IdentifiedFile::Whereabouts IdentifiedFile::whereabouts() const {
 }
 
 Result<std::optional<FileDescriptor>> IdentifiedFile::openAtItsPath(int flags) const {
-    auto opened = openRegularFile(path_, flags);
+    // A link at the path is another file (whereabouts looks at the path itself too), never followed.
+    auto opened = openRegularFile(path_, flags | O_NOFOLLOW);
+    if (!opened && opened.error().code == ELOOP) return std::optional<FileDescriptor>();
     if (!opened) return opened.error();
     if (!isFileAt(opened->get())) return std::optional<FileDescriptor>();
     return std::optional(std::move(*opened));

@@ -25,7 +25,8 @@ class IdentifiedFile {
     int descriptor() const { return file_->get(); }
     bool isFileAt(int descriptor) const;
     Whereabouts whereabouts() const;
-    // The file at its path opened with flags, when it is this one; none when another file stands there.
+    // The file at its path opened with flags, when it is this one; none when another file (a link among
+    // them, which is never followed) stands there.
     // Fails (ENOENT among others) when nothing can be opened there.
     Result<std::optional<FileDescriptor>> openAtItsPath(int flags) const;
     // The file at its path opened with flags, when it is this one; else fails, saying what became of it

@@ -1,5 +1,6 @@
 #include "recording/Mp3FileLayout.h"
 
+#include "platform/audio/MediaContentEnd.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/URL.h"
@@ -143,10 +144,14 @@ Result<bool> Mp3FileLayout::describes(const std::string& path, int opened) const
         if (!got) return got.error();
         return *got == bytes.size() && std::equal(bytes.begin(), bytes.end(), expected.begin());
     };
-    std::vector<std::uint8_t> tail(cutOffFrame);
-    tail.insert(tail.end(), trailingTags.begin(), trailingTags.end());
-    if (audioEnd + tail.size() != fileLength) return false;
-    auto sameTail = sameAt(audioEnd, tail);
+    if (audioEnd + cutOffFrame.size() + zerosAfterAudio + trailingTags.size() != fileLength) return false;
+    // Of the zeros, only the first, where a continuation's first frame lands: reading them all again would
+    // cost as much as the first look did.
+    std::vector<std::uint8_t> afterAudio(cutOffFrame);
+    afterAudio.resize(afterAudio.size() + std::min(zerosAfterAudio, zerosLookedAt));
+    auto sameTail = sameAt(audioEnd, afterAudio);
+    if (!sameTail || !*sameTail) return sameTail;
+    sameTail = sameAt(fileLength - trailingTags.size(), trailingTags);
     if (!sameTail || !*sameTail) return sameTail;
     if (infoTag) return sameAt(streamStart, infoTag->original());
     std::array<std::uint8_t, Mp3FrameHeader::size> first{};
@@ -250,7 +255,6 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
             return refused("it ends in a tag that would end up inside the recording");
     }
     std::uint64_t streamEnd = tagsStart;
-    const std::uint64_t walkEnd = streamEnd;
     if (streamEnd <= layout.streamStart) return refused("it holds no MP3 audio");
 
     auto first = bytesAt(layout.streamStart, static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -268,27 +272,46 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
             layout.firstAudioFrame = *next;
     }
 
-    // A header that states the stream truly spares the walk.
-    if (const auto counts = fromHeader && layout.infoTag ? layout.infoTag->lameCounts() : std::nullopt;
-        counts && counts->constantBitRate && counts->frames > 0 &&
-        layout.streamStart + counts->bytes == streamEnd && counts->bytes > firstFrame->frameLength &&
-        sameStream(*firstFrame, layout.firstAudioFrame)) {
-        const std::uint64_t audioBytes = counts->bytes - firstFrame->frameLength;
+    const auto header = fromHeader && layout.infoTag ? layout.infoTag->lameCounts() : std::nullopt;
+    // A copy that is always whole: read through the optional, some optimisers take its fields for unset.
+    const Mp3InfoTag::LameCounts counts = header.value_or(Mp3InfoTag::LameCounts{});
+    const bool statesCounts = header && counts.constantBitRate && counts.frames > 0 &&
+                              counts.bytes > firstFrame->frameLength &&
+                              sameStream(*firstFrame, layout.firstAudioFrame);
+    if (!statesCounts && !walk) return std::optional<Mp3FileLayout>();
+
+    // Zeros at the end (a crash, a preallocated copy) are no audio: the content ends where the media reader
+    // finds it ends, zeros read once from the end and holes passed over, and nothing is read past the bound
+    // the media reader reads to.
+    const std::uint64_t contentEnd = tagsStart == layout.fileLength
+                                         ? static_cast<std::uint64_t>(endOfContent(
+                                               file.get(), static_cast<std::int64_t>(layout.fileLength)))
+                                         : streamEnd;
+    const std::uint64_t walkEnd =
+        std::min(streamEnd, contentEnd + static_cast<std::uint64_t>(zerosReadAfterContent));
+
+    // A header that states the stream truly spares the walk: the stated bytes end where the tags begin, or
+    // among the zeros that end the file.
+    if (statesCounts && layout.streamStart + counts.bytes >= contentEnd &&
+        layout.streamStart + counts.bytes <= streamEnd) {
+        const std::uint64_t statedEnd = layout.streamStart + counts.bytes;
+        const std::uint64_t audioBytes = counts.bytes - firstFrame->frameLength;
         const std::uint64_t shortest = unpaddedFrameLength(layout.firstAudioFrame);
         auto whole =
-            endsInWholeFrames(file.get(), layout.streamStart, streamEnd, layout.firstAudioFrame, name);
+            endsInWholeFrames(file.get(), layout.streamStart, statedEnd, layout.firstAudioFrame, name);
         if (!whole) return whole.error();
-        if (*whole && audioBytes >= counts->frames * shortest &&
-            audioBytes <= counts->frames * (shortest + 1) &&
+        if (*whole && audioBytes >= counts.frames * shortest &&
+            audioBytes <= counts.frames * (shortest + 1) &&
             layout.fileLength - tagsStart <= largestTrailingTags) {
-            layout.audioEnd = streamEnd;
-            layout.wholeFrames = std::uint64_t{counts->frames} + 1;
-            layout.musicChecksum = counts->musicChecksum;
+            layout.audioEnd = statedEnd;
+            layout.zerosAfterAudio = streamEnd - statedEnd;
+            layout.wholeFrames = std::uint64_t{counts.frames} + 1;
+            layout.musicChecksum = counts.musicChecksum;
             // The decoder skips the encoder's delay and its own, and the padding past its own delay.
             constexpr int decoderDelay = 529;
             const std::int64_t samples =
-                static_cast<std::int64_t>(counts->frames) * samplesPerFrame(layout.firstAudioFrame) -
-                counts->delay - decoderDelay - std::max(0, counts->padding - decoderDelay);
+                static_cast<std::int64_t>(counts.frames) * samplesPerFrame(layout.firstAudioFrame) -
+                counts.delay - decoderDelay - std::max(0, counts.padding - decoderDelay);
             layout.statedSeconds =
                 static_cast<double>(std::max<std::int64_t>(0, samples)) / layout.firstAudioFrame.sampleRate;
             auto tags = bytesAt(tagsStart, static_cast<std::size_t>(layout.fileLength - tagsStart));
@@ -305,23 +328,34 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
     std::uint64_t offset = layout.streamStart;
     std::uint16_t checksum = 0;
     const std::uint64_t musicStart = layout.streamStart + firstFrame->frameLength;
-    while (offset < streamEnd && !walker.lostStep()) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), streamEnd - offset));
+    // The checksum covers the bytes up to here: the zeros after the content are summed only as far as the
+    // last frame reaches into them.
+    std::uint64_t summedEnd = musicStart;
+    while (offset < walkEnd && !walker.lostStep()) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), walkEnd - offset));
         auto got = readFileRange(file.get(), offset, block.data(), count, name);
         if (!got) return got.error();
         if (*got == 0) break;
         const std::span<const std::uint8_t> bytes(block.data(), *got);
         walker.feed(bytes);
         // The music begins after the first frame; only a header states its checksum.
-        if (layout.infoTag && offset + *got > musicStart) {
-            const std::size_t skip = offset >= musicStart ? 0 : static_cast<std::size_t>(musicStart - offset);
-            checksum = mp3Checksum(bytes.subspan(skip), checksum);
+        if (const std::uint64_t sumTo = std::min(offset + *got, contentEnd);
+            layout.infoTag && sumTo > summedEnd) {
+            checksum = mp3Checksum(bytes.subspan(static_cast<std::size_t>(summedEnd - offset),
+                                                 static_cast<std::size_t>(sumTo - summedEnd)),
+                                   checksum);
+            summedEnd = sumTo;
         }
         offset += *got;
     }
     const std::uint64_t wholeEnd = layout.streamStart + walker.wholeFramesEnd();
     bool lost = walker.lostStep();
+    if (contentEnd < streamEnd && wholeEnd >= contentEnd) {
+        // Only zeros follow the last whole frame: the audio ends there, and the first new frame replaces
+        // them.
+        lost = false;
+        layout.zerosAfterAudio = streamEnd - wholeEnd;
+    }
     if (lost) {
         // Where the frames stop, an ID3v2 tag without footer may reach to the end (or to the tags after it).
         auto header = bytesAt(wholeEnd, id3v2HeaderLength);
@@ -336,14 +370,16 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
     }
     if (lost) {
         if (layout.infoTag) {
-            auto resumes = framesFollow(file.get(), wholeEnd + 1, streamEnd, name);
+            auto resumes = framesFollow(file.get(), wholeEnd + 1, walkEnd, name);
             if (!resumes) return resumes.error();
             return refused(*resumes ? "its audio breaks off inside, so its length could not be kept right"
                                     : "its audio is followed by data that is not MP3 audio, so its length "
                                       "could not be kept right");
         }
-        // Broken before: the new stream follows the end, as players already resynchronise.
-        layout.audioEnd = streamEnd;
+        // Broken before: the new stream follows the content, as players already resynchronise; zeros after it
+        // go with the first new frame.
+        layout.audioEnd = contentEnd;
+        layout.zerosAfterAudio = streamEnd - contentEnd;
     } else {
         layout.audioEnd = wholeEnd;
     }
@@ -361,12 +397,18 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
     auto tags = bytesAt(tagsStart, static_cast<std::size_t>(layout.fileLength - tagsStart));
     if (!tags) return tags.error();
     layout.trailingTags = std::move(*tags);
-    auto cutOff = bytesAt(layout.audioEnd, static_cast<std::size_t>(tagsStart - layout.audioEnd));
+    auto cutOff = bytesAt(layout.audioEnd,
+                          static_cast<std::size_t>(tagsStart - layout.zerosAfterAudio - layout.audioEnd));
     if (!cutOff) return cutOff.error();
     layout.cutOffFrame = std::move(*cutOff);
 
+    // The last frame's own zeros are in the checksum.
+    if (layout.audioEnd > summedEnd && layout.infoTag) {
+        const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(layout.audioEnd - summedEnd));
+        checksum = mp3Checksum(zeros, checksum);
+    }
     // A cut-off last frame is left out of the checksum too.
-    if (layout.audioEnd < walkEnd && layout.infoTag) {
+    if (layout.audioEnd < summedEnd && layout.infoTag) {
         checksum = 0;
         std::uint64_t at = musicStart;
         while (at < layout.audioEnd) {

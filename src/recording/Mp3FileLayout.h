@@ -23,6 +23,11 @@
 // bit rate, as its "Info" mark says. Otherwise (no such header, a silent one, counts that disagree, a varying
 // bit rate, which only a walk can average) reading walks every frame header of the file in blocks of a fixed
 // size.
+//
+// Zeros that end the file (a crash, a preallocated copy) are no audio: the audio ends where the frames
+// before them stop, found as the media reader finds the end of a file's content (MediaContentEnd.h: holes
+// passed over, zeros read once from the end), and nothing past the bound the media reader reads to is
+// read. A continuation writes from there (zerosAfterAudio), the zeros cut off.
 struct Mp3FileLayout {
     static Result<Mp3FileLayout> read(const std::string& path);
     // The layout from the header and the tail only: none where those are not true (read walks then).
@@ -56,6 +61,11 @@ struct Mp3FileLayout {
     // What lies between audioEnd and the tags: the part of a frame a recording cut short left; empty
     // without one.
     std::vector<std::uint8_t> cutOffFrame;
+    // The zeros from audioEnd to the file's end, as a crash or a preallocated copy leaves them: no audio, so
+    // a further stream replaces them. 0 without any; with them there is no cut-off frame and no tag.
+    std::uint64_t zerosAfterAudio = 0;
+    // How many of those zeros describes() and a backup look at: a continuation's first frame lands there.
+    static constexpr std::uint64_t zerosLookedAt = 4096;
     // The length a decoder gives, as the true header states it; none when the layout came from a walk.
     std::optional<double> statedSeconds;
 

@@ -5,27 +5,22 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 
-bool Mp3RecordingFile::isThere(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::create(const std::string& path) {
+    auto unlisted = UnlistedFile::create(path, privateFileMode);
+    if (!unlisted) return unlisted.error();
+    auto descriptor = unlisted->descriptor();
+    if (!descriptor) return descriptor.error();
+    auto file = AppendingFile::adopt(std::move(*descriptor), lastPathComponent(path));
+    if (!file) return file.error();
+    std::unique_ptr<Mp3RecordingFile> recording(new Mp3RecordingFile(std::move(*file), std::nullopt));
+    recording->unlisted_.emplace(std::move(*unlisted));
+    recording->wantedPath_ = path;
+    return recording;
 }
 
 Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::string& path,
                                                                  const Mp3FileLayout* known) {
-    if (!isThere(path)) {
-        auto unlisted = UnlistedFile::create(path, privateFileMode);
-        if (!unlisted) return unlisted.error();
-        auto descriptor = unlisted->descriptor();
-        if (!descriptor) return descriptor.error();
-        auto file = AppendingFile::adopt(std::move(*descriptor), lastPathComponent(path));
-        if (!file) return file.error();
-        std::unique_ptr<Mp3RecordingFile> recording(new Mp3RecordingFile(std::move(*file), std::nullopt));
-        recording->unlisted_.emplace(std::move(*unlisted));
-        recording->wantedPath_ = path;
-        return recording;
-    }
     auto file = AppendingFile::open(path);
     if (!file) return file.error();
     std::optional<Mp3FileLayout> layout;
@@ -40,8 +35,9 @@ Result<std::unique_ptr<Mp3RecordingFile>> Mp3RecordingFile::open(const std::stri
             layout = std::move(*read);
         }
         file->setTrailer(layout->trailingTags);
-        // A cut-off frame stays until the first new frame replaces it.
-        if (layout->audioEnd < file->end()) file->setEnd(layout->audioEnd, layout->cutOffFrame);
+        // A cut-off frame, and zeros after the audio, stay until the first new frame replaces them.
+        if (layout->audioEnd < file->end())
+            file->setEnd(layout->audioEnd, layout->cutOffFrame, layout->zerosAfterAudio);
     }
     std::unique_ptr<Mp3RecordingFile> recording(new Mp3RecordingFile(std::move(*file), std::move(layout)));
     recording->path_ = path;

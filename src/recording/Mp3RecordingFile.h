@@ -25,25 +25,27 @@
 // that writes no frame leaves the file as open found it, byte for byte, also when the disk is full: open
 // changes nothing, and the header is silenced only once the first frame has room.
 //
-// A file that is not there yet (a new recording) is written unlisted (UnlistedFile) until it holds
+// A new recording's file (create) is written unlisted (UnlistedFile) until it holds
 // fewestFramesNamed whole frames, and then takes its name, or the first free "stem_1.ext", ... beside it,
 // never replacing a file: no listing shows a recording that checkers and decoders reject for too few frames
 // (mp3val wants ten, FFmpeg refuses one), a kill before then leaves nothing named, and a new recording that
 // ends with fewer leaves nothing at all (wroteFrames() false).
 //
-// Protocol: open; append the encoder's bytes as they come; finish once. A failed append leaves the file as
-// it was before it (AppendingFile) and further appends write nothing; finish still puts right what can be
-// put right. One thread at a time.
+// Protocol: create or open; append the encoder's bytes as they come; finish once. A failed append leaves the
+// file as it was before it (AppendingFile) and further appends write nothing; finish still puts right what
+// can be put right. One thread at a time.
 class Mp3RecordingFile {
   public:
     static constexpr std::uint64_t fewestFramesNamed = 10;
 
-    // With known, a layout of the file read before (ContinuedFileBackup), the file is read again only
-    // when that no longer describes it.
+    // A new recording's file, to take the name path, or a free one beside it, once it has frames enough;
+    // whatever stands at path meanwhile is left as it is.
+    static Result<std::unique_ptr<Mp3RecordingFile>> create(const std::string& path);
+    // Continues the regular file at path: never one reached through a link, never one made there
+    // (AppendingFile). With known, a layout of the file read before (ContinuedFileBackup), the file is read
+    // again only when that no longer describes it.
     static Result<std::unique_ptr<Mp3RecordingFile>> open(const std::string& path,
                                                           const Mp3FileLayout* known = nullptr);
-    // Whether anything is at path (a link, even a dangling one, counts): open then continues it.
-    static bool isThere(const std::string& path);
 
     // Where the file is; none while a new recording's file has no name yet.
     const std::optional<std::string>& path() const { return path_; }

@@ -50,13 +50,19 @@ void PZAudioManager::saveRecording(const URL& temporaryFile) {
     const auto contents = readWholeFile(temporaryFile.path());
     if (!contents || !currentRecordedAudioFilename) return;
     const std::string folder = saveDirectoryURL().path();
-    (void)NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
+    if (auto made = NSFileManager::defaultManager().createDirectoryAtPath(folder, true); !made) {
+        consoleLog("The recording was not saved: " + made.error().localizedDescription);
+        return;
+    }
     const auto destination = safeJoin(folder, *currentRecordedAudioFilename);
     if (!destination) {
         consoleLog("Not a file name: " + *currentRecordedAudioFilename);
         return;
     }
-    (void)writeFileAtomically(*destination, *contents);
+    if (auto written = writeFileAtomically(*destination, *contents); !written) {
+        consoleLog("The recording was not saved: " + written.error().localizedDescription);
+        return;
+    }
     consoleLog("new audio file recorded to " + URL::fileURLWithPath(*destination).absoluteString());
 }
 

@@ -228,10 +228,14 @@ void RecordingVC::beginRecording() {
     timeLabel->text = clockAtZero;
     waveformView->reset();
     bindRecordingClient();
-    recordClient->setCurrentMp3File(fileToRecord);
-    // A continuation goes only into the file that was backed up, never into one put at its name since.
+    // A continuation goes only into the file that was backed up, never into one put at its name since; a
+    // new recording only into a file of its own.
     if (const auto continued = isContRecord ? viewModel->continuedFile() : std::nullopt)
         recordClient->continueFile(*continued);
+    else if (isContRecord)
+        recordClient->continueFileAt(fileToRecord);
+    else
+        recordClient->setCurrentMp3File(fileToRecord);
     std::weak_ptr<RecordingVC> weakSelf = weakAs<RecordingVC>();
     recordClient->startWhenOpen(
         [weakSelf](Result<void> started) {

@@ -11,7 +11,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ICloud.h"
-#include "recording/ProcessContinuations.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/SettingsKeys.h"
 
@@ -125,6 +124,7 @@ void RecordingViewModel::startSession(const std::string& path) {
     secondStart = isContRecord ? secondsBeforeVisit_ : 0;
     recordedBeforeTimer_ = 0;
     timerStartedAt_.reset();
+    stoppedTime_ = {};
     if (onFileNameChanged) onFileNameChanged(lastPathComponent(path));
     // A continued recording shows its length at once, not a zero clock until the first tick.
     if (isContRecord && onElapsedTimeChanged) onElapsedTimeChanged(clockText(secondStart));
@@ -135,6 +135,7 @@ void RecordingViewModel::startTimer() {
     ASSERT_MAIN_THREAD();
     stopTimer();
     timerStartedAt_ = RunLoop::main().now();
+    stoppedTime_.begin();
     scheduleTick();
 }
 
@@ -146,19 +147,16 @@ void RecordingViewModel::scheduleTick() {
     const double recorded = recordedSeconds();
     const double nextSecond = std::floor(recorded + wholeSecondSlack) + 1;
     nextTickAt_ = RunLoop::main().now() + (nextSecond - recorded);
-    continuationsSeen_ = processContinuations();
     elapsedTimer = NSTimer::scheduledTimerWithTimeInterval(nextSecond - recorded, weak_from_this(),
                                                            &RecordingViewModel::tickTimer, false);
 }
 
 void RecordingViewModel::leaveOutStoppedTime() {
-    if (!timerStartedAt_ || processContinuations() == continuationsSeen_) return;
-    continuationsSeen_ = processContinuations();
-    // The process stopped before the tick fell due (a tick is never more than a second away), so what
-    // passed after it is time in which nothing was captured. A main thread merely busy past a tick counts
-    // on, as capture went on meanwhile.
+    if (!timerStartedAt_) return;
+    // What passed after the tick fell due is time in which nothing was captured when the process was
+    // stopped (a tick is never more than a second away); StoppedTime tells that from a busy main thread.
     const double now = RunLoop::main().now();
-    if (now > nextTickAt_) *timerStartedAt_ += now - nextTickAt_;
+    recordedBeforeTimer_ -= stoppedTime_.settle(now > nextTickAt_ ? now - nextTickAt_ : 0);
 }
 
 void RecordingViewModel::tickTimer(NSTimer&) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Result.h"
 #include "recording/ContinuedFileBackup.h"
+#include "recording/StoppedTime.h"
 
 #include <cstdint>
 #include <functional>
@@ -76,7 +77,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // (Re)starts the clock where the recorded time stands, part-seconds included: it ticks at each whole
     // second of recorded time, so the time shown is the time recorded however often the clock stops. Like a
     // tick counter it does not count while the process is stopped (nothing is captured then): a tick that
-    // fell due meanwhile counts the time up to when it was due, not the time until the process went on.
+    // fell due meanwhile counts the time up to when it was due, not the time until the process went on,
+    // whether the continuation is counted before that tick runs or after it (StoppedTime).
     void startTimer();
     void stopTimer();
     // Seconds of the file at contFileName; not a number when there is none or its length cannot be read.
@@ -99,7 +101,8 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
 
   private:
     void tickTimer(NSTimer& timer);
-    // Moves the clock's start on by the time past the tick that fell due while the process was stopped.
+    // Takes off the recorded time what passed after a tick fell due while the process was stopped, at a
+    // tick or a pause (StoppedTime).
     void leaveOutStoppedTime();
     // Schedules the tick at the next whole second of recorded time.
     void scheduleTick();
@@ -113,7 +116,7 @@ class RecordingViewModel : public std::enable_shared_from_this<RecordingViewMode
     // Recorded while the clock ran before, and when it started running now.
     double recordedBeforeTimer_ = 0;
     std::optional<double> timerStartedAt_;
-    // When the next tick falls due, and how often the process had been continued (after a stop) then.
+    // When the next tick falls due.
     double nextTickAt_ = 0;
-    std::uint64_t continuationsSeen_ = 0;
+    StoppedTime stoppedTime_;
 };

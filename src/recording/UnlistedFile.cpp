@@ -1,6 +1,7 @@
 #include "recording/UnlistedFile.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/URL.h"
 #include "shared/DocumentsLayout.h"
 
@@ -76,6 +77,9 @@ Result<UnlistedFile> UnlistedFile::create(const std::string& path, mode_t mode) 
     const auto cannotOpen = [&name](int error) {
         return errorFromErrno("Cannot open " + name + " for writing", error);
     };
+    if (auto allowed = HeldDataFolder::checkWriteIn(folder); !allowed)
+        return Error{"Cannot open " + name + " for writing: " + allowed.error().localizedDescription,
+                     allowed.error().code};
     FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     // Naming it goes through /proc; without /proc it takes the hidden name instead.
     if (unnamed.isOpen() && ::access(descriptorPath(unnamed.get()).c_str(), F_OK) == 0)
@@ -125,6 +129,9 @@ bool UnlistedFile::linkAs(const std::string& path) {
 Result<std::string> UnlistedFile::giveName(const std::string& path) {
     const std::string name = lastPathComponent(path);
     const std::string folder = stringByDeletingLastPathComponent(path);
+    if (auto allowed = HeldDataFolder::checkWriteIn(folder); !allowed)
+        return Error{"Cannot name the new recording " + name + ": " + allowed.error().localizedDescription,
+                     allowed.error().code};
     std::optional<std::string> candidate = path;
     for (int attempt = 0; attempt < namingAttempts && candidate; ++attempt) {
         if (linkAs(*candidate)) return *candidate;

@@ -74,8 +74,8 @@ void VQMp3RecordingClient::startWhenOpen(std::function<void(Result<void>)> start
         started(standing);
         return;
     }
-    if (!Mp3RecordingFile::isThere(path)) {
-        started(beginSegment(CaptureStart::startRecording, path, Mp3RecordingFile::open(path)));
+    if (!continuesFile_ && !visitFile_) {
+        started(beginSegment(CaptureStart::startRecording, path, openSegmentFile(path)));
         return;
     }
     startPending_ = true;
@@ -145,7 +145,13 @@ Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart) {
     if (encodeOperation_ && !encodeOperation_->isFinished()) finishEncodeOperation();
     const std::string path = currentMp3File_.value_or(pathNamedAfterNow());
     if (auto standing = visitFileStandsAt(path); !standing) return standing;
-    return beginSegment(captureStart, path, Mp3RecordingFile::open(path));
+    return beginSegment(captureStart, path, openSegmentFile(path));
+}
+
+Result<std::unique_ptr<Mp3RecordingFile>>
+VQMp3RecordingClient::openSegmentFile(const std::string& path, const Mp3FileLayout* known) const {
+    if (continuesFile_ || visitFile_) return Mp3RecordingFile::open(path, known);
+    return Mp3RecordingFile::create(path);
 }
 
 Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart, const std::string& path,
@@ -154,7 +160,12 @@ Result<void> VQMp3RecordingClient::beginSegment(CaptureStart captureStart, const
     encodeOperation_.reset();
     lastError_.reset();
     // The file and the encoder first: a failure leaves the input closed and the file as it was.
-    if (!file) return file.error();
+    if (!file) {
+        // What stands at the path now (a link, another file, nothing) is not the visit's: say what became of
+        // it.
+        if (auto standing = visitFileStandsAt(path); !standing) return standing;
+        return file.error();
+    }
     if (auto standing = visitFileStandsAt(path, (*file)->descriptor()); !standing) return standing;
     if (!visitFile_ && (*file)->path()) {
         if (auto identified = (*file)->identify()) visitFile_ = std::move(*identified);

@@ -28,8 +28,10 @@
 //
 // A file that is there is walked before a segment can continue it, which takes a while for a long one:
 // startWhenOpen walks it on a global queue and starts capture on the main thread once it is done. A file
-// that is not there yet (a new recording) is written unlisted until it has frames enough, and then takes its
-// name (Mp3RecordingFile); currentMp3File follows the name it took.
+// of a new recording is written unlisted until it has frames enough, and then takes its name, or a free one
+// beside it (Mp3RecordingFile); currentMp3File follows the name it took. A segment writes only into the
+// visit's own file: the one it continues, or the one its new recording made; a new recording paused before
+// it made one starts its own again, and leaves whatever another program put at the name alone.
 //
 // Every method runs on the main thread.
 class VQMp3RecordingClient {
@@ -42,17 +44,26 @@ class VQMp3RecordingClient {
     VQMp3RecordingClient(const VQMp3RecordingClient&) = delete;
     VQMp3RecordingClient& operator=(const VQMp3RecordingClient&) = delete;
 
-    // Begins a visit with this file: every further segment goes into the file its first segment made or
-    // continued, and into no other that takes its name meanwhile.
+    // Begins a visit that records a new file, to be named path (or a free name beside it): every segment
+    // goes into the file the visit's first frames made, and into no other, whatever stands at path.
     void setCurrentMp3File(std::optional<std::string> path) {
         currentMp3File_ = std::move(path);
         visitFile_.reset();
+        continuesFile_ = false;
     }
     // Begins a visit that continues this file, as it was known before the visit began: the segments go into
     // it, and into no other file put at its name since.
     void continueFile(const IdentifiedFile& file) {
         currentMp3File_ = file.path();
         visitFile_ = file;
+        continuesFile_ = true;
+    }
+    // Begins a visit that continues the file at path as the first segment finds it there (one that could
+    // not be known before); nothing is made there when nothing is.
+    void continueFileAt(std::string path) {
+        currentMp3File_ = std::move(path);
+        visitFile_.reset();
+        continuesFile_ = true;
     }
     const std::optional<std::string>& currentMp3File() const { return currentMp3File_; }
 
@@ -95,6 +106,9 @@ class VQMp3RecordingClient {
     // Gives the recorder the chunk array and the report of an ended input, before it holds any queue.
     void attachRecorder();
     Result<void> beginSegment(CaptureStart captureStart);
+    // The visit's file at path, opened for a segment: continued when the visit has one, else made anew.
+    Result<std::unique_ptr<Mp3RecordingFile>> openSegmentFile(const std::string& path,
+                                                              const Mp3FileLayout* known = nullptr) const;
     // Begins the segment on a file opened for it (on any thread) from the path it was opened at.
     Result<void> beginSegment(CaptureStart captureStart, const std::string& path,
                               Result<std::unique_ptr<Mp3RecordingFile>> file);
@@ -114,6 +128,8 @@ class VQMp3RecordingClient {
     NSOperationQueue opetaionQueue_;
     std::optional<std::string> currentMp3File_;
     std::optional<IdentifiedFile> visitFile_;
+    // The visit continues a file that was there before it.
+    bool continuesFile_ = false;
     std::optional<Error> lastError_;
     // Counts the starts, pauses and stops, so a walk that finishes after one of them knows it is stale.
     std::uint64_t startGeneration_ = 0;

@@ -1,5 +1,6 @@
 #include "shared/CloudUtility.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -95,7 +96,10 @@ std::string CloudUtility::createDirectoryWithFolderName(const std::string& name)
     // The name is the user's; it must not lead out of the documents folder.
     auto path = safeJoin(documentDirectory(), name);
     if (!path) return "";
-    (void)NSFileManager::defaultManager().createDirectoryAtPath(*path, true);
+    if (auto made = NSFileManager::defaultManager().createDirectoryAtPath(*path, true); !made) {
+        consoleLog(made.error().localizedDescription);
+        return "";
+    }
     return *path;
 }
 

@@ -2,12 +2,13 @@
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/Shared.h"
 
 namespace {
 
-const std::string iCloudFolderName = "ICloud";
-const std::string deletedFolderName = "Deleted";
-const std::string finderMetadataName = ".DS_Store";
+constexpr char iCloudFolderName[] = "ICloud";
+constexpr char deletedFolderName[] = "Deleted";
+constexpr char finderMetadataName[] = ".DS_Store";
 // Enough for any folder a person fills by hand; a folder past it is refused rather than searched on.
 constexpr int highestNumberTried = 10000;
 
@@ -22,21 +23,21 @@ bool isTaken(const std::string& path) {
 } // namespace
 
 const std::string& documentsPath() {
-    static const std::string path = [] {
+    static const Shared<std::string> path([] {
         auto urls = NSFileManager::defaultManager().URLsForDirectory(SearchPathDirectory::documentDirectory);
         return urls.empty() ? std::string() : urls.front().path();
-    }();
-    return path;
+    }());
+    return *path;
 }
 
 const std::string& iCloudFolderPath() {
-    static const std::string path = documentsSubfolder(iCloudFolderName);
-    return path;
+    static const Shared<std::string> path(documentsSubfolder(iCloudFolderName));
+    return *path;
 }
 
 const std::string& deletedFolderPath() {
-    static const std::string path = documentsSubfolder(deletedFolderName);
-    return path;
+    static const Shared<std::string> path(documentsSubfolder(deletedFolderName));
+    return *path;
 }
 
 bool isListedInDocuments(const std::string& nameWithExtension) {

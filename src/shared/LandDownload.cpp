@@ -1,13 +1,12 @@
 #include "shared/LandDownload.h"
 
 #include "platform/foundation/ApplicationHome.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/foundation/URL.h"
 #include "shared/AppServices.h"
 #include "shared/DocumentsLayout.h"
@@ -15,11 +14,9 @@
 
 #include <cerrno>
 
-const std::string DownloadDidLandNotification = "QuorvaneDownloadDidLand";
-
 namespace {
 
-const std::string fallbackStem = "Download";
+constexpr std::string_view fallbackStem = "Download";
 // Another writer may take the free name between the look and the move; it is looked for again this often.
 constexpr int freeNameAttempts = 5;
 
@@ -44,6 +41,14 @@ std::string withoutControlCharacters(std::string_view name) {
         if (!isC0OrDelete(static_cast<unsigned char>(name[index]))) kept += name[index];
     }
     return kept;
+}
+
+// A "/" in a server's name is a letter there and a folder separator here: it lands as U+FF0F "／".
+std::string withSlashesAsLetters(std::string_view name) {
+    std::string landed;
+    for (const char character : name)
+        landed += character == '/' ? std::string_view("\xEF\xBC\x8F") : std::string_view(&character, 1);
+    return landed;
 }
 
 Result<std::string> moveUnderName(const std::string& staged, const std::string& folder,
@@ -80,19 +85,19 @@ void copyToICloud(const std::string& landed, ICloudCopy copy) {
 
 // A hidden place in folder for a file on its way in: a name removeUnfinishedDownloads knows.
 std::string stagingPath(const std::string& folder) {
-    return folder + "/" + std::string(DownloadFile::namePrefix) + NSUUID().UUIDString();
+    return folder + "/" + transientFileName(TransientRoad::download);
 }
 
 } // namespace
 
 std::string visibleFileName(std::string_view serverName) {
-    std::string name = withoutControlCharacters(serverName);
+    std::string name = withSlashesAsLetters(withoutControlCharacters(serverName));
     // Nothing but dots names no file: it stays "" for safeJoin to refuse.
     if (name.find_first_not_of('.') == std::string::npos) return {};
     name.erase(0, name.find_first_not_of('.'));
     if (isListedInDocuments(name)) return name;
     const std::string extension = pathExtension(name);
-    return extension.empty() ? fallbackStem : fallbackStem + "." + extension;
+    return std::string(fallbackStem) + (extension.empty() ? "" : "." + extension);
 }
 
 std::optional<std::string> landingPath(const std::string& folder, std::string_view serverName) {
@@ -136,12 +141,15 @@ Result<std::string> landDownload(const std::string& temporaryPath, const std::st
 
 Result<std::string> landDownloadedData(const Data& bytes, const std::string& folder, const std::string& name,
                                        LandingRules rules) {
-    const std::string staged = stagingPath(folder);
-    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // Said of the file being saved: the staging name and the folders it lies in mean nothing to a user.
-    if (auto written = writeFileAtomically(staged, contents); !written)
+    // Written as every download is, so a kill leaves no name of its own behind. Said of the file being
+    // saved: the staging name and the folders it lies in mean nothing to a user.
+    auto file = DownloadFile::create(folder);
+    if (!file) return errorFromErrno("Cannot save " + name, file.error().code);
+    if (auto written = file->append(bytes.data(), bytes.size()); !written)
         return errorFromErrno("Cannot save " + name, written.error().code);
-    return landDownload(staged, folder, name, DeclaredSize::of(bytes.size()), rules);
+    auto staged = file->keep();
+    if (!staged) return errorFromErrno("Cannot save " + name, staged.error().code);
+    return landDownload(*staged, folder, name, DeclaredSize::of(bytes.size()), rules);
 }
 
 std::size_t removeDownloadsLeftInDataFolder() {

@@ -46,20 +46,22 @@ struct LandingRules {
     ICloudCopy iCloudCopy = ICloudCopy::none;
 };
 
-// The name a file or folder called serverName lands under: control characters (C0, DEL and C1) are
-// dropped, then leading dots, so the entry is neither hidden nor unprintable; a name the documents folder
-// never lists ("Deleted", "ICloud" and the like) becomes "Download" with the name's extension, so no
-// download lands in the trash or the iCloud mirror. A name left empty or made only of dots gives "", and
-// a name holding "/" stays as it is, for safeJoin to refuse.
+// The name a file or folder called serverName lands under, on every road: control characters (C0, DEL
+// and C1) are dropped, each "/" (a letter in a server's name, a separator here) becomes U+FF0F "／", then
+// leading dots go, so the entry is neither hidden, unprintable nor in another folder; a name the documents
+// folder never lists ("Deleted", "ICloud" and the like) becomes "Download" with the name's extension, so no
+// download lands in the trash or the iCloud mirror. A name left empty or made only of dots gives "", for
+// safeJoin to refuse.
 std::string visibleFileName(std::string_view serverName);
 
 // Where an entry called serverName lands in folder: safeJoin of visibleFileName. Every road joins the
-// files and the folders it downloads through it. None for a name safeJoin refuses.
+// files and the folders it downloads through it, and asks it before a download whether the name can land.
+// None for a name safeJoin refuses.
 std::optional<std::string> landingPath(const std::string& folder, std::string_view serverName);
 
 // Posted on the landing thread once a download has landed; userInfo "path": the path it got. The library
 // shows the new file, the device says so.
-extern const std::string DownloadDidLandNotification;
+inline constexpr char DownloadDidLandNotification[] = "QuorvaneDownloadDidLand";
 
 // Puts a finished download (a temporary file anywhere) into folder under visibleFileName(name), never
 // replacing a file: first into the folder under a hidden name (a copy when the temporary file lies on

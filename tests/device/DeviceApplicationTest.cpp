@@ -51,7 +51,7 @@ class DeviceApplicationTest : public DataFolderTest {
         resetAppServices();
     }
     static std::string run(const std::string& script) {
-        std::istringstream input(script);
+        auto input = std::make_shared<std::istringstream>(script);
         std::ostringstream output;
         Device device(input, output);
         device.setEchoCommands(true);

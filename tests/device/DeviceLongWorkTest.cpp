@@ -115,7 +115,8 @@ class DeviceLongWorkTest : public DeviceTest {
     }
     // The device with the person at its terminal, echoing each line: what it printed.
     static std::string typedBy(Typist& person) {
-        Device device(person.input(), person.output());
+        // The person outlives the run: the reader is handed the input unowned.
+        Device device(std::shared_ptr<std::istream>(&person.input(), [](std::istream*) {}), person.output());
         device.setEchoCommands(true);
         device.setReadsAhead(true);
         device.run();

@@ -1,6 +1,7 @@
 #include "device/DeviceOptions.h"
 #include "device/DataFolder.h"
 #include "support/TemporaryFolder.h"
+#include "support/UnprivilegedUser.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -313,9 +314,13 @@ TEST(DeviceDataFolderTest, AFolderOrEntryAnotherUserCouldChangeIsRefusedBeforeAn
         EXPECT_NE(line.find(needsRoot ? "owner nobody" : "owner "), std::string::npos) << name << "\n"
                                                                                        << line;
         EXPECT_NE(line.find("mode 0"), std::string::npos) << name << ": names the mode\n" << line;
-        EXPECT_NE(line.find(needsRoot ? "chown" : "chmod go-w"), std::string::npos)
-            << name << ": says what to do\n"
-            << line;
+        // To root another user's folder is theirs to start it in, not root's to take; a link of theirs is
+        // replaced (or given back) whoever runs.
+        const char* advice = breakage == Breakage::anotherUsersLink ? "chown -h"
+                             : needsRoot                            ? "start it as that user"
+                                                                    : "chmod go-w";
+        EXPECT_NE(line.find(advice), std::string::npos) << name << ": says what to do\n" << line;
+        EXPECT_EQ(line.find("give it to root"), std::string::npos) << name << "\n" << line;
         EXPECT_EQ(standing(folder.path()), before) << name << ": nothing made, written or removed";
         ++ran;
     }
@@ -374,6 +379,81 @@ TEST(DeviceDataFolderTest, RemovingTheLockFileUndoesNoHoldAndAnotherProgramsLock
         << "it may be any program: " << line;
     ::flock(other.get(), LOCK_UN);
     EXPECT_TRUE(prepareDataFolder(home)) << "free again";
+}
+
+// Root with another user's HOME makes nothing of root's in that user's home: the standard data folder's
+// missing folders, its own included, are made only inside folders the running user owns, else the start is
+// refused naming the folder, with nothing made. A folder named by --home is made where it was asked for.
+TEST(DeviceDataFolderTest, AStandardFolderIsMadeOnlyInsideFoldersTheRunningUserOwns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const struct {
+        std::vector<std::string> present; // the user's, below their home
+        std::string refused;              // the first folder that would be made inside theirs
+    } cases[] = {
+        {{}, "anna/.local"},
+        {{".local"}, "anna/.local/share"},
+        {{".local", ".local/share"}, "anna/.local/share/quorvane"},
+    };
+    for (const auto& test : cases) {
+        TemporaryFolder folder;
+        const std::string home = folder.file("anna");
+        fs::create_directory(home);
+        for (const auto& present : test.present)
+            fs::create_directory(home + "/" + present);
+        for (const auto& entry : fs::recursive_directory_iterator(home))
+            ASSERT_EQ(::chown(entry.path().c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(home.c_str(), nobody, nobody), 0);
+        const auto before = standing(folder.path());
+        const std::string path = home + "/.local/share/quorvane";
+        const auto held = prepareDataFolder(path, DataFolderOrigin::standard);
+        ASSERT_FALSE(held) << test.refused;
+        const std::string line = held.error().localizedDescription;
+        const std::string refused = folder.file(test.refused);
+        EXPECT_NE(line.find("cannot create the data folder " + path + ": " + refused +
+                            " would be made inside " + fs::path(refused).parent_path().string() +
+                            ", which belongs to another user (owner nobody); start it as that user"),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(standing(folder.path()), before) << test.refused << ": nothing made";
+
+        fs::remove_all(home + "/.local");
+        EXPECT_TRUE(prepareDataFolder(path, DataFolderOrigin::named)) << "asked for by --home";
+    }
+    TemporaryFolder folder;
+    EXPECT_TRUE(prepareDataFolder(folder.file("root/.local/share/quorvane"), DataFolderOrigin::standard))
+        << "inside root's own folders";
+}
+
+// Run as a user who owns neither the folder nor its parent, the refusal gives no root's advice; a folder
+// that could not be made is the one named, not the last of the path.
+TEST(DeviceDataFolderTest, AUsersRefusalAndFailureNameTheFolderThatCouldNotBeMade) {
+    RUN_AS_UNPRIVILEGED_USER();
+    TemporaryFolder folder;
+    // The user's temporary folders lie in one of their own; the folder that holds that one is not theirs.
+    const fs::path own = fs::path(folder.path()).parent_path();
+    const fs::path notOwn = own.parent_path();
+    struct stat status {};
+    ASSERT_EQ(::stat(notOwn.c_str(), &status), 0) << notOwn;
+    ASSERT_NE(status.st_uid, ::geteuid()) << notOwn << " belongs to the user running";
+    const std::string beside = (notOwn / (fs::path(folder.path()).filename().string() + "-beside")).string();
+    const auto refused = prepareDataFolder(beside + "/.local/share/quorvane", DataFolderOrigin::standard);
+    ASSERT_FALSE(refused);
+    const std::string line = refused.error().localizedDescription;
+    EXPECT_NE(line.find(beside + " would be made inside " + notOwn.string()), std::string::npos) << line;
+    EXPECT_EQ(line.find("start it as that user"), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(beside));
+
+    fs::create_directory(folder.file("closed"));
+    fs::permissions(folder.file("closed"), fs::perms::owner_read | fs::perms::owner_exec);
+    for (const auto origin : {DataFolderOrigin::named, DataFolderOrigin::standard}) {
+        const auto failed = prepareDataFolder(folder.file("closed/.local/share/quorvane"), origin);
+        ASSERT_FALSE(failed);
+        EXPECT_NE(failed.error().localizedDescription.find("cannot create " + folder.file("closed/.local") +
+                                                           ": Permission denied"),
+                  std::string::npos)
+            << failed.error().localizedDescription;
+    }
+    fs::permissions(folder.file("closed"), fs::perms::owner_all);
 }
 
 } // namespace shared_machine

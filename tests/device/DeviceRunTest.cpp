@@ -97,7 +97,7 @@ TEST_F(DeviceRunTest, ShownTextsErrorsAndEchoedLinesCannotSteerTheTerminal) {
 }
 
 TEST_F(DeviceRunTest, EveryCommandIsNamedInTheHelp) {
-    std::istringstream input;
+    auto input = std::make_shared<std::istringstream>();
     std::ostringstream output;
     Device device(input, output);
     std::istringstream commands(device.interpreter().helpText());
@@ -155,12 +155,12 @@ class HeldOpenInput : public std::streambuf {
 // The reader, still blocked on the terminal when the run ends, ends later (its input ends while the process
 // still runs): it must need no join, or ThreadSanitizer calls it a leaked thread as the process exits.
 TEST_F(DeviceRunTest, AReaderLeftBlockedAfterQuitNeedsNoJoinWhenItsInputEndsLater) {
-    // Kept for the process's life: the reader may still read them after the test.
+    // The keys are kept for the process's life: the reader may still read them after the test. The stream is
+    // the reader's own.
     static auto* keys = new HeldOpenInput;
-    static auto* input = new std::istream(keys);
     std::ostringstream output;
     {
-        Device device(*input, output);
+        Device device(std::make_shared<std::istream>(keys), output);
         device.setReadsAhead(true);
         EXPECT_EQ(device.run(), 0);
     }

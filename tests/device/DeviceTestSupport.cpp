@@ -20,7 +20,7 @@ void DeviceTest::TearDown() {
 
 namespace {
 std::string runDevice(const std::string& lines, bool echo, bool typed) {
-    std::istringstream input(lines);
+    auto input = std::make_shared<std::istringstream>(lines);
     std::ostringstream output;
     Device device(input, output);
     device.setEchoCommands(echo);

@@ -94,21 +94,21 @@ TEST_F(DeviceTouchTest, QuitAtAQuestionEndsTheDevice) {
 }
 
 TEST_F(DeviceTouchTest, TheFirstRefusedStepIsNamed) {
-    std::istringstream input("tap home.recordButton\nmaybe\ny\ntap nowhere\nquit\n");
+    auto input = std::make_shared<std::istringstream>("tap home.recordButton\nmaybe\ny\ntap nowhere\nquit\n");
     std::ostringstream output;
     Device device(input, output);
     device.run();
     ASSERT_TRUE(device.firstRefusedStep()) << output.str();
     EXPECT_EQ(*device.firstRefusedStep(), "line 2: maybe");
 
-    std::istringstream clean("screen\nquit\n");
+    auto clean = std::make_shared<std::istringstream>("screen\nquit\n");
     Device again(clean, output);
     again.run();
     EXPECT_FALSE(again.firstRefusedStep());
 }
 
 TEST_F(DeviceTouchTest, AScriptEndsAtItsFirstRefusedStep) {
-    std::istringstream input("screen\ntap nowhere\ntap home.recordButton\nquit\n");
+    auto input = std::make_shared<std::istringstream>("screen\ntap nowhere\ntap home.recordButton\nquit\n");
     std::ostringstream output;
     Device device(input, output);
     device.setEchoCommands(true);
@@ -387,7 +387,7 @@ TEST_F(DeviceTest, TypingIsEchoedAndNamedInClearOnlyWhereItIsShown) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         show(std::make_shared<StartScreen>());
-        std::istringstream input("tap start.signIn\n" + test.lines + "\nquit\n");
+        auto input = std::make_shared<std::istringstream>("tap start.signIn\n" + test.lines + "\nquit\n");
         std::ostringstream output;
         Device device(input, output);
         device.setEchoCommands(true);
@@ -418,7 +418,7 @@ class DeviceSecureEchoTest : public DeviceTest {
 
 // The echo, and a refused step's name, hide what the field hides: as many stars as the field then shows.
 TEST_F(DeviceSecureEchoTest, WhatIsTypedIntoAFieldShownAsStarsIsEchoedAsStars) {
-    std::istringstream input(
+    auto input = std::make_shared<std::istringstream>(
         "type form.user anna\ntype form.password \"s3cret word\"\ntype form.password hidden "
         "too\nquit\n");
     std::ostringstream output;

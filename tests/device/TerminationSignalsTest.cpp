@@ -29,7 +29,16 @@ const std::vector<SignalCase> cases = {
     {"a Ctrl-C after a hang-up", SIGHUP, SIGINT, secondInterruptAfter + 0.1, true},
 };
 
-// In a child process: the signals as the case sends them, then an ordinary end.
+// The signal received, once its handler has run (10 s at most).
+[[noreturn]] void exitWithSignalReceived() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!receivedTerminationSignal() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::_Exit(receivedTerminationSignal().value_or(0));
+}
+
+// In a child process: the signals as the case sends them, then an ordinary end whose status is the signal
+// received first.
 [[noreturn]] void receive(const SignalCase& sent) {
     watchTerminationSignals([](int) {});
     const auto firstSent = std::chrono::steady_clock::now();
@@ -39,10 +48,10 @@ const std::vector<SignalCase> cases = {
     // this run ends as the case would, unchecked, rather than fail by chance.
     if (sent.secondsBetween < secondInterruptAfter &&
         std::chrono::steady_clock::now() - firstSent >= std::chrono::duration<double>(secondInterruptAfter))
-        std::_Exit(0);
+        exitWithSignalReceived();
     ::kill(::getpid(), sent.second);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::_Exit(0);
+    exitWithSignalReceived();
 }
 
 TEST(TerminationSignalsTest, SignalsThatComeTogetherAreOneRequestAndOnlyALaterCtrlCEndsAtOnce) {
@@ -52,7 +61,7 @@ TEST(TerminationSignalsTest, SignalsThatComeTogetherAreOneRequestAndOnlyALaterCt
         if (sent.endsAtOnce) {
             EXPECT_EXIT(receive(sent), testing::KilledBySignal(sent.second), "");
         } else {
-            EXPECT_EXIT(receive(sent), testing::ExitedWithCode(0), "");
+            EXPECT_EXIT(receive(sent), testing::ExitedWithCode(sent.first), "") << "the first is received";
         }
     }
 }

@@ -154,6 +154,7 @@ TEST_F(PasscodeTest, ANewPasscodeTheKeychainRefusesIsSaidAndProtectionStaysOff) 
     EXPECT_EQ(settings->heard, std::vector<bool>{false});
     EXPECT_FALSE(lockScreen());
     EXPECT_EQ(protectionSetting(), "(none)");
+    EXPECT_FALSE(coordinator->isPasscodeCorrect("2468")) << "not even in memory for the rest of the run";
 }
 
 TEST_F(PasscodeTest, SetUpAsksTwiceStoresAHashAndTurnsProtectionOn) {

@@ -67,13 +67,6 @@ std::string movedAsideFrom(const std::string& path) {
     return found.size() == 1 ? found.front() : "(" + std::to_string(found.size()) + " files moved aside)";
 }
 
-std::optional<std::string> storedPasscodeRecord(const std::string& keychainPath) {
-    if (fs::symlink_status(keychainPath).type() != fs::file_type::regular) return std::nullopt;
-    const auto items = nlohmann::json::parse(readTextFile(keychainPath), nullptr, false);
-    if (!items.is_object() || !items.contains("PasscodeKey")) return std::nullopt;
-    return items["PasscodeKey"].get<std::string>();
-}
-
 // The lock's stored state (the keychain and the settings file), each broken one way while the other is
 // sound: the next start shows the lock, saying why when a file cannot be read, except that a missing
 // settings file means protection off; nothing written turns protection off; and with the file put back

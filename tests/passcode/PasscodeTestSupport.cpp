@@ -6,6 +6,17 @@
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIApplication.h"
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+std::optional<std::string> storedPasscodeRecord(const std::string& keychainPath) {
+    namespace fs = std::filesystem;
+    if (fs::symlink_status(keychainPath).type() != fs::file_type::regular) return std::nullopt;
+    const auto items = nlohmann::json::parse(readTextFile(keychainPath), nullptr, false);
+    if (!items.is_object() || !items.contains("PasscodeKey")) return std::nullopt;
+    return items["PasscodeKey"].get<std::string>();
+}
+
 void PasscodeTest::SetUp() {
     DataFolderTest::SetUp();
     driver = std::make_unique<ScreenDriver>();

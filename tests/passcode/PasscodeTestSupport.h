@@ -7,7 +7,12 @@
 #include "support/ScreenDriver.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+
+// The passcode record in the keychain file at that path as it stands on disk; none when the file is not a
+// regular one or holds none.
+std::optional<std::string> storedPasscodeRecord(const std::string& keychainPath);
 
 // A fresh passcode coordinator on a manual clock, over a main window with a plain screen, driven through
 // the device's touches (which reach the lock window, the front one, while it is shown).

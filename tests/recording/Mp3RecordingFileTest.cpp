@@ -21,9 +21,11 @@ class Mp3RecordingFileTest : public DataFolderTest {
     static Data encodedSecond(const Mp3RecordingFile& file) { return continuationBytes(file); }
 
     // Appends the bytes in pieces that end inside frames, and leaves the file as a
-    // kill would: no finish.
+    // kill would: no finish. With nothing at path, a new recording's file is made there, as a first visit
+    // makes it (continuing never makes a file).
     static void appendAndDie(const std::string& path) {
-        auto file = Mp3RecordingFile::open(path);
+        const bool fresh = !std::filesystem::exists(path);
+        auto file = fresh ? Mp3RecordingFile::create(path) : Mp3RecordingFile::open(path);
         ASSERT_TRUE(file) << file.error().localizedDescription;
         const Data bytes = encodedSecond(**file);
         // Inside the last frames.
@@ -32,6 +34,10 @@ class Mp3RecordingFileTest : public DataFolderTest {
             const auto end = std::min(upTo, at + 333);
             ASSERT_TRUE((*file)->append(Data(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                                              bytes.begin() + static_cast<std::ptrdiff_t>(end))));
+        }
+        if (fresh) {
+            ASSERT_TRUE((*file)->path()) << "named once it has frames enough";
+            ASSERT_EQ(*(*file)->path(), path);
         }
     }
 
@@ -265,7 +271,7 @@ TEST_F(Mp3RecordingFileTest, ANewRecordingTakesItsNameAtItsTenthFrameWithoutRepl
     for (const auto& item : {Case{"free.mp3", false, "free.mp3"}, Case{"taken.mp3", true, "taken_1.mp3"}}) {
         SCOPED_TRACE(item.name);
         const std::string path = documents() + "/" + item.name;
-        auto file = Mp3RecordingFile::open(path);
+        auto file = Mp3RecordingFile::create(path);
         ASSERT_TRUE(file) << file.error().localizedDescription;
         EXPECT_FALSE((*file)->path());
         EXPECT_EQ(filesIn(documents()), 0u) << "nothing listed before the first frame";
@@ -297,7 +303,7 @@ TEST_F(Mp3RecordingFileTest, ANewRecordingOfTooFewFramesLeavesNothing) {
     for (const std::size_t frames : {0, 1, 9}) {
         SCOPED_TRACE(std::to_string(frames) + " frames");
         {
-            auto file = Mp3RecordingFile::open(documents() + "/nothing.mp3");
+            auto file = Mp3RecordingFile::create(documents() + "/nothing.mp3");
             ASSERT_TRUE(file);
             const Data bytes = encodedSecond(**file);
             ASSERT_TRUE((*file)->append(Data(

@@ -130,19 +130,29 @@ TEST_F(RecordingScreenConcurrencyTest, SavingWithICloudSyncPutsACopyIntoTheIClou
     EXPECT_NE(topScreen(), recording);
 }
 
-TEST_F(RecordingScreenConcurrencyTest, TheStoreReviewIsAskedForAtTheThirdTenthTwentyFifthAndFiftiethSave) {
-    for (std::int64_t before : {1, 2, 3, 8, 9, 10, 23, 24, 49, 50}) {
-        NSUserDefaults::standardUserDefaults().setInteger(before, SettingsKey::recordingCount);
-        const int requestsBefore = linesContaining(console, "Store review requested");
-        open();
-        record(0.5);
-        ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
-        const bool asked = linesContaining(console, "Store review requested") > requestsBefore;
-        EXPECT_EQ(asked, before == 2 || before == 9 || before == 24 || before == 49)
-            << "save number " << before + 1;
-        EXPECT_EQ(recordingCount(), before + 1);
-    }
+// The saves around each of the third, tenth, twenty-fifth and fiftieth: each a test of its own, as each
+// records and saves once (slow under ThreadSanitizer), so that each has the whole limit of one.
+class RecordingScreenStoreReviewConcurrencyTest : public RecordingScreenTest,
+                                                  public testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(RecordingScreenStoreReviewConcurrencyTest,
+       TheStoreReviewIsAskedForAtTheThirdTenthTwentyFifthAndFiftiethSave) {
+    const std::int64_t before = GetParam();
+    NSUserDefaults::standardUserDefaults().setInteger(before, SettingsKey::recordingCount);
+    open();
+    record(0.5);
+    ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
+    const bool asked = linesContaining(console, "Store review requested") > 0;
+    EXPECT_EQ(asked, before == 2 || before == 9 || before == 24 || before == 49)
+        << "save number " << before + 1;
+    EXPECT_EQ(recordingCount(), before + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(AroundEachAsking, RecordingScreenStoreReviewConcurrencyTest,
+                         testing::Values(1, 2, 3, 8, 9, 10, 23, 24, 49, 50),
+                         [](const testing::TestParamInfo<std::int64_t>& info) {
+                             return "Save" + std::to_string(info.param + 1);
+                         });
 
 TEST_F(RecordingScreenConcurrencyTest, BackPausesAndOffersSaveCancelOrDismiss) {
     open();
@@ -477,10 +487,12 @@ TEST_F(RecordingScreenConcurrencyTest, LeavingBeforeAContinuationBeganLeavesItsF
     EXPECT_EQ(fileBytes(path), earlier);
 }
 
-// Ten short stretches of 0.35 s: the clock shows the 3.5 s recorded, not the whole seconds of each stretch.
+// Four short stretches of 0.35 s: the clock shows the 1.4 s recorded, not the 0 whole seconds of each
+// stretch. (Every resume starts a stream of its own, slow under ThreadSanitizer; the view model's test
+// takes ten stretches on the manual clock alone.)
 TEST_F(RecordingScreenConcurrencyTest, TheClockShowsTheTimeRecordedAcrossShortPauses) {
     open();
-    for (int stretch = 0; stretch < 10; ++stretch) {
+    for (int stretch = 0; stretch < 4; ++stretch) {
         if (stretch > 0) {
             ASSERT_TRUE(tapResuming());
         }
@@ -488,9 +500,9 @@ TEST_F(RecordingScreenConcurrencyTest, TheClockShowsTheTimeRecordedAcrossShortPa
         ASSERT_TRUE(tapEndingCapture("recording.recordButton"));
         time.advance(1);
     }
-    EXPECT_EQ(text("recording.timeLabel"), "00:00:03");
+    EXPECT_EQ(text("recording.timeLabel"), "00:00:01");
     ASSERT_TRUE(tapEndingCapture("recording.stopButton"));
-    EXPECT_EQ(tone.framesHandedOut(), 56000u);
+    EXPECT_EQ(tone.framesHandedOut(), 4u * 5600u);
 }
 
 TEST_F(RecordingScreenConcurrencyTest, AnInterruptionPausesCaptureAndTheMeterWhileTheScreenGoesOn) {

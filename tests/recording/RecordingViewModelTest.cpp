@@ -89,30 +89,61 @@ TEST_F(RecordingViewModelTest, ShortStretchesAddUpToTheTimeRecorded) {
     EXPECT_EQ(clockTexts, (std::vector<std::string>{"00:00:01", "00:00:02", "00:00:03"}));
 }
 
-// Stopped for 6 s (Ctrl-Z, then fg) 2.5 s into a recording, when nothing is captured: the tick that fell due
-// meanwhile counts up to when it was due. A main thread busy as long counts on, as capture went on.
+// Stopped for 6 s (Ctrl-Z, then fg) 2.5 s into a recording, when nothing is captured: the tick or pause that
+// comes after counts up to when the tick was due, whether the signal handler (which may run on another
+// thread) counted the continuation before it or only after it; the clock never shows the stopped time. A
+// main thread busy as long counts on (capture went on), from the tick after.
 TEST_F(RecordingViewModelTest, TheClockDoesNotCountWhileTheProcessIsStopped) {
+    enum class Continuation { countedFirst, countedAfter, none };
+    struct Case {
+        const char* name;
+        bool pause; // the overdue tick is overtaken by a pause and a resume
+        Continuation continuation;
+        // Shown by the tick that came late (none for a pause), and by the tick one second after.
+        const char* late;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"tick, counted first", false, Continuation::countedFirst, "00:00:03", "00:00:04"},
+        {"tick, counted after", false, Continuation::countedAfter, "00:00:03", "00:00:04"},
+        {"tick, busy", false, Continuation::none, "00:00:03", "00:00:09"},
+        {"pause, counted first", true, Continuation::countedFirst, nullptr, "00:00:04"},
+        {"pause, counted after", true, Continuation::countedAfter, nullptr, "00:00:04"},
+        {"pause, busy", true, Continuation::none, nullptr, "00:00:09"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        clockTexts.clear();
+        model->startSession(documents() + "/new.mp3");
+        time.advance(2.5);
+        ASSERT_EQ(clockTexts.back(), "00:00:02");
+        time.jump(6);
+        if (item.continuation == Continuation::countedFirst) std::raise(SIGCONT);
+        if (item.pause) {
+            model->stopTimer();
+        } else {
+            RunLoop::main().runPending();
+            EXPECT_EQ(clockTexts.back(), item.late);
+        }
+        if (item.continuation == Continuation::countedAfter) std::raise(SIGCONT);
+        if (item.pause) model->startTimer();
+        time.advance(1);
+        EXPECT_EQ(clockTexts.back(), item.next);
+        time.advance(1);
+        model->stopTimer();
+    }
+
+    // Two stops in a row, each counted after its tick: each is left out.
+    clockTexts.clear();
     model->startSession(documents() + "/new.mp3");
-    time.advance(2.5);
-    time.jump(6);
-    std::raise(SIGCONT);
-    RunLoop::main().runPending();
+    for (int stop = 0; stop < 2; ++stop) {
+        time.advance(0.5);
+        time.jump(6);
+        RunLoop::main().runPending();
+        std::raise(SIGCONT);
+    }
+    time.advance(1);
     EXPECT_EQ(clockTexts.back(), "00:00:03");
-    time.advance(1);
-    EXPECT_EQ(clockTexts.back(), "00:00:04");
-
-    time.jump(6);
-    RunLoop::main().runPending();
-    EXPECT_EQ(clockTexts.back(), "00:00:10");
-
-    // Paused before the overdue tick ran: the pause keeps the time up to the tick that fell due.
-    time.advance(0.5);
-    time.jump(6);
-    std::raise(SIGCONT);
-    model->stopTimer();
-    model->startTimer();
-    time.advance(1);
-    EXPECT_EQ(clockTexts.back(), "00:00:12");
 }
 
 TEST_F(RecordingViewModelTest, AContinuedRecordingsClockStartsAtItsWholeSeconds) {

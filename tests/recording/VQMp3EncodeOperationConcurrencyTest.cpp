@@ -26,7 +26,9 @@ class VQMp3EncodeOperationConcurrencyTest : public DataFolderTest {
     std::shared_ptr<VQMp3EncodeOperation> encode(const std::string& path) {
         auto operation = std::make_shared<VQMp3EncodeOperation>();
         operation->setCurrentMp3File(path);
-        auto file = Mp3RecordingFile::open(path);
+        // A new recording the first time, continued after.
+        auto file =
+            std::filesystem::exists(path) ? Mp3RecordingFile::open(path) : Mp3RecordingFile::create(path);
         EXPECT_TRUE(file) << path;
         if (file) operation->setRecordingFile(std::move(*file));
         auto encoder = Mp3Encoder::make(Mp3EncoderSettings{});

@@ -133,7 +133,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AContinuedFileKeepsItsFormatItsTagAn
         const double earlierSeconds = ffprobeDuration(path);
         ASSERT_EQ(mp3ValidatorComplaints(path), "");
 
-        client.setCurrentMp3File(path);
+        client.continueFileAt(path);
         recordTone(testSampleRate);
         EXPECT_FALSE(client.lastError());
 
@@ -183,7 +183,7 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, AFileThatCannotSafelyBeContinuedIsRe
         const std::string path = documents() + "/refused.mp3";
         item.make(path);
         const auto earlier = fileBytes(path);
-        client.setCurrentMp3File(path);
+        client.continueFileAt(path);
         auto started = client.start();
         ASSERT_FALSE(started);
         EXPECT_NE(started.error().localizedDescription.find("\"refused.mp3\" cannot be continued: "),
@@ -307,28 +307,40 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, PauseAndStopPutTheWholeFileOnTheDisk
     }
 }
 
-// Paused, another program moves the recording away, deletes it or puts a file of its own at its name: the
-// next segment goes into no other file, nor makes a new one there, and says what became of it. So for a
-// new recording and for one continued.
+// Paused, another program moves the recording away, deletes it or puts a file of its own, or a link, at its
+// name: the next segment goes into no other file, follows no link, nor makes a new file there, and says what
+// became of it. So for a new recording and for one continued.
 TEST_F(VQMp3RecordingClientConcurrencyTest, ASegmentAfterAPauseGoesOnlyIntoTheFileTheVisitRecordedInto) {
+    enum class AtTheName { nothing, file, link, danglingLink };
     const struct {
         std::string name;
-        bool continued, moved, replaced;
+        bool continued, moved;
+        AtTheName put;
         std::string says;
     } cases[] = {
-        {"new, moved away and replaced", false, true, true,
+        {"new, moved away and replaced", false, true, AtTheName::file,
          "was replaced by another file while it was being recorded; that file is left as it is"},
-        {"new, deleted", false, false, false, "was deleted while it was being recorded"},
-        {"continued, moved away", true, true, false, "was moved away while it was being recorded"},
-        {"continued, deleted and replaced", true, false, true,
+        {"new, deleted", false, false, AtTheName::nothing, "was deleted while it was being recorded"},
+        {"new, moved away and a link to it put there", false, true, AtTheName::link,
+         "was replaced by another file while it was being recorded; that file is left as it is"},
+        {"continued, moved away", true, true, AtTheName::nothing,
+         "was moved away while it was being recorded"},
+        {"continued, deleted and replaced", true, false, AtTheName::file,
+         "was replaced by another file while it was being recorded; that file is left as it is"},
+        {"continued, deleted and a dangling link put there", true, false, AtTheName::danglingLink,
          "was replaced by another file while it was being recorded; that file is left as it is"},
     };
     int number = 0;
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         const std::string path = documents() + "/visit" + std::to_string(++number) + ".mp3";
-        if (item.continued) makeImportedMp3(path, testSampleRate, 1, "-b 32");
-        client.setCurrentMp3File(path);
+        const std::string target = documents() + "/target" + std::to_string(number) + ".mp3";
+        if (item.continued) {
+            makeImportedMp3(path, testSampleRate, 1, "-b 32");
+            client.continueFileAt(path);
+        } else {
+            client.setCurrentMp3File(path);
+        }
         recordTone(testSampleRate / 2);
         ASSERT_TRUE(std::filesystem::exists(path));
         const std::string movedTo = documents() + "/moved" + std::to_string(number) + ".mp3";
@@ -336,8 +348,10 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, ASegmentAfterAPauseGoesOnlyIntoTheFi
             std::filesystem::rename(path, movedTo);
         else
             std::filesystem::remove(path);
-        if (item.replaced) std::ofstream(path) << "another program's";
-        const auto otherBefore = item.replaced ? fileBytes(path) : std::vector<std::uint8_t>{};
+        if (item.put == AtTheName::file) std::ofstream(path) << "another program's";
+        if (item.put == AtTheName::link) std::filesystem::create_symlink(movedTo, path);
+        if (item.put == AtTheName::danglingLink) std::filesystem::create_symlink(target, path);
+        const auto otherBefore = item.put == AtTheName::file ? fileBytes(path) : std::vector<std::uint8_t>{};
         const auto movedBefore = item.moved ? fileBytes(movedTo) : std::vector<std::uint8_t>{};
 
         useInput(endlessFastTone());
@@ -350,14 +364,64 @@ TEST_F(VQMp3RecordingClientConcurrencyTest, ASegmentAfterAPauseGoesOnlyIntoTheFi
         client.startWhenOpen([&](Result<void> outcome) { refused = !outcome.ok(); });
         EXPECT_TRUE(refused);
         EXPECT_FALSE(client.recorder().isRecording());
-        if (item.replaced) {
+        if (item.put == AtTheName::file) {
             EXPECT_EQ(fileBytes(path), otherBefore);
-        } else {
+        } else if (item.put == AtTheName::nothing) {
             EXPECT_FALSE(std::filesystem::exists(path)) << "nothing new at its name";
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
         }
+        EXPECT_FALSE(std::filesystem::exists(target)) << "nothing made where a dangling link leads";
         if (item.moved) {
             EXPECT_EQ(fileBytes(movedTo), movedBefore);
         }
+        client.stop();
+    }
+}
+
+// A new recording paused before its tenth frame has no file yet: whatever another program then puts at its
+// name (a file, a link to one, a dangling link) is left as it is, and the next segment starts the recording's
+// own file at a free name beside it.
+TEST_F(VQMp3RecordingClientConcurrencyTest, ANewRecordingPausedBeforeItsTenthFrameResumesIntoAFileOfItsOwn) {
+    enum class AtTheName { file, link, danglingLink };
+    const struct {
+        std::string name;
+        AtTheName put;
+    } cases[] = {{"another file", AtTheName::file},
+                 {"a link to another file", AtTheName::link},
+                 {"a dangling link", AtTheName::danglingLink}};
+    int number = 0;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string stem = documents() + "/early" + std::to_string(++number);
+        const std::string path = stem + ".mp3";
+        const std::string other = documents() + "/other" + std::to_string(number) + ".mp3";
+        makeImportedMp3(other, testSampleRate, 1, "-b 32");
+        const auto otherBefore = fileBytes(other);
+        client.setCurrentMp3File(path);
+        recordTone(frameLength);
+        ASSERT_FALSE(client.lastSegmentWroteFrames()) << "paused before the tenth frame";
+        ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+        const std::string target = documents() + "/target" + std::to_string(number) + ".mp3";
+        if (item.put == AtTheName::file) std::filesystem::copy_file(other, path);
+        if (item.put == AtTheName::link) std::filesystem::create_symlink(other, path);
+        if (item.put == AtTheName::danglingLink) std::filesystem::create_symlink(target, path);
+        const auto atTheName = std::filesystem::symlink_status(path).type();
+
+        recordTone(testSampleRate);
+        EXPECT_FALSE(client.lastError());
+        ASSERT_TRUE(client.lastSegmentWroteFrames());
+        ASSERT_TRUE(client.recordedFile());
+        EXPECT_EQ(client.recordedFile()->path(), stem + "_1.mp3");
+        EXPECT_EQ(mp3ValidatorComplaints(stem + "_1.mp3"), "");
+        // A second, with the stream's encoder delay and padding.
+        EXPECT_NEAR(ffprobeDuration(stem + "_1.mp3"), 1.1, 0.15);
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), atTheName);
+        if (item.put == AtTheName::file) {
+            EXPECT_EQ(fileBytes(path), otherBefore);
+        }
+        EXPECT_EQ(fileBytes(other), otherBefore);
+        EXPECT_FALSE(std::filesystem::exists(target)) << "nothing made where a dangling link leads";
         client.stop();
     }
 }

@@ -362,8 +362,13 @@ TEST_F(SettingsScreenTest, APasscodeSwitchThatCannotBeSavedIsSaidHereAndShowsWha
     EXPECT_FALSE(coordinator->isPasscodeProtectionOn());
     EXPECT_FALSE(passcodeSwitchOn());
     EXPECT_EQ(securityRows(), 1);
+    EXPECT_FALSE(coordinator->hasStoredPasscode()) << "the passcode was taken back, as the alert says";
+    coordinator->activatePasscodeProtection();
+    show();
+    EXPECT_FALSE(passcodeSwitchOn()) << "nothing holds the lock at the next start";
 
-    // The passcode is kept, so unreadable settings now count as on; turning it off cannot be saved either.
+    // A passcode kept from an earlier time: unreadable settings count as on; turning it off cannot be saved.
+    ASSERT_TRUE(coordinator->setPasscode("2580"));
     coordinator->activatePasscodeProtection();
     show();
     EXPECT_TRUE(passcodeSwitchOn());

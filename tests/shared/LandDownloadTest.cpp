@@ -89,8 +89,25 @@ TEST_F(LandDownloadTest, LandsUnderAVisibleFreeNameInsideTheFolderOnly) {
         {"...take", {}, "take"},
         {"Deleted.mp3", {}, "Download.mp3"},
         {"ICloud", {}, "Download"},
-        {"../escape.mp3", {}, std::nullopt, EINVAL},
-        {"a/b.mp3", {}, std::nullopt, EINVAL},
+        // A "/" is a letter of a server's name: no folder here, on every road.
+        {"../escape.mp3",
+         {},
+         "\xEF\xBC\x8F"
+         "escape.mp3"},
+        {"a/b.mp3",
+         {},
+         "a\xEF\xBC\x8F"
+         "b.mp3"},
+        {"sub/x/",
+         {},
+         "sub\xEF\xBC\x8F"
+         "x\xEF\xBC\x8F"},
+        {"/", {}, "\xEF\xBC\x8F"},
+        {"\xEF\xBF\xBD/", {}, "\xEF\xBF\xBD\xEF\xBC\x8F"},
+        {"Deleted/x.mp3",
+         {},
+         "Deleted\xEF\xBC\x8F"
+         "x.mp3"},
         {"take.mp3", withICloud, "take 1.mp3", 0, Source::file, true},
         {"new.mp3", withICloud, "new.mp3", 0, Source::data, true},
         {"new.mp3", withICloud, "new.mp3", 0, Source::file, false},

@@ -210,6 +210,18 @@ void FTPTestServer::cutDataMidway(const std::string& command) {
     writeFile(control_.file("answers/" + command), "cut");
 }
 
+void FTPTestServer::resetStoreMidway() {
+    writeFile(control_.file("answers/STOR"), "reset");
+}
+
+void FTPTestServer::receiveStoresAt(std::size_t bytesPerSecond) {
+    writeFile(control_.file("answers/STOR"), "slow " + std::to_string(bytesPerSecond));
+}
+
+void FTPTestServer::refuseRenamesOntoTakenNames() {
+    writeFile(control_.file("answers/RNTO"), "refuse-taken");
+}
+
 void FTPTestServer::listWithoutEnd() {
     writeFile(control_.file("answers/LIST"), "endless");
 }

@@ -68,6 +68,12 @@ class FTPTestServer {
     bool heardUnanswered(const std::string& command) const;
     void holdAnswer(const std::string& command);
     void cutDataMidway(const std::string& command);
+    // STOR: once the first bytes of the file are received, both its connections are reset (no reply).
+    void resetStoreMidway();
+    // STOR: the file is received at that many bytes a second.
+    void receiveStoresAt(std::size_t bytesPerSecond);
+    // RNTO onto a name that exists is refused (553), as servers that never replace do; others are done.
+    void refuseRenamesOntoTakenNames();
     // Every LIST from now on never ends: line after line of made-up files, until the client closes the
     // data connection (60 s at most), until answerNormally("LIST").
     void listWithoutEnd();

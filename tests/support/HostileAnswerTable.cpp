@@ -40,6 +40,13 @@ std::vector<HostileCase> buildHostileAnswerTable() {
     // A download's bounds: its declared size.
     add(RoadStep::Download, HostileAnswer::BodyWithoutEnd);
     add(RoadStep::Download, HostileAnswer::LocalWriteFails);
+
+    // Codings: the steps that read a body.
+    for (const RoadStep step : {RoadStep::Download, RoadStep::Listing})
+        for (const HostileAnswer answer :
+             {HostileAnswer::GzipCoded, HostileAnswer::DeflateCoded, HostileAnswer::UnknownCoding,
+              HostileAnswer::TransferGzip, HostileAnswer::GzipPastBounds})
+            add(step, answer);
     return table;
 }
 
@@ -74,6 +81,16 @@ std::string hostileAnswerName(HostileAnswer answer) {
         return "BodyWithoutEnd";
     case HostileAnswer::LocalWriteFails:
         return "LocalWriteFails";
+    case HostileAnswer::GzipCoded:
+        return "GzipCoded";
+    case HostileAnswer::DeflateCoded:
+        return "DeflateCoded";
+    case HostileAnswer::UnknownCoding:
+        return "UnknownCoding";
+    case HostileAnswer::TransferGzip:
+        return "TransferGzip";
+    case HostileAnswer::GzipPastBounds:
+        return "GzipPastBounds";
     }
     return "?";
 }
@@ -96,14 +113,25 @@ std::string roadStepName(RoadStep step) {
     return "?";
 }
 
+bool isReadableAnswer(HostileAnswer answer) {
+    return answer == HostileAnswer::GzipCoded || answer == HostileAnswer::DeflateCoded;
+}
+
 void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome) {
     const std::string told = "; told: \"" + outcome.told + "\"";
     EXPECT_TRUE(outcome.endedWithinLimit)
         << hostileCase.name << ": the step did not end within its limit" << told;
+    if (isReadableAnswer(hostileCase.answer)) {
+        EXPECT_FALSE(outcome.failureTold) << hostileCase.name << ": a readable answer failed" << told;
+        EXPECT_TRUE(outcome.keptOrReportedDone)
+            << hostileCase.name << ": a readable answer was not kept or done" << told;
+        return;
+    }
     EXPECT_TRUE(outcome.failureTold) << hostileCase.name << ": the failure was not told" << told;
     EXPECT_FALSE(outcome.keptOrReportedDone)
         << hostileCase.name << ": something was kept or reported done" << told;
-    if (hostileCase.answer == HostileAnswer::ListingWithoutEnd) {
+    if (hostileCase.answer == HostileAnswer::ListingWithoutEnd ||
+        (hostileCase.answer == HostileAnswer::GzipPastBounds && hostileCase.step == RoadStep::Listing)) {
         EXPECT_NE(outcome.told.find(ListingCount::passedTextStart), std::string::npos)
             << hostileCase.name << ": not told as ended at the listing cap" << told;
     }
@@ -200,6 +228,21 @@ void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutS
         break;
     case HostileAnswer::LocalWriteFails:
         failLocalWrites();
+        break;
+    case HostileAnswer::GzipCoded:
+        server.setHostileManner(HostileManner::gzipBody);
+        break;
+    case HostileAnswer::DeflateCoded:
+        server.setHostileManner(HostileManner::deflateBody);
+        break;
+    case HostileAnswer::UnknownCoding:
+        server.setHostileManner(HostileManner::unknownCoding);
+        break;
+    case HostileAnswer::TransferGzip:
+        server.setHostileManner(HostileManner::transferGzip);
+        break;
+    case HostileAnswer::GzipPastBounds:
+        server.setHostileManner(HostileManner::gzipPastBounds);
         break;
     }
 }

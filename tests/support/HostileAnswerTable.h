@@ -31,6 +31,17 @@ enum class HostileAnswer {
     // What a download's bounds must hold against.
     BodyWithoutEnd,  // a download's body, without a length, runs past its declared size without end
     LocalWriteFails, // the server answers well; the download's local writes fail (a file-size limit)
+
+    // Codings, on the steps that read a body (a download, a listing). The codings the client asks for are
+    // read as a plain body is: the step succeeds (the only cases that do).
+    GzipCoded,    // Content-Encoding: gzip
+    DeflateCoded, // Content-Encoding: deflate
+    // Refused with their reason.
+    UnknownCoding, // Content-Encoding: a coding no client asks for
+    TransferGzip,  // Transfer-Encoding: gzip, never asked for (no TE field)
+    // A few KB of gzip that inflate past the download's declared size (a download) or past the memory an
+    // answer may hold (a listing: ended at the listing cap, told).
+    GzipPastBounds,
 };
 
 enum class RoadStep { Upload, Download, Listing, NewFolder, Delete, Rename };
@@ -61,8 +72,12 @@ struct HostileOutcome {
 // How far past its declared size a download without end may run before its road ends it.
 inline constexpr std::uint64_t endlessBodyEndedWithinBytes = 8ull * 1024 * 1024;
 
+// Whether the case's answer is one the road reads well, so the step succeeds (a coding it asked for).
+bool isReadableAnswer(HostileAnswer answer);
+
 // The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
-// limit. A listing without end is told as ended at the listing cap.
+// limit. A listing without end or inflating past its bounds is told as ended at the listing cap. An answer
+// the road reads well (isReadableAnswer) ends as a plain one: nothing told, the file kept or the step done.
 void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome);
 
 // The reason an HTTP road gives for a case it cannot meet whatever its steps (FTP's SIZE refused), or none.
@@ -86,7 +101,7 @@ class HostileLimits {
     HostileLimits& operator=(const HostileLimits&) = delete;
 
     // The lowered answer limit, in seconds.
-    static constexpr double answerSeconds = 1.0;
+    static constexpr double answerSeconds = 2.0;
     // How long a cell may wait for its step to end: the lowered limit with room for a loaded machine.
     static constexpr double endSeconds = 15;
 
@@ -117,8 +132,9 @@ class LocalHTTPServer;
 // "/elsewhere/" (redirectLocation when given), "102 Processing" without end, 409, 502, the body cut
 // halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be, a body
 // that never ends (a listing without end), a body without a length and without end past its declared
-// size (LocalHTTPServer::endlessBodyBytesSent counts it); LocalWriteFails leaves the server as it is and
-// makes local writes fail (failLocalWrites).
+// size (LocalHTTPServer::endlessBodyBytesSent counts it), every body in the case's coding, a successful
+// body gzip'd past every bound; LocalWriteFails leaves the server as it is and makes local writes fail
+// (failLocalWrites).
 // SizeRefused changes nothing (HTTP has no size request).
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
                  const std::string& redirectLocation = "");

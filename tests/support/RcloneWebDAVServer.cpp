@@ -20,7 +20,11 @@ void writeKey(EVP_PKEY* key, const std::string& path) {
 
 } // namespace
 
-RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options) : options_(std::move(options)) {
+RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options)
+    : RcloneWebDAVServer(std::move(options), "") {}
+
+RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options, const std::string& bandwidthLimit)
+    : options_(std::move(options)) {
     std::vector<std::string> arguments = {
         "/usr/bin/rclone", "serve",       "webdav",           "--config", "/dev/null",
         "--addr",          "127.0.0.1:0", "--dir-cache-time", "0s"};
@@ -34,6 +38,7 @@ RcloneWebDAVServer::RcloneWebDAVServer(RcloneWebDAVServerOptions options) : opti
         writeKey(certificate.key(), control_.file("key.pem"));
         arguments.insert(arguments.end(), {"--cert", certificateFile(), "--key", control_.file("key.pem")});
     }
+    if (!bandwidthLimit.empty()) arguments.insert(arguments.end(), {"--bwlimit", bandwidthLimit});
     if (!options_.basePath.empty()) arguments.insert(arguments.end(), {"--baseurl", options_.basePath});
     arguments.push_back(root());
     process_ = std::make_unique<ServerProcess>(arguments, control_.file("server.log"));

@@ -30,6 +30,8 @@ struct RcloneWebDAVServerOptions {
 class RcloneWebDAVServer {
   public:
     explicit RcloneWebDAVServer(RcloneWebDAVServerOptions options = {});
+    // Moving at most bandwidthLimit bytes a second (--bwlimit: "100k").
+    RcloneWebDAVServer(RcloneWebDAVServerOptions options, const std::string& bandwidthLimit);
     RcloneWebDAVServer(const RcloneWebDAVServer&) = delete;
     RcloneWebDAVServer& operator=(const RcloneWebDAVServer&) = delete;
 

@@ -54,6 +54,7 @@ void WebDAVRecordingServer::writeScript() const {
         entry["held"] = answer.held;
         entry["delivery"] = answer.delivery;
         entry["sentBytes"] = answer.sentBytes;
+        if (!answer.coding.empty()) entry["coding"] = answer.coding;
         script["answers"].push_back(entry);
     }
     if (login_) {

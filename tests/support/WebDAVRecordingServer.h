@@ -46,6 +46,10 @@ struct WebDAVScriptedAnswer {
     // see tests/support/webdav_recording_server.py.
     std::string delivery = "whole";
     std::size_t sentBytes = 0;
+    // The coding of a body ("" none): "gzip" or "deflate" (Content-Encoding), "x-unheard-of" (named, the
+    // body as it is), "transfer-gzip" (Transfer-Encoding: gzip) or "gzip-past-bounds" (the body with 65 MiB
+    // of blanks after it, gzip'd); see tests/support/webdav_recording_server.py.
+    std::string coding{};
 };
 
 // Credentials the server asks for: a request without them gets 401 and the challenge.

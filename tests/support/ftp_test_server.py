@@ -24,18 +24,24 @@ in capitals, "RETR", "SIZE", ...) makes the server answer that command as the fi
     held              no reply until the file is gone (30 s at most); then the command runs as usual
     cut               the command runs, but its data connection breaks off after the first bytes
                       (half of a file or listing sent, or the first bytes of a file received) with 426
+    reset             (STOR) the command runs, but once the first bytes of the file are received both
+                      its connections are reset, with no reply
+    slow N            (STOR) the command runs, the file received at N bytes a second
+    refuse-taken      (RNTO) a rename onto a name that exists is refused with 553; others are done
     endless           (LIST) the listing never ends: line after line of made-up files until the client
                       goes away (ENDLESS_SECONDS at most)
 """
 import json
 import logging
 import os
+import socket
+import struct
 import sys
 import time
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 HOLD_SECONDS = 30
@@ -98,11 +104,27 @@ class EndlessListingProducer:
         return b"".join(lines)
 
 
-class CuttingDTPHandler(DTPHandler):
-    """Breaks a file being received off after its first bytes when the command is to be cut."""
+def reset(channel):
+    """Closes a connection with a reset (RST) instead of an orderly end."""
+    try:
+        channel.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    channel.close()
+
+
+class CuttingDTPHandler(ThrottledDTPHandler):
+    """Breaks a file being received off after its first bytes when the command is to be cut or reset;
+    receives it slowly when the command is to be slow."""
 
     def handle_read(self):
+        self.read_limit = self.cmd_channel.store_limit
         super().handle_read()
+        if self.get_transmitted_bytes() > 0 and self.cmd_channel.reset_data:
+            command = self.cmd_channel
+            reset(self)
+            reset(command)
+            return
         if self.cmd_channel.cut_data and self.get_transmitted_bytes() > 0:
             raise ConnectionAbortedError("cut by the test")
 
@@ -115,6 +137,8 @@ class RecordingHandler(FTPHandler):
     answers = None
     _request = None
     cut_data = False
+    reset_data = False
+    store_limit = 0
     dtp_handler = CuttingDTPHandler
     use_sendfile = False
 
@@ -136,6 +160,18 @@ class RecordingHandler(FTPHandler):
                 return
             answer = None
         self.cut_data = answer == "cut"
+        self.reset_data = answer == "reset"
+        if cmd == "STOR":
+            self.store_limit = int(answer[len("slow "):]) if answer and answer.startswith("slow ") else 0
+        if answer == "refuse-taken" and self.authenticated:
+            path = self.fs.ftpnorm(arg)
+            self._request = (cmd, path)
+            if self.fs.lexists(self.fs.ftp2fs(path)):
+                self._rnfr = None
+                self.respond("553 Renaming onto an existing name refused.")
+            else:
+                super().pre_process_command(line, cmd, arg)
+            return
         if answer == "silent":
             logging.getLogger("pyftpdlib").info("SILENT\t%s", cmd)
             return

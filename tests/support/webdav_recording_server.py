@@ -20,6 +20,10 @@ promised, half the body sent, then the connection closed; an empty body is sent 
 (no length, the body sent again and again, until the client hangs up or 30 s pass); "fillerWithoutEnd"
 (no length, the body, then filler until the client hangs up or "sentBytes" bytes have gone, the test's own
 bound; the count sent is written to FOLDER/endless-sent once it ends).
+"coding" codes a body that is not empty: "gzip" or "deflate" (with Content-Encoding), "x-unheard-of"
+(Content-Encoding names it, the body is as it is), "transfer-gzip" (gzip'd, "Transfer-Encoding: gzip",
+no length, the connection closed after it) or "gzip-past-bounds" (the body with 65 MiB of blanks after
+it, gzip'd: a few KB that inflate past every bound).
 A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
 whose method and target (path and query as sent) match, "*" matching anything, is sent after "delay"
 seconds; without one: PROPFIND 207 listing the requested folder alone, PUT and MKCOL 201, GET 200 with
@@ -40,6 +44,7 @@ import secrets
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 FOLDER = sys.argv[1]
@@ -206,6 +211,13 @@ class Handler(BaseHTTPRequestHandler):
             return
         if kind == "cutMidBody" and not answer:
             status, answer = 200, b"x" * 2048
+        coding = delivery.get("coding") if answer else None
+        if coding:
+            answer, coding_field = coded(answer, coding)
+            headers = headers + [coding_field]
+            if coding == "transfer-gzip":
+                kind = "noLength"
+                delivery = dict(delivery, sentBytes=len(answer))
         self.send_response(status)
         for name, value in headers:
             self.send_header(name, value)
@@ -277,6 +289,26 @@ class Handler(BaseHTTPRequestHandler):
         if self.command == "GET":
             return 200, [], f"body of {self.path}".encode("utf-8"), 0, {}
         return 405, [], b"", 0, {}
+
+
+INFLATED_FILLER_BYTES = 65 * 1024 * 1024
+
+
+def coded(body, coding):
+    """The body in the coding, and the header field that names it."""
+    if coding == "x-unheard-of":
+        return body, ("Content-Encoding", coding)
+    if coding == "deflate":
+        return zlib.compress(body, 9), ("Content-Encoding", "deflate")
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+    out = [compressor.compress(body)]
+    if coding == "gzip-past-bounds":
+        filler = b" " * 65536
+        for _ in range(INFLATED_FILLER_BYTES // len(filler)):
+            out.append(compressor.compress(filler))
+    out.append(compressor.flush())
+    field = "Transfer-Encoding" if coding == "transfer-gzip" else "Content-Encoding"
+    return b"".join(out), (field, "gzip")
 
 
 def main():

@@ -4,6 +4,7 @@
 #include "shared/CloudUtility.h"
 #include "shared/DocumentsLayout.h"
 #include "shared/DownloadFailureAlert.h"
+#include "shared/LandDownload.h"
 
 #include <ctime>
 
@@ -114,7 +115,8 @@ void BOXSampleFileDetailsController::downloadCurrentItem() {
     if (!item) return;
     auto header = BOXSampleProgressView::initWithFrame(CGRect{{0, 0}, {tableView->frame().size.width, 50}});
     tableView->tableHeaderView = header;
-    const auto destination = freePathInFolder(CloudUtility::documentDirectory(), item->name);
+    // Under the name every road lands a file under, at the first free one.
+    const auto destination = freePathInFolder(CloudUtility::documentDirectory(), visibleFileName(item->name));
     if (!destination) return showDownloadFailure(item->name, "it cannot be a file name in Documents");
     std::weak_ptr<BOXSampleFileDetailsController> weak = sharedAs<BOXSampleFileDetailsController>();
     std::weak_ptr<BOXSampleProgressView> weakHeader = header;

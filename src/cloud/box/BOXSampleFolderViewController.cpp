@@ -3,9 +3,8 @@
 #include "cloud/box/BOXSampleProgressView.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
@@ -290,10 +289,10 @@ void BOXSampleFolderViewController::downloadEntry(const BOXItem& entry) {
     tableView->tableHeaderView = header;
     // The kit writes a hidden file in the folder; landing it never replaces a file (a taken name gets the
     // next free one) and refuses a name that would lead elsewhere.
-    if (!safeJoin(strCurrentpath, visibleFileName(entry.name)))
+    if (!landingPath(strCurrentpath, entry.name))
         return showDownloadFailure(entry.name,
                                    "it cannot be a file name in " + lastPathComponent(strCurrentpath));
-    const std::string temporaryPath = strCurrentpath + "/.box-" + NSUUID().UUIDString();
+    const std::string temporaryPath = strCurrentpath + "/" + transientFileName(TransientRoad::box);
     const auto declared = DeclaredSize::ofPositive(entry.size);
     appDelegate_->setUpProgressViewWithTitle("Download Progress", entry.name);
     appDelegate_->showDownloadProgressinView();

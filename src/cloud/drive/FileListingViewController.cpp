@@ -7,7 +7,6 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SafeJoin.h"
 #include "platform/foundation/Shared.h"
 #include "platform/kits/google/GIDSignIn.h"
 #include "platform/uikit/UIDevice.h"
@@ -267,7 +266,7 @@ void FileListingViewController::createFolder(const std::string& name) {
 
 void FileListingViewController::downloadFile(const DriveFile& file) {
     const std::string name = file.name.value_or("");
-    if (!file.identifier || !safeJoin(downloadPath, visibleFileName(name))) {
+    if (!file.identifier || !landingPath(downloadPath, name)) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + downloadPath);
         return showDownloadFailure(name, "it cannot be a file name in " + lastPathComponent(downloadPath));
     }

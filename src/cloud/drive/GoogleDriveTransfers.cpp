@@ -4,7 +4,6 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/SafeJoin.h"
 #include "platform/uikit/UIAlertAction.h"
 #include "shared/DownloadFailureAlert.h"
 #include "shared/LandDownload.h"
@@ -17,7 +16,7 @@
 
 namespace {
 
-const std::string uploadMimeType = "application/octet-stream";
+constexpr char uploadMimeType[] = "application/octet-stream";
 
 // One upload run: how many files it has, how many have finished (read and changed on the main queue).
 struct UploadRun {
@@ -125,7 +124,7 @@ void GoogleDriveListingViewController::downloadFile(const DriveFile& file) {
         screen->transferProgress.showProgressAlert(*screen, "Uploading...", "\n\n");
         screen->transferProgress.progressAlert->alertTitle = "Downloading " + name;
     });
-    if (!safeJoin(folder, visibleFileName(name))) {
+    if (!landingPath(folder, name)) {
         consoleLog("Download error: \"" + name + "\" cannot be a file name in " + folder);
         DispatchQueue::main().async([screen, name, folder] {
             screen->transferProgress.dismiss();

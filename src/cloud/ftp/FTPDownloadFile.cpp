@@ -1,11 +1,8 @@
 #include "cloud/ftp/FTPDownloadFile.h"
 
-#include "platform/foundation/SafeJoin.h"
-
 Result<FTPDownloadFile> FTPDownloadFile::create(const std::string& folder, const std::string& name,
                                                 DeclaredSize declared) {
-    if (!safeJoin(folder, visibleFileName(name)))
-        return Error{"\"" + name + "\" cannot be saved under that name"};
+    if (!landingPath(folder, name)) return Error{"\"" + name + "\" cannot be saved under that name"};
     auto file = DownloadFile::create(folder);
     if (!file) return file.error();
     if (declared.bytes) file->limitTo(*declared.bytes);

@@ -13,6 +13,14 @@ void FTPListingReader::append(const std::uint8_t* bytes, std::size_t length) {
 void FTPListingReader::reset() {
     pending_.clear();
     count_ = ListingCount();
+    passedOver_ = 0;
+    firstPassedOver_.clear();
+}
+
+std::string FTPListingReader::passedOverText() const {
+    if (passedOver_ == 0) return "";
+    return std::to_string(passedOver_) + (passedOver_ == 1 ? " line" : " lines") +
+           " could not be read, the first \"" + firstPassedOver_ + "\"";
 }
 
 FTPListingReader::Outcome FTPListingReader::parse(std::vector<FTPListingEntry>& batch, bool listingEnded) {
@@ -29,14 +37,20 @@ FTPListingReader::Outcome FTPListingReader::readWholeLines(std::vector<FTPListin
     std::size_t offset = 0;
     Outcome outcome = Outcome::read;
     while (offset < pending_.size()) {
-        std::optional<FTPListingEntry> entry;
-        const long used =
-            CFFTPCreateParsedResourceListing(pending_.data() + offset, pending_.size() - offset, entry);
+        auto [used, entry, passedOver] =
+            readFTPListingLine(pending_.data() + offset, pending_.size() - offset);
         if (used == 0) break;
         if (used < 0) {
-            outcome = Outcome::unreadable;
+            outcome = Outcome::notAListing;
             offset = pending_.size();
             break;
+        }
+        if (passedOver && passedOver_++ == 0) {
+            std::string_view line(reinterpret_cast<const char*>(pending_.data() + offset),
+                                  static_cast<std::size_t>(used));
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                line.remove_suffix(1);
+            firstPassedOver_ = textFromServerBytes(line.substr(0, 100));
         }
         if (entry) {
             if (!count_.addEntries(1)) {

@@ -5,6 +5,7 @@
 #include "cloud/ftp/FTPStoredSettings.h"
 #include "cloud/ftp/FTPTrace.h"
 #include "cloud/ftp/NetworkManager.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -201,9 +202,13 @@ void FTPSettingViewController::readListing() {
     const auto outcome = parseListData(count == 0);
     if (outcome == FTPListingReader::Outcome::pastLimit) {
         stopReceiveWithStatus(ftpListingPastLimitTitle);
-    } else if (outcome == FTPListingReader::Outcome::unreadable) {
+    } else if (outcome == FTPListingReader::Outcome::notAListing) {
+        consoleLog("FTP listing of " + strHost +
+                   " could not be read: it holds a line longer than any listing line");
         stopReceiveWithStatus("Listing parse failed");
     } else if (count == 0) {
+        if (const auto passedOver = listData.passedOverText(); !passedOver.empty())
+            consoleLog("FTP listing of " + strHost + ": " + passedOver);
         stopReceiveWithStatus(std::nullopt);
     }
 }

@@ -2,8 +2,6 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 
-const std::string FTPTraceNotification = "QuorvaneFTPTrace";
-
 void postFTPTrace(const std::string& line) {
     NSNotificationCenter::defaultCenter().postNotificationName(FTPTraceNotification, nullptr,
                                                                {{"line", line}});

@@ -55,6 +55,10 @@ std::string shownName(const std::string& nameBytes) {
     return textFromServerBytes(nameBytes);
 }
 
+// Why an entry whose name holds a control byte is not acted on: no request can name it.
+constexpr const char* unusableNameReason =
+    "its name holds a control character, which no FTP request can carry";
+
 std::string modifiedText(const std::optional<Date>& date) {
     if (!date) return "";
     NSDateFormatter formatter;
@@ -230,19 +234,44 @@ void ListController::readListing() {
     }
     if (count > 0) listData.append(buffer, static_cast<std::size_t>(count));
     const auto outcome = parseListData(count == 0);
-    if (outcome == FTPListingReader::Outcome::pastLimit) return stopListingPastLimit();
-    if (outcome == FTPListingReader::Outcome::unreadable || count == 0) {
-        // A scanned folder's entries are handled as one whole once its listing has ended; a listing that
-        // could not be read to its end counts with the entries read, so that the road goes on.
-        const auto operation = networkOperation;
-        auto entries = std::move(scannedEntries_);
-        scannedEntries_.clear();
-        stopReceiveWithStatus(count == 0 && outcome == FTPListingReader::Outcome::read
-                                  ? std::nullopt
-                                  : std::optional<std::string>("Listing parse failed"));
-        if (operation == deleteScan) getThelistOfTheFolder(entries);
-        if (operation == downloadScan) getTheListOfFiles(entries);
+    if (outcome == FTPListingReader::Outcome::pastLimit)
+        return stopListingCutShort(ftpListingPastLimitTitle, ftpListingPastLimitTitle,
+                                   listData.pastLimitText());
+    if (outcome == FTPListingReader::Outcome::notAListing)
+        return stopListingCutShort(
+            "Listing parse failed", ftpListingNotReadTitle,
+            "The listing could not be read: it holds a line longer than any listing line");
+    if (count != 0) return;
+    // A scanned folder's entries are handled as one whole once its listing has ended. Lines passed over
+    // leave the readable entries listed, and are told.
+    const std::string passedOver = listData.passedOverText();
+    const auto operation = networkOperation;
+    auto entries = std::move(scannedEntries_);
+    scannedEntries_.clear();
+    if (!passedOver.empty()) consoleLog("FTP listing of " + shownLocation() + ": " + passedOver);
+    stopReceiveWithStatus(std::nullopt);
+    if (operation == deleteScan) getThelistOfTheFolder(entries);
+    if (operation == downloadScan) {
+        if (!passedOver.empty() && !arrBackUpFolder.empty()) {
+            // Told with the road's other failures, under the folder's name.
+            downloadingName = shownFolderBelow(arrBackUpFolder.back().location);
+            noteDownloadFailure("its listing is not whole: " + passedOver);
+        }
+        getTheListOfFiles(entries);
     }
+}
+
+std::string ListController::shownLocation() const {
+    return shownName(collapsingDoubledSlashes(listingLocation()));
+}
+
+std::string ListController::shownFolderBelow(const std::string& location) const {
+    std::string below = collapsingDoubledSlashes(location);
+    const std::string shown = collapsingDoubledSlashes(strUrl + "/");
+    if (below.compare(0, shown.size(), shown) == 0) below.erase(0, shown.size());
+    while (!below.empty() && below.back() == '/')
+        below.pop_back();
+    return shownName(below);
 }
 
 FTPListingReader::Outcome ListController::parseListData(bool listingEnded) {
@@ -426,6 +455,11 @@ void ListController::didSelectRowAtIndexPath(UITableView& table, const IndexPath
     }
     table.deselectRowAtIndexPath(indexPath, true);
     if (indexPath.section == 0) {
+        if (holdsControlByte(entry->nameBytes)) {
+            presentOkAlert("Folder not Opened",
+                           "\"" + entry->name + "\" cannot be opened: " + unusableNameReason);
+            return;
+        }
         auto folder = std::make_shared<ListController>();
         folder->strUrl = strUrl + "/" + entry->nameBytes + "/";
         folder->arrUploadFiles = arrUploadFiles;
@@ -545,7 +579,7 @@ constexpr double uploadProgressInterval = 0.1;
 // "..", nothing that would end an FTP command.
 bool isPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           !holdsLineBreakOrNul(name);
+           !holdsControlByte(name);
 }
 
 // The size the listing gives a regular file is the size the server declares for it; anything else (a link,
@@ -637,7 +671,10 @@ void ListController::startDownload(std::int64_t index) {
     const auto localFolder = landingPath(documentsPath(), entry.name);
     if (entry.type == FTPResourceType::link || !isPlainName(entry.nameBytes) || !localFolder) {
         // Links are not followed; a name that is no plain name has no place in the documents folder.
-        if (!isPlainName(entry.nameBytes)) consoleLog("Not downloaded: a folder without a usable name");
+        if (!isPlainName(entry.nameBytes)) {
+            downloadingName = entry.name;
+            noteDownloadFailure(unusableNameReason);
+        }
         startDownload(count);
         return;
     }
@@ -676,7 +713,7 @@ void ListController::startReceiveingFile(const std::string& folderLocation, cons
     if (!url || !file) {
         // Nothing is fetched; the road goes on as at the end of a file.
         if (url) consoleLog("Download not started: " + file.error().localizedDescription);
-        fileDownloadDidEnd(url ? file.error().localizedDescription : "it cannot be a file name here");
+        fileDownloadDidEnd(url ? file.error().localizedDescription : unusableNameReason);
         return;
     }
     fileStream.emplace(std::move(*file));
@@ -786,7 +823,12 @@ void ListController::getTheListOfFiles(const std::vector<FTPListingEntry>& entri
     for (const auto& entry : entries) {
         if (entry.name.empty() || entry.name.front() == '.') continue;
         // Links are never entered or fetched: one to ".." would make the walk endless.
-        if (entry.type == FTPResourceType::link || !isPlainName(entry.nameBytes)) continue;
+        if (entry.type == FTPResourceType::link) continue;
+        if (!isPlainName(entry.nameBytes)) {
+            downloadingName = shownFolderBelow(location + entry.nameBytes);
+            noteDownloadFailure(unusableNameReason);
+            continue;
+        }
         if (entry.type == FTPResourceType::file) {
             arrScannigFolder.push_back(
                 QueuedFile{listedFileSize(entry), location, entry.nameBytes, scanned.localFolder});
@@ -852,21 +894,21 @@ void ListController::stopTreeDownload(const std::string& reason) {
     endDownloadRoad();
 }
 
-void ListController::stopListingPastLimit() {
-    const std::string told = listData.pastLimitText();
+void ListController::stopListingCutShort(const std::string& statusText, const std::string& title,
+                                         const std::string& told) {
     const auto operation = networkOperation;
+    const std::string location = shownLocation();
     scannedEntries_.clear();
-    stopReceiveWithStatus(ftpListingPastLimitTitle);
-    consoleLog("FTP listing of " + listingLocation() + " ended: " + told);
+    stopReceiveWithStatus(statusText);
+    consoleLog("FTP listing of " + location + " ended: " + told);
     if (operation == downloadScan) return stopTreeDownload(told);
     if (operation == deleteScan)
-        return stopTreeDeletion(ftpListingPastLimitTitle,
-                                "\"" + shownName(path) + "\" was not deleted completely. " + told);
+        return stopTreeDeletion(title, "\"" + shownName(path) + "\" was not deleted completely. " + told);
     // Rows of a listing cut short are not shown as if they were the folder.
     arrDictFolder.clear();
     arrDictFiles.clear();
     tableView->reloadData();
-    presentOkAlert(ftpListingPastLimitTitle, told);
+    presentOkAlert(title, told);
 }
 
 void ListController::startDownloadingFolders(std::int64_t index) {
@@ -967,6 +1009,8 @@ void ListController::startRemovingFiles() {
             undeletedNames_.push_back(entry.name);
         } else if (isPlainName(entry.nameBytes)) {
             arrUndeletedFolder.push_back(strUrl + "/" + entry.nameBytes + "/");
+        } else {
+            undeletedNames_.push_back(entry.name);
         }
     }
     if (arrUndeletedFolder.empty()) {

@@ -280,9 +280,15 @@ class ListController : public UIViewController,
     // deletion with that alert, the other selected folders left as they are.
     void stopTreeDownload(const std::string& reason);
     void stopTreeDeletion(const std::string& title, const std::string& message);
-    // A listing past the listing cap ends, and with it the road that asked for it (a tree download or
-    // deletion), told.
-    void stopListingPastLimit();
+    // A listing that cannot be read to its end (past the listing cap, or bytes that are no listing) ends
+    // with its status, and with it the road that asked for it (a tree download or deletion); told with the
+    // title, its rows not shown as if they were the folder.
+    void stopListingCutShort(const std::string& statusText, const std::string& title,
+                             const std::string& told);
+    // The location listed, as text (its names' bytes read as names are shown).
+    std::string shownLocation() const;
+    // A folder of a tree road by its path below the folder shown ("rec2/sub"), as text.
+    std::string shownFolderBelow(const std::string& location) const;
     // Makes the local folder of a tree download, noting it when it is new.
     void makeLocalFolder(const std::string& folder);
     void removeEmptyFoldersMade();

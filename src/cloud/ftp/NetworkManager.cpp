@@ -59,6 +59,7 @@ bool NetworkManager::isImageURL(const URL& url) {
 
 std::string NetworkManager::temporaryFolder() {
     const std::string folder = ApplicationHome::path() + "/tmp";
+    // Made only inside the data folder held; a folder that cannot be made fails the write that follows.
     (void)NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
     return folder;
 }

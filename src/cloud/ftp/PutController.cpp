@@ -79,7 +79,9 @@ bool PutController::textFieldShouldReturn(UITextField& textField) {
 
 void PutController::sendAction(const std::shared_ptr<UIControl>& sender) {
     if (isSending() || !sender) return;
-    if (auto picture = pictureForTag(sender->tag)) startSend(*picture);
+    if (auto picture = pictureForTag(sender->tag)) return startSend(*picture);
+    // Its copy for the put could not be made (the data folder's tmp/ cannot be written).
+    updateStatus("File read error");
 }
 
 void PutController::cancelAction() {

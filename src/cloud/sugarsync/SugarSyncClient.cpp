@@ -23,10 +23,10 @@
 
 namespace {
 
-const std::string clientDomain = "SugarSyncClientDomain";
-const std::string refreshTokenAccount = "sugarSyncRefreshToken";
-const std::string xmlContentType = "application/xml; charset=UTF-8";
-const std::string accessTokenKey = "accessToken";
+constexpr char clientDomain[] = "SugarSyncClientDomain";
+constexpr char refreshTokenAccount[] = "sugarSyncRefreshToken";
+constexpr char xmlContentType[] = "application/xml; charset=UTF-8";
+constexpr char accessTokenKey[] = "accessToken";
 
 std::mutex sharedInstanceLock;
 std::shared_ptr<SugarSyncClient>& sharedClient() {

@@ -3,14 +3,12 @@
 #include "cloud/sugarsync/SugarsyncFilesVC.h"
 #include "cloud/sugarsync/SugarsyncLoginVC.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SafeJoin.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
 #include "platform/uikit/UIBarButtonItem.h"
@@ -214,15 +212,14 @@ void SugarsyncBrowserVC::Download() {
     if (!file || !sugarSync || !appDelegate) return;
     const std::string name = file->displayName.value_or("");
     const auto source = file->fileData ? file->fileData : file->ref;
-    if (!safeJoin(currentPath, visibleFileName(name)) || !source) {
+    if (!landingPath(currentPath, name) || !source) {
         consoleLog("Download failed: \"" + name + "\" cannot be a file name in " + currentPath);
         return showDownloadFailure(name, "it cannot be a file name in " + lastPathComponent(currentPath));
     }
     appDelegate->setUpProgressViewWithTitle("Download Progress", name);
     appDelegate->showDownloadProgressinView();
     // Streamed to an unnamed file beside its destination, named only when whole, then landed.
-    const std::string temporaryPath =
-        currentPath + "/" + std::string(DownloadFile::namePrefix) + NSUUID().UUIDString();
+    const std::string temporaryPath = currentPath + "/" + transientFileName(TransientRoad::download);
     transfer_ = sugarSync->downloadFileDataWithURL(
         *source, temporaryPath,
         [weakSelf = weakAs<SugarsyncBrowserVC>(), appDelegate = appDelegate, file, temporaryPath,

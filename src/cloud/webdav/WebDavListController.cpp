@@ -238,7 +238,7 @@ void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& requ
         return;
     case WebDAVRequestKind::get:
         // The file goes now: the client removes whatever is left once this call returns.
-        keepDownload(result.downloadedFilePath, webDAVLocalName(request.path().lastSegment()),
+        keepDownload(result.downloadedFilePath, webDAVShownName(request.path().lastSegment()),
                      downloadEntry_ && downloadEntry_->path == request.path()
                          ? DeclaredSize::ofPositive(downloadEntry_->contentLength)
                          : DeclaredSize::none());
@@ -251,6 +251,9 @@ void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& requ
     case WebDAVRequestKind::mkcol:
         hideHud();
         sendLoadRequest();
+        return;
+    case WebDAVRequestKind::move:
+    case WebDAVRequestKind::remove:
         return;
     }
 }
@@ -284,6 +287,9 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
         return;
     case WebDAVRequestKind::get:
         showDownloadFailure(webDAVShownName(request.path().lastSegment()), error.localizedDescription);
+        return;
+    case WebDAVRequestKind::move:
+    case WebDAVRequestKind::remove:
         return;
     }
 }

@@ -95,8 +95,8 @@ class WebDavListController : public UIViewController,
     WebDAVPath pathInFolderShown(const std::string& name) const;
     void answerAddFolder(int buttonIndex);
     void startDownload(const WebDAVEntry& entry);
-    // Moves a finished download into downloadPath under its name (webDAVLocalName of the file's last
-    // segment), or a free "name 1.ext" when taken.
+    // Moves a finished download into downloadPath under its name (the shown text of the file's last
+    // segment, landed as every road lands a name), or a free "name 1.ext" when taken.
     // declared: the content length the listing gave for the file (none when it gave none).
     void keepDownload(const std::string& downloadedFile, const std::string& name, DeclaredSize declared);
     void popBrowser();

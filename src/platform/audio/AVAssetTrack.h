@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-inline const std::string AVMediaTypeAudio = "soun";
+inline constexpr char AVMediaTypeAudio[] = "soun";
 
 // One track of an asset: its media type and the descriptions of its formats.
 struct AVAssetTrack {

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 constexpr std::int32_t microsecondsPerSecond = 1'000'000;
-const std::string durationKey = "duration";
+constexpr std::string_view durationKey = "duration";
 } // namespace
 
 std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const URL& url, AVURLAssetOptions options) {

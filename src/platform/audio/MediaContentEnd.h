@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -14,6 +16,22 @@
 // reading them, and zeros are read once, from the end, so finding the end costs no more than reading what
 // lies after it. size is the file's size; a file that cannot be read past some point ends there.
 inline std::int64_t endOfContent(int descriptor, std::int64_t size);
+
+// The end of content found in a file, with what tells that file as it was then: a further look at the same
+// file, unchanged, takes it instead of reading the zeros again.
+struct FoundContentEnd {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+    timespec modified{};
+    std::int64_t end = 0;
+};
+
+// The end of content of the file open at descriptor (status is its fstat), and that file: known's end where
+// known was found in this same file, unchanged since (device, inode, size and modification time), otherwise
+// looked for again.
+inline FoundContentEnd findContentEnd(int descriptor, const struct stat& status,
+                                      const FoundContentEnd* known = nullptr);
 
 // How much of a run of zeros after the content a demuxer still reads: more than any frame, so a last frame
 // whose own bytes end in zeros (a frame of silence) is kept whole.
@@ -41,11 +59,17 @@ inline std::vector<std::pair<std::int64_t, std::int64_t>> dataExtents(int descri
     return extents;
 }
 
+// True when the count bytes at block are all zero: the first is, and each equals the next. Compared within
+// the block itself, so no block of zeros is kept (a static one is freed at exit under a pool thread still
+// reading a file).
+inline bool allZeros(const char* block, std::size_t count) {
+    return count == 0 || (block[0] == 0 && std::memcmp(block, block + 1, count - 1) == 0);
+}
+
 } // namespace mediaContentEnd
 
 inline std::int64_t endOfContent(int descriptor, std::int64_t size) {
     using mediaContentEnd::blockBytes;
-    static const std::vector<char> zeros(blockBytes);
     std::vector<char> block(blockBytes);
     const auto extents = mediaContentEnd::dataExtents(descriptor, size);
     for (auto extent = extents.rbegin(); extent != extents.rend(); ++extent) {
@@ -58,7 +82,7 @@ inline std::int64_t endOfContent(int descriptor, std::int64_t size) {
             } while (got < 0 && errno == EINTR);
             // What cannot be read is taken for content: the demuxer meets the failure itself.
             if (got != static_cast<ssize_t>(wanted)) return end;
-            if (std::memcmp(block.data(), zeros.data(), wanted) != 0) {
+            if (!mediaContentEnd::allZeros(block.data(), wanted)) {
                 std::size_t last = wanted;
                 while (block[last - 1] == 0)
                     --last;
@@ -68,4 +92,15 @@ inline std::int64_t endOfContent(int descriptor, std::int64_t size) {
         }
     }
     return 0;
+}
+
+inline FoundContentEnd findContentEnd(int descriptor, const struct stat& status,
+                                      const FoundContentEnd* known) {
+    const FoundContentEnd file{status.st_dev, status.st_ino, static_cast<std::int64_t>(status.st_size),
+                               status.st_mtim, 0};
+    const bool same = known && known->device == file.device && known->inode == file.inode &&
+                      known->size == file.size && known->modified.tv_sec == file.modified.tv_sec &&
+                      known->modified.tv_nsec == file.modified.tv_nsec;
+    return {file.device, file.inode, file.size, file.modified,
+            same ? known->end : endOfContent(descriptor, file.size)};
 }

@@ -89,6 +89,8 @@ struct MediaInput {
     // demuxer looks for frames byte by byte (MediaContentEnd.h).
     std::int64_t end = 0;
     std::int64_t position = 0;
+    // Where the content ends, when the demuxer looks for frames: handed to later looks at the same file.
+    std::optional<FoundContentEnd> contentEnd;
 };
 
 int readInput(void* opaque, std::uint8_t* buffer, int size) {
@@ -146,8 +148,10 @@ void closeInput(AVFormatContext** context) {
 // Opens the file's demuxer. Only a regular file is handed to FFmpeg, which would wait for a FIFO's writer
 // for good. FFmpeg's MP3 demuxer starts a checksum over everything read when it looks for an encoder's tag
 // in the first frame and stops it only when it finds one; in a recording without that tag it would go on
-// over every byte of the file, for nothing.
-Result<void> openInput(AVFormatContext** context, const std::string& path) {
+// over every byte of the file, for nothing. contentEnd, where given, is the end of content an earlier opening
+// found, taken while the file is unchanged.
+Result<void> openInput(AVFormatContext** context, const std::string& path,
+                       const FoundContentEnd* contentEnd = nullptr) {
     setUpLibrary();
     auto file = openRegularFile(path, O_RDONLY);
     if (!file) {
@@ -158,7 +162,7 @@ Result<void> openInput(AVFormatContext** context, const std::string& path) {
     struct stat status {};
     if (::fstat(file->get(), &status) != 0) return ffmpegError("Cannot open " + path, AVERROR(errno));
     const auto size = static_cast<std::int64_t>(status.st_size);
-    auto input = std::make_unique<MediaInput>(MediaInput{std::move(*file), size, size, 0});
+    auto input = std::make_unique<MediaInput>(MediaInput{std::move(*file), size, size, 0, std::nullopt});
     constexpr int bufferBytes = 32 << 10;
     auto* buffer = static_cast<unsigned char*>(av_malloc(bufferBytes));
     AVIOContext* io =
@@ -183,9 +187,10 @@ Result<void> openInput(AVFormatContext** context, const std::string& path) {
         return ffmpegError("Cannot open " + path, code);
     }
     MediaInput& opened = *input.release();
-    if (looksForFrames((*context)->iformat))
-        opened.end =
-            std::min(opened.size, endOfContent(opened.file.get(), opened.size) + zerosReadAfterContent);
+    if (looksForFrames((*context)->iformat)) {
+        opened.contentEnd = findContentEnd(opened.file.get(), status, contentEnd);
+        opened.end = std::min(opened.size, opened.contentEnd->end + zerosReadAfterContent);
+    }
     if (std::strcmp((*context)->iformat->name, "mp3") == 0) (*context)->pb->update_checksum = nullptr;
     return {};
 }
@@ -242,9 +247,9 @@ Result<PacketRun> readPacketRun(AVFormatContext* format, const std::string& path
 
 // The same on a demuxer of its own, from the first frame at or after the byte first.
 Result<PacketRun> readPacketRun(const std::string& path, int streamIndex, std::int64_t first,
-                                std::int64_t end) {
+                                std::int64_t end, const FoundContentEnd* contentEnd) {
     FormatOwner owner;
-    if (auto opened = openInput(&owner.context, path); !opened) return opened.error();
+    if (auto opened = openInput(&owner.context, path, contentEnd); !opened) return opened.error();
     if (int code = avformat_find_stream_info(owner.context, nullptr); code < 0)
         return ffmpegError("Cannot read the streams of " + path, code);
     if (streamIndex >= static_cast<int>(owner.context->nb_streams))
@@ -345,25 +350,30 @@ MediaPacketMap mapOfPackets(const AVStream& stream, const PacketRun& run) {
 // cost. start is what the demuxer found at the start of the file; none when the frames there are not its
 // packets, when it trims samples (an encoder's tag), or when the file holds anything but such frames.
 std::optional<MediaPacketMap> mapFromFrameHeaders(const std::string& path, const AVStream& stream,
-                                                  const PacketRun& start) {
+                                                  const PacketRun& start, const FoundContentEnd* contentEnd) {
     if (start.packets.empty() || start.leadingSkippedFrames != 0 || start.trailingDiscardedFrames != 0 ||
         start.trimsInTheMiddle || !start.packets.front().mp3Format)
         return std::nullopt;
     PacketMapWriter writer(stream, true);
     std::size_t index = 0;
-    const bool walked = walkMp3Frames(path, start.packets.front().bytePosition, [&](const Mp3Frame& frame) {
-        const PacketRun::Packet packet{
-            frame.position, av_rescale_q(frame.samples, AVRational{1, frame.sampleRate}, stream.time_base),
-            mp3FormatOf(frame.header, sizeof frame.header)};
-        if (packet.mp3Format != start.packets.front().mp3Format) return false;
-        if (index < start.packets.size()) {
-            const PacketRun::Packet& found = start.packets[index];
-            if (packet.bytePosition != found.bytePosition || packet.duration != found.duration) return false;
-        }
-        writer.add(packet);
-        ++index;
-        return true;
-    });
+    const bool walked = walkMp3Frames(
+        path, start.packets.front().bytePosition,
+        [&](const Mp3Frame& frame) {
+            const PacketRun::Packet packet{
+                frame.position,
+                av_rescale_q(frame.samples, AVRational{1, frame.sampleRate}, stream.time_base),
+                mp3FormatOf(frame.header, sizeof frame.header)};
+            if (packet.mp3Format != start.packets.front().mp3Format) return false;
+            if (index < start.packets.size()) {
+                const PacketRun::Packet& found = start.packets[index];
+                if (packet.bytePosition != found.bytePosition || packet.duration != found.duration)
+                    return false;
+            }
+            writer.add(packet);
+            ++index;
+            return true;
+        },
+        contentEnd);
     if (!walked || index < start.packets.size()) return std::nullopt;
     return writer.finish();
 }
@@ -445,12 +455,15 @@ Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
     const bool mappableInRanges = stream->codecpar->codec_id == AV_CODEC_ID_MP3 &&
                                   (stream->start_time == AV_NOPTS_VALUE || stream->start_time <= 0);
     const std::int64_t fileBytes = avio_size(owner.context->pb);
+    // Each further look at the file takes the end of content this one found.
+    const auto& found = static_cast<const MediaInput*>(owner.context->opaque)->contentEnd;
+    const FoundContentEnd* contentEnd = found ? &*found : nullptr;
     // An MP3 file of some size whose frames lie end to end (a recording) is mapped from their headers,
     // checked against what the demuxer finds at its start.
     if (mappableInRanges && fileBytes >= smallestMappedRangeBytes) {
-        auto start = readPacketRun(path, streamIndex, 0, checkedStartBytes);
+        auto start = readPacketRun(path, streamIndex, 0, checkedStartBytes, contentEnd);
         if (start) {
-            if (auto map = mapFromFrameHeaders(path, *stream, *start)) return std::move(*map);
+            if (auto map = mapFromFrameHeaders(path, *stream, *start, contentEnd)) return std::move(*map);
         }
     }
     // Any other MP3 file of some size is read in byte ranges on every core, each a little into the next,
@@ -469,7 +482,7 @@ Result<MediaPacketMap> MediaDecoder::mapPackets(const std::string& path) {
                                                          : fileBytes * static_cast<std::int64_t>(index + 1) /
                                                                    static_cast<std::int64_t>(ranges) +
                                                                mappedRangeOverlapBytes;
-            runs[index] = readPacketRun(path, streamIndex, first, end);
+            runs[index] = readPacketRun(path, streamIndex, first, end, contentEnd);
         });
         if (auto joined = joinPacketRuns(runs)) return mapOfPackets(*stream, *joined);
     }

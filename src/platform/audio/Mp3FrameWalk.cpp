@@ -32,7 +32,7 @@ std::optional<Mp3Frame> frameOf(const std::uint8_t* header) {
 } // namespace
 
 bool walkMp3Frames(const std::string& path, std::int64_t first,
-                   const std::function<bool(const Mp3Frame&)>& onFrame) {
+                   const std::function<bool(const Mp3Frame&)>& onFrame, const FoundContentEnd* found) {
     auto opened = openRegularFile(path, O_RDONLY);
     if (!opened) return false;
     const FileDescriptor file = std::move(*opened);
@@ -40,7 +40,7 @@ bool walkMp3Frames(const std::string& path, std::int64_t first,
     if (::fstat(file.get(), &status) != 0 || first < 0) return false;
     const auto end = static_cast<std::int64_t>(status.st_size);
     // Zeros after the last frame hold no frame; the walk ends where they begin.
-    const std::int64_t contentEnd = endOfContent(file.get(), end);
+    const std::int64_t contentEnd = findContentEnd(file.get(), status, found).end;
     std::vector<std::uint8_t> block(blockBytes);
     std::int64_t blockStart = first;
     std::int64_t blockEnd = first;

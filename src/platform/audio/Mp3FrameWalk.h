@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/MediaContentEnd.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +21,8 @@ struct Mp3Frame {
 // decoding), and hands each to onFrame in order. False when the walk cannot reach the end that way: the file
 // cannot be read, or holds anything else where a frame should start (a tag, junk, another layer, a
 // free-format frame, whose header does not tell its length, a frame cut short by the end), or onFrame
-// returned false.
+// returned false. contentEnd, where given, is the end of content found in the file before, taken while the
+// file is unchanged.
 bool walkMp3Frames(const std::string& path, std::int64_t first,
-                   const std::function<bool(const Mp3Frame&)>& onFrame);
+                   const std::function<bool(const Mp3Frame&)>& onFrame,
+                   const FoundContentEnd* contentEnd = nullptr);

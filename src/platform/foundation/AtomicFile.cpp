@@ -1,5 +1,6 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/URL.h"
 
 #include <cerrno>
@@ -33,6 +34,11 @@ std::pair<FileDescriptor, std::string> createTemporaryIn(int directory, const st
 
 Result<void> writeFileAtomicallyIn(int directory, const std::string& directoryPath, const std::string& name,
                                    std::string_view contents, mode_t mode) {
+    // Only while the data folder's path still leads to the folder held: never into one that took its place.
+    if (auto allowed = HeldDataFolder::checkWriteIn(directoryPath); !allowed)
+        return Error{"Cannot write " + stringByAppendingPathComponent(directoryPath, name) + ": " +
+                         allowed.error().localizedDescription,
+                     allowed.error().code};
     auto [file, temporary] = createTemporaryIn(directory, name);
     const std::string temporaryPath = stringByAppendingPathComponent(directoryPath, temporary);
     if (!file.isOpen()) return errorFromErrno("Cannot create " + temporaryPath, errno);
@@ -64,6 +70,10 @@ Result<void> writeFileAtomicallyIn(int directory, const std::string& directoryPa
 Result<void> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
     std::string folder = stringByDeletingLastPathComponent(path);
     if (folder.empty()) folder = ".";
+    // Asked first, so that a data folder gone from its path is told as moved, not as missing.
+    if (auto allowed = HeldDataFolder::checkWriteIn(folder); !allowed)
+        return Error{"Cannot write " + path + ": " + allowed.error().localizedDescription,
+                     allowed.error().code};
     FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.isOpen())
         return errorFromErrno("Cannot open the folder " + lastPathComponent(folder), errno);
@@ -104,6 +114,10 @@ Result<std::string> readWholeFile(const std::string& path, SymbolicLinks links) 
 }
 
 int openPrivateFileForAppending(const std::string& path) {
+    if (!HeldDataFolder::checkWriteIn(stringByDeletingLastPathComponent(path))) {
+        errno = ESTALE;
+        return -1;
+    }
     FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!file.isOpen()) return -1;

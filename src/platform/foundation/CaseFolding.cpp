@@ -1,6 +1,7 @@
 #include "platform/foundation/CaseFolding.h"
 
 #include "platform/foundation/CaseInsensitiveCollator.h"
+#include "platform/foundation/Shared.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,8 +52,8 @@ std::string caseFolded(std::string_view text) {
 }
 
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b) {
-    static const std::string locale = CaseInsensitiveCollator::userLocale();
+    static const Shared<std::string> locale(CaseInsensitiveCollator::userLocale());
     // A collator serves one thread at a time; each thread that sorts keeps its own.
-    thread_local const CaseInsensitiveCollator collator(locale);
+    thread_local const CaseInsensitiveCollator collator(*locale);
     return collator.compare(a, b);
 }

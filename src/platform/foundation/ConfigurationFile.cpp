@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/JSONReader.h"
+#include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
 #include "platform/foundation/URL.h"
 
@@ -37,10 +38,10 @@ ConfigurationFile::ConfigurationFile(std::string path, const std::string& enviro
 }
 
 const std::string& ConfigurationFile::valueForKey(std::string_view key) const {
-    static const std::string none;
+    static const Shared<std::string> none;
     auto found = values_.find(key);
     assert(found != values_.end() && "a configuration key that was never declared");
-    return found == values_.end() ? none : found->second;
+    return found == values_.end() ? *none : found->second;
 }
 
 void ConfigurationFile::load(const std::vector<ConfigurationDefault>& defaults) {

@@ -1,8 +1,10 @@
 #include "platform/foundation/Console.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminalText.h"
+#include "platform/foundation/URL.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -47,6 +49,11 @@ void appendToFile(const std::string& line) {
     if (file.descriptor < 0) return;
     if (file.size + line.size() > file.limits.fileBytes && file.size > 0) {
         ::close(file.descriptor);
+        // A data folder moved away keeps its file; the one at the old path may be another device's.
+        if (!HeldDataFolder::checkWriteIn(stringByDeletingLastPathComponent(file.path))) {
+            file.descriptor = -1;
+            return;
+        }
         std::rename(file.path.c_str(), (file.path + ".old").c_str());
         file.descriptor = openPrivateFileForAppending(file.path);
         file.size = 0;

@@ -1,7 +1,9 @@
 #include "platform/foundation/DownloadFile.h"
 
-#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/PrivateModes.h"
+#include "platform/foundation/TransientFileName.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,28 +17,17 @@ namespace {
 
 std::atomic<bool> unnamedFilesAllowed{true};
 
-// Names of the hidden files older versions gave a download on its way in.
-constexpr std::string_view olderPrefixes[] = {".webdav-download-", ".sugarsync-download-", ".box-download-",
-                                              ".box-", ".drive-media-"};
-
 // Another writer may take a free name between the look and the link; it is looked for again this often.
 constexpr int nameAttempts = 5;
 
 std::string hiddenName(const std::string& folder) {
-    return folder + "/" + std::string(DownloadFile::namePrefix) + NSUUID().UUIDString();
+    return folder + "/" + transientFileName(TransientRoad::download);
 }
 
 // An unnamed file can be named only through /proc/self/fd.
 bool canNameUnnamedFiles() {
     static const bool present = ::access("/proc/self/fd", X_OK) == 0;
     return present;
-}
-
-bool isLeftByADownload(const std::string& name) {
-    if (name.starts_with(DownloadFile::namePrefix)) return true;
-    for (const auto prefix : olderPrefixes)
-        if (name.starts_with(prefix)) return true;
-    return false;
 }
 
 } // namespace
@@ -47,6 +38,10 @@ std::string bytesArrivedOfDeclared(std::string_view arrived, std::uint64_t decla
 }
 
 Result<DownloadFile> DownloadFile::create(const std::string& folder) {
+    if (auto allowed = HeldDataFolder::checkWriteIn(folder); !allowed)
+        return Error{"Cannot create a file for the download in " + folder + ": " +
+                         allowed.error().localizedDescription,
+                     allowed.error().code};
     if (unnamedFilesAllowed && canNameUnnamedFiles()) {
         const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, privateFileMode);
         if (descriptor >= 0) return DownloadFile(folder, FileDescriptor(descriptor), "");
@@ -142,17 +137,20 @@ void DownloadFile::setUnnamedFilesAllowed(bool allowed) {
 
 std::size_t removeUnfinishedDownloads(const std::string& folder) {
     namespace fs = std::filesystem;
+    const fs::path root(folder);
     std::size_t removed = 0;
     std::error_code problem;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, problem);
+    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, problem);
     for (; !problem && walk != fs::recursive_directory_iterator(); walk.increment(problem)) {
-        const std::string name = walk->path().filename().string();
-        if (!isLeftByADownload(name)) continue;
+        if (!isTransientFileName(walk->path().filename().string())) continue;
         struct stat status {};
         if (::lstat(walk->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_uid != ::geteuid())
             continue;
-        if (::unlink(walk->path().c_str()) == 0) ++removed;
+        if (::unlink(walk->path().c_str()) != 0) continue;
+        ++removed;
+        consoleLog("Removed " + (root.filename() / walk->path().lexically_relative(root)).string() +
+                   ", left by a download that was cut short");
     }
     return removed;
 }

@@ -30,15 +30,13 @@ class DeclaredSizeBound {
 // bytes come (O_TMPFILE), so a download cut short by a failure, a quit, a signal or a kill leaves nothing
 // behind. It takes no byte past the size declared before the body (the listing's, the answer's length, a
 // result header's): such bytes end the download, as a write that fails does, and neither is retried.
-// Where the folder's file system has no unnamed files, the file has a hidden name of the form
-// ".download-…" from the start, which removeUnfinishedDownloads clears at the next start.
+// Where the folder's file system has no unnamed files, the file has a hidden name of the road "download"
+// (transientFileName) from the start, which removeUnfinishedDownloads clears at the next start.
 //
 // Protocol: create(), limitTo() whenever a size is declared (the lowest holds), append() the body as it
 // comes, then keep() once whole. Destroying it before keep() leaves nothing. One thread at a time.
 class DownloadFile {
   public:
-    // Every name a download has before it lands begins so.
-    static constexpr std::string_view namePrefix = ".download-";
     // The error code of append() for bytes past the declared size; any other code is the write's errno.
     static constexpr int pastDeclaredSize = 0x4442;
 
@@ -56,7 +54,7 @@ class DownloadFile {
     std::uint64_t size() const { return size_; }
     const std::string& folder() const { return folder_; }
 
-    // Gives the whole file a hidden free name of the namePrefix form in its folder and hands it over: the
+    // Gives the whole file a hidden free name (transientFileName) in its folder and hands it over: the
     // name is the caller's to land or remove.
     Result<std::string> keep();
     // Gives the whole file the name path (in its folder), never replacing a file (EEXIST).
@@ -82,8 +80,8 @@ class DownloadFile {
 // declared" (arrived is a count or "no").
 std::string bytesArrivedOfDeclared(std::string_view arrived, std::uint64_t declared);
 
-// Removes what an unfinished download of an earlier run left in folder and the folders below it (files
-// whose names begin with DownloadFile::namePrefix or one of the older hidden download prefixes, this
-// user's regular files only; links are not followed). Call at start, before any download begins, only
-// on a folder that is the application's own. Returns how many files went.
+// Removes what an unfinished download of an earlier run left in folder and the folders below it: files of
+// exactly the shape transientFileName gives (isTransientFileName), this user's regular files only; links
+// are not followed. Each is told on the console, named from folder's own name down. Call at start, before
+// any download begins, only on a folder that is the application's own. Returns how many files went.
 std::size_t removeUnfinishedDownloads(const std::string& folder);

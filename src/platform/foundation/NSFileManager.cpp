@@ -6,6 +6,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileTime.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/URL.h"
@@ -236,11 +237,22 @@ bool NSFileManager::isReadableFileAtPath(const std::string& path) const {
 
 Result<void> NSFileManager::createDirectoryAtPath(const std::string& path,
                                                   bool withIntermediateDirectories) const {
-    const auto failure = [&](int error) {
-        return errorFromErrno("Cannot create folder " + named(path), error);
+    // Names the folder that could not be made, which may be one on the way.
+    const auto failure = [](const std::string& folder, int error) {
+        return errorFromErrno("Cannot create folder " + named(folder), error);
     };
+    // A data folder moved away is not made again at its old path, nor written in once another stands there.
+    const auto refused = [](const std::string& folder) {
+        const Error moved = HeldDataFolder::movedError();
+        return Error{"Cannot create folder " + named(folder) + ": " + moved.localizedDescription, moved.code};
+    };
+    if (auto allowed = HeldDataFolder::checkWriteIn(path); !allowed) return refused(path);
     if (!withIntermediateDirectories) {
-        if (::mkdir(path.c_str(), privateFolderMode) != 0) return failure(errno);
+        if (HeldDataFolder::isHeldOrAbove(path)) {
+            struct stat status {};
+            if (::stat(path.c_str(), &status) != 0) return refused(path);
+        }
+        if (::mkdir(path.c_str(), privateFolderMode) != 0) return failure(path, errno);
         return {};
     }
     // Each missing folder on the way is made as the last one is; those already there are left as they are.
@@ -250,11 +262,12 @@ Result<void> NSFileManager::createDirectoryAtPath(const std::string& path,
         if (part.empty()) continue;
         struct stat status {};
         if (::stat(step.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
-        if (::mkdir(step.c_str(), privateFolderMode) != 0 && errno != EEXIST) return failure(errno);
+        if (HeldDataFolder::isHeldOrAbove(step)) return refused(step);
+        if (::mkdir(step.c_str(), privateFolderMode) != 0 && errno != EEXIST) return failure(step, errno);
     }
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return failure(errno);
-    if (!S_ISDIR(status.st_mode)) return failure(EEXIST);
+    if (::stat(path.c_str(), &status) != 0) return failure(path, errno);
+    if (!S_ISDIR(status.st_mode)) return failure(path, EEXIST);
     return {};
 }
 
@@ -262,6 +275,10 @@ Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std:
     const auto failure = [&](int error) {
         return errorFromErrno("Cannot move " + fromTo(source, destination), error);
     };
+    if (auto allowed = HeldDataFolder::checkWriteIn(destination); !allowed)
+        return Error{"Cannot move " + fromTo(source, destination) + ": " +
+                         allowed.error().localizedDescription,
+                     allowed.error().code};
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
         return {};
     const int renameError = errno;
@@ -283,6 +300,10 @@ Result<void> NSFileManager::moveItemAtPath(const std::string& source, const std:
 }
 
 Result<void> NSFileManager::copyItemAtPath(const std::string& source, const std::string& destination) const {
+    if (auto allowed = HeldDataFolder::checkWriteIn(destination); !allowed)
+        return Error{"Cannot copy " + fromTo(source, destination) + ": " +
+                         allowed.error().localizedDescription,
+                     allowed.error().code};
     struct stat status {};
     if (::lstat(destination.c_str(), &status) == 0)
         return errorFromErrno("Cannot copy " + fromTo(source, destination), EEXIST);

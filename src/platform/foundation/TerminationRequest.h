@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 // The process has been asked to end (quit, a termination signal, its output gone). Every wait on a server
@@ -12,6 +14,8 @@ bool requested();
 // True once the process is ending: the wait of `what` ("FTP delete", "HTTP GET ...") is then abandoned,
 // with a console line saying so. For the waits' progress callbacks; cheap while nothing is asked.
 bool abandonsWaitOnServer(std::string_view what);
+// When the process was first asked to end; nothing while it has not been.
+std::optional<std::chrono::steady_clock::time_point> requestedAt();
 // Tests run many devices in one process: the next one starts unasked.
 void withdrawForTesting();
 } // namespace TerminationRequest

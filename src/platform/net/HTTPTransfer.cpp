@@ -1,9 +1,11 @@
 #include "platform/net/HTTPTransfer.h"
 
 #include "platform/foundation/CaseFolding.h"
+#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/TerminationRequest.h"
 #include "platform/net/HTTPAnswerRule.h"
+#include "platform/net/HTTPContentCoding.h"
 #include "platform/net/URLError.h"
 
 #include <algorithm>
@@ -241,6 +243,13 @@ Result<void> HTTPTransfer::setUpHandle(CURLSH* share) {
     }
     set(CURLOPT_SHARE, share);
     if (request_.httpShouldHandleCookies) set(CURLOPT_COOKIEFILE, "");
+    // The codings asked for are undone by libcurl before the body comes here, so every bound holds the
+    // decoded bytes; none is asked for the transfer, and any but chunked framing is refused at the answer's
+    // head (responseHeadersEnded), whatever libcurl would make of it.
+    set(CURLOPT_ACCEPT_ENCODING, acceptedContentCodings);
+    set(CURLOPT_HTTP_CONTENT_DECODING, 1L);
+    set(CURLOPT_TRANSFER_ENCODING, 0L);
+    set(CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     set(CURLOPT_TCP_KEEPALIVE, 1L);
     set(CURLOPT_BUFFERSIZE, receiveBufferBytes);
     set(CURLOPT_UPLOAD_BUFFERSIZE, sendBufferBytes);
@@ -296,7 +305,8 @@ Result<void> HTTPTransfer::setUpHeaderFields() {
             return urlError(URLErrorCode::badURL, "A header field holds a character HTTP does not allow");
         }
         if (headerNamesEqual(name, "Content-Length") || headerNamesEqual(name, "Transfer-Encoding") ||
-            headerNamesEqual(name, "Expect")) {
+            headerNamesEqual(name, "Expect") || headerNamesEqual(name, "Accept-Encoding") ||
+            headerNamesEqual(name, "TE")) {
             continue;
         }
         // libcurl drops "Name:" and sends "Name;" as a field with an empty value.
@@ -372,6 +382,13 @@ void HTTPTransfer::responseHeadersEnded() {
                       std::move(fields));
     reportProgress();
     observer_->transferDidReceiveResponse(*response_);
+    if (answerMayHaveBody()) {
+        if (auto unreadable = unreadableCodingOf(response_->allHeaderFields())) {
+            abort(urlError(URLErrorCode::badServerResponse, *unreadable));
+            return;
+        }
+    }
+    // A coded body's Content-Length counts the coded bytes: it is no length of the body (unknown here).
     const auto announced = response_->expectedContentLength();
     if (const auto declared = declaredBodyBytes(announced)) {
         if (temporaryFile_) temporaryFile_->limitTo(*declared);
@@ -486,7 +503,11 @@ int HTTPTransfer::noteTransferInfo(void* context, curl_off_t /*downloadTotal*/, 
         transfer.lastDownloaded_ = downloaded;
         transfer.lastActivity_ = Clock::now();
     }
-    // No wait on a server outlasts a request to end the process.
+    // No wait on a server outlasts a request to end the process; tidying up, the ending's bound.
+    if (transfer.options_.tidiesWhileEnding) {
+        const auto left = EndingWork::timeLeft();
+        return left && left->count() == 0 ? 1 : 0;
+    }
     const bool abandoned = TerminationRequest::requested() &&
                            TerminationRequest::abandonsWaitOnServer("HTTP " + transfer.request_.httpMethod);
     return abandoned ? 1 : 0;
@@ -513,6 +534,10 @@ int HTTPTransfer::checkConnection(void* context, char* primaryAddress, char* /*l
         return CURL_PREREQFUNC_ABORT;
     }
     return CURL_PREREQFUNC_OK;
+}
+
+bool HTTPTransfer::answerMayHaveBody() const {
+    return request_.httpMethod != "HEAD" && statusCode_ != 204 && statusCode_ != 304;
 }
 
 bool HTTPTransfer::bodyIsOut() const {

@@ -57,6 +57,9 @@ class HTTPTransfer {
 
     Result<void> setUpHandle(CURLSH* share);
     bool followsRedirects() const;
+    // Whether the final answer may carry a body (not to HEAD, not 204 or 304): only then do its codings
+    // count.
+    bool answerMayHaveBody() const;
     // Whether the request's whole body has been handed to libcurl (always, for a request without one).
     bool bodyIsOut() const;
     Result<void> setUpMethodAndBody();

@@ -51,6 +51,9 @@ struct HTTPTransferOptions {
     // A body sent from a file and an answer written to a temporary file make a file transfer whatever this
     // says; a connection that hands a file's bytes to its delegate says so here.
     HTTPExchangeKind kind = HTTPExchangeKind::answer;
+    // Removes what a given-up upload made: goes on while the process ends, until the ending's bound
+    // (EndingWork), instead of being abandoned with every other wait on a server.
+    bool tidiesWhileEnding = false;
 };
 
 // The one HTTP core of the process, on libcurl's multi interface: a few worker threads, each running many
@@ -64,7 +67,9 @@ struct HTTPTransferOptions {
 // address is checked before anything is sent, every redirect again, and the connected address must be a
 // loopback one), anything else ends with URLErrorCode::appTransportSecurityRequiresSecureConnection and no
 // request; the process's cookies when the request handles cookies; proxies from the environment, never for
-// this machine; the request's time-out as an idle time-out, and HTTPStallLimits. The core writes no console
+// this machine; the request's time-out as an idle time-out, and HTTPStallLimits; the codings of
+// HTTPContentCoding.h asked for and undone, every bound on a body holding the decoded bytes, and an answer in
+// any other coding refused with URLErrorCode::badServerResponse, naming it. The core writes no console
 // line; error texts name hosts and paths, never a query.
 //
 // Threads: start() and cancel() from any thread. The observer hears everything on the worker thread that

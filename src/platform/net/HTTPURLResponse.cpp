@@ -1,8 +1,11 @@
 #include "platform/net/HTTPURLResponse.h"
 
+#include "platform/net/HTTPContentCoding.h"
+
 #include <charconv>
 
 std::int64_t HTTPURLResponse::expectedContentLength() const {
+    if (hasContentCoding(headerFields_)) return unknownLength;
     const auto text = headerFields_.valueForName("Content-Length");
     if (!text) return unknownLength;
     std::int64_t length = 0;

@@ -23,7 +23,8 @@ class HTTPURLResponse {
     std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const {
         return headerFields_.valueForName(field);
     }
-    // Content-Length, or unknownLength.
+    // Content-Length, or unknownLength; unknownLength too for a content-coded body, which arrives decoded
+    // while its Content-Length counts the coded bytes.
     std::int64_t expectedContentLength() const;
     // "HTTP 404 https://host/path": status and address without query, which may carry secrets.
     std::string description() const;

@@ -15,9 +15,10 @@ enum class URLRequestCachePolicy { useProtocolCachePolicy, reloadIgnoringLocalCa
 
 // One HTTP request as the application builds it. Value type.
 //
-// Only the header fields set here are sent, besides those HTTP needs: Host, Accept (*/*), Content-Length
-// (from the body), and Cookie when cookies are handled. Content-Length and Transfer-Encoding fields set here
-// are not sent; "Expect: 100-continue" is never sent. Credentials go into header fields, never into the URL.
+// Only the header fields set here are sent, besides those HTTP needs: Host, Accept (*/*), Accept-Encoding
+// (the codings the core undoes: HTTPContentCoding.h), Content-Length (from the body), and Cookie when
+// cookies are handled. Content-Length, Transfer-Encoding, Accept-Encoding and TE fields set here are not
+// sent; "Expect: 100-continue" is never sent. Credentials go into header fields, never into the URL.
 struct URLRequest {
     static constexpr TimeInterval defaultTimeoutInterval = 60;
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
@@ -75,6 +76,11 @@ StoredFile Keychain::readFile() const {
 }
 
 bool Keychain::save(const nlohmann::json& items) {
+    // Not even its folder in a data folder that took the place of the one held.
+    if (auto allowed = HeldDataFolder::checkWriteIn(directory_); !allowed) {
+        consoleLog("Keychain could not be saved: " + allowed.error().localizedDescription);
+        return false;
+    }
     if (::mkdir(directory_.c_str(), privateFolderMode) != 0 && errno != EEXIST) {
         consoleLog("Keychain folder could not be created: " + directory_);
         return false;

@@ -6,10 +6,11 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <string_view>
 #include <vector>
 
 namespace {
-const std::string scheme = "pbkdf2-sha256";
+constexpr std::string_view scheme = "pbkdf2-sha256";
 // A record read back may ask for more, never for less than this or more than four times it: a check
 // of a record asking for millions would hold the main thread for seconds.
 constexpr int iterations = 100'000;
@@ -65,7 +66,8 @@ std::optional<std::string> PasswordHash::makeRecord(const std::string& secret) {
     if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) return std::nullopt;
     auto hash = derive(secret, salt, iterations);
     if (!hash) return std::nullopt;
-    return scheme + "$" + std::to_string(iterations) + "$" + base64Encode(salt) + "$" + base64Encode(*hash);
+    return std::string(scheme) + "$" + std::to_string(iterations) + "$" + base64Encode(salt) + "$" +
+           base64Encode(*hash);
 }
 
 bool PasswordHash::isRecord(const std::string& record) {

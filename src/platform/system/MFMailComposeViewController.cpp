@@ -2,7 +2,6 @@
 
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/system/SystemNotice.h"
@@ -77,7 +76,8 @@ void MFMailComposeViewController::sendMail() {
     ASSERT_MAIN_THREAD();
     auto written = writeToOutbox();
     if (!written) {
-        consoleLog("Mail not saved: " + written.error().localizedDescription);
+        // Told where a saved mail's place is told: the screen that asked for it only closes the composer.
+        SystemNotice::post("Mail not saved: " + written.error().localizedDescription);
         finish(MFMailComposeResult::failed, written.error());
         return;
     }

@@ -8,8 +8,10 @@
 #include "shared/CloudFile.h"
 #include "shared/SettingsKeys.h"
 #include "support/ApplicationAlert.h"
+#include "support/LandingNameTable.h"
 #include "support/TemporaryFolder.h"
 
+#include <filesystem>
 #include <fstream>
 
 class BOXSampleFolderViewControllerTest : public OlderBoxScreenTest {
@@ -159,8 +161,38 @@ TEST_F(BOXSampleFolderViewControllerTest,
         << alert->message.value_or("");
 }
 
+// This road's column of the landing table.
+TEST_F(BOXSampleFolderViewControllerTest, EachNameLandsAsEveryRoadLandsIt) {
+    for (const auto& name : landingNameTable())
+        fake.store().insertItem(
+            FakeBoxStore::makeItem("file", name.serverName, "0", "from " + name.serverName));
+    auto screen = present("0");
+    ASSERT_EQ(screen->items.size(), landingNameTable().size());
+    for (const auto& name : landingNameTable()) {
+        SCOPED_TRACE(name.serverName);
+        const auto before = filesBelow(documents());
+        ASSERT_TRUE(driver.tapRow(0, rowNamed(*screen, name.serverName)));
+        ASSERT_TRUE(driver.tapAlertButton("Yes"));
+        if (name.landedAs) {
+            ASSERT_TRUE(until([&] { return !fileText(documents() + "/" + *name.landedAs).empty(); }));
+            EXPECT_EQ(fileText(documents() + "/" + *name.landedAs), "from " + name.serverName);
+            ASSERT_TRUE(until([&] { return !(appDelegate->hud() && appDelegate->hud()->isShown()); }));
+            continue;
+        }
+        driver.settle();
+        auto alert = applicationAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message,
+                  "Could not download " + name.serverName + ": it cannot be a file name in Documents");
+        alert->dismissViewControllerAnimated(false);
+        EXPECT_EQ(filesBelow(documents()), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.mp3"));
+}
+
 TEST_F(BOXSampleFolderViewControllerTest, NoIsNothingAndHostileNamesWriteNothing) {
-    for (const std::string name : {"../x", "a/b", ".."})
+    // Names that name no file here (a "/" is a letter of a name: the landing table).
+    for (const std::string name : {"..", ".", "..."})
         fake.store().insertItem(FakeBoxStore::makeItem("file", name, "0", "evil"));
     auto screen = present("0");
     ASSERT_EQ(screen->items.size(), 3u);

@@ -212,11 +212,14 @@ TEST_F(BoxNetViewControllerTransfersTest, DownloadLandsInDocumentsAndNeverReplac
 TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndWriteNothing) {
     signIn();
     const auto real = fake.store().createItem("0", "real.pdf", "file", std::string(50000, 'r')).item->id;
+    // Past what a file name may hold here: the only document name that cannot land, now that "/" and
+    // leading dots land as letters.
+    const std::string longName = std::string(300, 'n') + ".pdf";
     auto screen = open();
     nlohmann::json entries =
         nlohmann::json::array({{{"type", "file"}, {"id", "999999"}, {"name", "gone.pdf"}},
                                {{"type", "file"}, {"id", real}, {"name", "real.pdf"}},
-                               {{"type", "file"}, {"id", real}, {"name", "../x.pdf"}}});
+                               {{"type", "file"}, {"id", real}, {"name", longName}}});
     fake.answerNextAPIRequestsWith(1, 200, folderItemsBody(entries));
     ASSERT_TRUE(untilHudCycle([&] { screen->fetchFolderItems(); }));
     ASSERT_EQ(screen->arrFiles.size(), 3u);
@@ -224,7 +227,7 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndW
     const std::vector<std::string> failures{
         "Could not download gone.pdf: Box answered with status 404",
         "Could not download real.pdf: transfer closed with 49990 bytes remaining to read",
-        "Could not download ../x.pdf: \"../x.pdf\" cannot be a file name in Documents"};
+        "Could not download " + longName + ": "};
     for (const int index : {0, 1, 2}) {
         SCOPED_TRACE(index);
         if (index == 1) fake.downloadServer().setDropAfterBodyBytes(10);
@@ -243,12 +246,17 @@ TEST_F(BoxNetViewControllerTransfersTest, FailedDownloadsCloseTheAlertSayWhyAndW
         }));
         EXPECT_FALSE(progressUp());
         ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Error"; }));
-        EXPECT_EQ(driver->alert()->message, failures[static_cast<std::size_t>(index)]);
+        const std::string told = driver->alert()->message.value_or("");
+        if (index == 2) {
+            // The file system's own reason, after the name the unfinished file had.
+            EXPECT_TRUE(told.starts_with(failures[2]) && told.ends_with(": File name too long")) << told;
+        } else {
+            EXPECT_EQ(told, failures[static_cast<std::size_t>(index)]);
+        }
         ASSERT_TRUE(driver->tapAlertButton("Ok"));
         fake.downloadServer().setDropAfterBodyBytes(std::nullopt);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(documents()), {}), before);
-    EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.pdf"));
 }
 
 // A listed size past 2^24, which its 32-bit reading rounds, still holds a body that ends short without a

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/URLSession.h"
+#include "support/LandingNameTable.h"
 #include "support/ManualTime.h"
 #include "support/TemporaryFolder.h"
 #include "support/http/TextPattern.h"
@@ -274,8 +275,6 @@ TEST_F(BoxTransfersTest, ADownloadThatCannotBecomeAFileInDocumentsEndsWithNothin
         std::string description;
         std::string file;
     } cases[] = {
-        {"a name reaching out of Documents", [] {}, "../x.pdf", fileID},
-        {"a name with a folder", [] {}, "a/b.pdf", fileID},
         {"the parent folder's name", [] {}, "..", fileID},
         {"the folder's own name", [] {}, ".", fileID},
         {"no description", [] {}, "", fileID},
@@ -289,6 +288,27 @@ TEST_F(BoxTransfersTest, ADownloadThatCannotBecomeAFileInDocumentsEndsWithNothin
         testCase.arrange();
         EXPECT_FALSE(download(testCase.file, testCase.description));
         EXPECT_EQ(namesIn(documents()), (std::vector<std::string>{"Deleted", "ICloud"}));
+        EXPECT_EQ(namesIn(TestDataFolderEnvironment::home()), homeBefore);
+    }
+}
+
+// The manager's column of the landing table: a "/" in the name is a letter of it, landing inside Documents.
+TEST_F(BoxTransfersTest, EachNameLandsAsEveryRoadLandsIt) {
+    const std::string fileID = fake.store().createItem("0", "x.mp3", "file", "payload").item->id;
+    const auto homeBefore = namesIn(TestDataFolderEnvironment::home());
+    for (const auto& name : landingNameTable()) {
+        SCOPED_TRACE(name.serverName);
+        const auto before = namesIn(documents());
+        const auto file = download(fileID, name.serverName);
+        if (name.landedAs) {
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->path(), documents() + "/" + *name.landedAs);
+            EXPECT_EQ(readTextFile(file->path()), "payload");
+            std::filesystem::remove(file->path());
+        } else {
+            EXPECT_FALSE(file);
+        }
+        EXPECT_EQ(namesIn(documents()), before);
         EXPECT_EQ(namesIn(TestDataFolderEnvironment::home()), homeBefore);
     }
 }

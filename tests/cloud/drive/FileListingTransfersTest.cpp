@@ -3,10 +3,12 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "recording/FileSizeLimit.h"
+#include "support/LandingNameTable.h"
 #include "support/ManualTime.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -143,12 +145,10 @@ TEST_F(FileListingTransfersTest, TheQuestionKeepsItsFileWhenAListingArrivesMeanw
     EXPECT_FALSE(std::filesystem::exists(documents() + "/a.mp3"));
 }
 
-TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadIsToldInAnAlertAndWritesNothing) {
+TEST_F(FileListingTransfersTest, AFailedDownloadIsToldInAnAlertAndWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
-    for (const auto* name : {"../x", "a/b", ".."})
-        fake().addFile("root", name, "hostile");
     auto root = showRoot();
-    ASSERT_TRUE(untilListed(0, 4));
+    ASSERT_TRUE(untilListed(0, 1));
     const auto before = filesBelow(documents());
     fake().driveServer().answerNextRequestsWith(1, 404,
                                                 R"({"error": {"code": 404, "message": "File not found"}})");
@@ -159,25 +159,53 @@ TEST_F(FileListingTransfersTest, AFailedOrRefusedDownloadIsToldInAnAlertAndWrite
     ASSERT_TRUE(until([&] { return !applicationAlertText().empty(); }));
     EXPECT_EQ(applicationAlertText(), "Error / Could not download take.mp3: File not found");
     dismissApplicationAlert();
-    for (int row = 1; row < 4; ++row) {
-        const std::string name = fileNames().at(static_cast<std::size_t>(row));
-        ASSERT_TRUE(driver.tapRow(1, row));
-        ASSERT_TRUE(tapAlertViewButton("Yes"));
-        driver.settle();
-        EXPECT_EQ(applicationAlertText(),
-                  "Error / Could not download " + name + ": it cannot be a file name in Documents");
-        dismissApplicationAlert();
-    }
     EXPECT_TRUE(alertViewTexts().empty());
     EXPECT_FALSE(closed());
     EXPECT_EQ(filesBelow(documents()), before);
-    EXPECT_FALSE(std::filesystem::exists(documents() + "/../x"));
     // "No" does nothing.
     ASSERT_TRUE(driver.tapRow(1, 0));
     ASSERT_TRUE(tapAlertViewButton("No"));
     driver.settle();
     EXPECT_TRUE(applicationAlertText().empty());
     EXPECT_EQ(filesBelow(documents()), before);
+}
+
+// This road's column of the landing table.
+TEST_F(FileListingTransfersTest, EachNameLandsAsEveryRoadLandsIt) {
+    ManualTime time;
+    for (const auto& name : landingNameTable())
+        fake().addFile("root", name.serverName, "from " + name.serverName);
+    for (const auto& name : landingNameTable()) {
+        SCOPED_TRACE(name.serverName);
+        // A download that lands closes the browser: each name is downloaded from a browser of its own.
+        auto root = showRoot();
+        ASSERT_TRUE(untilListed(0, landingNameTable().size()));
+        const auto names = fileNames();
+        const auto row = std::find(names.begin(), names.end(), name.serverName) - names.begin();
+        ASSERT_LT(static_cast<std::size_t>(row), names.size());
+        const auto before = filesBelow(documents());
+        ASSERT_TRUE(driver.tapRow(1, static_cast<int>(row)));
+        ASSERT_TRUE(tapAlertViewButton("Yes"));
+        ASSERT_TRUE(until([&] { return !applicationAlertText().empty(); }));
+        if (name.landedAs) {
+            EXPECT_EQ(applicationAlertText(),
+                      "Google Drive / " + *name.landedAs + " downloaded successfully");
+            EXPECT_EQ(fileText(documents() + "/" + *name.landedAs), "from " + name.serverName);
+        } else {
+            EXPECT_EQ(applicationAlertText(), "Error / Could not download " + name.serverName +
+                                                  ": it cannot be a file name in Documents");
+            EXPECT_EQ(filesBelow(documents()), before);
+        }
+        dismissApplicationAlert();
+        time.advance(1);
+        EXPECT_TRUE(until([&] { return !progressShown(); }));
+        // A refused download leaves its browser up: it goes, so the next name's browser can be shown.
+        if (!closed()) {
+            navigation->dismissViewControllerAnimated(false);
+            driver.settle();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.mp3"));
 }
 
 // A full disk: the transfer cannot write its file, the progress goes and the alert says why.

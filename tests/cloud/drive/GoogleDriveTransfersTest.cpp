@@ -1,8 +1,10 @@
 #include "GoogleDriveBrowserTestSupport.h"
 
 #include "recording/FileSizeLimit.h"
+#include "support/LandingNameTable.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -166,12 +168,10 @@ TEST_F(GoogleDriveTransfersTest, ADownloadCutShortWithoutALengthIsNotKeptAndIsTo
     EXPECT_TRUE(filesBelow(documents()).empty()) << "nothing kept, no hidden file left";
 }
 
-TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing) {
+TEST_F(GoogleDriveTransfersTest, ADownloadThatFailsIsToldAndWritesNothing) {
     fake().addFile("root", "take.mp3", "x");
-    for (const auto* name : {"../x", "a/b", ".."})
-        fake().addFile("root", name, "hostile");
     auto browser = showRoot();
-    ASSERT_TRUE(untilListed(0, 4));
+    ASSERT_TRUE(untilListed(0, 1));
     const auto before = filesBelow(TestDataFolderEnvironment::home());
     fake().driveServer().answerNextRequestsWith(1, 403,
                                                 R"({"error": {"code": 403, "message": "Rate limit"}})");
@@ -180,22 +180,42 @@ TEST_F(GoogleDriveTransfersTest, ADownloadThatCannotBeKeptIsToldAndWritesNothing
     ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
     EXPECT_EQ(alertMessage(), "Could not download take.mp3: Rate limit");
     ASSERT_TRUE(driver.tapAlertButton("Ok"));
-    for (std::size_t row = 1; row < 4; ++row) {
-        const std::string name = *browser->arrFiles[row].name;
-        browser->downloadFile(browser->arrFiles[row]);
-        driver.settle();
-        EXPECT_EQ(alertMessage(), "Could not download " + name + ": it cannot be a file name in Documents");
-        ASSERT_TRUE(driver.tapAlertButton("Ok"));
-    }
     EXPECT_FALSE(driver.alert());
     EXPECT_EQ(filesBelow(TestDataFolderEnvironment::home()), before);
-    EXPECT_TRUE(console.contains("Download error: \"../x\" cannot be a file name"));
 
     browser->downloadPath.reset();
     const auto requests = fake().driveServer().requestCount();
     browser->downloadFile(browser->arrFiles[0]);
     driver.settle();
     EXPECT_EQ(fake().driveServer().requestCount(), requests);
+}
+
+// This road's column of the landing table.
+TEST_F(GoogleDriveTransfersTest, EachNameLandsAsEveryRoadLandsIt) {
+    for (const auto& name : landingNameTable())
+        fake().addFile("root", name.serverName, "from " + name.serverName);
+    auto browser = showRoot();
+    ASSERT_TRUE(untilListed(0, landingNameTable().size()));
+    for (const auto& name : landingNameTable()) {
+        SCOPED_TRACE(name.serverName);
+        const auto file = std::find_if(browser->arrFiles.begin(), browser->arrFiles.end(),
+                                       [&](const auto& listed) { return listed.name == name.serverName; });
+        ASSERT_NE(file, browser->arrFiles.end());
+        const auto before = filesBelow(TestDataFolderEnvironment::home());
+        browser->downloadFile(*file);
+        if (name.landedAs) {
+            ASSERT_TRUE(untilAlert("Google Drive"));
+            EXPECT_EQ(alertMessage(), *name.landedAs + " downloaded successfully");
+            EXPECT_EQ(readTextFile(documents() + "/" + *name.landedAs), "from " + name.serverName);
+        } else {
+            ASSERT_TRUE(until([&] { return alertTitle() == "Error"; }));
+            EXPECT_EQ(alertMessage(),
+                      "Could not download " + name.serverName + ": it cannot be a file name in Documents");
+            EXPECT_EQ(filesBelow(TestDataFolderEnvironment::home()), before);
+        }
+        ASSERT_TRUE(driver.tapAlertButton(name.landedAs ? "OK" : "Ok"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.mp3"));
 }
 
 } // namespace

@@ -56,6 +56,11 @@ OlderDriveBrowserTest::showRoot(const std::vector<std::string>& uploads, bool si
     navigation->navigationBar()->translucent = false;
     host->presentViewController(navigation, true);
     driver.settle();
+    // A browser still up keeps the new one from showing: it would never load its view.
+    if (host->presentedViewController() != navigation) {
+        ADD_FAILURE() << "another browser is still up";
+        return browser;
+    }
     if (signIn) browser->finishedWithAuth(nullptr, google->signedInUser()->authorizer, std::nullopt);
     return browser;
 }

@@ -3,11 +3,13 @@
 #include "platform/foundation/ApplicationHome.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace {
 
@@ -46,15 +48,39 @@ TEST_F(DropBoxHostileAnswersTest, HostileNamesAreShownEscapedAndNeverWrittenOuts
     ASSERT_TRUE(untilListed(0, 4)) << "entries without a name are left out";
     EXPECT_EQ(driver.screenText().find('\x1b'), std::string::npos)
         << "control characters are printed escaped";
-    for (int row = 0; row < 3; ++row) {
-        ASSERT_TRUE(chooseRowAction(row, "Download"));
-        ASSERT_TRUE(untilAlert("Error")) << row;
+    // A "/" is a letter of the name there: such a name lands in Documents under U+FF0F, as on every road.
+    const struct {
+        std::string name;
+        std::optional<std::string> landedAs;
+    } rows[] = {{"../x", "\xEF\xBC\x8Fx"},
+                {"a/b", "a\xEF\xBC\x8F"
+                        "b"},
+                {"..", std::nullopt}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A download that lands closes the browser: the next name is chosen in a browser of its own.
+        if (rowTitles(1).empty()) {
+            showRoot();
+            ASSERT_TRUE(untilListed(0, 4));
+        }
+        const auto titles = rowTitles(1);
+        const auto index = std::find(titles.begin(), titles.end(), row.name) - titles.begin();
+        ASSERT_LT(static_cast<std::size_t>(index), titles.size());
+        ASSERT_TRUE(chooseRowAction(static_cast<int>(index), "Download"));
+        if (row.landedAs) {
+            ASSERT_TRUE(until([&] {
+                return std::filesystem::exists(documents() + "/" + *row.landedAs) && !driver.alert();
+            }));
+            EXPECT_EQ(readTextFile(documents() + "/" + *row.landedAs), "evil");
+            continue;
+        }
+        ASSERT_TRUE(untilAlert("Error"));
         EXPECT_EQ(alertMessage(), "Something went wrong, please try again later.");
         ASSERT_TRUE(driver.tapAlertButton("OK"));
     }
     for (const auto& [path, contents] : snapshot(ApplicationHome::path())) {
-        if (!before.count(path)) {
-            EXPECT_NE(contents, "evil") << path << " was written";
+        if (!before.count(path) && path.rfind(documents() + "/", 0) != 0) {
+            EXPECT_NE(contents, "evil") << path << " was written outside Documents";
         }
     }
 }

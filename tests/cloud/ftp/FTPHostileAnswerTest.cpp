@@ -26,6 +26,12 @@ std::optional<std::string> notApplicable(const HostileCase& hostileCase) {
     case HostileAnswer::InterimWithoutEnd:
         return "FTP has no interim answers to repeat: a 1xx mark opens the transfer, and a reply that never "
                "ends is a reply that never comes (FTPHostileAnswerTest/FTPReplyNeverComes)";
+    case HostileAnswer::GzipCoded:
+    case HostileAnswer::DeflateCoded:
+    case HostileAnswer::UnknownCoding:
+    case HostileAnswer::TransferGzip:
+    case HostileAnswer::GzipPastBounds:
+        return "FTP has no codings: a transfer's bytes are the file's";
     default:
         break;
     }
@@ -204,6 +210,11 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
             break;
         case HostileAnswer::RedirectNotFollowed:
         case HostileAnswer::InterimWithoutEnd:
+        case HostileAnswer::GzipCoded:
+        case HostileAnswer::DeflateCoded:
+        case HostileAnswer::UnknownCoding:
+        case HostileAnswer::TransferGzip:
+        case HostileAnswer::GzipPastBounds:
             break;
         }
     }

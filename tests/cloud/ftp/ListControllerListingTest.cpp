@@ -135,12 +135,27 @@ TEST_F(ListControllerListingTest, PullToRefreshEndsThreeQuartersOfASecondLater) 
     EXPECT_EQ(rows(*browser).size(), 1u);
 }
 
-TEST_F(ListControllerListingTest, GarbageTakesTheParseFailedRoad) {
+TEST_F(ListControllerListingTest, GarbageIsPassedOverAndToldOnTheConsole) {
     server->setListing("/",
                        line("d", 0, "Before") + "this is not a listing line\r\n" + line("d", 0, "After"));
     auto browser = showBrowser();
-    EXPECT_EQ(browser->status, "Listing parse failed");
+    EXPECT_EQ(browser->status, "List succeeded");
+    EXPECT_EQ(rows(*browser), (std::vector<std::string>{"0: Before", "0: After"}));
+    EXPECT_TRUE(console.contains("FTP listing of " + server->location() +
+                                 ": 1 line could not be read, the first \"this is not a listing line\""));
     EXPECT_EQ(driver.alert(), nullptr);
+    EXPECT_EQ(topBrowser(), browser);
+}
+
+TEST_F(ListControllerListingTest, BytesThatAreNoListingTakeTheParseFailedRoadTold) {
+    server->setListing("/",
+                       line("d", 0, "Before") + std::string(20000, 'x') + "\r\n" + line("d", 0, "After"));
+    auto browser = showBrowser();
+    EXPECT_EQ(browser->status, "Listing parse failed");
+    EXPECT_EQ(alertTitle(), "Listing not Read");
+    EXPECT_EQ(driver.alert()->message,
+              "The listing could not be read: it holds a line longer than any listing line");
+    EXPECT_TRUE(rows(*browser).empty()) << "the rows before it are not the folder";
     EXPECT_EQ(topBrowser(), browser);
 }
 

@@ -120,10 +120,16 @@ TEST_F(ListControllerNamesTest, UploadsWithATransferModeInTheirNamesArriveUnderE
         ASSERT_TRUE(until([&] { return root->presentedViewController() == nullptr; }));
         const std::string path = folder.empty() ? "/a;type=i.mp3" : "/" + folder + "/a;type=i.mp3";
         EXPECT_EQ(readTextFile(server->root() + path), "uploaded bytes");
+        // Stored beside the name, then put at exactly that name (the bytes there, nothing left beside).
+        const std::string beside = folder.empty() ? "/" : "/" + folder + "/";
         bool stored = false;
         for (const auto& line : requestTable())
-            stored = stored || line == "writer STOR " + path + " 226";
-        EXPECT_TRUE(stored) << "no STOR of " << path;
+            stored =
+                stored || (line.starts_with("writer STOR " + beside + ".quorvane-upload-") &&
+                           line.ends_with(" 226") && line.find('/', beside.size() + 12) == std::string::npos);
+        EXPECT_TRUE(stored) << "no STOR beside " << path;
+        for (const auto& item : fs::directory_iterator(server->root() + beside))
+            EXPECT_FALSE(item.path().filename().string().starts_with(".quorvane-upload-")) << item.path();
     }
     EXPECT_EQ(readTextFile(server->root() + "/a"), "the plain a");
     EXPECT_TRUE(fs::is_directory(server->root() + "/x"));

@@ -298,9 +298,10 @@ TEST_F(ListControllerTransfersTest, UploadsArriveOneAfterAnotherAndFailuresAreNa
                                                       "Uploaded third.mp3"}));
     for (const auto& file : files)
         EXPECT_EQ(read(server->root() + "/" + fs::path(file).filename().string()), read(file)) << file;
+    // Each went under a temporary name beside its own and was renamed onto it once whole.
     std::vector<std::string> stored;
     for (const auto& request : server->requests())
-        if (request.command == "STOR") stored.push_back(request.path);
+        if (request.command == "RNTO" && request.reply == "250") stored.push_back(request.path);
     EXPECT_EQ(stored, (std::vector<std::string>{"/first.mp3", "/with blank.mp3", "/third.mp3"}));
 
     storeLogin(FTPTestServer::reader);

@@ -5,6 +5,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/kits/ReplacingUpload.h"
 
 #include <chrono>
 #include <filesystem>
@@ -105,9 +106,16 @@ TEST_F(PutControllerTest, ReleasedWhileSendingItStopsWithStopped) {
     server->answerNormally("USER");
 }
 
+// The bytes of the file under a temporary upload name in the folder; 0 when there is none.
+std::uintmax_t temporaryBytes(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (ReplacingUpload::isTemporaryName(entry.path().filename().string())) return entry.file_size();
+    return 0;
+}
+
 // A put stopped while its bytes are moving, by the cancel button or by the screen going away, leaves
-// nothing on the server that passes for the whole picture: a file the put made is deleted again, and
-// one that was there before is not deleted.
+// nothing on the server that passes for the whole picture: what the put made is deleted again, and a
+// file that was there before stays as it was.
 TEST_F(PutControllerTest, APutStoppedMidFileLeavesNoWholeLookingFile) {
     const std::string picture = documents() + "/big.png";
     const std::size_t size = 8 * 1024 * 1024;
@@ -130,11 +138,11 @@ TEST_F(PutControllerTest, APutStoppedMidFileLeavesNoWholeLookingFile) {
         fill(*put, server->location() + "/up folder", FTPTestServer::writer);
         const auto label = put->statusLabel;
         put->startSend(picture);
-        // The screen only writes on its run loop, so it stops here with the file partly sent.
+        // The screen only writes on its run loop, so it stops here with the file partly sent (under a
+        // temporary name beside its own).
         ASSERT_TRUE(until([&] {
-            std::error_code error;
-            const auto landed = std::filesystem::file_size(onDisk, error);
-            return !error && landed > 3 && landed < size;
+            const auto landed = temporaryBytes(server->root() + "/up folder");
+            return landed > 0 && landed < size;
         }));
         if (std::string(status) == "Cancelled") {
             ASSERT_TRUE(driver.tap("put.cancelButton"));
@@ -153,10 +161,11 @@ TEST_F(PutControllerTest, APutStoppedMidFileLeavesNoWholeLookingFile) {
         const auto left = std::filesystem::file_size(onDisk, error);
         if (existedBefore) {
             EXPECT_FALSE(error) << "a file that was there before was deleted";
-            EXPECT_LT(left, size);
+            EXPECT_EQ(readTextFile(onDisk), "old");
         } else {
             EXPECT_TRUE(error) << "a broken-off put left " << left << " of " << size << " bytes";
         }
+        EXPECT_EQ(temporaryBytes(server->root() + "/up folder"), 0u) << "the temporary file stayed";
         put.reset();
         root->dismissViewControllerAnimated(false);
         navigation.reset();

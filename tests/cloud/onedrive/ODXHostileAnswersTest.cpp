@@ -97,17 +97,25 @@ TEST_F(ODXHostileAnswersTest, NamesThatCouldLeaveTheFolderAreNotWrittenAndRowsAr
     EXPECT_NE(screen.find("\\e[31mred\\e[0m"), std::string::npos) << screen;
 
     const std::string harmless = "\x1b[31mred\x1b[0m";
+    // Where each lands: without control characters, a "/" as U+FF0F, never above the folder.
+    const std::map<std::string, std::string> landedAs{{harmless, "[31mred[0m"},
+                                                      {"../x", "\xEF\xBC\x8F"
+                                                               "x"},
+                                                      {"a/b", "a\xEF\xBC\x8F"
+                                                              "b"},
+                                                      {"../../escaped", "\xEF\xBC\x8F..\xEF\xBC\x8F"
+                                                                        "escaped"}};
     for (int row = 0; row < 5; ++row) {
         const std::string name = rowTitles()[static_cast<std::size_t>(row)];
         SCOPED_TRACE(name);
         const std::size_t downloads = fake().downloadServer().requestCount();
         ASSERT_TRUE(driver.tapRow(0, row));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
-        if (name == harmless) {
-            // It lands without its control characters.
+        if (const auto landed = landedAs.find(name); landed != landedAs.end()) {
             ASSERT_TRUE(until([&] {
-                return std::filesystem::exists(documents() + "/[31mred[0m") && alertTitle().empty();
+                return std::filesystem::exists(documents() + "/" + landed->second) && alertTitle().empty();
             }));
+            EXPECT_EQ(readTextFile(documents() + "/" + landed->second), "content of " + name);
             continue;
         }
         ASSERT_TRUE(until([&] { return fake().downloadServer().requestCount() > downloads; }));
@@ -116,7 +124,6 @@ TEST_F(ODXHostileAnswersTest, NamesThatCouldLeaveTheFolderAreNotWrittenAndRowsAr
     }
     EXPECT_EQ(snapshot(home, documents()), before);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home).parent_path() / "escaped"));
-    EXPECT_EQ(readTextFile(documents() + "/[31mred[0m"), "content of " + harmless);
 }
 
 TEST_F(ODXHostileAnswersTest, NoTokenReachesTheSettingsTheConsoleOrTheScreen) {

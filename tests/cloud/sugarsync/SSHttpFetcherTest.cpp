@@ -61,10 +61,10 @@ TEST_F(SSHttpFetcherTest, OnlyTheHeadersSetAreSentAndTheSecondOfTwoEqualNamesWin
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"GET", {"Accept", "Authorization", "Host", "User-Agent"}},
-        {"DELETE", {"Accept", "Authorization", "Host", "User-Agent"}},
-        {"PUT", {"Accept", "Authorization", "Content-Length", "Host", "User-Agent"}},
-        {"POST", {"Accept", "Authorization", "Content-Length", "Host", "User-Agent"}},
+        {"GET", {"Accept", "Accept-Encoding", "Authorization", "Host", "User-Agent"}},
+        {"DELETE", {"Accept", "Accept-Encoding", "Authorization", "Host", "User-Agent"}},
+        {"PUT", {"Accept", "Accept-Encoding", "Authorization", "Content-Length", "Host", "User-Agent"}},
+        {"POST", {"Accept", "Accept-Encoding", "Authorization", "Content-Length", "Host", "User-Agent"}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.method);

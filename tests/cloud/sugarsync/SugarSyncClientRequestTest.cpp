@@ -104,7 +104,7 @@ TEST_F(SugarSyncClientRequestTest, SignInTokenAndUserGoOutAsTheServiceDocumentsT
     EXPECT_EQ(userRequest.method, "GET");
     EXPECT_EQ(userRequest.target, "/user/566494");
     EXPECT_EQ(headerNames(userRequest),
-              (std::vector<std::string>{"Accept", "Authorization", "Host", "User-Agent"}));
+              (std::vector<std::string>{"Accept", "Accept-Encoding", "Authorization", "Host", "User-Agent"}));
     EXPECT_EQ(userRequest.header("Authorization"), strict.issuedAccessTokens().at(0));
     EXPECT_EQ(client->refreshToken()->absoluteString(), strict.issuedRefreshTokens().at(0));
     EXPECT_EQ(user->get<0>()->username, hostileName);

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "recording/FileSizeLimit.h"
 #include "support/ConsoleCapture.h"
+#include "support/LandingNameTable.h"
 
 #include <ctime>
 #include <filesystem>
@@ -280,14 +281,20 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
     showRoot();
     const std::string data = bytesFile + "/data";
     std::string entries;
-    for (const std::string& name :
-         Lines{"../x", "a/b", "", "..", "esc\x1b[31m\xc2\x9b\nline", std::string(300, 'n')})
+    // The landing table's names first: this test is the road's column of it.
+    Lines names;
+    for (const auto& name : landingNameTable())
+        names.push_back(name.serverName);
+    const int tableRows = static_cast<int>(names.size());
+    for (const std::string& name : Lines{"", "esc\x1b[31m\xc2\x9b\nline", std::string(300, 'n')})
+        names.push_back(name);
+    for (const std::string& name : names)
         entries += fileEntry(name, bytesFile, data);
     entries += fileEntry("looks like a folder", service->baseURL() + "/folder/7", data);
     service->server().answerNextRequestsWith(1, 200, listing(entries));
     auto folder = openFolder("hostile");
     ASSERT_TRUE(folder);
-    EXPECT_EQ(fileTitles().size(), 7u);
+    EXPECT_EQ(fileTitles().size(), names.size() + 1);
     EXPECT_TRUE(folderTitles().empty());
     const std::string screen = driver.screenText();
     // XML cannot carry ESC, so the name arrives without it; the C1 control and the line feed print escaped.
@@ -296,8 +303,14 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
 
     const auto before = dataFolderFiles();
     // Each name that cannot be a file here is told in an alert, which is closed before the next row.
-    const std::set<int> refusedRows{0, 1, 2, 3, 5};
-    for (int row = 0; row < 7; ++row) {
+    std::set<int> refusedRows{tableRows, tableRows + 2};
+    std::set<std::string> landed{"esc[31mline", "looks like a folder"};
+    for (int row = 0; row < tableRows; ++row) {
+        const auto& landedAs = landingNameTable()[static_cast<std::size_t>(row)].landedAs;
+        if (!landedAs) refusedRows.insert(row);
+        if (landedAs) landed.insert(*landedAs);
+    }
+    for (int row = 0; row < static_cast<int>(names.size()) + 1; ++row) {
         SCOPED_TRACE(row);
         ASSERT_TRUE(driver.tapRow(1, row));
         ASSERT_TRUE(driver.tapAlertButton("Yes"));
@@ -319,8 +332,8 @@ TEST_F(SugarsyncBrowserTest, HostileListingsShowEscapedAndNeverWriteOutsideTheFo
         arrived.insert(std::filesystem::path(path).filename().string());
     }
     // Control characters stay out of names on disk.
-    EXPECT_EQ(arrived, (std::set<std::string>{"esc[31mline", "looks like a folder"}));
-    EXPECT_FALSE(std::filesystem::exists(documents() + "/../x"));
+    EXPECT_EQ(arrived, landed);
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/../x.mp3"));
 }
 
 TEST_F(SugarsyncBrowserTest, TwentyThousandEntriesAreListed) {

@@ -166,9 +166,9 @@ struct ListingCell {
     ListingRequest request;
 };
 
-// Each listing case of the table against each request of a listing. A listing without end is an answer
-// of contents: the other requests' answers are no listing (an answer without end there ends at the answer
-// limit, as the table's other cases show).
+// Each listing case of the table against each request of a listing. A listing without end or inflating
+// past its bounds is an answer of contents: the other requests' answers are no listing (an answer without
+// end there ends at the answer limit, as the table's other cases show).
 std::vector<ListingCell> listingCells() {
     std::vector<ListingCell> cells;
     for (const auto& hostileCase : hostileAnswerTable()) {
@@ -177,7 +177,9 @@ std::vector<ListingCell> listingCells() {
                                    ListingRequest::RootContents, ListingRequest::FolderContents}) {
             const bool contents =
                 request == ListingRequest::RootContents || request == ListingRequest::FolderContents;
-            if (hostileCase.answer == HostileAnswer::ListingWithoutEnd && !contents) continue;
+            const bool pastListingCap = hostileCase.answer == HostileAnswer::ListingWithoutEnd ||
+                                        hostileCase.answer == HostileAnswer::GzipPastBounds;
+            if (pastListingCap && !contents) continue;
             cells.push_back({hostileCase, request});
         }
     }

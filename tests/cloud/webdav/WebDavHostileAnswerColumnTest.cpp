@@ -94,9 +94,27 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             hostile = wellAnswers().front();
             hostile.delivery = "withoutEnd";
             break;
+        case HostileAnswer::GzipCoded:
+            return codeEveryAnswer("gzip");
+        case HostileAnswer::DeflateCoded:
+            return codeEveryAnswer("deflate");
+        case HostileAnswer::UnknownCoding:
+            return codeEveryAnswer("x-unheard-of");
+        case HostileAnswer::TransferGzip:
+            return codeEveryAnswer("transfer-gzip");
+        case HostileAnswer::GzipPastBounds:
+            return codeEveryAnswer("gzip-past-bounds");
         }
         auto answers = wellAnswers();
         answers.insert(answers.begin(), hostile);
+        server.setAnswers(answers);
+    }
+
+    // Each request's usual answer (a listing, a file) with its body in that coding.
+    void codeEveryAnswer(const std::string& coding) {
+        auto answers = wellAnswers();
+        for (auto& coded : answers)
+            coded.coding = coding;
         server.setAnswers(answers);
     }
 

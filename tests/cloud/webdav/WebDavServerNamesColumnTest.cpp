@@ -1,6 +1,7 @@
 #include "WebDavScreenTest.h"
 
 #include "platform/kits/webdav/WebDAVPath.h"
+#include "shared/LandDownload.h"
 #include "support/ServerNameTable.h"
 #include "support/TemporaryFolder.h"
 #include "support/WebDAVRecordingServer.h"
@@ -112,7 +113,8 @@ TEST_P(WebDavServerNamesColumnTest, ActsOnExactlyTheListedEntry) {
         }));
         // A "/" inside the name is no folder here.
         EXPECT_EQ(filesBeneath(documents()),
-                  (std::map<std::string, std::string>{{webDAVLocalName(actedOn), actedOnContents}}));
+                  (std::map<std::string, std::string>{
+                      {visibleFileName(webDAVShownName(actedOn)), actedOnContents}}));
     } else {
         ASSERT_TRUE(driver.tapRow(0, rowOf(browser->arrFolder)));
         ASSERT_TRUE(until([&] { return topBrowser() != browser && topBrowser() && !rowTitles(1).empty(); }));

@@ -5,10 +5,13 @@
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -54,6 +57,57 @@ TEST(MediaContentEndTest, TheContentEndsAfterTheLastByteThatIsNotZeroWhereverHol
     };
     for (const Case& item : cases)
         EXPECT_EQ(endOfContentOf(folder.file("file"), item.pieces, item.size), item.end) << item.what;
+}
+
+// An end found before is taken only for the same file unchanged since: another file at the path, another
+// length or another modification time is looked at anew (the end handed on here is false, to tell which).
+TEST(MediaContentEndTest, AnEndFoundBeforeHoldsOnlyForTheSameFileUnchanged) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("file");
+    const std::string content = std::string("abcd") + std::string(100, '\0');
+    const auto write = [](const std::string& at, const std::string& bytes) {
+        const int file = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(file);
+    };
+    const auto endFound = [&](const FoundContentEnd* known) {
+        const int file = ::open(path.c_str(), O_RDONLY);
+        struct stat status {};
+        EXPECT_EQ(::fstat(file, &status), 0);
+        const FoundContentEnd found = findContentEnd(file, status, known);
+        ::close(file);
+        return found;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::int64_t end;
+    };
+    const std::vector<Case> cases{
+        {"the same file, unchanged", [] {}, 1},
+        {"a longer file", [&] { write(path, content + "e"); }, 105},
+        {"another file at the path",
+         [&] {
+             // Made beside it first, so that it cannot take the first one's inode.
+             write(folder.file("other"), content);
+             std::filesystem::rename(folder.file("other"), path);
+         },
+         4},
+        {"the same length written again",
+         [&] {
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                                        std::chrono::seconds(5));
+         },
+         4},
+    };
+    for (const Case& item : cases) {
+        write(path, content);
+        FoundContentEnd known = endFound(nullptr);
+        ASSERT_EQ(known.end, 4);
+        known.end = 1;
+        item.change();
+        EXPECT_EQ(endFound(&known).end, item.end) << item.what;
+    }
 }
 
 // A recording followed by gigabytes of zeros reads as the recording followed by a few: what FFmpeg finds in

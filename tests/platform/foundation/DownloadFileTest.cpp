@@ -1,4 +1,6 @@
 #include "platform/foundation/DownloadFile.h"
+#include "platform/foundation/TransientFileName.h"
+#include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +47,7 @@ TEST_P(DownloadFileTest, AWholeFileIsKeptUnderAHiddenNameWithItsBytes) {
     }
     auto kept = file->keep();
     ASSERT_TRUE(kept) << kept.error().localizedDescription;
-    EXPECT_TRUE(std::filesystem::path(*kept).filename().string().starts_with(DownloadFile::namePrefix));
+    EXPECT_TRUE(isTransientFileName(std::filesystem::path(*kept).filename().string()));
     EXPECT_EQ(readTextFile(*kept), "take");
     EXPECT_EQ(std::filesystem::status(*kept).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -124,17 +126,27 @@ TEST(DownloadFileKillTest, WhatAKilledNamedDownloadLeftGoesAtTheNextStartAndNoth
     });
     ASSERT_EQ(code, -SIGKILL);
     ASSERT_EQ(entriesIn(folder.file("Sub")), 1u);
-    writeTextFile(folder.file(".webdav-download-x1"), "left by an older run");
-    writeTextFile(folder.file("take.mp3"), "kept");
-    writeTextFile(folder.file(".hidden"), "kept");
-    writeTextFile(folder.file("x.download-y"), "kept");
-    std::filesystem::create_symlink(folder.file("take.mp3"), folder.file(".download-link"));
+    const std::string older = ".sugarsync-download-0F1E2D3C-4B5A-4978-8877-665544332211";
+    writeTextFile(folder.file(older), "left by an older run");
+    // Names of the user's (or of an older version's, not as exact) that share a prefix stay.
+    for (const char* name :
+         {"take.mp3", ".hidden", "x.download-y", ".download-list", ".box-notes", ".webdav-download-x1Y2z3"})
+        writeTextFile(folder.file(name), "kept");
+    const std::string link = ".download-0F1E2D3C-4B5A-4978-8877-665544332212";
+    std::filesystem::create_symlink(folder.file("take.mp3"), folder.file(link));
+    ConsoleCapture console;
     EXPECT_EQ(removeUnfinishedDownloads(folder.path()), 2u);
     EXPECT_EQ(entriesIn(folder.file("Sub")), 0u);
-    for (const char* name : {".hidden", "take.mp3", "x.download-y"})
+    for (const char* name :
+         {"take.mp3", ".hidden", "x.download-y", ".download-list", ".box-notes", ".webdav-download-x1Y2z3"})
         EXPECT_TRUE(std::filesystem::exists(folder.file(name))) << name;
-    EXPECT_FALSE(std::filesystem::exists(folder.file(".webdav-download-x1")));
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.file(".download-link")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file(older)));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file(link)));
+    const std::string root = std::filesystem::path(folder.path()).filename().string();
+    EXPECT_TRUE(
+        console.contains("Removed " + root + "/" + older + ", left by a download that was cut short"));
+    EXPECT_TRUE(console.contains("Removed " + root + "/Sub/.download-"));
+    EXPECT_EQ(console.lines().size(), 2u);
 }
 
 } // namespace

@@ -113,12 +113,17 @@ TEST_F(NSURLConnectionTest, OnlyTheHeaderFieldsSetAreSentAndTheLastValueWins) {
     request.setValue("first", "X-Key");
     request.setValue("second", "X-Key");
     request.setValue("Jakarta Commons-HttpClient/3.1", "User-Agent");
+    // The codings are the core's to ask for: only those it undoes, and no transfer coding.
+    request.setValue("br", "Accept-Encoding");
+    request.setValue("gzip", "TE");
     load(request);
     const auto received = server.requests().front();
     std::multiset<std::string> names;
     for (const auto& [name, value] : received.headers)
         names.insert(name);
-    EXPECT_EQ(names, (std::multiset<std::string>{"Accept", "Host", "User-Agent", "X-Key"}));
+    EXPECT_EQ(names,
+              (std::multiset<std::string>{"Accept", "Accept-Encoding", "Host", "User-Agent", "X-Key"}));
+    EXPECT_EQ(received.header("Accept-Encoding"), "gzip, deflate");
     EXPECT_EQ(received.header("X-Key"), "second");
     EXPECT_EQ(received.header("User-Agent"), "Jakarta Commons-HttpClient/3.1");
 }

@@ -1,5 +1,7 @@
 #include "support/http/LocalHTTPServer.h"
 
+#include "support/http/CodedBody.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,9 @@ namespace {
 
 // httplib parses a multipart body itself and keeps none of its bytes; hiding the type keeps them whole.
 const std::string hiddenMultipartType = "X-Local-Server-Multipart-Content-Type";
+// httplib compresses a text answer by itself for a client that accepts gzip; hiding the field keeps each
+// answer as its route made it, coded only where a coding manner asks.
+const std::string hiddenAcceptEncoding = "X-Local-Server-Accept-Encoding";
 
 std::chrono::duration<double> seconds(double value) {
     return std::chrono::duration<double>(value);
@@ -61,6 +66,11 @@ void LocalHTTPServer::installHandlers() {
         if (type.rfind("multipart/form-data", 0) == 0) {
             editable.headers.erase("Content-Type");
             editable.headers.emplace(hiddenMultipartType, type);
+        }
+        if (const auto accepted = editable.headers.find("Accept-Encoding");
+            accepted != editable.headers.end()) {
+            editable.headers.emplace(hiddenAcceptEncoding, accepted->second);
+            editable.headers.erase(accepted);
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -138,6 +148,10 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
         record.headers.erase(added);
     if (const auto hidden = record.headers.find(hiddenMultipartType); hidden != record.headers.end()) {
         record.headers.emplace("Content-Type", hidden->second);
+        record.headers.erase(hidden);
+    }
+    if (const auto hidden = record.headers.find(hiddenAcceptEncoding); hidden != record.headers.end()) {
+        record.headers.emplace("Accept-Encoding", hidden->second);
         record.headers.erase(hidden);
     }
     record.remoteAddress = request.remote_addr;
@@ -324,8 +338,51 @@ void LocalHTTPServer::sendFillerWithoutEnd(httplib::Response& response) {
         });
 }
 
+void LocalHTTPServer::codeBody(httplib::Response& response, HostileManner manner) {
+    takeStreamedBody(response);
+    const bool success = response.status >= 200 && response.status < 300;
+    if (manner == HostileManner::gzipPastBounds) {
+        if (!success) return;
+        response.body = codedBody(response.body, BodyCoding::gzip, inflatedFillerBytes);
+        response.set_header("Content-Encoding", "gzip");
+        return;
+    }
+    // An empty body is coded too (gzip of nothing is a gzip stream): only answers that have no body at all
+    // are left as they are.
+    if (response.status < 200 || response.status == 204 || response.status == 304) return;
+    switch (manner) {
+    case HostileManner::gzipBody:
+    case HostileManner::deflateBody: {
+        const BodyCoding coding = manner == HostileManner::gzipBody ? BodyCoding::gzip : BodyCoding::deflate;
+        response.body = codedBody(response.body, coding);
+        response.set_header("Content-Encoding", bodyCodingName(coding));
+        break;
+    }
+    case HostileManner::unknownCoding:
+        response.set_header("Content-Encoding", "x-unheard-of");
+        break;
+    case HostileManner::transferGzip:
+        response.body = codedBody(response.body, BodyCoding::gzip);
+        response.set_header("Transfer-Encoding", "gzip");
+        break;
+    default:
+        break;
+    }
+}
+
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
     if (knobs.hostileManner == HostileManner::interimWithoutEnd && response.status == 102) return;
+    switch (knobs.hostileManner) {
+    case HostileManner::gzipBody:
+    case HostileManner::deflateBody:
+    case HostileManner::unknownCoding:
+    case HostileManner::transferGzip:
+    case HostileManner::gzipPastBounds:
+        codeBody(response, knobs.hostileManner);
+        break;
+    default:
+        break;
+    }
     if (knobs.hostileManner == HostileManner::bodyWithoutEnd && response.status >= 200 &&
         response.status < 300) {
         takeStreamedBody(response);

@@ -67,6 +67,16 @@ enum class HostileManner {
     // declared size): it ends only when the client hangs up, the server stops, or at
     // LocalHTTPServer::endlessBodyBoundBytes, the test's own bound. endlessBodyBytesSent() counts what went.
     fillerWithoutEnd,
+    // Every answer's body (every answer but 1xx, 204 and 304, an empty body too) in a coding: gzip or
+    // deflate (Content-Encoding), a content coding no client asks for ("x-unheard-of", the body as it is),
+    // or gzip as a transfer coding ("Transfer-Encoding: gzip", which a client asks for by TE).
+    gzipBody,
+    deflateBody,
+    unknownCoding,
+    transferGzip,
+    // A successful answer's body gzip'd with inflatedFillerBytes blanks after it: under 100 KB on the wire
+    // that inflate past every size declared and every limit on an answer held in memory.
+    gzipPastBounds,
 };
 
 // A real HTTP server for tests and benchmarks, on 127.0.0.1 at a port the system picks, serving on threads
@@ -79,6 +89,8 @@ enum class HostileManner {
 class LocalHTTPServer {
   public:
     static constexpr std::uint64_t endlessBodyBoundBytes = 64ull * 1024 * 1024;
+    // HostileManner::gzipPastBounds: the blanks after the body, past the 64 MiB an answer may hold.
+    static constexpr std::size_t inflatedFillerBytes = 65u * 1024 * 1024;
     // The bytes of bodies sent in HostileManner::fillerWithoutEnd so far.
     std::uint64_t endlessBodyBytesSent() const { return *endlessBodyBytesSent_; }
 
@@ -192,6 +204,8 @@ class LocalHTTPServer {
     // Reads a streamed answer's whole body into the answer, so the delivery knobs act on it as on any other.
     static void takeStreamedBody(httplib::Response& response);
     void sendFillerWithoutEnd(httplib::Response& response);
+    // The coding manners: the body (read out whole) in the manner's coding, with its header field.
+    static void codeBody(httplib::Response& response, HostileManner manner);
     Knobs knobs() const;
     // Sleeps, but wakes when the server stops; false when it stopped.
     bool pause(double seconds) const;

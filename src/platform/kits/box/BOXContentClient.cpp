@@ -4,12 +4,12 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ServiceAnswer.h"
 #include "platform/foundation/Shared.h"
 #include "platform/foundation/StoredObject.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/graphics/PNGDecoding.h"
 #include "platform/kits/OAuthHelper.h"
 #include "platform/kits/box/BOXTransferProgress.h"
@@ -719,7 +719,7 @@ std::shared_ptr<BOXRequest> BOXContentClient::downloadFile(const std::string& fi
                         (void)files.removeItemAtPath(location->path());
                         return done(Answer{response->statusCode(), "", response}, std::nullopt);
                     }
-                    const std::string hidden = folder + "/.box-download-" + NSUUID().UUIDString();
+                    const std::string hidden = folder + "/" + transientFileName(TransientRoad::boxDownload);
                     if (!files.moveItemAtPath(location->path(), hidden))
                         return done(std::nullopt,
                                     kitError(BOXErrorCode::localFile, "The download could not be written"));

@@ -2,9 +2,9 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JSONReader.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/ServiceAnswer.h"
+#include "platform/foundation/TransientFileName.h"
 #include "platform/kits/ListingLimit.h"
 #include "platform/kits/drive/DriveErrorAnswer.h"
 #include "platform/kits/drive/DriveTransferProgress.h"
@@ -253,8 +253,8 @@ void DriveService::start(const std::shared_ptr<Exchange>& exchange, const URLReq
                     return self->finish(exchange, std::monostate{},
                                         errorFromDriveAnswer(status, takeErrorBodyOfFile(location->path())));
                 // Kept under a name of its own until the completion on the main queue has moved it away.
-                const std::string kept = stringByDeletingLastPathComponent(location->path()) +
-                                         "/.drive-media-" + NSUUID().UUIDString();
+                const std::string kept = stringByDeletingLastPathComponent(location->path()) + "/" +
+                                         transientFileName(TransientRoad::driveMedia);
                 if (::rename(location->path().c_str(), kept.c_str()) != 0)
                     return self->finish(
                         exchange, std::monostate{},

@@ -1,16 +1,17 @@
 #include "platform/kits/dropbox/DBTokenEndpoint.h"
 
 #include "platform/foundation/NSOperationQueue.h"
+#include "platform/foundation/Shared.h"
 #include "platform/net/URLSession.h"
 
 namespace {
 
 void postGrant(const DBAppConfiguration& configuration, const std::vector<URLQueryItem>& fields,
                DBTokenEndpoint::Completion completion) {
-    static const auto session = URLSession::sessionWithConfiguration(
-        URLSessionConfiguration::defaultSessionConfiguration(), {}, &NSOperationQueue::mainQueue());
+    static const Shared<std::shared_ptr<URLSession>> session(URLSession::sessionWithConfiguration(
+        URLSessionConfiguration::defaultSessionConfiguration(), {}, &NSOperationQueue::mainQueue()));
     OAuthHelper::requestTokens(
-        session, configuration.apiBaseURL + "/oauth2/token", fields,
+        *session, configuration.apiBaseURL + "/oauth2/token", fields,
         [completion](const OAuthTokenReply& reply) {
             if (!reply.answered())
                 return completion(std::nullopt,

@@ -12,7 +12,11 @@ Result<FTPStream::Request> CFReadStream::makeRequest(const FTPAddress& address,
                                                      const FTPCredentials& credentials) {
     auto request = makeFTPRequest(address.urlText(), credentials);
     if (!request) return request.error();
-    return Request{std::move(*request), FTPTransferDirection::fromServer};
+    // A folder's address is listed (LIST), its bytes taken as the server sent them.
+    return Request{std::move(*request),
+                   address.namesFolder() ? FTPTransferDirection::listingFromServer
+                                         : FTPTransferDirection::fromServer,
+                   {}};
 }
 
 long CFReadStream::read(std::uint8_t* buffer, std::size_t maxLength) {

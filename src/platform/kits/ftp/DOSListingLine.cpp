@@ -4,14 +4,9 @@
 
 namespace {
 
-struct CalendarDay {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
-
-// "MM-DD-YY" or "MM-DD-YYYY" ("/" also separates).
+// "MM-DD-YY", "MM-DD-YYYY" ("/" also separates) or "YYYY-MM-DD".
 std::optional<CalendarDay> calendarDay(std::string_view text) {
+    if (const auto iso = isoCalendarDay(text)) return iso;
     if (text.size() != 8 && text.size() != 10) return std::nullopt;
     if (text[2] != text[5] || (text[2] != '-' && text[2] != '/')) return std::nullopt;
     const auto month = decimalNumber(text.substr(0, 2));

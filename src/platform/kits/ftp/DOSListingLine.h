@@ -8,6 +8,7 @@
 // Reads one line of a DOS/Windows listing (without its line end), such as
 //   01-16-23  09:12PM       <DIR>          Some Folder
 //   01-16-2023  21:12                 1234 song.mp3
+//   2023-01-16  21:12                 1234 song.mp3
 // Two-digit years below 70 are 20xx. The name is everything after the blanks that follow "<DIR>" or the
 // size; it goes to nameBytes as the server's bytes, its text not read yet. Such lines name no owner, and a
 // folder's line no size. Nothing when the line is not of this form.

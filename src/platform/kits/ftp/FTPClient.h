@@ -15,8 +15,9 @@
 class FTPClient {
   public:
     // Sends the file at the local path into the server's destination folder under the file's own name
-    // (the last component of the path; a file of that name there is replaced). True when the server
-    // confirmed the whole file; a failure writes one console line naming the file, never the login.
+    // (the last component of the path; a file of that name there is replaced whole, or stays as it was:
+    // FTPReplacingStore). True when the server confirmed the whole file and it stands at its name; a
+    // failure writes one console line naming the file, never the login.
     bool uploadFile(const std::string& localPath, const FTPServer& server);
 
     FTPProgressInfo progress() const;

@@ -41,6 +41,10 @@ bool holdsLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+bool holdsControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 std::string collapsingDoubledSlashes(std::string_view location) {
     std::string collapsed;
     std::size_t index = 0;
@@ -60,7 +64,7 @@ std::string collapsingDoubledSlashes(std::string_view location) {
 }
 
 std::optional<std::string> percentEscapedLocation(std::string_view location) {
-    if (holdsLineBreakOrNul(location)) return std::nullopt;
+    if (holdsControlByte(location)) return std::nullopt;
     // The host part ends at the first "/" after any scheme; only there may IPv6 brackets stand.
     const auto separator = location.find("://");
     const std::size_t authorityStart = separator == std::string_view::npos ? 0 : separator + 3;
@@ -88,7 +92,7 @@ std::optional<std::string> percentEscapedLocation(std::string_view location) {
 }
 
 std::optional<std::string> percentEscapedName(std::string_view name) {
-    if (holdsLineBreakOrNul(name)) return std::nullopt;
+    if (holdsControlByte(name)) return std::nullopt;
     std::string escaped;
     escaped.reserve(name.size());
     appendEscapedSegment(escaped, name);

@@ -53,10 +53,11 @@ void FTPStream::open() {
     if (!request) {
         openFailure_ = request.error();
     } else {
-        direction_ = request->second;
+        direction_ = request->direction;
         // The worker thread only asks for a delivery; the events are worked out on the run loop.
-        transfer_ = std::make_unique<FTPTransfer>(std::move(request->first), direction_,
-                                                  [signal = signal_] { postDelivery(signal); });
+        transfer_ = std::make_unique<FTPTransfer>(
+            std::move(request->request), direction_, [signal = signal_] { postDelivery(signal); },
+            std::move(request->around));
         transfer_->start();
     }
     requestDelivery();

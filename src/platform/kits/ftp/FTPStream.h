@@ -54,8 +54,12 @@ class FTPStream : public std::enable_shared_from_this<FTPStream> {
   protected:
     explicit FTPStream(Result<FTPAddress> address);
 
-    // The libcurl request of the stream and which way its bytes go.
-    using Request = std::pair<std::unique_ptr<CurlEasy>, FTPTransferDirection>;
+    // The libcurl request of the stream, which way its bytes go and the work around it.
+    struct Request {
+        std::unique_ptr<CurlEasy> request;
+        FTPTransferDirection direction = FTPTransferDirection::none;
+        FTPTransfer::Around around;
+    };
     virtual Result<Request> makeRequest(const FTPAddress& address, const FTPCredentials& credentials) = 0;
     // The next event of the stream's own kind that is due, once open was delivered and while no error is.
     virtual std::optional<NSStreamEvent> nextEvent(const FTPTransfer::Snapshot& snapshot) = 0;

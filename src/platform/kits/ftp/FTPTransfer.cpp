@@ -24,14 +24,22 @@ struct FTPTransfer::WorkerEnd {
 };
 
 FTPTransfer::FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
-                         std::function<void()> changed)
+                         std::function<void()> changed, Around around)
     : request_(std::move(request)), direction_(direction), multi_(curl_multi_init()),
-      changed_(std::move(changed)) {
+      changed_(std::move(changed)), around_(std::move(around)) {
     CURL* handle = request_->get();
     switch (direction) {
     case FTPTransferDirection::fromServer:
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FTPTransfer::receiveThunk);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, transferBlockBytes);
+        break;
+    case FTPTransferDirection::listingFromServer:
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FTPTransfer::pauseWhenFullThunk);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &FTPTransfer::receiveAsSentThunk);
+        curl_easy_setopt(handle, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, transferBlockBytes);
         break;
     case FTPTransferDirection::toServer:
@@ -92,6 +100,12 @@ std::optional<Error> FTPTransfer::error() const {
 }
 
 void FTPTransfer::run() {
+    if (around_.before) {
+        if (auto refusal = around_.before(*request_)) {
+            finish(CURLE_ABORTED_BY_CALLBACK, std::move(refusal));
+            return;
+        }
+    }
     CURL* handle = request_->get();
     curl_multi_add_handle(multi_, handle);
     CURLcode outcome = CURLE_OK;
@@ -108,7 +122,13 @@ void FTPTransfer::run() {
             outcome = CURLE_FAILED_INIT;
             break;
         }
-        if (running) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        // Given up at once when the process is asked to end (libcurl's progress callback alone may wait a
+        // second), so what a store made can be removed within the ending's bound.
+        if (running && TerminationRequest::abandonsWaitOnServer("FTP transfer")) {
+            outcome = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (running) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued))
@@ -117,16 +137,32 @@ void FTPTransfer::run() {
     finish(outcome);
 }
 
-void FTPTransfer::finish(CURLcode code) {
+void FTPTransfer::finish(CURLcode code, std::optional<Error> failure) {
     // libcurl ends a listing answered 450 as an empty one; the server refused it (file busy, no access),
     // and an empty folder would show in its place.
     long reply = 0;
-    if (code == CURLE_OK && direction_ == FTPTransferDirection::fromServer &&
+    if (code == CURLE_OK &&
+        (direction_ == FTPTransferDirection::fromServer ||
+         direction_ == FTPTransferDirection::listingFromServer) &&
         curl_easy_getinfo(request_->get(), CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply == 450)
         code = CURLE_REMOTE_ACCESS_DENIED;
+    if (around_.after) {
+        bool succeeded = false;
+        {
+            std::lock_guard lock(mutex_);
+            succeeded = code == CURLE_OK && !cancelled_ && !failure;
+        }
+        if (auto afterFailure = around_.after(succeeded); afterFailure && succeeded) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            failure = std::move(afterFailure);
+        }
+    }
     {
         std::lock_guard lock(mutex_);
-        if (cancelled_) {
+        if (failure) {
+            phase_ = Phase::failed;
+            error_ = std::move(failure);
+        } else if (cancelled_) {
             phase_ = Phase::failed;
             error_ = Error{"cancelled"};
         } else if (code == CURLE_OK) {
@@ -155,6 +191,13 @@ std::size_t FTPTransfer::sendThunk(char* into, std::size_t size, std::size_t cou
     return static_cast<FTPTransfer*>(transfer)->send(into, size * count);
 }
 
+bool FTPTransfer::keep(const char* bytes, std::size_t count) {
+    if (cancelled_) return false;
+    buffer_.push(reinterpret_cast<const std::uint8_t*>(bytes), count);
+    phase_ = Phase::open;
+    return true;
+}
+
 std::size_t FTPTransfer::receive(const char* bytes, std::size_t count) {
     {
         std::lock_guard lock(mutex_);
@@ -163,12 +206,37 @@ std::size_t FTPTransfer::receive(const char* bytes, std::size_t count) {
             paused_ = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        buffer_.push(reinterpret_cast<const std::uint8_t*>(bytes), count);
-        phase_ = Phase::open;
+        keep(bytes, count);
     }
     moved_.notify_all();
     changed_();
     return count;
+}
+
+int FTPTransfer::receiveAsSentThunk(CURL*, curl_infotype type, char* bytes, std::size_t count,
+                                    void* transfer) {
+    // Only the data connection's bytes; the control connection's replies are headers to libcurl.
+    if (type != CURLINFO_DATA_IN || count == 0) return 0;
+    auto* self = static_cast<FTPTransfer*>(transfer);
+    {
+        std::lock_guard lock(self->mutex_);
+        if (!self->keep(bytes, count)) return 0;
+    }
+    self->moved_.notify_all();
+    self->changed_();
+    return 0;
+}
+
+std::size_t FTPTransfer::pauseWhenFullThunk(char*, std::size_t size, std::size_t count, void* transfer) {
+    // The bytes were kept as they came; libcurl hands them here again once resumed.
+    auto* self = static_cast<FTPTransfer*>(transfer);
+    std::lock_guard lock(self->mutex_);
+    if (self->cancelled_) return 0;
+    if (self->buffer_.size() >= bufferLimit) {
+        self->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    return size * count;
 }
 
 std::size_t FTPTransfer::send(char* into, std::size_t maximum) {

@@ -12,9 +12,10 @@
 #include <mutex>
 #include <optional>
 
-// What a transfer moves: bytes from the server (a listing or a file), bytes to the server (a file), or
-// nothing (commands only, such as making a folder).
-enum class FTPTransferDirection { fromServer, toServer, none };
+// What a transfer moves: bytes from the server (a file, or a listing), bytes to the server (a file), or
+// nothing (commands only, such as making a folder). A listing's bytes are taken as the server sent them:
+// libcurl lists in ASCII mode and would turn every "\r" into a line end, splitting a name that holds one.
+enum class FTPTransferDirection { fromServer, listingFromServer, toServer, none };
 
 // One libcurl request run on a worker thread of its own, with a bounded buffer between the worker and
 // its owner: the worker stops taking bytes from the server while the buffer holds bufferLimit bytes or
@@ -39,8 +40,15 @@ class FTPTransfer {
         std::size_t bufferedBytes = 0;
     };
 
+    // The owner's work on the worker thread around the request: before it (an error fails the transfer
+    // unsent), and after it, before its end is told, with whether it succeeded (an error fails it).
+    struct Around {
+        std::function<std::optional<Error>(CurlEasy& request)> before;
+        std::function<std::optional<Error>(bool succeeded)> after;
+    };
+
     FTPTransfer(std::unique_ptr<CurlEasy> request, FTPTransferDirection direction,
-                std::function<void()> changed);
+                std::function<void()> changed, Around around = {});
     ~FTPTransfer(); // cancels and waits for the worker
     FTPTransfer(const FTPTransfer&) = delete;
     FTPTransfer& operator=(const FTPTransfer&) = delete;
@@ -66,18 +74,25 @@ class FTPTransfer {
 
   private:
     void run();
-    void finish(CURLcode code);
+    void finish(CURLcode code, std::optional<Error> failure = std::nullopt);
     // Lets a paused transfer go on; called with the lock held.
     void resumeIfPaused();
     std::size_t receive(const char* bytes, std::size_t count);
     std::size_t send(char* into, std::size_t maximum);
+    // Keeps bytes in the buffer (with the lock held); false once cancelled.
+    bool keep(const char* bytes, std::size_t count);
     static std::size_t receiveThunk(char* bytes, std::size_t size, std::size_t count, void* transfer);
+    // A listing: the bytes as they came off the data connection, before libcurl's line-end conversion;
+    // what the write callback is then given is only counted, or paused.
+    static int receiveAsSentThunk(CURL*, curl_infotype type, char* bytes, std::size_t count, void* transfer);
+    static std::size_t pauseWhenFullThunk(char* bytes, std::size_t size, std::size_t count, void* transfer);
     static std::size_t sendThunk(char* into, std::size_t size, std::size_t count, void* transfer);
 
     std::unique_ptr<CurlEasy> request_;
     const FTPTransferDirection direction_;
     CURLM* multi_;
     const std::function<void()> changed_;
+    const Around around_;
 
     mutable std::mutex mutex_;
     std::condition_variable moved_;

@@ -33,8 +33,31 @@ struct TimeOfDay {
 // "9:05" or "09:05" (hours 0 to 23, minutes 0 to 59).
 std::optional<TimeOfDay> hoursAndMinutes(std::string_view text);
 
+// "9:05" or "09:05" as hoursAndMinutes, also with seconds and a fraction of them ("09:05:59.123456789"), the
+// seconds dropped.
+std::optional<TimeOfDay> timeWithSeconds(std::string_view text);
+
 // 1 to 12 for "Jan" to "Dec" in any letter case; nothing otherwise.
 std::optional<int> monthNumber(std::string_view text);
+
+// The month of a listing's month word in the languages servers list in: English, German, French, Spanish,
+// Italian, Dutch and Portuguese abbreviations and names ("Dez", "Mär" in UTF-8 or Latin-1, "déc.",
+// "juin", "okt"), or a number followed by a sign ("12月"); any letter case, a trailing "." allowed.
+// Nothing for any other word.
+std::optional<int> listingMonth(std::string_view text);
+
+// Whether the text may be a month word of a language not known: no ASCII digit in it (a number is a size,
+// a link count or a day), not empty.
+bool mayBeMonthWord(std::string_view text);
+
+struct CalendarDay {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// "2024-01-02": a four-digit year, month 1 to 12, day 1 to 31.
+std::optional<CalendarDay> isoCalendarDay(std::string_view text);
 
 // The moment of a calendar date and time of day read as UTC; a day past the month's end runs on into
 // the next month. Nothing for a year outside what a Date holds (1678 to 2261).

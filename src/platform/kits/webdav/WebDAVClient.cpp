@@ -1,6 +1,9 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 
+#include "platform/foundation/Console.h"
+#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kits/ReplacingUpload.h"
 #include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
@@ -33,7 +36,68 @@ void removeFile(const std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
 }
 
+// Holds the ending back (EndingWork) until the removal it was given to has ended.
+class TidyingObserver final : public HTTPTransferObserver {
+  public:
+    TidyingObserver(std::string name, std::shared_ptr<EndingWork::Hold> hold)
+        : name_(std::move(name)), hold_(std::move(hold)) {}
+    void transferDidFinish(HTTPTransferResult result) override {
+        const bool removed = !result.error && !failureOfAnswer(result.response);
+        consoleLog(removed ? "WebDAV upload: removed " + name_ + ", which the given-up upload made"
+                           : "WebDAV upload: the given-up file " + name_ + " stays on the server");
+        hold_.reset();
+    }
+
+  private:
+    std::string name_;
+    std::shared_ptr<EndingWork::Hold> hold_;
+};
+
 } // namespace
+
+// Hears one step of a PUT for its continuation.
+class WebDAVClient::StepDelegate final : public WebDAVRequestDelegate {
+  public:
+    explicit StepDelegate(std::function<void(std::optional<Error>)> then) : then_(std::move(then)) {}
+    void requestDidSucceedWithResult(const WebDAVRequest&, const WebDAVResult&) override {
+        then_(std::nullopt);
+    }
+    void requestDidFailWithError(const WebDAVRequest&, const Error& error) override { then_(error); }
+
+  private:
+    std::function<void(std::optional<Error>)> then_;
+};
+
+// The names of one folder of a PUT, renamed by MOVE and removed by DELETE through the client's queue.
+class WebDAVClient::FolderNames final : public ReplacingUpload::FolderNames {
+  public:
+    FolderNames(std::weak_ptr<WebDAVClient> client, WebDAVPath sibling)
+        : client_(std::move(client)), sibling_(std::move(sibling)) {}
+
+    void rename(const std::string& from, const std::string& to, std::function<void(Rename)> then) override {
+        const auto client = client_.lock();
+        if (!client) return;
+        client->enqueueStep(
+            WebDAVRequest::moveRequest(sibling_.replacingLastSegment(from), sibling_.replacingLastSegment(to),
+                                       true, {}),
+            std::make_shared<StepDelegate>([then = std::move(then)](std::optional<Error> error) {
+                if (!error) return then(Rename::done);
+                // "Method not allowed", "not implemented": no MOVE on this server.
+                then(error->code == 405 || error->code == 501 ? Rename::unsupported : Rename::refused);
+            }));
+    }
+    void remove(const std::string& name, std::function<void(bool)> then) override {
+        const auto client = client_.lock();
+        if (!client) return;
+        client->enqueueStep(WebDAVRequest::deleteRequest(sibling_.replacingLastSegment(name), {}),
+                            std::make_shared<StepDelegate>(
+                                [then = std::move(then)](std::optional<Error> error) { then(!error); }));
+    }
+
+  private:
+    std::weak_ptr<WebDAVClient> client_;
+    WebDAVPath sibling_;
+};
 
 std::shared_ptr<WebDAVClient> WebDAVClient::clientWithRootURL(const URL& rootURL, std::string userName,
                                                               std::string password) {
@@ -86,8 +150,12 @@ void WebDAVClient::cancelAllRequests() {
 
 void WebDAVClient::startWaitingRequests() {
     while (running_.size() < maximumConcurrentRequests && !waiting_.empty()) {
-        running_.push_back({std::move(waiting_.front()), 0, 0, "", false, ListingCount()});
+        running_.push_back({std::move(waiting_.front()), 0, 0, "", false, ListingCount(), std::nullopt});
         waiting_.pop_front();
+        const WebDAVRequest& request = *running_.back().request;
+        if (request.kind() == WebDAVRequestKind::put)
+            running_.back().temporaryPath =
+                request.path().replacingLastSegment(ReplacingUpload::temporaryName());
         startAttempt(running_.back(), std::nullopt);
     }
 }
@@ -96,7 +164,8 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     const WebDAVRequest& request = *running.request;
     running.attempt = nextAttempt_++;
     auto handlers = handlersForAttempt(running.attempt);
-    Result<URL> url = address_ ? address_->requestURL(request.path()) : Result<URL>(address_.error());
+    const WebDAVPath& path = running.temporaryPath ? *running.temporaryPath : request.path();
+    Result<URL> url = address_ ? address_->requestURL(path) : Result<URL>(address_.error());
     if (!url) {
         // Reported later, like every other end.
         RunLoop::main().post([handlers, error = url.error()] {
@@ -123,9 +192,17 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
         break;
     case WebDAVRequestKind::put:
         body = HTTPBody::fromFile(request.localFilePath());
+        handlers.givenUp = removalOfGivenUpPut(path);
         break;
+    case WebDAVRequestKind::move: {
+        const auto destination = address_->requestURL(request.destination());
+        if (destination) urlRequest.setValue(destination->absoluteString(), "Destination");
+        urlRequest.setValue(request.overwrites() ? "T" : "F", "Overwrite");
+        break;
+    }
     case WebDAVRequestKind::get:
     case WebDAVRequestKind::mkcol:
+    case WebDAVRequestKind::remove:
         break;
     }
     auto exchange = std::make_shared<WebDAVExchange>(request, std::move(listedFolder), std::move(handlers));
@@ -235,6 +312,7 @@ void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome
         return running.attempt == attempt;
     });
     const std::shared_ptr<WebDAVRequest> request = std::move(found->request);
+    const auto temporaryPath = std::move(found->temporaryPath);
     running_.erase(found);
     // The delegate may enqueue, cancel or let go of this client while it is told.
     const auto keepAlive = shared_from_this();
@@ -243,6 +321,19 @@ void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome
     const int status = outcome.response ? outcome.response->statusCode() : 0;
     if (!error) error = failureOfAnswer(outcome.response);
     if (error) removeFile(std::exchange(outcome.downloadedFilePath, ""));
+    if (!error && temporaryPath) {
+        commitPut(request, *temporaryPath, status);
+        startWaitingRequests();
+        return;
+    }
+    // A step's delegate is the client's own: it goes once it has heard.
+    std::shared_ptr<WebDAVRequestDelegate> stepDelegate;
+    if (const auto step = std::find_if(steps_.begin(), steps_.end(),
+                                       [&](const auto& held) { return held.first == request; });
+        step != steps_.end()) {
+        stepDelegate = std::move(step->second);
+        steps_.erase(step);
+    }
     if (auto delegate = request->delegate()) {
         if (error) {
             delegate->requestDidFailWithError(*request, *error);
@@ -253,4 +344,55 @@ void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome
     }
     removeFile(outcome.downloadedFilePath);
     startWaitingRequests();
+}
+
+void WebDAVClient::commitPut(std::shared_ptr<WebDAVRequest> request, WebDAVPath temporaryPath, int status) {
+    const WebDAVPath path = request->path();
+    ReplacingUpload::commit(
+        std::make_shared<FolderNames>(weak_from_this(), path), temporaryPath.lastSegment(),
+        path.lastSegment(), [request = std::move(request), status](std::optional<Error> failure) {
+            const auto delegate = request->delegate();
+            if (!delegate) return;
+            if (failure) {
+                delegate->requestDidFailWithError(*request, *failure);
+            } else {
+                delegate->requestDidSucceedWithResult(*request, WebDAVResult{status, {}, ""});
+            }
+        });
+}
+
+void WebDAVClient::enqueueStep(std::shared_ptr<WebDAVRequest> request,
+                               std::shared_ptr<WebDAVRequestDelegate> delegate) {
+    // The request holds its delegate weakly: made again with it, and held here until it ends.
+    std::shared_ptr<WebDAVRequest> step =
+        request->kind() == WebDAVRequestKind::move
+            ? WebDAVRequest::moveRequest(request->path(), request->destination(), request->overwrites(),
+                                         delegate)
+            : WebDAVRequest::deleteRequest(request->path(), delegate);
+    steps_.emplace_back(step, std::move(delegate));
+    enqueueRequest(std::move(step));
+}
+
+std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& temporaryPath) {
+    const auto url = address_->requestURL(temporaryPath);
+    if (!url) return {};
+    URLRequest removal(*url, URLRequestCachePolicy::reloadIgnoringLocalCacheData, timeoutInterval_);
+    removal.httpMethod = "DELETE";
+    const std::string target = url->absoluteString().substr(address_->origin().size());
+    if (auto authorization = authenticator_.authorizationForRequest("DELETE", target))
+        removal.setValue(*authorization, "Authorization");
+    HTTPTransferOptions options;
+    options.bodyDelivery = ResponseBodyDelivery::toObserver;
+    options.certificateAuthorityFile = certificateAuthorityFile_;
+    options.connectTo = connectTo_;
+    options.tidiesWhileEnding = true;
+    // From the PUT's start the ending waits (within its bound) for the removal a given-up PUT needs.
+    // Called once at most, on the worker; the hold then passes to the removal.
+    auto held = std::make_shared<std::shared_ptr<EndingWork::Hold>>(std::make_shared<EndingWork::Hold>());
+    return [removal = std::move(removal), options = std::move(options), held,
+            name = temporaryPath.lastSegment()] {
+        HTTPTransferEngine::shared().start(
+            removal, HTTPBody(), options,
+            std::make_shared<TidyingObserver>(name, std::exchange(*held, nullptr)));
+    };
 }

@@ -25,8 +25,9 @@
 // name and password, given up with webDAVAuthenticationFailedCode when the server challenges again; a
 // status of 400 or more as a failure whose code is that status. Once a challenge has been answered, later
 // requests carry the same credentials from the start; until then a challenged request is sent again whole
-// (a PUT's file too), so a first listing settles it cheaply. The credentials go into header fields only,
-// never into an address or a console line; the client writes no console line.
+// (a PUT's file too), so a first listing settles it cheaply. A PUT leaves at its path the whole file or
+// what was there (see WebDAVRequest::putRequest). The credentials go into header fields only, never into
+// an address or a console line; the client's only console line tells what became of a given-up PUT's file.
 //
 // Protocol: main thread only. Make a client, enqueueRequest() any number of requests; each is reported to
 // its delegate on the main thread (see WebDAVRequestDelegate), never from within enqueueRequest().
@@ -71,7 +72,11 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
         bool answeredChallenge = false;
         // A listing's count against the listing cap (its answer's bytes and entries).
         ListingCount listing;
+        // A PUT: where its bytes go until they are whole (beside its path).
+        std::optional<WebDAVPath> temporaryPath;
     };
+    class StepDelegate;
+    class FolderNames;
 
     WebDAVClient(URL rootURL, std::string userName, std::string password);
     void startWaitingRequests();
@@ -84,6 +89,12 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     void attemptDidEnd(std::uint64_t attempt, WebDAVExchange::Outcome outcome);
     bool answerChallenge(RunningRequest& running, const HTTPURLResponse& response);
     void finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome);
+    // A PUT's bytes are whole under its temporary name: they go to its path, then its delegate is told.
+    void commitPut(std::shared_ptr<WebDAVRequest> request, WebDAVPath temporaryPath, int status);
+    // A request of the client's own (a step of a PUT), whose delegate the client holds until it ends.
+    void enqueueStep(std::shared_ptr<WebDAVRequest> request, std::shared_ptr<WebDAVRequestDelegate> delegate);
+    // On the core's worker once a PUT was given up: removes what it made, within the ending's bound.
+    std::function<void()> removalOfGivenUpPut(const WebDAVPath& temporaryPath);
 
     const URL rootURL_;
     const Result<WebDAVServerAddress> address_;
@@ -94,4 +105,5 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     std::deque<std::shared_ptr<WebDAVRequest>> waiting_;
     std::vector<RunningRequest> running_;
     std::uint64_t nextAttempt_ = 1;
+    std::vector<std::pair<std::shared_ptr<WebDAVRequest>, std::shared_ptr<WebDAVRequestDelegate>>> steps_;
 };

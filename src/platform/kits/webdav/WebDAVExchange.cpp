@@ -30,6 +30,8 @@ ResponseBodyDelivery WebDAVExchange::bodyDelivery() const {
         return ResponseBodyDelivery::toTemporaryFile;
     case WebDAVRequestKind::put:
     case WebDAVRequestKind::mkcol:
+    case WebDAVRequestKind::move:
+    case WebDAVRequestKind::remove:
         break;
     }
     return ResponseBodyDelivery::toObserver;
@@ -79,6 +81,9 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
         }
     }
 
+    const bool challenged = outcome.response && outcome.response->statusCode() == 401;
+    if (handlers_->givenUp && !challenged && (outcome.error || failureOfAnswer(outcome.response)))
+        handlers_->givenUp();
     if (kind_ != WebDAVRequestKind::propfind || outcome.error || failureOfAnswer(outcome.response)) {
         RunLoop::main().post([handlers = handlers_, outcome = std::move(outcome)]() mutable {
             handlers->didEnd(std::move(outcome));

@@ -36,6 +36,9 @@ class WebDAVExchange final : public HTTPTransferObserver {
         std::function<void(std::int64_t totalBytesSent, std::int64_t totalBytesExpected)> didSendBodyData;
         std::function<void(std::int64_t totalBytesReceived, std::int64_t totalBytesExpected)> didReceiveData;
         std::function<void(Outcome outcome)> didEnd;
+        // On the core's worker, before didEnd is posted: the exchange ended without a 2xx answer (and
+        // not a challenge, which is answered again), also when cancelled or abandoned as the process ends.
+        std::function<void()> givenUp;
     };
 
     // listedFolderServerPath: PROPFIND only, the decoded server path of the folder listed.

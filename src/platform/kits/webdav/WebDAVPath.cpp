@@ -56,6 +56,12 @@ WebDAVPath WebDAVPath::appending(const WebDAVPath& other) const {
     return path;
 }
 
+WebDAVPath WebDAVPath::replacingLastSegment(std::string segment) const {
+    WebDAVPath path = *this;
+    if (!path.segments_.empty()) path.segments_.pop_back();
+    return path.appendingSegment(std::move(segment));
+}
+
 WebDAVPath WebDAVPath::withoutTrailingSlash() const {
     WebDAVPath path = *this;
     path.endsWithSlash_ = false;
@@ -114,12 +120,5 @@ std::string webDAVShownName(std::string_view segment) {
             ++index;
         }
     }
-    return name;
-}
-
-std::string webDAVLocalName(std::string_view segment) {
-    std::string name;
-    for (const char character : webDAVShownName(segment))
-        name += character == '/' ? std::string("\xEF\xBC\x8F") : std::string(1, character);
     return name;
 }

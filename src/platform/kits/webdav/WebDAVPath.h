@@ -35,6 +35,8 @@ class WebDAVPath {
     // The path with other's segments after its own, ending as other ends (a path without segments
     // ends with "/").
     WebDAVPath appending(const WebDAVPath& other) const;
+    // The path of a sibling: the last segment replaced (a path without segments gets one).
+    WebDAVPath replacingLastSegment(std::string segment) const;
     // The same path without its trailing "/", so a folder compares equal with or without one.
     WebDAVPath withoutTrailingSlash() const;
     // The last segment as it stands; the text of a path without segments ("/" or "").
@@ -68,7 +70,3 @@ std::optional<WebDAVPath> webDAVServerPathWithinRoot(const WebDAVPath& serverPat
 // The text a segment shows as: its UTF-8 as it stands, each byte of it that is not UTF-8 as U+FFFD. Requests
 // keep the segment's bytes.
 std::string webDAVShownName(std::string_view segment);
-
-// The name a segment gets where a local file or folder takes it: its shown text with each "/" as U+FF0F
-// "／" (a folder separator here, a letter there).
-std::string webDAVLocalName(std::string_view segment);

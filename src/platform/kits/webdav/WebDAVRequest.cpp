@@ -27,6 +27,22 @@ std::shared_ptr<WebDAVRequest> WebDAVRequest::mkcolRequest(WebDAVPath path,
         new WebDAVRequest(WebDAVRequestKind::mkcol, std::move(path), "", std::move(delegate)));
 }
 
+std::shared_ptr<WebDAVRequest> WebDAVRequest::moveRequest(WebDAVPath path, WebDAVPath destination,
+                                                          bool overwrite,
+                                                          std::weak_ptr<WebDAVRequestDelegate> delegate) {
+    std::shared_ptr<WebDAVRequest> request(
+        new WebDAVRequest(WebDAVRequestKind::move, std::move(path), "", std::move(delegate)));
+    request->destination_ = std::move(destination);
+    request->overwrite_ = overwrite;
+    return request;
+}
+
+std::shared_ptr<WebDAVRequest> WebDAVRequest::deleteRequest(WebDAVPath path,
+                                                            std::weak_ptr<WebDAVRequestDelegate> delegate) {
+    return std::shared_ptr<WebDAVRequest>(
+        new WebDAVRequest(WebDAVRequestKind::remove, std::move(path), "", std::move(delegate)));
+}
+
 std::string WebDAVRequest::method() const {
     switch (kind_) {
     case WebDAVRequestKind::propfind:
@@ -37,6 +53,10 @@ std::string WebDAVRequest::method() const {
         return "PUT";
     case WebDAVRequestKind::mkcol:
         return "MKCOL";
+    case WebDAVRequestKind::move:
+        return "MOVE";
+    case WebDAVRequestKind::remove:
+        return "DELETE";
     }
     return "GET";
 }

@@ -9,7 +9,7 @@
 
 class WebDAVRequestDelegate;
 
-enum class WebDAVRequestKind { propfind, get, put, mkcol };
+enum class WebDAVRequestKind { propfind, get, put, mkcol, move, remove };
 
 // One request for a WebDAV client's queue (WebDAVClient::enqueueRequest): what to do to which path, and
 // whom to tell. Immutable once made, so it may be shared with any thread; identity tells requests apart.
@@ -31,15 +31,29 @@ class WebDAVRequest {
     static std::shared_ptr<WebDAVRequest>
     getRequest(WebDAVPath path, std::string destinationFolder, std::weak_ptr<WebDAVRequestDelegate> delegate,
                std::optional<std::uint64_t> declaredBytes = std::nullopt);
-    // PUT of the local file's bytes, read as they are sent, with their length and no content type.
+    // PUT of the local file's bytes, read as they are sent, with their length and no content type. The
+    // file at the path is then the whole file or what it was before (ReplacingUpload.h): the bytes go to
+    // a temporary name beside it, which is moved onto the path once the server has them whole (MOVE with
+    // "Overwrite: T"; a server that refuses to move onto a taken name has the file there moved aside
+    // first); a PUT that fails, is cancelled or is abandoned as the process ends removes it (DELETE).
     static std::shared_ptr<WebDAVRequest> putRequest(WebDAVPath path, std::string localFilePath,
                                                      std::weak_ptr<WebDAVRequestDelegate> delegate);
     // MKCOL: makes the folder.
     static std::shared_ptr<WebDAVRequest> mkcolRequest(WebDAVPath path,
                                                        std::weak_ptr<WebDAVRequestDelegate> delegate);
 
+    // MOVE to the destination path, replacing a file there only when overwrite is set.
+    static std::shared_ptr<WebDAVRequest> moveRequest(WebDAVPath path, WebDAVPath destination, bool overwrite,
+                                                      std::weak_ptr<WebDAVRequestDelegate> delegate);
+    // DELETE.
+    static std::shared_ptr<WebDAVRequest> deleteRequest(WebDAVPath path,
+                                                        std::weak_ptr<WebDAVRequestDelegate> delegate);
+
     WebDAVRequestKind kind() const { return kind_; }
-    // "PROPFIND", "GET", "PUT" or "MKCOL".
+    // MOVE: where to, and whether a file there is replaced.
+    const WebDAVPath& destination() const { return destination_; }
+    bool overwrites() const { return overwrite_; }
+    // "PROPFIND", "GET", "PUT", "MKCOL", "MOVE" or "DELETE".
     std::string method() const;
     const WebDAVPath& path() const { return path_; }
     // GET: the folder the body goes into; PUT: the file sent; "" otherwise.
@@ -61,4 +75,6 @@ class WebDAVRequest {
     const std::string localPath_;
     const std::weak_ptr<WebDAVRequestDelegate> delegate_;
     std::optional<std::uint64_t> declaredBytes_;
+    WebDAVPath destination_;
+    bool overwrite_ = false;
 };

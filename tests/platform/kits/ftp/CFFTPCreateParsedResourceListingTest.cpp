@@ -227,36 +227,121 @@ TEST(CFFTPCreateParsedResourceListingTest, ADateBeyondWhatADateHoldsIsLeftOut) {
     }
 }
 
-TEST(CFFTPCreateParsedResourceListingTest, UsesWholeLinesOnlyAndRefusesWhatItCannotRead) {
+// A line that cannot be read is used and passed over; only bytes that are no listing at all (a line past the
+// length limit) end the reading.
+TEST(CFFTPCreateParsedResourceListingTest, UsesWholeLinesOnlyAndPassesOverWhatItCannotRead) {
     struct Case {
         std::string bytes;
         long used;
+        bool passedOver;
     };
     const Case cases[] = {
-        {"total 12\r\nrest", 10},
-        {"\r\n", 2},
-        {"   \n", 4},
-        {"", 0},
-        {"total 12", 0},
-        {"-rw-r--r-- 1 o g 5 Jun 30 2016 no line end yet", 0},
-        {"hello world\n", -1},
-        {"-rw-r--r-- 1 o g five Jun 30 2016 x\n", -1},
-        {"-rw-r--r-- 1 o g 5 Jun 30 2016\n", -1},
-        {"-rw-r--r-- 1 o g 5 Jun 32 2016 x\n", -1},
-        {"-rw-r--r-- 1 o g 5 Jun 30 24:00 x\n", -1},
-        {"-rwxrwxrwz 1 o g 5 Jun 30 2016 x\n", -1},
-        {"-rw-r--r-- 1 o g 99999999999999999999 Jun 30 2016 x\n", -1},
-        {"01-16-23 garbage\n", -1},
-        {"13-16-23  09:12PM  <DIR> x\n", -1},
-        {"01-16-23  13:12PM  <DIR> x\n", -1},
-        {"01-16-23  09:12PM  <FILE> x\n", -1},
-        {"01-16-23  09:12PM  <DIR>\n", -1},
-        {std::string(1 << 20, 'x'), -1},
+        {"total 12\r\nrest", 10, false},
+        {"insgesamt 12\n", 13, false},
+        {"\r\n", 2, false},
+        {"   \n", 4, false},
+        {"", 0, false},
+        {"total 12", 0, false},
+        {"-rw-r--r-- 1 o g 5 Jun 30 2016 no line end yet", 0, false},
+        {"hello world\n", 12, true},
+        {"-rw-r--r-- 1 o g five Jun 30 2016 x\n", 36, true},
+        {"-rw-r--r-- 1 o g 5 Jun 30 2016\n", 31, true},
+        {"-rw-r--r-- 1 o g 5 Jun 32 2016 x\n", 33, true},
+        {"-rw-r--r-- 1 o g 5 Jun 30 24:00 x\n", 34, true},
+        {"-rwxrwxrwz 1 o g 5 Jun 30 2016 x\n", 33, true},
+        {"-rw-r--r-- 1 o g 99999999999999999999 Jun 30 2016 x\n", 52, true},
+        // A name holding "\n" splits its line in two that cannot be read.
+        {"-rw-r--r-- 1 o g 5 Jun 30 2016 \nm.mp3\r\n", 32, true},
+        {"m.mp3\r\n", 7, true},
+        {"01-16-23 garbage\n", 17, true},
+        {"13-16-23  09:12PM  <DIR> x\n", 27, true},
+        {"01-16-23  13:12PM  <DIR> x\n", 27, true},
+        {"01-16-23  09:12PM  <FILE> x\n", 28, true},
+        {"01-16-23  09:12PM  <DIR>\n", 25, true},
+        {std::string(maximumListingLineLength, 'x') + "\r\n", static_cast<long>(maximumListingLineLength) + 2,
+         true},
+        {std::string(maximumListingLineLength + 1, 'x') + "\n", -1, false},
+        {std::string(1 << 20, 'x'), -1, false},
     };
     for (const Case& example : cases) {
-        const Reading reading = readFirstLine(example.bytes);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(example.bytes.data());
+        const auto reading = readFTPListingLine(bytes, example.bytes.size());
         EXPECT_EQ(reading.used, example.used) << example.bytes.substr(0, 60);
+        EXPECT_EQ(reading.passedOver, example.passedOver) << example.bytes.substr(0, 60);
         EXPECT_FALSE(reading.entry) << example.bytes.substr(0, 60);
+        EXPECT_EQ(readFirstLine(example.bytes).used, example.used) << example.bytes.substr(0, 60);
+    }
+}
+
+// Servers list in other dialects and languages. "*" before a date: the year is the one a date without year
+// is read in (compared without it); no date: the line names one no reader knows.
+TEST(CFFTPCreateParsedResourceListingTest, ReadsOtherDialectsAndLanguages) {
+    struct Case {
+        std::string line;
+        std::string nameBytes;
+        FTPResourceType type;
+        std::uint64_t size;
+        std::optional<std::string> owner;
+        std::optional<std::string> date;
+    };
+    const auto file = FTPResourceType::file;
+    const Case cases[] = {
+        {"-rw-r--r-- 1 u g 4 2024-01-02 10:00 iso.mp3\n", "iso.mp3", file, 4, "u", "2024-01-02 10:00"},
+        {"-rw-r--r-- 1 u g 4 2024-01-02 10:00:59.123456789 +0100 full iso.mp3\n", "full iso.mp3", file, 4,
+         "u", "2024-01-02 09:00"},
+        {"-rw-r--r-- 1 u g 4 2020-05-06 old.mp3\n", "old.mp3", file, 4, "u", "2020-05-06 00:00"},
+        {"-rw-r--r-- 1 u g 4 01-02 10:00 recent.mp3\n", "recent.mp3", file, 4, "u", "*01-02 10:00"},
+        {"-rw-r--r-- 1 u g 4 Dez 02 10:00 dez.mp3\n", "dez.mp3", file, 4, "u", "*12-02 10:00"},
+        {"-rw-r--r-- 1 u g 4 M\xC3\xA4r 02  2023 utf8.mp3\n", "utf8.mp3", file, 4, "u", "2023-03-02 00:00"},
+        {"-rw-r--r-- 1 u g 4 M\xC3\x84R 02  2023 capitals.mp3\n", "capitals.mp3", file, 4, "u",
+         "2023-03-02 00:00"},
+        {"-rw-r--r-- 1 u g 4 M\xE4r 02  2023 latin1.mp3\n", "latin1.mp3", file, 4, "u", "2023-03-02 00:00"},
+        {"-rw-r--r-- 1 u g 4  2 d\xC3\xA9"
+         "c.  2021 day first.mp3\n",
+         "day first.mp3", file, 4, "u", "2021-12-02 00:00"},
+        {"-rw-r--r-- 1 u g 4 12\xE6\x9C\x88  2  2021 sign.mp3\n", "sign.mp3", file, 4, "u",
+         "2021-12-02 00:00"},
+        {"-rw-r--r-- 1 u g 4 Xyz 02 10:00 unknown.mp3\n", "unknown.mp3", file, 4, "u", std::nullopt},
+        {"-rw-r--r-- 1 u g 4 \xD0\xB4\xD0\xB5\xD0\xBA 02 2021 cyrillic.mp3\n", "cyrillic.mp3", file, 4, "u",
+         std::nullopt},
+        {"- [RWCEAFMS] user 4 Jan 02  2020    netware.mp3\r\n", "netware.mp3", file, 4, "user",
+         "2020-01-02 00:00"},
+        {"d [R----F--] supervisor 512 Jan 16 2021    login\r\n", "login", FTPResourceType::folder, 512,
+         "supervisor", "2021-01-16 00:00"},
+        {"-rw-r--r--   1 CORP\\user one  domain users      4 Jan 02  2020 blanks.mp3\n", "blanks.mp3", file,
+         4, "CORP\\user one", "2020-01-02 00:00"},
+        {"-rw-r--r--   1 root     staff   4 Jan 02  2020 padded.mp3\n", "padded.mp3", file, 4, "root",
+         "2020-01-02 00:00"},
+        // An owner word, a group that could be a day and a size that could be a year: the known month wins.
+        {"-rw-r--r-- 1 ftp 20 2016 Jan 02 2020 guard.mp3\n", "guard.mp3", file, 2016, "ftp",
+         "2020-01-02 00:00"},
+        {"2023-01-16  21:12  1234 dos.mp3\r\n", "dos.mp3", file, 1234, std::nullopt, "2023-01-16 21:12"},
+        // A lone "\r" or a tab belongs to the name.
+        {"-rw-r--r-- 1 u g 4 Jan 02 2020 a.mp3\rtail.mp3\r\n", "a.mp3\rtail.mp3", file, 4, "u",
+         "2020-01-02 00:00"},
+        {"-rw-r--r-- 1 u g 4 Jan 02 2020 tab\tname.mp3\r\n", "tab\tname.mp3", file, 4, "u",
+         "2020-01-02 00:00"},
+    };
+    for (const Case& example : cases) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(example.line.data());
+        const auto reading = readFTPListingLine(bytes, example.line.size());
+        EXPECT_EQ(reading.used, static_cast<long>(example.line.size())) << example.line;
+        ASSERT_TRUE(reading.entry) << example.line;
+        EXPECT_EQ(reading.entry->nameBytes, example.nameBytes) << example.line;
+        EXPECT_EQ(reading.entry->type, example.type) << example.line;
+        EXPECT_EQ(reading.entry->size, example.size) << example.line;
+        EXPECT_EQ(reading.entry->owner, example.owner) << example.line;
+        if (!example.date) {
+            EXPECT_FALSE(reading.entry->modDate) << example.line;
+            continue;
+        }
+        ASSERT_TRUE(reading.entry->modDate) << example.line;
+        const std::string read = utcText(*reading.entry->modDate);
+        if (example.date->front() == '*') {
+            EXPECT_EQ(read.substr(5), example.date->substr(1)) << example.line;
+        } else {
+            EXPECT_EQ(read, *example.date) << example.line;
+        }
     }
 }
 

@@ -56,7 +56,7 @@ TEST(FTPClientConcurrencyTest, UploadsIntoTheFolderUnderTheFilesNameWithProgress
     EXPECT_EQ(client.progress().bytesProcessed, bytes.size());
     const auto requests = server.requests();
     EXPECT_NE(std::find(requests.begin(), requests.end(),
-                        FTPRequestRecord{"writer", "STOR", "/up/inner/my recording.mp3", "226"}),
+                        FTPRequestRecord{"writer", "RNTO", "/up/inner/my recording.mp3", "250"}),
               requests.end());
 }
 

@@ -34,6 +34,7 @@ TEST(FTPLocationTest, EscapesWhatMayNotStandInAURL) {
         {"ftp://[::1]:21/[x]", "ftp://[::1]:21/%5Bx%5D"},
         {"host/a\rb", {}},
         {"host/a\nb", {}},
+        {"host/a\tb", {}},
         {std::string("host/a\0b", 8), {}},
     };
     for (const Case& example : cases)
@@ -59,7 +60,9 @@ TEST(FTPLocationTest, EscapesANameAsOnePathSegmentByWhatMayStay) {
         {"x:y@z(1).mp3", "x%3Ay%40z%281%29.mp3"},
         {"!$&'*+,", "%21%24%26%27%2A%2B%2C"},
         {"[x]\\", "%5Bx%5D%5C"},
-        {"\x7f\x01", "%7F%01"},
+        {"\x7f", "%7F"},
+        {"\x01", {}},
+        {"tab\tname.mp3", {}},
         {"-._~AZaz09", "-._~AZaz09"},
         {"", ""},
         {"a\nb", {}},

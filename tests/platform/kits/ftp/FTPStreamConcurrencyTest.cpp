@@ -1,6 +1,7 @@
 #include "FTPStreamDriver.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/kits/ReplacingUpload.h"
 #include "platform/kits/ftp/CFFTPCreateParsedResourceListing.h"
 #include "platform/kits/ftp/CFReadStream.h"
 #include "platform/kits/ftp/CFWriteStream.h"
@@ -13,6 +14,7 @@
 #include <random>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,10 +109,8 @@ TEST(FTPStreamConcurrencyTest, AListingThatComesInPiecesIsReadWhole) {
     server.setListing("/many", listing, 20000);
 
     const auto driver = read(server.url("/many/"), writerLogin);
-    // A listing comes as text, with its line ends made "\n".
-    std::string text = listing;
-    std::erase(text, '\r');
-    EXPECT_TRUE(driver->bytesRead == text);
+    // A listing comes as the server sent it: a "\r" may belong to a name, so no line end is rewritten.
+    EXPECT_TRUE(driver->bytesRead == listing);
     EXPECT_GT(driver->reads, 1u);
     EXPECT_LE(driver->largestRead, CFReadStream::maximumReadLength);
     EXPECT_EQ(entriesInListing(driver->bytesRead).size(), 1500u);
@@ -227,7 +227,8 @@ TEST(FTPStreamConcurrencyTest, StoresFilesThatAreCompleteWhenTheStreamCloses) {
     EXPECT_EQ(driver->events.front(), Event::openCompleted);
     EXPECT_EQ(driver->events.back(), Event::hasSpaceAvailable);
     EXPECT_TRUE(readTextFile(server.root() + "/up/my picture.png") == bytes);
-    EXPECT_TRUE(hasRequest(server, {"writer", "STOR", "/up/my picture.png", "226"}));
+    // Stored under a temporary name beside it, renamed onto it once whole.
+    EXPECT_TRUE(hasRequest(server, {"writer", "RNTO", "/up/my picture.png", "250"}));
 
     const auto empty = write(server.url("/up/empty.png"), writerLogin, "");
     EXPECT_EQ(empty->events, (std::vector<Event>{Event::openCompleted, Event::hasSpaceAvailable}));
@@ -245,16 +246,27 @@ TEST(FTPStreamConcurrencyTest, AStoreDroppedUnclosedMidFileIsGivenUp) {
     stream->setDelegate(driver);
     stream->scheduleInRunLoop(RunLoop::main());
     stream->open();
+    // The bytes go under a temporary name beside the file's until the server confirmed them whole.
+    const auto made = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(server.root()))
+            if (ReplacingUpload::isTemporaryName(entry.path().filename().string()))
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
     // The driver writes only on the run loop, so the file is partly sent here.
     ASSERT_TRUE(RunLoop::main().runUntil(
         [&] {
+            const auto names = made();
             std::error_code error;
-            return std::filesystem::file_size(onDisk, error) > 0 && !error;
+            return names.size() == 1 &&
+                   std::filesystem::file_size(server.root() + "/" + names[0], error) > 0 && !error;
         },
         30));
     stream.reset();
     DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(20));
     EXPECT_FALSE(std::filesystem::exists(onDisk));
+    EXPECT_TRUE(made().empty());
     EXPECT_FALSE(driver->finished);
 }
 

@@ -48,6 +48,10 @@ std::vector<std::string> filesIn(const std::string& folder) {
 
 TEST_F(WebDAVClientTest, SendsEachRequestAsWebDAVAsksAndReportsItOnceOnTheMainThread) {
     writeTextFile(local.file("take.mp3"), std::string(1000, 'x'));
+    WebDAVScriptedAnswer moved;
+    moved.method = "MOVE";
+    moved.status = 201;
+    server.setAnswers({moved});
     const auto listing = run(WebDAVRequest::propfindRequest("/", recorder));
     const auto download = run(WebDAVRequest::getRequest("/Sub/a b.mp3", local.path(), recorder));
     const auto upload = run(WebDAVRequest::putRequest("/Sub/take.mp3", local.file("take.mp3"), recorder));
@@ -64,8 +68,16 @@ TEST_F(WebDAVClientTest, SendsEachRequestAsWebDAVAsksAndReportsItOnceOnTheMainTh
     EXPECT_EQ(upload.result->statusCode, 201);
     EXPECT_EQ(filesIn(local.path()), std::vector<std::string>{"take.mp3"}); // the download's file is gone
 
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 4u);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    // The upload goes under a hidden name beside its own and is moved onto it once whole.
+    const auto move = requests[3];
+    EXPECT_EQ(move.method, "MOVE");
+    EXPECT_EQ(move.target, requests[2].target);
+    EXPECT_EQ(move.header("Destination"), server.baseURL() + "/dav/Sub/take.mp3");
+    EXPECT_EQ(move.header("Overwrite"), "T");
+    EXPECT_TRUE(requests[2].target.starts_with("/dav/Sub/.")) << requests[2].target;
+    requests.erase(requests.begin() + 3);
     EXPECT_EQ(requests[0].method, "PROPFIND");
     EXPECT_EQ(requests[0].target, "/dav/");
     EXPECT_EQ(requests[0].header("Depth"), "1");
@@ -73,7 +85,6 @@ TEST_F(WebDAVClientTest, SendsEachRequestAsWebDAVAsksAndReportsItOnceOnTheMainTh
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].target, "/dav/Sub/a%20b.mp3");
     EXPECT_EQ(requests[2].method, "PUT");
-    EXPECT_EQ(requests[2].target, "/dav/Sub/take.mp3");
     EXPECT_EQ(requests[2].header("Content-Length"), "1000");
     EXPECT_EQ(requests[2].bodyLength, 1000u);
     EXPECT_FALSE(requests[2].hasHeader("Content-Type"));

@@ -66,22 +66,21 @@ TEST(WebDAVPathTest, AnHrefKeepsItsSegmentsBothWays) {
               (std::vector<std::string>{"dav", "a/b"}));
 }
 
-TEST(WebDAVPathTest, ASegmentShowsAndLandsAsTextWithoutSeparators) {
+// Where the shown text lands (a "/" in it as U+FF0F) is the landing rule's, shared by every road
+// (LandDownloadTest).
+TEST(WebDAVPathTest, ASegmentShowsAsText) {
     const struct {
         const char* segment;
         const char* shown;
-        const char* local;
     } cases[] = {
-        {"take.mp3", "take.mp3", "take.mp3"},
-        {"caf\xC3\x88.mp3", "caf\xC3\x88.mp3", "caf\xC3\x88.mp3"},
-        {"caf\xE9.mp3", "caf\xEF\xBF\xBD.mp3", "caf\xEF\xBF\xBD.mp3"},
-        {"sub/x.mp3", "sub/x.mp3", "sub\xEF\xBC\x8Fx.mp3"},
-        {"\xC3/", "\xEF\xBF\xBD/", "\xEF\xBF\xBD\xEF\xBC\x8F"},
+        {"take.mp3", "take.mp3"},
+        {"caf\xC3\x88.mp3", "caf\xC3\x88.mp3"},
+        {"caf\xE9.mp3", "caf\xEF\xBF\xBD.mp3"},
+        {"sub/x.mp3", "sub/x.mp3"},
+        {"\xC3/", "\xEF\xBF\xBD/"},
     };
-    for (const auto& example : cases) {
+    for (const auto& example : cases)
         EXPECT_EQ(webDAVShownName(example.segment), example.shown) << example.segment;
-        EXPECT_EQ(webDAVLocalName(example.segment), example.local) << example.segment;
-    }
 }
 
 TEST(WebDAVPathTest, CutsAServerPathByTheRootOnceOnlyWhereASegmentEnds) {

@@ -1,0 +1,368 @@
+// The file at a name on a server is the whole upload or what was there before, on every road that writes
+// a file to a name by its path: one table of endings over the roads (a column each).
+#include "platform/foundation/EndingWork.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TerminationRequest.h"
+#include "platform/foundation/URL.h"
+#include "platform/kits/ReplacingUpload.h"
+#include "platform/kits/ftp/CFWriteStream.h"
+#include "platform/kits/ftp/FTPClient.h"
+#include "platform/kits/webdav/WebDAVClient.h"
+#include "platform/kits/webdav/WebDAVRequestDelegate.h"
+
+#include "support/FTPTestServer.h"
+#include "support/RcloneWebDAVServer.h"
+#include "support/ServerProcess.h"
+#include "support/TemporaryFolder.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Bytes that differ from place to place (a cut or a mix-up shows), different for each seed.
+std::string patternBytes(std::size_t count, unsigned seed) {
+    std::string bytes(count, '\0');
+    for (std::size_t index = 0; index < count; ++index)
+        bytes[index] = static_cast<char>((index * 7 + seed + index / 251) % 256);
+    return bytes;
+}
+
+// How an upload ends.
+enum class Ending {
+    whole,  // every byte sent and confirmed
+    quit,   // the device is asked to end (quit, SIGTERM, SIGHUP: one request) while bytes arrive
+    cut426, // the server breaks the data connection off after the first bytes, with 426
+    reset,  // the server resets both connections after the first bytes
+};
+
+// What the server does about renames.
+enum class Renames { replacing, refusedOntoTakenName, none };
+
+struct Case {
+    const char* what;
+    bool copyThere; // a whole older file is at the name before the upload
+    Ending ending;
+    Renames renames;
+    bool newFileExpected;           // else exactly what was there before (or nothing)
+    bool removalUnanswered = false; // the server never answers the removal of what was made
+};
+
+const Case cases[] = {
+    {"whole, free name", false, Ending::whole, Renames::replacing, true},
+    {"whole, over a copy", true, Ending::whole, Renames::replacing, true},
+    {"quit, free name", false, Ending::quit, Renames::replacing, false},
+    {"quit, over a copy", true, Ending::quit, Renames::replacing, false},
+    {"426, free name", false, Ending::cut426, Renames::replacing, false},
+    {"426, over a copy", true, Ending::cut426, Renames::replacing, false},
+    {"reset, free name", false, Ending::reset, Renames::replacing, false},
+    {"reset, over a copy", true, Ending::reset, Renames::replacing, false},
+    {"whole, over a copy, no rename onto a taken name", true, Ending::whole, Renames::refusedOntoTakenName,
+     true},
+    {"quit, over a copy, no rename onto a taken name", true, Ending::quit, Renames::refusedOntoTakenName,
+     false},
+    {"whole, free name, no rename", false, Ending::whole, Renames::none, true},
+    {"426, free name, no rename", false, Ending::cut426, Renames::none, false},
+    {"quit, free name, no rename", false, Ending::quit, Renames::none, false},
+    {"over a copy, no rename: refused", true, Ending::whole, Renames::none, false},
+    {"quit, over a copy, the removal unanswered", true, Ending::quit, Renames::replacing, false, true},
+};
+
+// One road that writes a file to a name: started, then polled on the main run loop.
+class Road {
+  public:
+    virtual ~Road() = default;
+    virtual void start(const FTPTestServer& server, const std::string& folder,
+                       const std::string& localPath) = 0;
+    virtual bool ended() const = 0;
+    virtual bool succeeded() const = 0;
+};
+
+// The FTP browser's upload: the FTP client on a worker thread.
+class FTPClientRoad final : public Road {
+  public:
+    ~FTPClientRoad() override {
+        if (worker_.joinable()) worker_.join();
+    }
+    void start(const FTPTestServer& server, const std::string& folder,
+               const std::string& localPath) override {
+        const auto destination = FTPServer::serverWithDestination(
+            server.location() + folder, FTPTestServer::writer.name, FTPTestServer::writer.password);
+        worker_ = std::thread([this, destination, localPath] {
+            succeeded_ = client_.uploadFile(localPath, destination);
+            ended_ = true;
+        });
+    }
+    bool ended() const override { return ended_; }
+    bool succeeded() const override { return succeeded_; }
+
+  private:
+    FTPClient client_;
+    std::thread worker_;
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> succeeded_{false};
+};
+
+// The put screen's road: a write stream fed on the main run loop, closed once every byte is written.
+class FTPPutRoad final : public Road,
+                         public NSStreamDelegate,
+                         public std::enable_shared_from_this<FTPPutRoad> {
+  public:
+    void start(const FTPTestServer& server, const std::string& folder,
+               const std::string& localPath) override {
+        bytes_ = readTextFile(localPath);
+        const std::string name = std::filesystem::path(localPath).filename();
+        stream_ = CFWriteStreamCreateWithFTPURL(URL::URLWithString(server.url(folder + name)));
+        stream_->setProperty(FTPTestServer::writer.name, kCFStreamPropertyFTPUserName);
+        stream_->setProperty(FTPTestServer::writer.password, kCFStreamPropertyFTPPassword);
+        stream_->setDelegate(weak_from_this());
+        stream_->scheduleInRunLoop(RunLoop::main());
+        stream_->open();
+    }
+    bool ended() const override { return ended_; }
+    bool succeeded() const override { return succeeded_; }
+
+    void stream(FTPStream&, NSStreamEvent event) override {
+        if (event == NSStreamEvent::errorOccurred) {
+            ended_ = true;
+            stream_.reset();
+        } else if (event == NSStreamEvent::hasSpaceAvailable) {
+            if (offset_ == bytes_.size()) {
+                stream_->close();
+                succeeded_ = !stream_->streamError();
+                ended_ = true;
+                stream_.reset();
+                return;
+            }
+            const long written = stream_->write(
+                reinterpret_cast<const std::uint8_t*>(bytes_.data()) + offset_, bytes_.size() - offset_);
+            if (written > 0) offset_ += static_cast<std::size_t>(written);
+        }
+    }
+
+  private:
+    std::shared_ptr<CFWriteStream> stream_;
+    std::string bytes_;
+    std::size_t offset_ = 0;
+    bool ended_ = false;
+    bool succeeded_ = false;
+};
+
+// The WebDAV browser's upload: a PUT through the WebDAV client, heard on the main run loop.
+class WebDAVRoad final : public WebDAVRequestDelegate, public std::enable_shared_from_this<WebDAVRoad> {
+  public:
+    void start(const std::string& rootURL, const std::string& folder, const std::string& localPath) {
+        client_ = WebDAVClient::clientWithRootURL(URL::URLWithString(rootURL), "", "");
+        client_->enqueueRequest(WebDAVRequest::putRequest(
+            WebDAVPath(folder).appendingSegment(std::filesystem::path(localPath).filename()), localPath,
+            weak_from_this()));
+    }
+    bool ended() const { return ended_; }
+    bool succeeded() const { return succeeded_; }
+    void requestDidSucceedWithResult(const WebDAVRequest&, const WebDAVResult&) override {
+        ended_ = succeeded_ = true;
+    }
+    void requestDidFailWithError(const WebDAVRequest&, const Error&) override { ended_ = true; }
+
+  private:
+    std::shared_ptr<WebDAVClient> client_;
+    bool ended_ = false;
+    bool succeeded_ = false;
+};
+
+// A small WebDAV server over a folder that can refuse a MOVE onto a taken name, have no MOVE, or reset a
+// PUT once its first bytes are written (tests/support/webdav_file_server.py).
+class WebDAVFileServer {
+  public:
+    WebDAVFileServer() {
+        const std::string script =
+            std::filesystem::path(QUORVANE_FTP_TEST_SERVER_SCRIPT).parent_path() / "webdav_file_server.py";
+        process_ = std::make_unique<ServerProcess>(
+            std::vector<std::string>{"/usr/bin/python3", script, root_.path(), control_.path()},
+            control_.file("server.log"));
+        port_ = std::atoi(process_->waitForOutput(TextPattern("^([0-9]+)")).c_str());
+    }
+    const std::string& root() const { return root_.path(); }
+    std::string rootURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    void setMode(const std::string& words) { writeTextFile(control_.file("mode"), words); }
+
+  private:
+    TemporaryFolder root_;
+    TemporaryFolder control_;
+    std::unique_ptr<ServerProcess> process_;
+    int port_ = 0;
+};
+
+// The files of the folder on disk, by name.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    return filesBelow(folder);
+}
+
+bool holdsTemporaryName(const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files)
+        if (ReplacingUpload::isTemporaryName(name)) return true;
+    return false;
+}
+
+// The first bytes of the upload have arrived at the server, under whatever name.
+bool bytesArrived(const std::string& folder) {
+    for (const auto& [name, bytes] : filesIn(folder))
+        if (ReplacingUpload::isTemporaryName(name) || name == "Long.mp3")
+            if (!bytes.empty() && bytes != "older whole copy") return true;
+    return false;
+}
+
+void runTable(const std::function<std::shared_ptr<Road>()>& makeRoad) {
+    FTPTestServer server;
+    TemporaryFolder local;
+    const std::string bytes = patternBytes(700 * 1024, 5);
+    writeTextFile(local.file("Long.mp3"), bytes);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "/case" + std::to_string(index++) + "/";
+        const std::string onDisk = server.root() + folder;
+        std::filesystem::create_directories(onDisk);
+        const std::string before = "older whole copy";
+        if (c.copyThere) writeTextFile(onDisk + "Long.mp3", before);
+        for (const char* command : {"STOR", "RNTO", "RNFR", "DELE"})
+            server.answerNormally(command);
+        if (c.removalUnanswered) server.neverAnswer("DELE");
+        if (c.renames == Renames::refusedOntoTakenName) server.refuseRenamesOntoTakenNames();
+        if (c.renames == Renames::none) server.answerWith("RNFR", "502 Command not implemented.");
+        if (c.ending == Ending::quit) server.receiveStoresAt(100 * 1024);
+        if (c.ending == Ending::cut426) server.cutDataMidway("STOR");
+        if (c.ending == Ending::reset) server.resetStoreMidway();
+
+        const auto road = makeRoad();
+        road->start(server, folder, local.file("Long.mp3"));
+        if (c.ending == Ending::quit) {
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return bytesArrived(onDisk); }, 20));
+            const auto asked = std::chrono::steady_clock::now();
+            TerminationRequest::request();
+            EndingWork::waitWithinBound();
+            // Within the bound the ending keeps, the name is as it was and nothing the upload made is left.
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1200));
+            // A server that does not answer in time keeps the temporary file; the name is untouched. On a
+            // loaded machine the store may have ended whole before the request: the name then holds the
+            // whole new file and nothing is left to remove, never anything between.
+            const auto files = filesIn(onDisk);
+            const std::string atName = files.count("Long.mp3") ? files.at("Long.mp3") : "";
+            const bool endedWhole = atName == bytes;
+            EXPECT_TRUE(atName == (c.copyThere ? before : "") || endedWhole);
+            EXPECT_EQ(holdsTemporaryName(files), c.removalUnanswered && !endedWhole);
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return road->ended(); }, 20));
+            TerminationRequest::withdrawForTesting();
+            continue;
+        }
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return road->ended(); }, 20));
+        EXPECT_EQ(road->succeeded(), c.newFileExpected);
+        // What a failed upload made goes without the road waiting for it: wait for that state.
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return !holdsTemporaryName(filesIn(onDisk)); }, 20));
+        EndingWork::waitWithinBound(); // nothing is left to do: returns at once
+        TerminationRequest::withdrawForTesting();
+        const auto files = filesIn(onDisk);
+        EXPECT_EQ(files.size(), c.newFileExpected || c.copyThere ? 1u : 0u);
+        const std::string expected = c.newFileExpected ? bytes : c.copyThere ? before : "";
+        EXPECT_TRUE((files.count("Long.mp3") ? files.at("Long.mp3") : "") == expected);
+    }
+}
+
+TEST(ReplacingUploadTableTest, TheFTPBrowsersUploadLeavesTheWholeFileOrWhatWasThere) {
+    runTable([] { return std::make_shared<FTPClientRoad>(); });
+}
+
+TEST(ReplacingUploadTableTest, TheFTPPutStreamLeavesTheWholeFileOrWhatWasThere) {
+    runTable([] { return std::make_shared<FTPPutRoad>(); });
+}
+
+// The WebDAV column: rclone (as a user meets it), slowed for the endings, and a server of its own for
+// what rclone never does.
+struct WebDAVCase {
+    const char* what;
+    bool copyThere;
+    bool quit;        // the device is asked to end while bytes arrive (rclone at 100 KB a second)
+    const char* mode; // the file server's mode; nullptr: rclone
+    bool newFileExpected;
+};
+
+const WebDAVCase webDAVCases[] = {
+    {"whole, free name", false, false, nullptr, true},
+    {"whole, over a copy", true, false, nullptr, true},
+    {"quit, free name", false, true, nullptr, false},
+    {"quit, over a copy", true, true, nullptr, false},
+    {"reset, free name", false, false, "reset-put", false},
+    {"reset, over a copy", true, false, "reset-put", false},
+    {"whole, over a copy, no move onto a taken name", true, false, "refuse-overwrite", true},
+    {"whole, free name, no move", false, false, "no-move", false},
+    {"whole, over a copy, no move", true, false, "no-move", false},
+};
+
+TEST(ReplacingUploadTableTest, TheWebDAVPutLeavesTheWholeFileOrWhatWasThere) {
+    RcloneWebDAVServer rclone;
+    RcloneWebDAVServer slowRclone({}, "100k");
+    WebDAVFileServer fileServer;
+    TemporaryFolder local;
+    const std::string bytes = patternBytes(700 * 1024, 9);
+    writeTextFile(local.file("Long.mp3"), bytes);
+    const std::string before = "older whole copy";
+    int index = 0;
+    for (const WebDAVCase& c : webDAVCases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "/case" + std::to_string(index++) + "/";
+        const std::string root = c.mode ? fileServer.root() : c.quit ? slowRclone.root() : rclone.root();
+        const std::string rootURL = c.mode   ? fileServer.rootURL()
+                                    : c.quit ? slowRclone.rootURL()
+                                             : rclone.rootURL();
+        if (c.mode) fileServer.setMode(c.mode);
+        const std::string onDisk = root + folder;
+        std::filesystem::create_directories(onDisk);
+        if (c.copyThere) writeTextFile(onDisk + "Long.mp3", before);
+
+        const auto road = std::make_shared<WebDAVRoad>();
+        road->start(rootURL, folder, local.file("Long.mp3"));
+        if (c.quit) {
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return bytesArrived(onDisk); }, 20));
+            const auto asked = std::chrono::steady_clock::now();
+            TerminationRequest::request();
+            EndingWork::waitWithinBound();
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1200));
+            TerminationRequest::withdrawForTesting();
+        } else {
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return road->ended(); }, 20));
+            EXPECT_EQ(road->succeeded(), c.newFileExpected);
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return !holdsTemporaryName(filesIn(onDisk)); }, 20));
+        }
+        auto files = filesIn(onDisk);
+        if (c.quit) {
+            // rclone holds a given-up PUT's file locked (423) while it still reads what was sent, past the
+            // ending's bound: its removal may be refused. Only the upload's own hidden file may then stay.
+            std::erase_if(files,
+                          [](const auto& file) { return ReplacingUpload::isTemporaryName(file.first); });
+        }
+        EXPECT_FALSE(holdsTemporaryName(files));
+        const std::string expected = c.newFileExpected ? bytes : c.copyThere ? before : "";
+        const std::string atName = files.count("Long.mp3") ? files.at("Long.mp3") : "";
+        // A store that ended whole before the request leaves the whole new file.
+        const bool endedWhole = c.quit && atName == bytes;
+        EXPECT_TRUE(atName == expected || endedWhole);
+        EXPECT_EQ(files.size(), c.newFileExpected || c.copyThere || endedWhole ? 1u : 0u);
+    }
+}
+
+TEST(ReplacingUploadTableTest, TemporaryNamesAreHiddenOfOneShapeAndRandom) {
+    const std::string first = ReplacingUpload::temporaryName();
+    EXPECT_TRUE(first.starts_with("."));
+    EXPECT_TRUE(ReplacingUpload::isTemporaryName(first));
+    EXPECT_NE(first, ReplacingUpload::temporaryName());
+    for (const char* other : {".quorvane-upload-", ".quorvane-upload-0123456789ABCDEF", "Long.mp3",
+                              ".quorvane-upload-0123456789abcdef0"})
+        EXPECT_FALSE(ReplacingUpload::isTemporaryName(other)) << other;
+}
+
+} // namespace
