@@ -339,13 +339,11 @@ TEST(ReplacingUploadTableTest, TheWebDAVPutLeavesTheWholeFileOrWhatWasThere) {
             EXPECT_TRUE(RunLoop::main().runUntil([&] { return !holdsTemporaryName(filesIn(onDisk)); }, 20));
         }
         auto files = filesIn(onDisk);
-        if (c.quit) {
-            // rclone holds a given-up PUT's file locked (423) while it still reads what was sent, past the
-            // ending's bound: its removal may be refused. Only the upload's own hidden file may then stay.
-            std::erase_if(files,
-                          [](const auto& file) { return ReplacingUpload::isTemporaryName(file.first); });
-        }
-        EXPECT_FALSE(holdsTemporaryName(files));
+        // rclone holds a given-up PUT's file locked (423) while it still reads what was sent, past the
+        // ending's bound: its removal may be refused. Only the upload's own hidden file may then stay.
+        const auto temporaryFiles = std::erase_if(
+            files, [](const auto& file) { return ReplacingUpload::isTemporaryName(file.first); });
+        EXPECT_LE(temporaryFiles, c.quit ? 1u : 0u);
         const std::string expected = c.newFileExpected ? bytes : c.copyThere ? before : "";
         const std::string atName = files.count("Long.mp3") ? files.at("Long.mp3") : "";
         // A store that ended whole before the request leaves the whole new file.
