@@ -3,11 +3,9 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/RegularFile.h"
-#include "platform/foundation/TerminationRequest.h"
 #include "platform/foundation/URL.h"
 #include "platform/kits/ftp/FTPReplacingStore.h"
 #include "platform/kits/ftp/FTPRequest.h"
-#include "platform/net/CurlHandles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,31 +27,6 @@ std::size_t readFromFile(char* into, std::size_t size, std::size_t count, void* 
 int recordBytesSent(void* bytesSent, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     static_cast<std::atomic<std::uint64_t>*>(bytesSent)->store(static_cast<std::uint64_t>(uploaded));
     return abandonWhenEnding(nullptr, 0, 0, 0, 0);
-}
-
-// Runs the request, given up at once when the process is asked to end (libcurl's progress callback alone
-// may wait a second for that), so what it made can be removed within the ending's bound.
-CURLcode performUntilEnding(CURL* handle) {
-    const CurlMultiHandle multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
-    CURLcode outcome = CURLE_OK;
-    int running = 1;
-    while (running) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            outcome = CURLE_FAILED_INIT;
-            break;
-        }
-        if (running && TerminationRequest::abandonsWaitOnServer("FTP upload")) {
-            outcome = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        if (running) curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
-        if (message->msg == CURLMSG_DONE && outcome == CURLE_OK) outcome = message->data.result;
-    curl_multi_remove_handle(multi.get(), handle);
-    return outcome;
 }
 
 } // namespace
@@ -100,7 +73,9 @@ bool FTPClient::uploadFile(const std::string& localPath, const FTPServer& server
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &recordBytesSent);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &bytesSent_);
 
-    const CURLcode outcome = performUntilEnding(handle);
+    // Given up once the process is asked to end: the progress callback, and the store's connections,
+    // which the ending breaks, for the waits no callback cuts short.
+    const CURLcode outcome = curl_easy_perform(handle);
     if (outcome != CURLE_OK) {
         (void)store.settle(false);
         return fail((*request)->errorFor(outcome).localizedDescription);
