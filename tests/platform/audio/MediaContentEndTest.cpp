@@ -3,6 +3,7 @@
 #include "platform/audio/MediaDecoder.h"
 #include "platform/audio/Mp3FrameWalk.h"
 #include "support/AudioFixtures.h"
+#include "support/BytesRead.h"
 #include "support/TemporaryFolder.h"
 
 #include <chrono>
@@ -110,17 +111,6 @@ TEST(MediaContentEndTest, AnEndFoundBeforeHoldsOnlyForTheSameFileUnchanged) {
         item.change();
         EXPECT_EQ(endFound(&known).end, item.end) << item.what;
     }
-}
-
-// What this process has read from files so far (the kernel's count of every read call, on every thread).
-std::uint64_t bytesReadByThisProcess() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
 }
 
 // Those who ask for a file's end side by side (the recorder's layout and the media reader, on a file to be
