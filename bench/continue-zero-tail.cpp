@@ -16,12 +16,14 @@
 #include "support/TemporaryFolder.h"
 #include "support/Timing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +48,34 @@ bool putZeros(const std::string& path, std::uint64_t audioBytes, bool written) {
         file.write(block.data(), static_cast<std::streamsize>(block.size()));
     file.close();
     return static_cast<bool>(file);
+}
+
+// Every timed run starts with both files alike, as a user meets a file continued for the first time since it
+// changed: on the disk (fsync: no writeback of zeros just written runs under the timing), read once (the
+// list's media reader has read what it shows; a hole has no pages to read), and changed since the process
+// last looked (a new modification time: the packet maps it keeps are of files as they were, and the file
+// with zeros is written anew every round). So the comparison is of what the recorder reads, not of which file
+// the disk or the process still remembered.
+bool settle(const std::string& path) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    bool settled = ::fsync(file) == 0 && ::futimens(file, nullptr) == 0 &&
+                   ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    std::vector<char> block(1 << 20);
+    for (const auto& [start, end] : mediaContentEnd::dataExtents(file, size)) {
+        for (std::int64_t at = start; settled && at < end;) {
+            const ssize_t got = ::pread(file, block.data(),
+                                        static_cast<std::size_t>(std::min<std::int64_t>(
+                                            static_cast<std::int64_t>(block.size()), end - at)),
+                                        at);
+            if (got <= 0) settled = got == 0;
+            if (got <= 0) break;
+            at += got;
+        }
+    }
+    ::close(file);
+    return settled;
 }
 
 // The media reader finding where the file's content ends, as the player and the list do before reading it.
@@ -75,12 +105,21 @@ bool measure(UINavigationController& navigation, const std::string& file, std::u
             std::fprintf(stderr, "cannot put the zeros after %s\n", file.c_str());
             return false;
         }
+        if (!settle(file) || !settle(plain)) {
+            std::fprintf(stderr, "cannot read %s and %s before the timing\n", file.c_str(), plain.c_str());
+            return false;
+        }
         reader.push_back(mediaReaderEndSeconds(file));
         if (!continueOnce(navigation, file, times)) {
             std::fprintf(stderr, "the continuation did not begin\n");
             return false;
         }
         withZeros.push_back(times.toRecording);
+        // The cancelled continuation wrote the file back: both as they were before the first timing.
+        if (!settle(file) || !settle(plain)) {
+            std::fprintf(stderr, "cannot read %s and %s before the timing\n", file.c_str(), plain.c_str());
+            return false;
+        }
         if (!continueOnce(navigation, plain, times)) {
             std::fprintf(stderr, "the continuation did not begin\n");
             return false;

@@ -1,5 +1,7 @@
 #include "device/MicrophoneChoice.h"
 
+#include "device/CaptureGateTestHook.h"
+
 #include "platform/audio/AlsaCaptureSource.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/FileCaptureSource.h"
@@ -82,5 +84,5 @@ AudioCaptureSourceFactory microphoneSourceFactory(const std::string& choice, Cap
 
 void applyMicrophoneChoice(const std::string& choice) {
     AudioSession::sharedInstance().setInputSourceFactory(
-        microphoneSourceFactory(choice, CapturePace::realTime));
+        gatedForTestIfAsked(microphoneSourceFactory(choice, CapturePace::realTime)));
 }

@@ -283,10 +283,9 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
     // Zeros at the end (a crash, a preallocated copy) are no audio: the content ends where the media reader
     // finds it ends, zeros read once from the end and holes passed over, and nothing is read past the bound
     // the media reader reads to.
-    const std::uint64_t contentEnd = tagsStart == layout.fileLength
-                                         ? static_cast<std::uint64_t>(endOfContent(
-                                               file.get(), static_cast<std::int64_t>(layout.fileLength)))
-                                         : streamEnd;
+    const std::uint64_t contentEnd =
+        tagsStart == layout.fileLength ? static_cast<std::uint64_t>(sharedContentEnd(file.get(), status).end)
+                                       : streamEnd;
     const std::uint64_t walkEnd =
         std::min(streamEnd, contentEnd + static_cast<std::uint64_t>(zerosReadAfterContent));
 

@@ -26,8 +26,9 @@
 //
 // Zeros that end the file (a crash, a preallocated copy) are no audio: the audio ends where the frames
 // before them stop, found as the media reader finds the end of a file's content (MediaContentEnd.h: holes
-// passed over, zeros read once from the end), and nothing past the bound the media reader reads to is
-// read. A continuation writes from there (zerosAfterAudio), the zeros cut off.
+// passed over, zeros read once from the end, and once between the two when the media reader looks at the
+// same file meanwhile), and nothing past the bound the media reader reads to is read. A continuation writes
+// from there (zerosAfterAudio), the zeros cut off.
 struct Mp3FileLayout {
     static Result<Mp3FileLayout> read(const std::string& path);
     // The layout from the header and the tail only: none where those are not true (read walks then).

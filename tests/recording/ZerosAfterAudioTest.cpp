@@ -7,6 +7,7 @@
 #include "recording/Mp3Probe.h"
 #include "recording/Mp3RecordingFile.h"
 
+#include "support/BytesRead.h"
 #include "support/DataFolderTest.h"
 
 #include <cstdint>
@@ -21,18 +22,6 @@
 namespace {
 
 class ZerosAfterAudioTest : public DataFolderTest {};
-
-// What this thread has read from files so far (the kernel's count of every read call), so a test counts the
-// bytes a continuation reads, holes and zeros among them, without a hook in the code read.
-std::uint64_t bytesReadByThisThread() {
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    ADD_FAILURE() << "no rchar in /proc/thread-self/io";
-    return 0;
-}
 
 // Continue Rec as the recording screen reads the file: the layout from a true header, else by a walk, the
 // backup, then the file opened for the first segment.

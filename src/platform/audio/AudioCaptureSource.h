@@ -22,6 +22,10 @@ class AudioCaptureSource {
   public:
     virtual ~AudioCaptureSource() = default;
     virtual Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) = 0;
+    // Called from another thread when the queue pauses or stops, so that a read waiting on something other
+    // than sound (the device's capture gate for tests) goes on to read at once; later reads wait again.
+    // A source whose reads never wait longer than its sound takes has nothing to do.
+    virtual void stopWaiting() {}
 };
 
 // Opens the source of the chosen input at a sample rate.

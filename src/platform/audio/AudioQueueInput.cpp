@@ -74,6 +74,7 @@ void AudioQueueInput::pause() {
     if (state_ != State::running) return;
     state_ = State::pausing;
     changed_.notify_all();
+    source_->stopWaiting();
     changed_.wait(lock, [this] { return state_ != State::pausing; });
 }
 
@@ -83,6 +84,7 @@ void AudioQueueInput::stop() {
         state_ = State::stopped;
     }
     changed_.notify_all();
+    source_->stopWaiting();
     if (captureThread_.joinable()) captureThread_.join();
 }
 

@@ -33,6 +33,12 @@ struct FoundContentEnd {
 inline FoundContentEnd findContentEnd(int descriptor, const struct stat& status,
                                       const FoundContentEnd* known = nullptr);
 
+// As findContentEnd with nothing known, looked for once for the file as it is (device, inode, size and
+// modification time): who asks while another looks waits for that look instead of reading the zeros again,
+// as the recorder's layout and the media reader do side by side on a file to be continued. The ends of the
+// last few files are kept. Thread-safe.
+FoundContentEnd sharedContentEnd(int descriptor, const struct stat& status);
+
 // How much of a run of zeros after the content a demuxer still reads: more than any frame, so a last frame
 // whose own bytes end in zeros (a frame of silence) is kept whole.
 constexpr std::int64_t zerosReadAfterContent = 64 << 10;
@@ -101,6 +107,6 @@ inline FoundContentEnd findContentEnd(int descriptor, const struct stat& status,
     const bool same = known && known->device == file.device && known->inode == file.inode &&
                       known->size == file.size && known->modified.tv_sec == file.modified.tv_sec &&
                       known->modified.tv_nsec == file.modified.tv_nsec;
-    return {file.device, file.inode, file.size, file.modified,
-            same ? known->end : endOfContent(descriptor, file.size)};
+    return same ? FoundContentEnd{file.device, file.inode, file.size, file.modified, known->end}
+                : sharedContentEnd(descriptor, status);
 }

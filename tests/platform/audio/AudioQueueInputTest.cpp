@@ -8,6 +8,8 @@
 #include "support/TemporaryFolder.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -183,6 +185,57 @@ TEST(AudioQueueInputConcurrencyTest, PauseHandsOverThePartlyFilledBufferAndStart
     // A partly filled buffer dropped at a pause would leave a gap in the source's frames.
     const auto frames = collector.frames();
     EXPECT_EQ(frames, expectedTone(frames.size()));
+}
+
+// A source whose reads wait for something other than sound (the device's capture gate for tests): pause and
+// stop let the read under way go on, rather than wait for it for good, and later reads wait again.
+TEST(AudioQueueInputConcurrencyTest, PauseAndStopLetAReadThatWaitsGoOn) {
+    struct Waits {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int waiting = 0;
+        int letGo = 0;
+    };
+    class WaitingSource final : public AudioCaptureSource {
+      public:
+        explicit WaitingSource(std::shared_ptr<Waits> waits) : waits_(std::move(waits)) {}
+        Result<std::size_t> read(std::int16_t* frames, std::size_t) override {
+            std::unique_lock lock(waits_->mutex);
+            ++waits_->waiting;
+            waits_->changed.notify_all();
+            waits_->changed.wait(lock, [this] { return waits_->letGo > 0; });
+            --waits_->letGo;
+            --waits_->waiting;
+            frames[0] = 1;
+            return std::size_t{1};
+        }
+        void stopWaiting() override {
+            std::lock_guard lock(waits_->mutex);
+            ++waits_->letGo;
+            waits_->changed.notify_all();
+        }
+
+      private:
+        std::shared_ptr<Waits> waits_;
+    };
+    auto waits = std::make_shared<Waits>();
+    useInput([waits](int) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(new WaitingSource(waits));
+    });
+    const auto untilAReadWaits = [&waits] {
+        std::unique_lock lock(waits->mutex);
+        return waits->changed.wait_for(lock, std::chrono::seconds(10),
+                                       [&waits] { return waits->waiting > 0; });
+    };
+    Collector collector;
+    auto queue = startedQueue(collector);
+    ASSERT_TRUE(untilAReadWaits());
+    queue->pause();
+    EXPECT_EQ(collector.frameCount(), 1u) << "the pause hands over the frame of the read it let go on";
+    ASSERT_TRUE(queue->start());
+    ASSERT_TRUE(untilAReadWaits());
+    queue->stop();
+    EXPECT_EQ(collector.frameCount(), 1u);
 }
 
 TEST(AudioQueueInputConcurrencyTest, AnEndedSourceHandsOverItsLastFramesAndStops) {

@@ -3,15 +3,18 @@
 #include "platform/audio/MediaDecoder.h"
 #include "platform/audio/Mp3FrameWalk.h"
 #include "support/AudioFixtures.h"
+#include "support/BytesRead.h"
 #include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -108,6 +111,42 @@ TEST(MediaContentEndTest, AnEndFoundBeforeHoldsOnlyForTheSameFileUnchanged) {
         item.change();
         EXPECT_EQ(endFound(&known).end, item.end) << item.what;
     }
+}
+
+// Those who ask for a file's end side by side (the recorder's layout and the media reader, on a file to be
+// continued) read its zeros once between them, however their looks overlap; a file changed since is looked
+// at anew.
+TEST(MediaContentEndTest, LooksAtTheSameFileSideBySideReadItsZerosOnce) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("file");
+    const std::int64_t zeros = 8 << 20;
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "abc" << std::string(static_cast<std::size_t>(zeros), '\0');
+    }
+    const auto lookSideBySide = [&] {
+        std::vector<std::int64_t> ends(4);
+        const auto before = bytesReadByThisProcess();
+        {
+            std::vector<std::jthread> lookers;
+            for (auto& end : ends)
+                lookers.emplace_back([&path, &end] {
+                    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                    struct stat status {};
+                    EXPECT_EQ(::fstat(file, &status), 0);
+                    end = findContentEnd(file, status).end;
+                    ::close(file);
+                });
+        }
+        for (const std::int64_t end : ends)
+            EXPECT_EQ(end, 3);
+        return bytesReadByThisProcess() - before;
+    };
+    // The count read from /proc takes a few hundred bytes of its own.
+    const std::uint64_t countItself = 4096;
+    EXPECT_LE(lookSideBySide(), static_cast<std::uint64_t>(zeros + 3) + countItself);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+    EXPECT_GE(lookSideBySide(), static_cast<std::uint64_t>(zeros)) << "a changed file was not looked at anew";
 }
 
 // A recording followed by gigabytes of zeros reads as the recording followed by a few: what FFmpeg finds in
