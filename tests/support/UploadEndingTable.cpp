@@ -33,7 +33,8 @@ const std::vector<UploadEndingCase>& uploadEndingTable() {
         for (const UploadEnding ending :
              {UploadEnding::Whole, UploadEnding::Quit, UploadEnding::Reset, UploadEnding::ErrorMidBody})
             for (const bool copyThere : {false, true})
-                cases.push_back({ending, copyThere, endingName(ending) + (copyThere ? "_OverACopy" : "_FreeName")});
+                cases.push_back(
+                    {ending, copyThere, endingName(ending) + (copyThere ? "_OverACopy" : "_FreeName")});
         return cases;
     }();
     return table;
@@ -53,8 +54,8 @@ const std::string& uploadedBytes() {
     return bytes;
 }
 
-void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before, const ServiceFiles& after,
-                      OverACopy overACopy) {
+void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before,
+                      const ServiceFiles& after, OverACopy overACopy) {
     ServiceFiles expected = before;
     if (endingCase.ending == UploadEnding::Whole) {
         if (!endingCase.copyThere || overACopy == OverACopy::replaces) expected.erase(uploadedName);

@@ -46,9 +46,9 @@ inline constexpr const char* olderCopy = "older whole copy";
 // What a whole upload does to a whole older copy at its name, as the road's service and the road's way of
 // uploading have it.
 enum class OverACopy {
-    replaces,      // the new file takes the name's place
-    isRefused,     // the service refuses a second file of that name: the copy stays
-    goesBesideIt,  // the service holds two files of one name: the copy stays, the new one beside it
+    replaces,     // the new file takes the name's place
+    isRefused,    // the service refuses a second file of that name: the copy stays
+    goesBesideIt, // the service holds two files of one name: the copy stays, the new one beside it
 };
 
 // The files of the upload's folder on the service: name → bytes, one entry per file.
@@ -56,8 +56,8 @@ using ServiceFiles = std::multimap<std::string, std::string>;
 
 // The rule of a cell: the folder holds the files it held before with the whole upload as overACopy says
 // (Whole), or exactly the files it held before (every other ending).
-void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before, const ServiceFiles& after,
-                      OverACopy overACopy);
+void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before,
+                      const ServiceFiles& after, OverACopy overACopy);
 
 // The service's answer to a body it stops reading (ErrorMidBody).
 struct MidBodyAnswer {

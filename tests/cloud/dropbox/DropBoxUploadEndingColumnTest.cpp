@@ -27,9 +27,10 @@ TEST_P(DropBoxUploadEndingColumnTest, Cell) {
     armUploadEnding(fake().contentServer(), endingCase, "POST", "/2/files/upload",
                     {507, R"({"error_summary": "path/insufficient_space/", "error": {".tag": "path"}})"});
     ASSERT_TRUE(driver.tap("dropbox.uploadButton"));
-    ASSERT_TRUE(endUpload(fake().contentServer(), endingCase,
-                          [&] { return browser->counter == 1 && alertTitle() != "Uploading..."; },
-                          [&](const auto& predicate) { return bool(until(predicate)); }));
+    ASSERT_TRUE(endUpload(
+        fake().contentServer(), endingCase,
+        [&] { return browser->counter == 1 && alertTitle() != "Uploading..."; },
+        [&](const auto& predicate) { return bool(until(predicate)); }));
     expectFilesAfter(endingCase, before, files(), OverACopy::replaces);
 }
 
