@@ -106,17 +106,19 @@ bool endUpload(LocalHTTPServer& server, const UploadEndingCase& endingCase,
             ADD_FAILURE() << "the upload's body never arrived";
             return false;
         }
-        const std::size_t recorded = server.requestCount();
         const auto asked = std::chrono::steady_clock::now();
         TerminationRequest::request();
         EndingWork::waitWithinBound();
         EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1200));
-        // Read on: a road that went on sending would now end its upload whole.
+        // The device has ended here. The server reads on: a road that went on sending would now have its
+        // upload end whole.
         server.releaseHeldBodies();
-        const bool ended = until([&] { return roadEnded() && server.requestCount() > recorded; });
+        const bool answered = until([&] { return server.heldBodiesAnswered() > 0; });
         TerminationRequest::withdrawForTesting();
-        if (!ended) ADD_FAILURE() << "the road or the server did not end";
-        return ended;
+        if (!answered) {
+            ADD_FAILURE() << "the server did not end the held request";
+            return false;
+        }
     }
     if (!until(roadEnded)) {
         ADD_FAILURE() << "the road did not end";

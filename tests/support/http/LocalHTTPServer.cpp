@@ -162,6 +162,18 @@ std::string LocalHTTPServer::baseURLWithHost(const std::string& host) const {
 
 void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& response,
                             const httplib::ContentReader* reader) {
+    bool bodyHeld = false;
+    answerRequest(request, response, reader, bodyHeld);
+    if (!bodyHeld) return;
+    {
+        std::lock_guard lock(mutex_);
+        ++heldBodiesAnswered_;
+    }
+    changed_.notify_all();
+}
+
+void LocalHTTPServer::answerRequest(const httplib::Request& request, httplib::Response& response,
+                                    const httplib::ContentReader* reader, bool& bodyHeld) {
     const Knobs current = knobs();
     RecordedRequest record;
     record.method = request.method;
@@ -188,7 +200,9 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
     if (chosen && chosen->makeBodyStream) record.bodyStream = chosen->makeBodyStream(record);
     const bool keep = current.bodies == RequestBodies::kept;
     if (reader) {
-        if (!readBody(request, *reader, record, current, response)) {
+        const bool whole = readBody(request, *reader, record, current, response);
+        bodyHeld = record.bodyHeld;
+        if (!whole) {
             std::lock_guard lock(mutex_);
             requests_.push_back(std::move(record));
             changed_.notify_all();
@@ -226,7 +240,7 @@ bool LocalHTTPServer::readBody(const httplib::Request& request, const httplib::C
                 brokenOff = true;
                 return false;
             }
-            held = true;
+            held = record.bodyHeld = true;
             std::unique_lock lock(mutex_);
             ++heldBodies_;
             changed_.notify_all();
@@ -605,7 +619,7 @@ void LocalHTTPServer::breakOffRequestBodies(std::optional<RequestBodyBreak> body
     {
         std::lock_guard lock(mutex_);
         knobs_.bodyBreak = std::move(bodyBreak);
-        heldBodies_ = 0;
+        heldBodies_ = heldBodiesAnswered_ = 0;
         bodiesReleased_ = false;
     }
     changed_.notify_all();
@@ -614,6 +628,11 @@ void LocalHTTPServer::breakOffRequestBodies(std::optional<RequestBodyBreak> body
 std::size_t LocalHTTPServer::heldBodyCount() const {
     std::lock_guard lock(mutex_);
     return heldBodies_;
+}
+
+std::size_t LocalHTTPServer::heldBodiesAnswered() const {
+    std::lock_guard lock(mutex_);
+    return heldBodiesAnswered_;
 }
 
 void LocalHTTPServer::releaseHeldBodies() {

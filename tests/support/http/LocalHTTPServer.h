@@ -38,6 +38,8 @@ struct RecordedRequest {
     std::string remoteAddress;
     // The capture groups of the route that answered.
     std::vector<std::string> matches;
+    // The server held the body partway (RequestBodyBreak::Manner::hold).
+    bool bodyHeld = false;
     // What the route's body stream read, for a route registered with one.
     std::shared_ptr<RequestBodyStream> bodyStream;
 
@@ -172,8 +174,10 @@ class LocalHTTPServer {
     // does not arrive whole, broken off here or by the client, never reaches a route (a service keeps
     // nothing of a request it did not receive): the request is recorded and answered 400.
     void breakOffRequestBodies(std::optional<RequestBodyBreak> bodyBreak);
-    // The bodies held so far (RequestBodyBreak::Manner::hold).
+    // The bodies held so far (RequestBodyBreak::Manner::hold), and those whose requests have since been
+    // read on and answered (by their route, when they came whole).
     std::size_t heldBodyCount() const;
+    std::size_t heldBodiesAnswered() const;
     void releaseHeldBodies();
     // Every request waits (at most 10 s) until this many requests have arrived in all before it is
     // answered, so a test can see requests that are in flight together; 0 answers at once.
@@ -217,6 +221,8 @@ class LocalHTTPServer {
     void installHandlers();
     void serve(const httplib::Request& request, httplib::Response& response,
                const httplib::ContentReader* reader);
+    void answerRequest(const httplib::Request& request, httplib::Response& response,
+                       const httplib::ContentReader* reader, bool& bodyHeld);
     // The route that takes the request, its capture groups put into the request; none when no route does.
     const RegisteredRoute* routeFor(RecordedRequest& request) const;
     void answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response);
@@ -249,6 +255,7 @@ class LocalHTTPServer {
     mutable std::condition_variable changed_;
     bool stopping_ = false;
     std::size_t heldBodies_ = 0;
+    std::size_t heldBodiesAnswered_ = 0;
     bool bodiesReleased_ = false;
     Knobs knobs_;
     std::shared_ptr<std::atomic<std::uint64_t>> endlessBodyBytesSent_ =
