@@ -2,6 +2,7 @@
 
 #include "platform/foundation/EndingWork.h"
 #include "platform/foundation/TerminationRequest.h"
+#include "platform/kits/ReplacingUpload.h"
 #include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
@@ -54,8 +55,13 @@ const std::string& uploadedBytes() {
     return bytes;
 }
 
-void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before,
-                      const ServiceFiles& after, OverACopy overACopy) {
+void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before, ServiceFiles after,
+                      OverACopy overACopy, QuitLeaves quitLeaves) {
+    if (endingCase.ending == UploadEnding::Quit && quitLeaves == QuitLeaves::atMostItsHiddenFile) {
+        const auto hidden = std::erase_if(
+            after, [](const auto& file) { return ReplacingUpload::isTemporaryName(file.first); });
+        EXPECT_LE(hidden, 1u);
+    }
     ServiceFiles expected = before;
     if (endingCase.ending == UploadEnding::Whole) {
         if (!endingCase.copyThere || overACopy == OverACopy::replaces) expected.erase(uploadedName);

@@ -7,7 +7,8 @@ namespace {
 // The Box column of the table of upload endings: the Box browser's "Upload Files" against the fake, whose
 // upload host ends the multipart body as the case says. Box refuses a second file of a name (409), so a
 // copy at the name stays.
-class BoxUploadEndingColumnTest : public BoxBrowserTest, public testing::WithParamInterface<UploadEndingCase> {
+class BoxUploadEndingColumnTest : public BoxBrowserTest,
+                                  public testing::WithParamInterface<UploadEndingCase> {
   protected:
     std::string alertTitle() {
         auto alert = driver->alert();

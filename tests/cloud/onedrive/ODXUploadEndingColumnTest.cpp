@@ -8,7 +8,8 @@ namespace {
 // The OneDrive column of the table of upload endings: the browser's upload button against the fake, whose
 // Graph host ends the content's body as the case says. The browser puts the content at the name, replacing
 // a file there.
-class ODXUploadEndingColumnTest : public ODXBrowserTest, public testing::WithParamInterface<UploadEndingCase> {
+class ODXUploadEndingColumnTest : public ODXBrowserTest,
+                                  public testing::WithParamInterface<UploadEndingCase> {
   protected:
     ServiceFiles files(const std::string& folderID) {
         ServiceFiles files;
@@ -31,8 +32,9 @@ TEST_P(ODXUploadEndingColumnTest, Cell) {
     auto browser = openFolder("Music");
     ASSERT_TRUE(browser);
     ASSERT_TRUE(untilRows(before.size()));
-    armUploadEnding(fake().graphServer(), endingCase, "PUT", "/v1.0/me/drive/",
-                    {507, R"({"error": {"code": "quotaLimitReached", "message": "Insufficient Space Available"}})"});
+    armUploadEnding(
+        fake().graphServer(), endingCase, "PUT", "/v1.0/me/drive/",
+        {507, R"({"error": {"code": "quotaLimitReached", "message": "Insufficient Space Available"}})"});
     ASSERT_TRUE(driver.tap("onedrive.uploadButton"));
     // The browser goes once every upload was stored; a failure is told.
     ASSERT_TRUE(endUpload(
