@@ -35,17 +35,19 @@ TEST_P(SugarsyncUploadEndingColumnTest, Cell) {
     showRoot(std::make_shared<UploadList>(
         UploadList{std::make_shared<File>(URL::fileURLWithPath(documents() + "/" + uploadedName))}));
     ASSERT_TRUE(openFolder("Takes"));
-    armUploadEnding(service->server(), endingCase, "PUT", "/file/", {500, "Internal Server Error", "text/plain"});
+    armUploadEnding(service->server(), endingCase, "PUT", "/file/",
+                    {500, "Internal Server Error", "text/plain"});
     ASSERT_TRUE(driver.tap("sugarsync.upload"));
     // The browser closes after its last file, however it went.
     ASSERT_TRUE(endUpload(
         service->server(), endingCase, [&] { return closed(); },
         [&](const auto& predicate) { return bool(until(predicate)); }));
     ASSERT_TRUE(untilQuiet());
-    expectFilesAfter(endingCase, before, files(takes), OverACopy::goesBesideIt, QuitLeaves::atMostItsHiddenFile);
+    expectFilesAfter(endingCase, before, files(takes), OverACopy::goesBesideIt,
+                     QuitLeaves::atMostItsHiddenFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(UploadEndings, SugarsyncUploadEndingColumnTest, testing::ValuesIn(uploadEndingTable()),
-                         UploadEndingCaseName());
+INSTANTIATE_TEST_SUITE_P(UploadEndings, SugarsyncUploadEndingColumnTest,
+                         testing::ValuesIn(uploadEndingTable()), UploadEndingCaseName());
 
 } // namespace
