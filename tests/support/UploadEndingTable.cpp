@@ -45,14 +45,19 @@ void PrintTo(const UploadEndingCase& endingCase, std::ostream* out) {
     *out << endingCase.name;
 }
 
-const std::string& uploadedBytes() {
-    static const std::string bytes = [] {
-        std::string pattern(12 * 1024 * 1024, '\0');
-        for (std::size_t index = 0; index < pattern.size(); ++index)
-            pattern[index] = static_cast<char>((index * 7 + index / 251) % 256);
-        return pattern;
-    }();
-    return bytes;
+const std::string& uploadedBytes(const UploadEndingCase& endingCase) {
+    const auto pattern = [](std::size_t count) {
+        std::string bytes(count, '\0');
+        for (std::size_t index = 0; index < count; ++index)
+            bytes[index] = static_cast<char>((index * 7 + index / 251) % 256);
+        return bytes;
+    };
+    if (endingCase.ending == UploadEnding::Quit) {
+        static const std::string longer = pattern(12 * 1024 * 1024);
+        return longer;
+    }
+    static const std::string shorter = pattern(8 * firstBytes);
+    return shorter;
 }
 
 void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before, ServiceFiles after,
@@ -66,15 +71,15 @@ void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& be
     if (endingCase.ending == UploadEnding::Whole) {
         if (!endingCase.copyThere || overACopy == OverACopy::replaces) expected.erase(uploadedName);
         if (!endingCase.copyThere || overACopy != OverACopy::isRefused)
-            expected.emplace(uploadedName, uploadedBytes());
+            expected.emplace(uploadedName, uploadedBytes(endingCase));
     }
     // Files told by what they hold, not byte by byte.
-    const auto told = [](const ServiceFiles& files) {
+    const auto told = [&endingCase](const ServiceFiles& files) {
         std::multimap<std::string, std::string> described;
         for (const auto& [name, bytes] : files)
-            described.emplace(name, bytes == uploadedBytes() ? "the whole upload"
-                                    : bytes == olderCopy     ? "the older copy"
-                                                             : std::to_string(bytes.size()) + " other bytes");
+            described.emplace(name, bytes == uploadedBytes(endingCase) ? "the whole upload"
+                                    : bytes == olderCopy               ? "the older copy"
+                                                         : std::to_string(bytes.size()) + " other bytes");
         return described;
     };
     EXPECT_EQ(told(after), told(expected));

@@ -37,10 +37,11 @@ struct UploadEndingCaseName {
 };
 void PrintTo(const UploadEndingCase& endingCase, std::ostream* out);
 
-// The upload: a recording of this name and these bytes (longer than the connection's buffers hold, so a
-// body held by the server is still being sent), and the whole older copy at the name.
+// The upload: a recording of this name and the case's bytes (for Quit longer than the connection's buffers
+// hold, so a body held by the server is still being sent; else a few times the bytes after which the
+// service breaks a body off), and the whole older copy at the name.
 inline constexpr const char* uploadedName = "Long.mp3";
-const std::string& uploadedBytes();
+const std::string& uploadedBytes(const UploadEndingCase& endingCase);
 inline constexpr const char* olderCopy = "older whole copy";
 
 // What a whole upload does to a whole older copy at its name, as the road's service and the road's way of

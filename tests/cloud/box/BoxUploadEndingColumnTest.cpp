@@ -27,7 +27,7 @@ TEST_P(BoxUploadEndingColumnTest, Cell) {
     signIn();
     if (endingCase.copyThere) fake.store().createItem("0", uploadedName, "file", olderCopy);
     const ServiceFiles before = files();
-    auto screen = open("0", true, {recording(uploadedName, uploadedBytes())});
+    auto screen = open("0", true, {recording(uploadedName, uploadedBytes(endingCase))});
     ASSERT_TRUE(screen);
     const std::size_t listings = apiRequests("GET", "/2.0/folders/0/items");
     armUploadEnding(fake.uploadServer(), endingCase, "POST", "/api/2.0/files/content",

@@ -35,7 +35,7 @@ TEST_P(GoogleDriveUploadEndingColumnTest, Cell) {
     const UploadEndingCase& endingCase = GetParam();
     if (endingCase.copyThere) fake().addFile("root", uploadedName, olderCopy);
     const ServiceFiles before = files();
-    showRoot({recording(uploadedName, uploadedBytes())});
+    showRoot({recording(uploadedName, uploadedBytes(endingCase))});
     ASSERT_TRUE(until([&] { return listings() > 0; }));
     ASSERT_TRUE(untilListed(0, before.size()));
     const std::size_t listedBefore = listings();

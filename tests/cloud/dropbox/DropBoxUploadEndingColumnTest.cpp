@@ -22,7 +22,7 @@ TEST_P(DropBoxUploadEndingColumnTest, Cell) {
     const UploadEndingCase& endingCase = GetParam();
     if (endingCase.copyThere) fake().addFile(std::string("/") + uploadedName, olderCopy);
     const ServiceFiles before = files();
-    auto browser = showRoot({writeRecording(uploadedName, uploadedBytes())});
+    auto browser = showRoot({writeRecording(uploadedName, uploadedBytes(endingCase))});
     ASSERT_TRUE(untilListed(0, before.size()));
     armUploadEnding(fake().contentServer(), endingCase, "POST", "/2/files/upload",
                     {507, R"({"error_summary": "path/insufficient_space/", "error": {".tag": "path"}})"});

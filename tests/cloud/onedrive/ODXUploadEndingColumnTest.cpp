@@ -25,7 +25,7 @@ TEST_P(ODXUploadEndingColumnTest, Cell) {
     const std::string music = fake().addFolder("root", "Music");
     if (endingCase.copyThere) fake().addFile(music, uploadedName, olderCopy);
     const ServiceFiles before = files(music);
-    writeTextFile(documents() + "/" + uploadedName, uploadedBytes());
+    writeTextFile(documents() + "/" + uploadedName, uploadedBytes(endingCase));
     showRoot(std::make_shared<UploadList>(
         UploadList{std::make_shared<File>(URL::fileURLWithPath(documents() + "/" + uploadedName))}));
     ASSERT_TRUE(untilRows(1));

@@ -31,7 +31,7 @@ TEST_P(SugarsyncUploadEndingColumnTest, Cell) {
     const std::string takes = service->addFolder(service->magicBriefcaseURL(), "Takes");
     if (endingCase.copyThere) service->addFile(takes, uploadedName, "audio/mpeg", olderCopy);
     const ServiceFiles before = files(takes);
-    writeTextFile(documents() + "/" + uploadedName, uploadedBytes());
+    writeTextFile(documents() + "/" + uploadedName, uploadedBytes(endingCase));
     showRoot(std::make_shared<UploadList>(
         UploadList{std::make_shared<File>(URL::fileURLWithPath(documents() + "/" + uploadedName))}));
     ASSERT_TRUE(openFolder("Takes"));
