@@ -121,15 +121,15 @@ bool endUpload(LocalHTTPServer& server, const UploadEndingCase& endingCase,
         TerminationRequest::request();
         EndingWork::waitWithinBound();
         EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1200));
-        // The device has ended here. The server reads on: a road that went on sending would now have its
-        // upload end whole.
+        // The device has ended here; in a test its road gives up (still asked to end, it sends nothing
+        // more). Then the server reads on: a road that went on sending would now have its upload end whole.
+        const bool gaveUp = until(roadEnded);
         server.releaseHeldBodies();
         const bool answered = until([&] { return server.heldBodiesAnswered() > 0; });
         TerminationRequest::withdrawForTesting();
-        if (!answered) {
-            ADD_FAILURE() << "the server did not end the held request";
-            return false;
-        }
+        if (!gaveUp) ADD_FAILURE() << "the road did not give up";
+        if (!answered) ADD_FAILURE() << "the server did not end the held request";
+        return gaveUp && answered;
     }
     if (!until(roadEnded)) {
         ADD_FAILURE() << "the road did not end";

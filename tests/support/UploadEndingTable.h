@@ -81,9 +81,9 @@ void armUploadEnding(LocalHTTPServer& server, const UploadEndingCase& endingCase
 using MainLoopWait = std::function<bool(const std::function<bool()>& predicate)>;
 
 // For Quit, once the upload is started: waits until the body is held, asks the device to end and waits for
-// the ending's work within its bound, which must hold (the device has ended there); then lets the server
-// read on and waits until it has answered the held request, and then (the test's device going on) until the
-// road has ended (roadEnded). Other endings: waits until the road has ended. False (with a failure) when a
+// the ending's work within its bound, which must hold (the device has ended there); then, still asked to
+// end, until the road has given up (roadEnded); then lets the server read on and waits until it has
+// answered the held request. Other endings: waits until the road has ended. False (with a failure) when a
 // wait ran out.
 bool endUpload(LocalHTTPServer& server, const UploadEndingCase& endingCase,
                const std::function<bool()>& roadEnded, const MainLoopWait& until);
