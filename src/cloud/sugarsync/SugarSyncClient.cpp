@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Shared.h"
 #include "platform/kits/ListingLimit.h"
+#include "platform/kits/ReplacingUpload.h"
 #include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
@@ -817,8 +818,9 @@ void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& f
 
 std::shared_ptr<SugarSyncTransfer>
 SugarSyncClient::streamFileData(Method method, const URL& url, const std::string& filePath,
-                                ExchangeEnded ended, std::optional<std::uint64_t> declaredBytes) {
-    auto transfer = std::make_shared<SugarSyncTransfer>();
+                                ExchangeEnded ended, std::optional<std::uint64_t> declaredBytes,
+                                std::shared_ptr<SugarSyncTransfer> transfer) {
+    if (!transfer) transfer = std::make_shared<SugarSyncTransfer>();
     run(std::make_shared<const Exchange>(Exchange{method,
                                                   endingIn(url, "data"),
                                                   std::nullopt,
@@ -839,6 +841,53 @@ std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileWithURL(const URL&
     return streamFileData(
         Method::put, url, filePath,
         [completionHandler](auto, std::optional<SugarSyncError> error) { completionHandler(error); });
+}
+
+std::shared_ptr<SugarSyncTransfer> SugarSyncClient::uploadFileNamed(const std::string& name,
+                                                                    const std::string& mediaType,
+                                                                    const URL& parentFolderURL,
+                                                                    const std::string& filePath,
+                                                                    ErrorHandler completionHandler) {
+    auto transfer = std::make_shared<SugarSyncTransfer>();
+    createFileNamed(ReplacingUpload::temporaryName(), mediaType, parentFolderURL,
+                    [self = shared_from_this(), name, filePath, transfer,
+                     completionHandler](std::optional<URL> entry, std::optional<SugarSyncError> error) {
+                        if (!entry) return completionHandler(error.value_or(operationFailed(0, "file")));
+                        self->fillAndNameEntry(*entry, name, filePath, transfer, completionHandler);
+                    });
+    return transfer;
+}
+
+void SugarSyncClient::fillAndNameEntry(const URL& entry, const std::string& name, const std::string& filePath,
+                                       const std::shared_ptr<SugarSyncTransfer>& transfer,
+                                       ErrorHandler completionHandler) {
+    auto self = shared_from_this();
+    // What a failed upload made goes; the failure is the upload's whatever the removal's answer.
+    const auto fail = [self, entry, completionHandler](const SugarSyncError& failure) {
+        self->deleteFileWithURL(
+            entry, [entry, completionHandler, failure](std::optional<SugarSyncError> kept) {
+                if (kept)
+                    consoleLog("SugarSync upload: the given-up file " + entry.absoluteString() + " stays");
+                completionHandler(failure);
+            });
+    };
+    streamFileData(
+        Method::put, entry, filePath,
+        [self, entry, name, fail, completionHandler](auto, std::optional<SugarSyncError> error) {
+            if (error) return fail(*error);
+            self->getFileWithURL(
+                entry, [self, name, fail, completionHandler](std::shared_ptr<SugarSyncFile> file,
+                                                             std::optional<SugarSyncError> error) {
+                    if (!file) return fail(error.value_or(operationFailed(0, "file")));
+                    file->displayName = name;
+                    self->updateFile(*file, [fail, completionHandler](std::shared_ptr<SugarSyncFile>,
+                                                                      std::optional<SugarSyncError> error) {
+                        if (error) return fail(*error);
+                        completionHandler(std::nullopt);
+                    });
+                });
+        },
+        std::nullopt, transfer);
 }
 
 std::shared_ptr<SugarSyncTransfer>

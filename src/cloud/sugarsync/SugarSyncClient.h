@@ -241,6 +241,15 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // listing's size). The transfer returned cancels either.
     std::shared_ptr<SugarSyncTransfer> uploadFileWithURL(const URL& url, const std::string& filePath,
                                                          ErrorHandler completionHandler);
+    // A new file of that name in the folder, with the bytes of the file at filePath (streamed), at the name
+    // whole or not at all: the service keeps a file's entry whatever becomes of its data, so the entry is
+    // made under a hidden temporary name (ReplacingUpload), takes the bytes, and takes the name only once
+    // the service has all of them. A failure removes the entry it made; an upload given up as the process
+    // ends leaves it hidden, the name untouched. The transfer returned cancels it.
+    std::shared_ptr<SugarSyncTransfer> uploadFileNamed(const std::string& name, const std::string& mediaType,
+                                                       const URL& parentFolderURL,
+                                                       const std::string& filePath,
+                                                       ErrorHandler completionHandler);
     std::shared_ptr<SugarSyncTransfer>
     downloadFileDataWithURL(const URL& url, const std::string& destinationPath,
                             ErrorHandler completionHandler,
@@ -275,10 +284,15 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // One exchange of the pipeline: refresh first, repeated once after a rejected token.
     void request(Method method, const URL& url, std::optional<Data> body, const std::string& resourceKey,
                  ExchangeEnded ended);
-    // A file's bytes put from the file or got into it, at the file's data URL.
+    // A file's bytes put from the file or got into it, at the file's data URL; under that transfer when
+    // given.
     std::shared_ptr<SugarSyncTransfer>
     streamFileData(Method method, const URL& url, const std::string& filePath, ExchangeEnded ended,
-                   std::optional<std::uint64_t> declaredBytes = std::nullopt);
+                   std::optional<std::uint64_t> declaredBytes = std::nullopt,
+                   std::shared_ptr<SugarSyncTransfer> transfer = nullptr);
+    // The last steps of uploadFileNamed once the entry is made: the bytes, then the name.
+    void fillAndNameEntry(const URL& entry, const std::string& name, const std::string& filePath,
+                          const std::shared_ptr<SugarSyncTransfer>& transfer, ErrorHandler completionHandler);
     void getResourceWithHeaders(const URL& url, const std::string& resourceKey,
                                 std::vector<std::pair<std::string, std::string>> userHeaders,
                                 FetcherDataHandler handler);

@@ -292,18 +292,12 @@ void SugarsyncBrowserVC::sendNextFile() {
     appDelegate->setUpProgressViewWithTitle("Upload Progress", name);
     appDelegate->showDownloadProgressinView();
     std::weak_ptr<SugarsyncBrowserVC> weakSelf = weakAs<SugarsyncBrowserVC>();
-    sugarSync->createFileNamed(
-        name, pathExtension(path), *folder,
-        [weakSelf, sugarSync, name, path](std::optional<URL> created, std::optional<SugarSyncError>) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (!created || self->leaving_) return self->uploadStepEnded(name, false);
-            // The file's bytes go out as they are read from it.
-            self->transfer_ = sugarSync->uploadFileWithURL(
-                *created, path, [weakSelf, name](std::optional<SugarSyncError> error) {
-                    if (auto self = weakSelf.lock()) self->uploadStepEnded(name, !error);
-                });
-        });
+    // The file's bytes go out as they are read from it, and the file takes its name only once whole.
+    transfer_ = sugarSync->uploadFileNamed(name, pathExtension(path), *folder, path,
+                                           [weakSelf, name](std::optional<SugarSyncError> error) {
+                                               if (auto self = weakSelf.lock())
+                                                   self->uploadStepEnded(name, !error);
+                                           });
 }
 
 void SugarsyncBrowserVC::uploadStepEnded(const std::string& name, bool arrived) {

@@ -93,3 +93,7 @@ bool BoxCloudFake::runCommand(const std::vector<std::string>& words, std::ostrea
 std::vector<LocalHTTPServer*> BoxCloudFake::downloadServers() {
     return {&service_.downloadServer()};
 }
+
+std::vector<LocalHTTPServer*> BoxCloudFake::uploadServers() {
+    return {&service_.uploadServer()};
+}

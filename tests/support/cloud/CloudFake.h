@@ -22,4 +22,7 @@ class CloudFake {
     virtual std::vector<std::string> commandHelp() const = 0;
     // The servers that send downloaded files' bodies (the program's "slow-downloads" knob paces them).
     virtual std::vector<LocalHTTPServer*> downloadServers() = 0;
+    // The servers that take uploaded files' bodies (the program's "slow-uploads" and "break-uploads" knobs
+    // act on them).
+    virtual std::vector<LocalHTTPServer*> uploadServers() = 0;
 };

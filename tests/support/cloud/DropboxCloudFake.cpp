@@ -50,3 +50,7 @@ bool DropboxCloudFake::runCommand(const std::vector<std::string>& words, std::os
 std::vector<LocalHTTPServer*> DropboxCloudFake::downloadServers() {
     return {&service_.contentServer()};
 }
+
+std::vector<LocalHTTPServer*> DropboxCloudFake::uploadServers() {
+    return {&service_.contentServer()};
+}

@@ -12,6 +12,7 @@ class DropboxCloudFake : public CloudFake {
     bool runCommand(const std::vector<std::string>& words, std::ostream& output) override;
     std::vector<std::string> commandHelp() const override;
     std::vector<LocalHTTPServer*> downloadServers() override;
+    std::vector<LocalHTTPServer*> uploadServers() override;
 
   private:
     FakeDropbox service_;

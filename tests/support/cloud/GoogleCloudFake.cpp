@@ -58,3 +58,7 @@ bool GoogleCloudFake::runCommand(const std::vector<std::string>& words, std::ost
 std::vector<LocalHTTPServer*> GoogleCloudFake::downloadServers() {
     return {&service_.driveServer()};
 }
+
+std::vector<LocalHTTPServer*> GoogleCloudFake::uploadServers() {
+    return {&service_.driveServer()};
+}

@@ -75,3 +75,7 @@ bool OneDriveCloudFake::runCommand(const std::vector<std::string>& words, std::o
 std::vector<LocalHTTPServer*> OneDriveCloudFake::downloadServers() {
     return {&graph_.downloadServer()};
 }
+
+std::vector<LocalHTTPServer*> OneDriveCloudFake::uploadServers() {
+    return {&graph_.graphServer()};
+}

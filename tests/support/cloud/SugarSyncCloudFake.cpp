@@ -88,3 +88,7 @@ bool SugarSyncCloudFake::runCommand(const std::vector<std::string>& words, std::
 std::vector<LocalHTTPServer*> SugarSyncCloudFake::downloadServers() {
     return {&service_.server()};
 }
+
+std::vector<LocalHTTPServer*> SugarSyncCloudFake::uploadServers() {
+    return {&service_.server()};
+}

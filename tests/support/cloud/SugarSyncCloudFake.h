@@ -18,6 +18,7 @@ class SugarSyncCloudFake : public CloudFake {
     bool runCommand(const std::vector<std::string>& words, std::ostream& output) override;
     std::vector<std::string> commandHelp() const override;
     std::vector<LocalHTTPServer*> downloadServers() override;
+    std::vector<LocalHTTPServer*> uploadServers() override;
 
   private:
     // The item at a slash-separated path below the Magic Briefcase ("/" is the Magic Briefcase).

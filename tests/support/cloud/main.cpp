@@ -9,6 +9,7 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -63,6 +64,48 @@ bool paceDownloads(CloudFake& fake, const std::vector<std::string>& words) {
     }
 }
 
+constexpr const char* slowUploadsHelp =
+    "slow-uploads SECONDS         a pause of SECONDS after each 4 KB of an upload's body (0: at once)";
+constexpr const char* breakUploadsHelp =
+    "break-uploads reset|answer STATUS|off BYTES  once BYTES of an upload's body have come, the connection "
+    "is reset, or STATUS is answered and the rest left unread (off: bodies are read whole)";
+
+// "slow-uploads SECONDS" and "break-uploads ...", which every service takes: an upload is still going when
+// a test ends it, or the service breaks it off. Nothing of a body that did not arrive whole is kept.
+bool changeUploads(CloudFake& fake, const std::vector<std::string>& words) {
+    if (words.size() < 2) return false;
+    try {
+        if (words[1] == "slow-uploads" && words.size() == 3) {
+            const double seconds = std::stod(words[2]);
+            if (!(seconds >= 0 && seconds <= 10)) return false;
+            for (LocalHTTPServer* server : fake.uploadServers())
+                server->setRequestBodyPause(seconds);
+            return true;
+        }
+        if (words[1] != "break-uploads") return false;
+        std::optional<RequestBodyBreak> bodyBreak;
+        if (words.size() == 4 && words[2] == "reset") {
+            bodyBreak.emplace();
+            bodyBreak->manner = RequestBodyBreak::Manner::reset;
+            bodyBreak->afterBytes = std::stoul(words[3]);
+        } else if (words.size() == 5 && words[2] == "answer") {
+            bodyBreak.emplace();
+            bodyBreak->manner = RequestBodyBreak::Manner::answer;
+            bodyBreak->status = std::stoi(words[3]);
+            if (bodyBreak->status < 100 || bodyBreak->status > 599) return false;
+            bodyBreak->contentType = "text/plain";
+            bodyBreak->afterBytes = std::stoul(words[4]);
+        } else if (words.size() != 3 || words[2] != "off") {
+            return false;
+        }
+        for (LocalHTTPServer* server : fake.uploadServers())
+            server->breakOffRequestBodies(bodyBreak);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +144,8 @@ int main(int argc, char** argv) {
             for (const auto& [name, fake] : running) {
                 for (const auto& help : fake->commandHelp())
                     std::cout << name << " " << help << "\n";
-                std::cout << name << " " << slowDownloadsHelp << "\n";
+                for (const char* help : {slowDownloadsHelp, slowUploadsHelp, breakUploadsHelp})
+                    std::cout << name << " " << help << "\n";
             }
             std::cout << "ok" << std::endl;
             continue;
@@ -109,7 +153,7 @@ int main(int argc, char** argv) {
         const auto fake = running.find(words[0]);
         std::ostringstream answer;
         if (fake == running.end() ||
-            (!paceDownloads(*fake->second, words) &&
+            (!paceDownloads(*fake->second, words) && !changeUploads(*fake->second, words) &&
              !fake->second->runCommand(std::vector<std::string>(words.begin() + 1, words.end()), answer))) {
             std::cout << "error: not a command: " << line << " (try help)" << std::endl;
             continue;

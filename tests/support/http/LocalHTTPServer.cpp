@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace {
@@ -25,6 +27,33 @@ std::chrono::duration<double> seconds(double value) {
 struct ListeningSocket : httplib::Server {
     static socket_t of(const httplib::Server& server) { return server.*(&ListeningSocket::svr_sock_); }
 };
+
+// The port of a socket's address (getsockname or getpeername), or -1.
+int portOf(int socket, int (*name)(int, sockaddr*, socklen_t*)) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (name(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// httplib keeps a connection's socket to itself: the one between those ports is found among the process's
+// descriptors and set to reset (not close gently) when httplib closes it.
+void resetConnection(int localPort, int remotePort) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int socket = -1;
+        try {
+            socket = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (portOf(socket, ::getsockname) != localPort || portOf(socket, ::getpeername) != remotePort)
+            continue;
+        const linger reset{1, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+}
 
 } // namespace
 
@@ -133,6 +162,18 @@ std::string LocalHTTPServer::baseURLWithHost(const std::string& host) const {
 
 void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& response,
                             const httplib::ContentReader* reader) {
+    bool bodyHeld = false;
+    answerRequest(request, response, reader, bodyHeld);
+    if (!bodyHeld) return;
+    {
+        std::lock_guard lock(mutex_);
+        ++heldBodiesAnswered_;
+    }
+    changed_.notify_all();
+}
+
+void LocalHTTPServer::answerRequest(const httplib::Request& request, httplib::Response& response,
+                                    const httplib::ContentReader* reader, bool& bodyHeld) {
     const Knobs current = knobs();
     RecordedRequest record;
     record.method = request.method;
@@ -159,12 +200,14 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
     if (chosen && chosen->makeBodyStream) record.bodyStream = chosen->makeBodyStream(record);
     const bool keep = current.bodies == RequestBodies::kept;
     if (reader) {
-        (*reader)([&](const char* bytes, std::size_t length) {
-            record.bodyLength += length;
-            if (keep) record.body.append(bytes, length);
-            if (record.bodyStream) record.bodyStream->append(std::string_view(bytes, length));
-            return current.requestBodyPause <= 0 || pause(current.requestBodyPause);
-        });
+        const bool whole = readBody(request, *reader, record, current, response);
+        bodyHeld = record.bodyHeld;
+        if (!whole) {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(std::move(record));
+            changed_.notify_all();
+            return;
+        }
     } else {
         record.bodyLength = request.body.size();
         if (keep) record.body = request.body;
@@ -179,6 +222,42 @@ void LocalHTTPServer::serve(const httplib::Request& request, httplib::Response& 
         delivery.cutWithoutLength.reset();
     }
     applyDeliveryKnobs(response, delivery);
+}
+
+bool LocalHTTPServer::readBody(const httplib::Request& request, const httplib::ContentReader& reader,
+                               RecordedRequest& record, const Knobs& knobs, httplib::Response& response) {
+    const auto& bodyBreak = knobs.bodyBreak;
+    const bool aimed = bodyBreak && (bodyBreak->method.empty() || bodyBreak->method == record.method) &&
+                       record.path.starts_with(bodyBreak->pathPrefix);
+    bool brokenOff = false;
+    bool held = false;
+    const bool read = reader([&](const char* bytes, std::size_t length) {
+        record.bodyLength += length;
+        if (knobs.bodies == RequestBodies::kept) record.body.append(bytes, length);
+        if (record.bodyStream) record.bodyStream->append(std::string_view(bytes, length));
+        if (aimed && !held && record.bodyLength >= bodyBreak->afterBytes) {
+            if (bodyBreak->manner != RequestBodyBreak::Manner::hold) {
+                brokenOff = true;
+                return false;
+            }
+            held = record.bodyHeld = true;
+            std::unique_lock lock(mutex_);
+            ++heldBodies_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return stopping_ || bodiesReleased_; });
+        }
+        return knobs.requestBodyPause <= 0 || pause(knobs.requestBodyPause);
+    });
+    const std::string declared = request.get_header_value("Content-Length");
+    if (read && (declared.empty() || declared == std::to_string(record.bodyLength))) return true;
+    response.status = 400;
+    if (brokenOff && bodyBreak->manner == RequestBodyBreak::Manner::answer) {
+        response.status = bodyBreak->status;
+        response.set_content(bodyBreak->body, bodyBreak->contentType);
+    } else if (brokenOff) {
+        resetConnection(request.local_port, request.remote_port);
+    }
+    return false;
 }
 
 bool LocalHTTPServer::aimedAt(const Knobs& knobs, const RecordedRequest& request) {
@@ -534,6 +613,34 @@ void LocalHTTPServer::setResponsePace(std::size_t chunkBytes, double pauseSecond
     std::lock_guard lock(mutex_);
     knobs_.paceChunkBytes = chunkBytes;
     knobs_.pacePause = pauseSeconds;
+}
+
+void LocalHTTPServer::breakOffRequestBodies(std::optional<RequestBodyBreak> bodyBreak) {
+    {
+        std::lock_guard lock(mutex_);
+        knobs_.bodyBreak = std::move(bodyBreak);
+        heldBodies_ = heldBodiesAnswered_ = 0;
+        bodiesReleased_ = false;
+    }
+    changed_.notify_all();
+}
+
+std::size_t LocalHTTPServer::heldBodyCount() const {
+    std::lock_guard lock(mutex_);
+    return heldBodies_;
+}
+
+std::size_t LocalHTTPServer::heldBodiesAnswered() const {
+    std::lock_guard lock(mutex_);
+    return heldBodiesAnswered_;
+}
+
+void LocalHTTPServer::releaseHeldBodies() {
+    {
+        std::lock_guard lock(mutex_);
+        bodiesReleased_ = true;
+    }
+    changed_.notify_all();
 }
 
 void LocalHTTPServer::setRequestBodyPause(double seconds) {

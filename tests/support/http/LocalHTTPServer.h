@@ -38,6 +38,8 @@ struct RecordedRequest {
     std::string remoteAddress;
     // The capture groups of the route that answered.
     std::vector<std::string> matches;
+    // The server held the body partway (RequestBodyBreak::Manner::hold).
+    bool bodyHeld = false;
     // What the route's body stream read, for a route registered with one.
     std::shared_ptr<RequestBodyStream> bodyStream;
 
@@ -47,6 +49,23 @@ struct RecordedRequest {
 };
 
 enum class RequestBodies { kept, countedOnly };
+
+// How the server breaks a request's body off once afterBytes of it have arrived (breakOffRequestBodies),
+// for the requests of that method ("" any) whose path begins with pathPrefix.
+struct RequestBodyBreak {
+    enum class Manner {
+        reset,  // the connection is reset, no answer
+        answer, // the answer below is sent at once, the rest of the body unread
+        hold,   // reading waits until releaseHeldBodies() (or stop()), then goes on: a transfer under way
+    };
+    Manner manner = Manner::reset;
+    std::size_t afterBytes = 0;
+    std::string method;
+    std::string pathPrefix;
+    int status = 500;
+    std::string body;
+    std::string contentType = "application/json";
+};
 
 // A manner of answering every request that a hostile or broken server has (setHostileManner). The manners
 // and knobs that change a body act on a streamed body (a content provider) as on any other.
@@ -151,6 +170,15 @@ class LocalHTTPServer {
     void setResponsePace(std::size_t chunkBytes, double pauseSeconds);
     // Pauses after each block (4 KB) of a request body it reads.
     void setRequestBodyPause(double seconds);
+    // Breaks the bodies of the requests it aims at off in that manner (none: reads them whole). A body that
+    // does not arrive whole, broken off here or by the client, never reaches a route (a service keeps
+    // nothing of a request it did not receive): the request is recorded and answered 400.
+    void breakOffRequestBodies(std::optional<RequestBodyBreak> bodyBreak);
+    // The bodies held so far (RequestBodyBreak::Manner::hold), and those whose requests have since been
+    // read on and answered (by their route, when they came whole).
+    std::size_t heldBodyCount() const;
+    std::size_t heldBodiesAnswered() const;
+    void releaseHeldBodies();
     // Every request waits (at most 10 s) until this many requests have arrived in all before it is
     // answered, so a test can see requests that are in flight together; 0 answers at once.
     void holdAnswersUntilRequestCount(std::size_t count);
@@ -181,6 +209,7 @@ class LocalHTTPServer {
         double requestBodyPause = 0;
         std::size_t holdUntilCount = 0;
         bool answersHeld = false;
+        std::optional<RequestBodyBreak> bodyBreak;
     };
     struct RegisteredRoute {
         std::string method;
@@ -192,6 +221,8 @@ class LocalHTTPServer {
     void installHandlers();
     void serve(const httplib::Request& request, httplib::Response& response,
                const httplib::ContentReader* reader);
+    void answerRequest(const httplib::Request& request, httplib::Response& response,
+                       const httplib::ContentReader* reader, bool& bodyHeld);
     // The route that takes the request, its capture groups put into the request; none when no route does.
     const RegisteredRoute* routeFor(RecordedRequest& request) const;
     void answer(RecordedRequest& request, const RegisteredRoute* chosen, httplib::Response& response);
@@ -207,6 +238,9 @@ class LocalHTTPServer {
     // The coding manners: the body (read out whole) in the manner's coding, with its header field.
     static void codeBody(httplib::Response& response, HostileManner manner);
     Knobs knobs() const;
+    // Reads the request's body into the record; false when it did not arrive whole, the answer then set.
+    bool readBody(const httplib::Request& request, const httplib::ContentReader& reader,
+                  RecordedRequest& record, const Knobs& knobs, httplib::Response& response);
     // Sleeps, but wakes when the server stops; false when it stopped.
     bool pause(double seconds) const;
 
@@ -220,6 +254,9 @@ class LocalHTTPServer {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopping_ = false;
+    std::size_t heldBodies_ = 0;
+    std::size_t heldBodiesAnswered_ = 0;
+    bool bodiesReleased_ = false;
     Knobs knobs_;
     std::shared_ptr<std::atomic<std::uint64_t>> endlessBodyBytesSent_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
