@@ -60,7 +60,7 @@ const std::vector<ListingForm>& listingForms() {
 }
 
 // Four bytes, as every fixed line declares, told apart within a folder.
-std::string contentsOf(const std::string& name) {
+std::string fixedContentsOf(const std::string& name) {
     if (name == "a.mp3") return "aaaa";
     return name == "sentinel.mp3" ? "sent" : "form";
 }
@@ -76,7 +76,8 @@ class ListControllerListingFormsTest : public FTPScreenTest {
             const std::string folder = server->root() + "/" + form.folder;
             fs::create_directories(folder);
             for (const std::string& name : {std::string("a.mp3"), form.diskName, std::string("sentinel.mp3")})
-                if (!name.empty()) std::ofstream(folder + "/" + name, std::ios::binary) << contentsOf(name);
+                if (!name.empty())
+                    std::ofstream(folder + "/" + name, std::ios::binary) << fixedContentsOf(name);
             if (!form.line.empty())
                 server->setListing("/" + form.folder, plainLine + "a.mp3\r\n" + form.line + "\r\n" +
                                                           plainLine + "sentinel.mp3\r\n");
@@ -160,7 +161,7 @@ TEST_F(ListControllerListingFormsTest, TheBrowserListsEveryReadableEntryAndTells
             if (form.usable) {
                 EXPECT_EQ(commands("RETR"),
                           (std::vector<std::string>{"/" + form.folder + "/" + *form.listedAs}));
-                EXPECT_EQ(filesBeneath(documents())[*form.listedAs], contentsOf(*form.listedAs));
+                EXPECT_EQ(filesBeneath(documents())[*form.listedAs], fixedContentsOf(*form.listedAs));
             } else {
                 EXPECT_EQ(commands("RETR"), std::vector<std::string>{});
                 EXPECT_EQ(alertTitle(), "Error");
@@ -189,7 +190,7 @@ TEST_F(ListControllerListingFormsTest, AFolderDownloadFetchesEveryReadableEntryA
         std::vector<std::string> fetched;
         for (const auto& name : readableEntries(form)) {
             if (name != form.listedAs || form.usable) {
-                arrived[form.folder + "/" + name] = contentsOf(name);
+                arrived[form.folder + "/" + name] = fixedContentsOf(name);
                 fetched.push_back("/" + form.folder + "/" + name);
             }
         }
