@@ -2,7 +2,6 @@
 
 #include "platform/foundation/EndingWork.h"
 #include "platform/foundation/TerminationRequest.h"
-#include "platform/kits/ReplacingUpload.h"
 #include "support/http/LocalHTTPServer.h"
 
 #include <chrono>
@@ -60,13 +59,8 @@ const std::string& uploadedBytes(const UploadEndingCase& endingCase) {
     return shorter;
 }
 
-void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before, ServiceFiles after,
-                      OverACopy overACopy, QuitLeaves quitLeaves) {
-    if (endingCase.ending == UploadEnding::Quit && quitLeaves == QuitLeaves::atMostItsHiddenFile) {
-        const auto hidden = std::erase_if(
-            after, [](const auto& file) { return ReplacingUpload::isTemporaryName(file.first); });
-        EXPECT_LE(hidden, 1u);
-    }
+void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before,
+                      const ServiceFiles& after, OverACopy overACopy) {
     ServiceFiles expected = before;
     if (endingCase.ending == UploadEnding::Whole) {
         if (!endingCase.copyThere || overACopy == OverACopy::replaces) expected.erase(uploadedName);

@@ -55,14 +55,10 @@ enum class OverACopy {
 // The files of the upload's folder on the service: name → bytes, one entry per file.
 using ServiceFiles = std::multimap<std::string, std::string>;
 
-// What an upload given up as the device ends may leave: nothing, or (a road that uploads under a hidden
-// temporary name and can remove it only while the device runs) that hidden file, the name untouched.
-enum class QuitLeaves { nothing, atMostItsHiddenFile };
-
 // The rule of a cell: the folder holds the files it held before with the whole upload as overACopy says
-// (Whole), or exactly the files it held before (every other ending; Quit as quitLeaves allows).
-void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before, ServiceFiles after,
-                      OverACopy overACopy, QuitLeaves quitLeaves = QuitLeaves::nothing);
+// (Whole), or exactly the files it held before (every other ending).
+void expectFilesAfter(const UploadEndingCase& endingCase, const ServiceFiles& before,
+                      const ServiceFiles& after, OverACopy overACopy);
 
 // The service's answer to a body it stops reading (ErrorMidBody).
 struct MidBodyAnswer {

@@ -110,7 +110,7 @@ void SSHttpFetcher::execute() {
         request_, shared_from_this(),
         uploadPath_.empty() ? HTTPBody::fromRequest(request_) : HTTPBody::fromFile(uploadPath_),
         carriesFile ? HTTPExchangeKind::fileTransfer : HTTPExchangeKind::answer,
-        destination_ ? declaredBytes_ : std::nullopt);
+        destination_ ? declaredBytes_ : std::nullopt, givenUpRemoval_);
 }
 
 void SSHttpFetcher::cancel() {

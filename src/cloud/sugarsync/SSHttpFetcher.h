@@ -4,6 +4,7 @@
 #include "platform/foundation/DownloadFile.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/GivenUpRemoval.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/NSURLConnectionDataDelegate.h"
@@ -44,6 +45,8 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     void setHeaderValue(const std::string& value, const std::string& forKey);
     // A lower cap on the answer's body than the exchange's own (a listing's bytes left).
     void setMaximumAnswerBytes(std::size_t bytes) { maximumAnswerBytes_ = bytes; }
+    // An upload that makes a file: what removes it when the upload is given up while the process ends.
+    void setGivenUpRemoval(std::shared_ptr<GivenUpRemoval> removal) { givenUpRemoval_ = std::move(removal); }
 
     void post(const std::string& text, CompletionHandler completionHandler);
     void postBinary(const Data& bytes, CompletionHandler completionHandler);
@@ -106,6 +109,7 @@ class SSHttpFetcher : public NSURLConnectionDataDelegate, public std::enable_sha
     std::weak_ptr<NSURLConnection> connection_;
     HTTPHeaderFields userHeaders_;
     std::optional<std::size_t> maximumAnswerBytes_;
+    std::shared_ptr<GivenUpRemoval> givenUpRemoval_;
     CompletionHandler completionHandler_;
     URLRequest request_;
     const URL url_;

@@ -13,6 +13,7 @@
 #include "platform/foundation/Shared.h"
 #include "platform/kits/ListingLimit.h"
 #include "platform/kits/ReplacingUpload.h"
+#include "platform/net/GivenUpRemoval.h"
 #include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/URLError.h"
 #include "platform/security/Keychain.h"
@@ -105,6 +106,8 @@ struct SugarSyncClient::Exchange {
     std::shared_ptr<ListingCount> listing = nullptr;
     // A download's size as its listing declared it.
     std::optional<std::uint64_t> declaredBytes = std::nullopt;
+    // An upload into an entry it made: what removes the entry when the process ends before the upload.
+    std::shared_ptr<GivenUpRemoval> givenUpRemoval = nullptr;
 };
 
 // -- creation --
@@ -383,6 +386,11 @@ void SugarSyncClient::transfer(const std::shared_ptr<const Exchange>& exchange,
     if (authorization) request->setHeaderValue(*authorization, "Authorization");
     if (exchange->listing) request->setMaximumAnswerBytes(exchange->listing->answerBytesLeft());
     if (exchange->transfer) exchange->transfer->setFetcher(request);
+    if (exchange->givenUpRemoval) {
+        exchange->givenUpRemoval->setHeaderValue(applicationUserAgent_, "User-Agent");
+        if (authorization) exchange->givenUpRemoval->setHeaderValue(*authorization, "Authorization");
+        request->setGivenUpRemoval(exchange->givenUpRemoval);
+    }
     for (const auto& [name, value] : exchange->userHeaders)
         request->setHeaderValue(value, name);
     auto exchangeEnded = [request, exchange, refused, ended] {
@@ -819,7 +827,8 @@ void SugarSyncClient::uploadFileVersionDataWithURL(const URL& url, const Data& f
 std::shared_ptr<SugarSyncTransfer>
 SugarSyncClient::streamFileData(Method method, const URL& url, const std::string& filePath,
                                 ExchangeEnded ended, std::optional<std::uint64_t> declaredBytes,
-                                std::shared_ptr<SugarSyncTransfer> transfer) {
+                                std::shared_ptr<SugarSyncTransfer> transfer,
+                                std::shared_ptr<GivenUpRemoval> givenUpRemoval) {
     if (!transfer) transfer = std::make_shared<SugarSyncTransfer>();
     run(std::make_shared<const Exchange>(Exchange{method,
                                                   endingIn(url, "data"),
@@ -830,7 +839,8 @@ SugarSyncClient::streamFileData(Method method, const URL& url, const std::string
                                                   filePath,
                                                   transfer,
                                                   nullptr,
-                                                  declaredBytes}),
+                                                  declaredBytes,
+                                                  std::move(givenUpRemoval)}),
         RefreshStep::first, std::move(ended));
     return transfer;
 }
@@ -862,8 +872,15 @@ void SugarSyncClient::fillAndNameEntry(const URL& entry, const std::string& name
                                        const std::shared_ptr<SugarSyncTransfer>& transfer,
                                        ErrorHandler completionHandler) {
     auto self = shared_from_this();
+    // Once the process is asked to end, the main run loop no longer runs: the HTTP core's worker removes
+    // the entry of an upload it gave up, within the ending's bound.
+    URLRequest removal(entry);
+    removal.httpMethod = "DELETE";
+    auto givenUp = std::make_shared<GivenUpRemoval>(std::move(removal), HTTPTransferOptions{},
+                                                    "SugarSync upload", entry.absoluteString());
     // What a failed upload made goes; the failure is the upload's whatever the removal's answer.
-    const auto fail = [self, entry, completionHandler](const SugarSyncError& failure) {
+    const auto fail = [self, entry, completionHandler, givenUp](const SugarSyncError& failure) {
+        if (!givenUp->claim()) return completionHandler(failure);
         self->deleteFileWithURL(
             entry, [entry, completionHandler, failure](std::optional<SugarSyncError> kept) {
                 if (kept)
@@ -887,7 +904,7 @@ void SugarSyncClient::fillAndNameEntry(const URL& entry, const std::string& name
                     });
                 });
         },
-        std::nullopt, transfer);
+        std::nullopt, transfer, givenUp);
 }
 
 std::shared_ptr<SugarSyncTransfer>

@@ -289,7 +289,8 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     std::shared_ptr<SugarSyncTransfer>
     streamFileData(Method method, const URL& url, const std::string& filePath, ExchangeEnded ended,
                    std::optional<std::uint64_t> declaredBytes = std::nullopt,
-                   std::shared_ptr<SugarSyncTransfer> transfer = nullptr);
+                   std::shared_ptr<SugarSyncTransfer> transfer = nullptr,
+                   std::shared_ptr<GivenUpRemoval> givenUpRemoval = nullptr);
     // The last steps of uploadFileNamed once the entry is made: the bytes, then the name.
     void fillAndNameEntry(const URL& entry, const std::string& name, const std::string& filePath,
                           const std::shared_ptr<SugarSyncTransfer>& transfer, ErrorHandler completionHandler);

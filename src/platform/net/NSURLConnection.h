@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class GivenUpRemoval;
+
 // One HTTP exchange whose events come to a delegate on the main run loop while the transfer itself runs on
 // the HTTP core's worker threads (HTTPTransferEngine: redirects followed, TLS verified, plain http only to
 // this machine, the process's cookies when the request handles them (the default), no
@@ -26,11 +28,13 @@ class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
     connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
     // Sends body instead of the request's httpBody. A file transfer's answer is held to the size declared
     // for it (declaredBodyBytes, the answer's length; HTTPTransferOptions::declaredBodyBytes), not to
-    // maximumBodyBytes (its delegate writes it away), and to the transfer rule of HTTPStallLimits.
+    // maximumBodyBytes (its delegate writes it away), and to the transfer rule of HTTPStallLimits. An upload
+    // given up while the process ends starts givenUp, if any, from the worker.
     static std::shared_ptr<NSURLConnection>
     connectionWithRequest(const URLRequest& request, std::shared_ptr<NSURLConnectionDataDelegate> delegate,
                           HTTPBody body, HTTPExchangeKind kind,
-                          std::optional<std::uint64_t> declaredBodyBytes = std::nullopt);
+                          std::optional<std::uint64_t> declaredBodyBytes = std::nullopt,
+                          std::shared_ptr<GivenUpRemoval> givenUp = nullptr);
     ~NSURLConnection();
     NSURLConnection(const NSURLConnection&) = delete;
     NSURLConnection& operator=(const NSURLConnection&) = delete;
@@ -42,7 +46,8 @@ class NSURLConnection : public std::enable_shared_from_this<NSURLConnection> {
     class Reporter;
 
     NSURLConnection(URLRequest request, std::shared_ptr<NSURLConnectionDataDelegate> delegate);
-    void start(HTTPBody body, HTTPExchangeKind kind, std::optional<std::uint64_t> declaredBodyBytes);
+    void start(HTTPBody body, HTTPExchangeKind kind, std::optional<std::uint64_t> declaredBodyBytes,
+               std::shared_ptr<GivenUpRemoval> givenUp);
 
     const URLRequest request_;
     // Main thread only; empty once the exchange has ended or was cancelled.

@@ -43,8 +43,7 @@ TEST_P(SugarsyncUploadEndingColumnTest, Cell) {
         service->server(), endingCase, [&] { return closed(); },
         [&](const auto& predicate) { return bool(until(predicate)); }));
     ASSERT_TRUE(untilQuiet());
-    expectFilesAfter(endingCase, before, files(takes), OverACopy::goesBesideIt,
-                     QuitLeaves::atMostItsHiddenFile);
+    expectFilesAfter(endingCase, before, files(takes), OverACopy::goesBesideIt);
 }
 
 INSTANTIATE_TEST_SUITE_P(UploadEndings, SugarsyncUploadEndingColumnTest,

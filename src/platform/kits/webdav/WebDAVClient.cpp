@@ -1,12 +1,12 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kits/ReplacingUpload.h"
 #include "platform/kits/webdav/HTTPAuthenticationChallenge.h"
 #include "platform/kits/webdav/WebDAVError.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
+#include "platform/net/GivenUpRemoval.h"
 #include "platform/net/HTTPAnswerRule.h"
 #include "platform/net/HTTPTransferEngine.h"
 
@@ -35,23 +35,6 @@ std::vector<std::string> authenticateFields(const HTTPURLResponse& response) {
 void removeFile(const std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
 }
-
-// Holds the ending back (EndingWork) until the removal it was given to has ended.
-class TidyingObserver final : public HTTPTransferObserver {
-  public:
-    TidyingObserver(std::string name, std::shared_ptr<EndingWork::Hold> hold)
-        : name_(std::move(name)), hold_(std::move(hold)) {}
-    void transferDidFinish(HTTPTransferResult result) override {
-        const bool removed = !result.error && !failureOfAnswer(result.response);
-        consoleLog(removed ? "WebDAV upload: removed " + name_ + ", which the given-up upload made"
-                           : "WebDAV upload: the given-up file " + name_ + " stays on the server");
-        hold_.reset();
-    }
-
-  private:
-    std::string name_;
-    std::shared_ptr<EndingWork::Hold> hold_;
-};
 
 } // namespace
 
@@ -382,17 +365,10 @@ std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& tempor
     if (auto authorization = authenticator_.authorizationForRequest("DELETE", target))
         removal.setValue(*authorization, "Authorization");
     HTTPTransferOptions options;
-    options.bodyDelivery = ResponseBodyDelivery::toObserver;
     options.certificateAuthorityFile = certificateAuthorityFile_;
     options.connectTo = connectTo_;
-    options.tidiesWhileEnding = true;
     // From the PUT's start the ending waits (within its bound) for the removal a given-up PUT needs.
-    // Called once at most, on the worker; the hold then passes to the removal.
-    auto held = std::make_shared<std::shared_ptr<EndingWork::Hold>>(std::make_shared<EndingWork::Hold>());
-    return [removal = std::move(removal), options = std::move(options), held,
-            name = temporaryPath.lastSegment()] {
-        HTTPTransferEngine::shared().start(
-            removal, HTTPBody(), options,
-            std::make_shared<TidyingObserver>(name, std::exchange(*held, nullptr)));
-    };
+    auto given = std::make_shared<GivenUpRemoval>(std::move(removal), std::move(options), "WebDAV upload",
+                                                  temporaryPath.lastSegment());
+    return [given] { given->uploadGivenUp(); };
 }
