@@ -151,8 +151,11 @@ TEST_F(BOXOlderAccountScreensTest, DetailsOfAFileAndOfAWebLink) {
     auto file = fake.store().insertItem(notes);
     auto details = BOXSampleFileDetailsController::initWithClient(client, file.id, "file");
     driver.show(details, ScreenDriver::Wrapping::navigationController);
-    EXPECT_EQ(details->numberOfSectionsInTableView(*details->tableView), 0);
+    // The fake may answer while the screen is shown: whenever it is looked at, it shows sections only once
+    // the item has come.
+    EXPECT_EQ(details->numberOfSectionsInTableView(*details->tableView), details->item ? 3 : 0);
     ASSERT_TRUE(until([&] { return details->item.has_value(); }));
+    EXPECT_EQ(details->numberOfSectionsInTableView(*details->tableView), 3);
     const std::vector<std::pair<IndexPath, std::string>> rows{{{0, 0}, "Name: notes.txt"},
                                                               {{1, 0}, "Description: Meeting notes"},
                                                               {{4, 0}, "1 KB"},
