@@ -20,11 +20,6 @@ struct Looks {
     // The most recently asked for first.
     std::list<Look> looks;
 };
-
-bool sameFile(const FoundContentEnd& one, const FoundContentEnd& other) {
-    return one.device == other.device && one.inode == other.inode && one.size == other.size &&
-           one.modified.tv_sec == other.modified.tv_sec && one.modified.tv_nsec == other.modified.tv_nsec;
-}
 } // namespace
 
 FoundContentEnd sharedContentEnd(int descriptor, const struct stat& status) {
@@ -37,7 +32,7 @@ FoundContentEnd sharedContentEnd(int descriptor, const struct stat& status) {
         std::lock_guard lock(shared->mutex);
         auto& looks = shared->looks;
         const auto at = std::find_if(looks.begin(), looks.end(),
-                                     [&](const Look& look) { return sameFile(look.file, file); });
+                                     [&](const Look& look) { return look.file.sameFileAs(file); });
         if (at != looks.end()) {
             another = at->end;
             looks.splice(looks.begin(), looks, at);

@@ -25,6 +25,12 @@ struct FoundContentEnd {
     std::int64_t size = 0;
     timespec modified{};
     std::int64_t end = 0;
+
+    // The same file, unchanged: device, inode, size and modification time alike.
+    bool sameFileAs(const FoundContentEnd& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
 };
 
 // The end of content of the file open at descriptor (status is its fstat), and that file: known's end where
@@ -104,9 +110,7 @@ inline FoundContentEnd findContentEnd(int descriptor, const struct stat& status,
                                       const FoundContentEnd* known) {
     const FoundContentEnd file{status.st_dev, status.st_ino, static_cast<std::int64_t>(status.st_size),
                                status.st_mtim, 0};
-    const bool same = known && known->device == file.device && known->inode == file.inode &&
-                      known->size == file.size && known->modified.tv_sec == file.modified.tv_sec &&
-                      known->modified.tv_nsec == file.modified.tv_nsec;
-    return same ? FoundContentEnd{file.device, file.inode, file.size, file.modified, known->end}
-                : sharedContentEnd(descriptor, status);
+    return known && known->sameFileAs(file)
+               ? FoundContentEnd{file.device, file.inode, file.size, file.modified, known->end}
+               : sharedContentEnd(descriptor, status);
 }
