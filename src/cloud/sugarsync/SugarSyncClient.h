@@ -244,8 +244,8 @@ class SugarSyncClient : public std::enable_shared_from_this<SugarSyncClient> {
     // A new file of that name in the folder, with the bytes of the file at filePath (streamed), at the name
     // whole or not at all: the service keeps a file's entry whatever becomes of its data, so the entry is
     // made under a hidden temporary name (ReplacingUpload), takes the bytes, and takes the name only once
-    // the service has all of them. A failure removes the entry it made; an upload given up as the process
-    // ends leaves it hidden, the name untouched. The transfer returned cancels it.
+    // the service has all of them. A failure removes the entry it made, also an upload given up as the
+    // process ends (from the HTTP core's worker, GivenUpRemoval). The transfer returned cancels it.
     std::shared_ptr<SugarSyncTransfer> uploadFileNamed(const std::string& name, const std::string& mediaType,
                                                        const URL& parentFolderURL,
                                                        const std::string& filePath,
