@@ -3,8 +3,8 @@
 #include "app/SharedAppDelegate.h"
 #include "cloud/services/DriveListVC.h"
 #include "device/Device.h"
+#include "device/DeviceTestSupport.h"
 #include "passcode/PasscodeCoordinator.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/system/ASWebAuthenticationSession.h"
 #include "platform/system/AppEvents.h"
@@ -22,6 +22,7 @@
 #include "support/ScopedEnvironmentVariable.h"
 #include "support/TemporaryFolder.h"
 #include "support/cloud/SugarSyncFakeService.h"
+#include "support/http/LocalHTTPServer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,7 @@ class DeviceApplicationTest : public DataFolderTest {
         PermissionStore::setAnswer("tracking", false);
     }
     void TearDown() override {
-        (void)DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::seconds(5));
+        settleWorkOfEndedDevice();
         forget();
     }
     static void forget() {
@@ -245,7 +246,12 @@ TEST_F(DeviceApplicationTest, WebDavOpensTheFormUntilAnAccountIsStoredThenTheBro
 }
 
 TEST_F(DeviceApplicationTest, WebDavWithAStoredAccountOpensTheBrowserOverTheHomeScreen) {
-    NSUserDefaults::standardUserDefaults().setString("http://localhost/", "WDLogin");
+    // A server that never answers: the listing is still under way when the device quits, and its end
+    // must reach no later device.
+    LocalHTTPServer server;
+    server.setHostileManner(HostileManner::interimWithoutEnd);
+    server.start();
+    NSUserDefaults::standardUserDefaults().setString(server.baseURL() + "/", "WDLogin");
     UIApplication::sharedApplication().launch(std::make_shared<AppDelegate>());
     const std::string output = run("webdav\ntap webdav.stopButton\nquit\n");
     EXPECT_NE(output.find("> webdav\n== WebDav Server =="), std::string::npos) << output;

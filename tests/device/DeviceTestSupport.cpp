@@ -1,6 +1,9 @@
 #include "device/DeviceTestSupport.h"
 
 #include "device/Device.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPTransferEngine.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -14,7 +17,20 @@ void DeviceTest::show(const std::shared_ptr<UIViewController>& screen) {
     window->makeKeyAndVisible();
 }
 
+void settleWorkOfEndedDevice() {
+    // The ended device asked the process to end, so every wait on a server is abandoned within a second.
+    const bool settled = RunLoop::main().runUntil(
+        [] {
+            return DispatchQueue::waitUntilGlobalQueuesIdle(std::chrono::milliseconds(0)) &&
+                   HTTPTransferEngine::shared().exchangesUnderway() == 0;
+        },
+        30);
+    EXPECT_TRUE(settled) << "work of the ended device still runs";
+    RunLoop::main().runPending();
+}
+
 void DeviceTest::TearDown() {
+    settleWorkOfEndedDevice();
     UIApplication::sharedApplication().reset();
 }
 

@@ -84,3 +84,10 @@ void HTTPTransferEngine::cancel(std::uint64_t transferIdentifier) {
     for (auto& worker : workers_)
         worker->cancel(transferIdentifier);
 }
+
+std::size_t HTTPTransferEngine::exchangesUnderway() const {
+    std::size_t underway = 0;
+    for (const auto& worker : workers_)
+        underway += worker->load();
+    return underway;
+}

@@ -95,6 +95,8 @@ class HTTPTransferEngine {
                         std::shared_ptr<HTTPTransferObserver> observer);
     // Ends that exchange with URLErrorCode::cancelled, unless it has ended already.
     void cancel(std::uint64_t transferIdentifier);
+    // Exchanges started whose observer has not yet heard their end.
+    std::size_t exchangesUnderway() const;
 
   private:
     explicit HTTPTransferEngine(int workerCount);
