@@ -2,6 +2,7 @@
 #include "device/DeviceOptions.h"
 #include "device/DeviceTestSupport.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 
@@ -128,6 +129,11 @@ class HeldOpenInput : public std::streambuf {
         std::lock_guard lock(mutex_);
         return reader_;
     }
+    // True once the reader waits for keys after the quit (within the limit).
+    bool waitUntilReaderBlocked(std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return blocked_; });
+    }
 
   protected:
     int_type underflow() override {
@@ -139,6 +145,8 @@ class HeldOpenInput : public std::streambuf {
             setg(quit_.data(), quit_.data(), quit_.data() + quit_.size());
             return traits_type::to_int_type(*gptr());
         }
+        blocked_ = true;
+        changed_.notify_all();
         changed_.wait(lock, [this] { return ended_; });
         return traits_type::eof();
     }
@@ -149,6 +157,7 @@ class HeldOpenInput : public std::streambuf {
     std::string quit_ = "quit\n";
     bool typed_ = false;
     bool ended_ = false;
+    bool blocked_ = false;
     pid_t reader_ = 0;
 };
 
@@ -159,11 +168,16 @@ TEST_F(DeviceRunTest, AReaderLeftBlockedAfterQuitNeedsNoJoinWhenItsInputEndsLate
     // the reader's own.
     static auto* keys = new HeldOpenInput;
     std::ostringstream output;
+    // The quit runs once the reader, reading ahead, waits for the next key: else it may see the quit first
+    // and end before the run does.
+    bool blockedBeforeQuit = false;
+    RunLoop::main().post([&] { blockedBeforeQuit = keys->waitUntilReaderBlocked(std::chrono::seconds(30)); });
     {
         Device device(std::make_shared<std::istream>(keys), output);
         device.setReadsAhead(true);
         EXPECT_EQ(device.run(), 0);
     }
+    ASSERT_TRUE(blockedBeforeQuit);
     const pid_t reader = keys->reader();
     ASSERT_NE(reader, 0);
     const auto task = std::filesystem::path("/proc/self/task") / std::to_string(reader);
