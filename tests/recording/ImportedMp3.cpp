@@ -19,8 +19,8 @@ std::string makeRemadeMp3(const std::string& command, const std::string& path, i
                           const std::string& lameOptions, double seconds) {
     const std::string lameMade = makeImportedMp3(path + ".lame.mp3", sampleRate, channels, lameOptions,
                                                  "0.3*sin(2*PI*330*t)", seconds);
-    commandOutput(std::string("python3 '") + QUORVANE_MP3_FIXTURE + "' " + command + " '" + lameMade + "' '" +
-                  path + "'");
+    commandOutput(std::string("/usr/bin/python3 '") + QUORVANE_MP3_FIXTURE + "' " + command + " '" +
+                  lameMade + "' '" + path + "'");
     std::filesystem::remove(lameMade);
     return path;
 }
