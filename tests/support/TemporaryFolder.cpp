@@ -38,9 +38,17 @@ std::string readTextFile(const std::string& path) {
 }
 
 std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    // A server may remove a file of its own while the folder is looked at: a file gone by the time it is
+    // read was not there.
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).string()] = readTextFile(entry.path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::error_code gone;
+        if (!entry.is_regular_file(gone)) continue;
+        std::ifstream stream(entry.path(), std::ios::binary);
+        if (!stream) continue;
+        std::ostringstream contents;
+        contents << stream.rdbuf();
+        files[entry.path().lexically_relative(folder).string()] = contents.str();
+    }
     return files;
 }

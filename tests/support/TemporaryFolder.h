@@ -22,5 +22,6 @@ class TemporaryFolder {
 // Writes text to a file, replacing it; the test fails when it cannot.
 void writeTextFile(const std::string& path, const std::string& text);
 std::string readTextFile(const std::string& path);
-// Every regular file below the folder: its path relative to the folder, and its content.
+// Every regular file below the folder: its path relative to the folder, and its content. A file removed
+// while the folder is read is left out.
 std::map<std::string, std::string> filesBelow(const std::string& folder);
