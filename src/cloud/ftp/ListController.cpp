@@ -599,7 +599,7 @@ int levelsBelow(const std::string& location, const std::string& top) {
     return segments(location) - segments(top);
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmedFolderName(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
@@ -631,7 +631,7 @@ void ListController::didDismissWithButtonIndex(UIAlertView& alertView, int butto
     if (&alertView == alertAddFolder.get()) {
         alertAddFolder.reset();
         if (buttonIndex != 1 || !txtFolderName) return;
-        txtFolderName->text = trimmed(txtFolderName->text);
+        txtFolderName->text = trimmedFolderName(txtFolderName->text);
         const std::string name = txtFolderName->text;
         const bool listed = std::any_of(arrDictFolder.begin(), arrDictFolder.end(),
                                         [&](const FTPListingEntry& entry) { return entry.name == name; }) ||

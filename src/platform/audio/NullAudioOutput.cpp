@@ -8,11 +8,11 @@
 
 namespace {
 // Frames pulled at a time, so a long gap between ticks never needs a long buffer.
-constexpr std::size_t blockFrames = 4096;
+constexpr std::size_t pulledBlockFrames = 4096;
 } // namespace
 
 NullAudioOutput::NullAudioOutput(PCMFormat format)
-    : format_(format), block_(blockFrames * static_cast<std::size_t>(std::max(format.channels, 1))) {}
+    : format_(format), block_(pulledBlockFrames * static_cast<std::size_t>(std::max(format.channels, 1))) {}
 
 NullAudioOutput::~NullAudioOutput() {
     stop();
@@ -43,7 +43,7 @@ void NullAudioOutput::pullDueFrames() {
     const auto due = static_cast<std::uint64_t>(elapsed * format_.sampleRate);
     while (render_ && pulledSinceStart_ < due) {
         const auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, due - pulledSinceStart_));
+            static_cast<std::size_t>(std::min<std::uint64_t>(pulledBlockFrames, due - pulledSinceStart_));
         const std::size_t got = render_(block_.data(), wanted);
         pulledSinceStart_ += got;
         framesPlayed_ += got;

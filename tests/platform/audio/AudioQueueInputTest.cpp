@@ -31,7 +31,7 @@ AudioStreamBasicDescription monoFormat() {
     return format;
 }
 
-void useInput(AudioCaptureSourceFactory factory) {
+void useActiveRecordingInput(AudioCaptureSourceFactory factory) {
     auto& session = AudioSession::sharedInstance();
     session.setActive(true);
     session.setCategory(AudioSessionCategory::recordAudio);
@@ -152,7 +152,7 @@ std::unique_ptr<AudioQueueInput> startedQueue(Collector& collector,
 }
 
 TEST(AudioQueueInputConcurrencyTest, FullBuffersCarryTheSourceInOrder) {
-    useInput(fastTone());
+    useActiveRecordingInput(fastTone());
     Collector collector;
     auto queue = startedQueue(collector);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.sizes().size() >= 10; }, 10));
@@ -166,7 +166,7 @@ TEST(AudioQueueInputConcurrencyTest, FullBuffersCarryTheSourceInOrder) {
 
 TEST(AudioQueueInputConcurrencyTest, PauseHandsOverThePartlyFilledBufferAndStartContinues) {
     auto framesRead = std::make_shared<std::atomic<std::size_t>>(0);
-    useInput(countedFastTone(framesRead));
+    useActiveRecordingInput(countedFastTone(framesRead));
     Collector collector;
     auto queue = startedQueue(collector);
     bool sawPartBuffer = false;
@@ -219,7 +219,7 @@ TEST(AudioQueueInputConcurrencyTest, PauseAndStopLetAReadThatWaitsGoOn) {
         std::shared_ptr<Waits> waits_;
     };
     auto waits = std::make_shared<Waits>();
-    useInput([waits](int) -> Result<std::unique_ptr<AudioCaptureSource>> {
+    useActiveRecordingInput([waits](int) -> Result<std::unique_ptr<AudioCaptureSource>> {
         return std::unique_ptr<AudioCaptureSource>(new WaitingSource(waits));
     });
     const auto untilAReadWaits = [&waits] {
@@ -244,7 +244,7 @@ TEST(AudioQueueInputConcurrencyTest, AnEndedSourceHandsOverItsLastFramesAndStops
     const std::string command =
         "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=16000:duration=0.3125 -y '" + path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    useInput([path](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+    useActiveRecordingInput([path](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
         auto source = FileCaptureSource::open(path, sampleRate, CapturePace::asFastAsPossible);
         if (!source) return source.error();
         return std::unique_ptr<AudioCaptureSource>(std::move(*source));
@@ -259,7 +259,7 @@ TEST(AudioQueueInputConcurrencyTest, AnEndedSourceHandsOverItsLastFramesAndStops
 }
 
 TEST(AudioQueueInputConcurrencyTest, LevelMeterIsTheLinearAverageOfTheLastBuffer) {
-    useInput(fastTone());
+    useActiveRecordingInput(fastTone());
     Collector collector;
     auto queue = startedQueue(collector, LevelMetering::on);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return !collector.sizes().empty(); }, 10));
@@ -275,7 +275,7 @@ TEST(AudioQueueInputConcurrencyTest, LevelMeterIsTheLinearAverageOfTheLastBuffer
 TEST(AudioQueueInputConcurrencyTest, TheLevelFallsToTheFloorWhenTheSourceEndsOrFails) {
     for (SourceEnd end : {SourceEnd::ends, SourceEnd::fails}) {
         ConsoleCapture console; // a failing source says so
-        useInput(fastToneThen(5000, end));
+        useActiveRecordingInput(fastToneThen(5000, end));
         Collector collector;
         auto queue = startedQueue(collector, LevelMetering::on);
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.frameCount() == 5000; }, 10));
@@ -292,7 +292,7 @@ TEST(AudioQueueInputConcurrencyTest, TheLevelFallsToTheFloorWhenTheSourceEndsOrF
 }
 
 TEST(AudioQueueInputTest, RefusesFormatsOtherThanOneChannelOf16BitPcmAndAnInactiveSession) {
-    useInput(fastTone());
+    useActiveRecordingInput(fastTone());
     Collector collector;
     auto stereo = monoFormat();
     stereo.channelsPerFrame = 2;

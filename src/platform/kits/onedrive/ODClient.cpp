@@ -49,7 +49,8 @@ void finishWithItem(const ODClient::ItemCompletion& completion, int statusCode, 
 }
 
 // Runs the completion on the kit's callback queue.
-template <class Completion, class... Values> void deliver(const Completion& completion, Values... values) {
+template <class Completion, class... Values>
+void deliverOnCallbackQueue(const Completion& completion, Values... values) {
     ODClient::callbackQueue().addOperationWithBlock([completion, values...] { completion(values...); });
 }
 
@@ -80,14 +81,14 @@ std::shared_ptr<ODClient> ODClient::loadCurrentClient() {
 void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
     ASSERT_MAIN_THREAD();
     if (auto stored = loadCurrentClient()) {
-        deliver(completion, stored, std::optional<ODError>());
+        deliverOnCallbackQueue(completion, stored, std::optional<ODError>());
         return;
     }
     const auto configuration = ODClient::configuration();
     std::make_shared<ODSignIn>(configuration)
         ->start([configuration, completion](std::optional<OAuthTokens> tokens, std::optional<ODError> error) {
             if (!tokens) {
-                deliver(completion, std::shared_ptr<ODClient>(), error);
+                deliverOnCallbackQueue(completion, std::shared_ptr<ODClient>(), error);
                 return;
             }
             const bool saved =
@@ -96,7 +97,7 @@ void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
             auto client =
                 std::make_shared<ODClient>(configuration, tokens->accessToken, tokens->refreshToken);
             client->signInSaved_ = saved;
-            deliver(completion, client, std::optional<ODError>());
+            deliverOnCallbackQueue(completion, client, std::optional<ODError>());
         });
 }
 
@@ -105,7 +106,7 @@ namespace {
 void renewTokens(const ODAppConfiguration& configuration, const std::optional<std::string>& refreshToken,
                  std::function<void(TokenRenewal<ODError>::Outcome)> done) {
     using Outcome = TokenRenewal<ODError>::Outcome;
-    if (!refreshToken) return deliver(done, Outcome::failed(notSignedInToOneDrive()));
+    if (!refreshToken) return deliverOnCallbackQueue(done, Outcome::failed(notSignedInToOneDrive()));
     ODSignIn::renew(
         configuration, *refreshToken,
         [done](std::optional<OAuthTokens> tokens, std::optional<ODError> error) {
@@ -155,7 +156,7 @@ ODClient::~ODClient() = default;
 void ODClient::sendAuthorized(const URLRequest& request, Exchange::RequestTransfer transfer,
                               std::function<void(const ODError&)> fail) {
     exchange_.send(request, std::move(transfer), [fail](const std::optional<ODError>& error) {
-        deliver(fail, error.value_or(notSignedInToOneDrive()));
+        deliverOnCallbackQueue(fail, error.value_or(notSignedInToOneDrive()));
     });
 }
 
@@ -167,7 +168,7 @@ void ODClient::signOut(ErrorCompletion completion) {
         !keychain.removeAccount(std::string(refreshTokenAccount)))
         error =
             ODError{ODErrorKind::transferFailed, "The stored OneDrive sign-in could not be removed", 0, ""};
-    deliver(completion, error);
+    deliverOnCallbackQueue(completion, error);
 }
 
 // -- exchanges --
