@@ -38,7 +38,7 @@ std::string text(const xmlChar* value) {
     return reinterpret_cast<const char*>(value);
 }
 
-std::string trimmed(const std::string& value) {
+std::string trimmedContent(const std::string& value) {
     constexpr const char* whiteSpace = " \t\n\r\v\f";
     const auto first = value.find_first_not_of(whiteSpace);
     if (first == std::string::npos) return "";
@@ -71,7 +71,7 @@ std::optional<SSXMLNodeDictionary> SSXMLNodeToDictionary(const _xmlNode* node,
 
     if (carriesContent(node->type) && node->content) {
         if (parentContent && dictionary.nodeName == "text") {
-            const std::string piece = trimmed(text(node->content));
+            const std::string piece = trimmedContent(text(node->content));
             *parentContent = parentContent->has_value() ? **parentContent + piece : piece;
             return std::nullopt;
         }

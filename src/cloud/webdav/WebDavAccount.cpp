@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char* loginKey = "WDLogin";
-constexpr const char* userNameKey = "WDUserName";
-constexpr const char* passwordKey = "WDPassword";
+constexpr const char* webDavUserNameKey = "WDUserName";
+constexpr const char* webDavPasswordKey = "WDPassword";
 constexpr const char* descriptionKey = "WDDesc";
 
 std::vector<std::string> connectionTargets() {
@@ -36,8 +36,8 @@ std::vector<std::string> connectionTargets() {
 WebDavAccount WebDavAccount::stored() {
     auto& defaults = NSUserDefaults::standardUserDefaults();
     WebDavAccount account;
-    account.userName = defaults.stringForKey(userNameKey).value_or("");
-    account.password = Keychain::shared().stringForAccount(passwordKey).value_or("");
+    account.userName = defaults.stringForKey(webDavUserNameKey).value_or("");
+    account.password = Keychain::shared().stringForAccount(webDavPasswordKey).value_or("");
     account.login = defaults.stringForKey(loginKey).value_or("");
     account.description = defaults.stringForKey(descriptionKey).value_or("");
     return account;
@@ -47,17 +47,17 @@ bool WebDavAccount::store() const {
     auto& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setString(login, loginKey);
     defaults.setString(description, descriptionKey);
-    defaults.setString(userName, userNameKey);
-    const bool saved = Keychain::shared().setString(password, passwordKey);
+    defaults.setString(userName, webDavUserNameKey);
+    const bool saved = Keychain::shared().setString(password, webDavPasswordKey);
     defaults.synchronize();
     return saved;
 }
 
 void WebDavAccount::forget() {
     auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {userNameKey, passwordKey, descriptionKey, loginKey})
+    for (const char* key : {webDavUserNameKey, webDavPasswordKey, descriptionKey, loginKey})
         defaults.removeObjectForKey(key);
-    (void)Keychain::shared().removeAccount(passwordKey);
+    (void)Keychain::shared().removeAccount(webDavPasswordKey);
     defaults.synchronize();
 }
 

@@ -26,7 +26,7 @@ std::mutex& configurationMutex() {
     return *mutex;
 }
 
-ODAppConfiguration& sharedConfiguration() {
+ODAppConfiguration& sharedOneDriveConfiguration() {
     static Shared<ODAppConfiguration> configuration;
     return *configuration;
 }
@@ -60,12 +60,12 @@ void deliverOnCallbackQueue(const Completion& completion, Values... values) {
 
 void ODClient::setConfiguration(ODAppConfiguration configuration) {
     std::lock_guard lock(configurationMutex());
-    sharedConfiguration() = std::move(configuration);
+    sharedOneDriveConfiguration() = std::move(configuration);
 }
 
 ODAppConfiguration ODClient::configuration() {
     std::lock_guard lock(configurationMutex());
-    return sharedConfiguration();
+    return sharedOneDriveConfiguration();
 }
 
 NSOperationQueue& ODClient::callbackQueue() {
