@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr CGFloat barHeight = 70;
+constexpr CGFloat homeBarHeight = 70;
 
 std::shared_ptr<UIButton> operationButton(CGRect frame) {
     auto button = std::make_shared<UIButton>(UIButtonType::system, frame);
@@ -31,7 +31,8 @@ void registerHomeScene() {
         view->addSubview(table);
 
         // The record bar at the bottom, with the record button (the image "record").
-        auto recordingView = std::make_shared<UIView>(CGRectMake(0, height - barHeight, width, barHeight));
+        auto recordingView =
+            std::make_shared<UIView>(CGRectMake(0, height - homeBarHeight, width, homeBarHeight));
         auto recordButton =
             std::make_shared<UIButton>(UIButtonType::custom, CGRectMake(width / 2 - 30, 5, 60, 60));
         recordButton->setImage(UIImage::imageNamed("record"), UIControlStateNormal);
@@ -52,8 +53,8 @@ void registerHomeScene() {
 
         // The file-operation bar slides in over the record bar in edit mode; its buttons sit in a group.
         auto fileOperationView =
-            std::make_shared<UIView>(CGRectMake(-width, height - barHeight, width, barHeight));
-        auto group = std::make_shared<UIView>(CGRectMake(0, 0, width, barHeight));
+            std::make_shared<UIView>(CGRectMake(-width, height - homeBarHeight, width, homeBarHeight));
+        auto group = std::make_shared<UIView>(CGRectMake(0, 0, width, homeBarHeight));
         const CGFloat third = width / 3;
         controller->btn_upload = operationButton(CGRectMake(0, 10, third, 50));
         controller->btn_email = operationButton(CGRectMake(third, 10, third, 50));

@@ -12,7 +12,7 @@ std::shared_ptr<UIButton> button(CGRect frame, const char* identifier) {
     return made;
 }
 
-std::shared_ptr<UILabel> label(CGRect frame, const char* identifier, UIFont font, int lines) {
+std::shared_ptr<UILabel> introLabel(CGRect frame, const char* identifier, UIFont font, int lines) {
     auto made = std::make_shared<UILabel>(frame);
     made->accessibilityIdentifier = identifier;
     made->font = font;
@@ -48,11 +48,11 @@ std::vector<std::shared_ptr<UIView>> buildIntroScreen(UIViewController* owner) {
 
     // Until the page changes, the labels show the first page, as laid out here.
     const auto& first = screen->introData.front();
-    auto title = label(CGRectMake(24, height - 255, width - 48, 30), "intro.title",
-                       UIFont::boldSystemFontOfSize(24), 1);
+    auto title = introLabel(CGRectMake(24, height - 255, width - 48, 30), "intro.title",
+                            UIFont::boldSystemFontOfSize(24), 1);
     title->text = first.title;
-    auto description = label(CGRectMake(24, height - 215, width - 48, 80), "intro.description",
-                             UIFont::systemFontOfSize(16), 0);
+    auto description = introLabel(CGRectMake(24, height - 215, width - 48, 80), "intro.description",
+                                  UIFont::systemFontOfSize(16), 0);
     description->text = first.description;
     view->addSubview(title);
     view->addSubview(description);

@@ -10,8 +10,8 @@ namespace {
 constexpr CGFloat margin = 20;
 constexpr CGFloat waveformTop = 180;
 
-std::shared_ptr<UILabel> label(CGRect frame, UIFont font, const std::string& textColor,
-                               NSTextAlignment alignment) {
+std::shared_ptr<UILabel> playerLabel(CGRect frame, UIFont font, const std::string& textColor,
+                                     NSTextAlignment alignment) {
     auto made = std::make_shared<UILabel>(frame);
     made->font = font;
     made->textColor = initWithHex(textColor);
@@ -45,11 +45,11 @@ void registerPlayerScene() {
         auto view = std::make_shared<UIView>(screen);
 
         controller->fileNameLabel =
-            label(CGRectMake(margin, 110, inner, 24), UIFont::fontWithName("HelveticaNeue-Light", 17),
-                  "171717", NSTextAlignment::center);
+            playerLabel(CGRectMake(margin, 110, inner, 24), UIFont::fontWithName("HelveticaNeue-Light", 17),
+                        "171717", NSTextAlignment::center);
         controller->fileSizeLabel =
-            label(CGRectMake(margin, 138, inner, 18), UIFont::fontWithName("HelveticaNeue", 13), "5e5e5e",
-                  NSTextAlignment::center);
+            playerLabel(CGRectMake(margin, 138, inner, 18), UIFont::fontWithName("HelveticaNeue", 13),
+                        "5e5e5e", NSTextAlignment::center);
 
         // The red waveform lies exactly over the gray one; its mask shows the played part.
         const CGRect waveformFrame = CGRectMake(margin, waveformTop, inner, playerWaveformHeight);
@@ -62,11 +62,11 @@ void registerPlayerScene() {
         controller->timeSliderView = std::make_shared<UISlider>(CGRectMake(margin, 380, inner, 30));
         controller->timeSliderView->minimumTrackTintColor = initWithHex("c8252c");
         controller->minTimeLabel =
-            label(CGRectMake(margin, 412, 100, 18), UIFont::fontWithName("HelveticaNeue", 13), "5e5e5e",
-                  NSTextAlignment::left);
+            playerLabel(CGRectMake(margin, 412, 100, 18), UIFont::fontWithName("HelveticaNeue", 13), "5e5e5e",
+                        NSTextAlignment::left);
         controller->maxTimeLabel =
-            label(CGRectMake(width - margin - 100, 412, 100, 18), UIFont::fontWithName("HelveticaNeue", 13),
-                  "5e5e5e", NSTextAlignment::right);
+            playerLabel(CGRectMake(width - margin - 100, 412, 100, 18),
+                        UIFont::fontWithName("HelveticaNeue", 13), "5e5e5e", NSTextAlignment::right);
         controller->minTimeLabel->text = "00:00";
         controller->maxTimeLabel->text = "00:00";
 
@@ -84,8 +84,9 @@ void registerPlayerScene() {
 
         // Shown when there is nothing to play.
         controller->introView = std::make_shared<UIView>(CGRectMake(0, 620, width, 80));
-        auto introText = label(CGRectMake(margin, 0, inner, 80), UIFont::fontWithName("HelveticaNeue", 15),
-                               "5e5e5e", NSTextAlignment::center);
+        auto introText =
+            playerLabel(CGRectMake(margin, 0, inner, 80), UIFont::fontWithName("HelveticaNeue", 15), "5e5e5e",
+                        NSTextAlignment::center);
         introText->numberOfLines = 0;
         introText->text = "Choose a recording in the list to play it.";
         controller->introView->addSubview(introText);

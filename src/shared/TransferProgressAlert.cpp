@@ -9,7 +9,7 @@ namespace {
 constexpr CGFloat progressSideMargin = 20;
 constexpr CGFloat barTop = 70;
 // The default bar is 2 points high, drawn three times as tall.
-constexpr CGFloat barHeight = 2 * 3;
+constexpr CGFloat progressBarHeight = 2 * 3;
 constexpr CGFloat gapUnderBar = 12;
 constexpr CGFloat labelHeight = 20;
 constexpr CGFloat roundedCorners = 6;
@@ -21,15 +21,15 @@ void TransferProgressAlert::showProgressAlert(UIViewController& presenter, const
     auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyle::alert);
     const CGRect bounds = alert->view()->bounds();
 
-    auto bar = std::make_shared<UIProgressView>(
-        CGRectMake(progressSideMargin, barTop, bounds.size.width - 2 * progressSideMargin, barHeight));
+    auto bar = std::make_shared<UIProgressView>(CGRectMake(
+        progressSideMargin, barTop, bounds.size.width - 2 * progressSideMargin, progressBarHeight));
     bar->setProgress(0);
     bar->layer().cornerRadius = roundedCorners;
     bar->clipsToBounds = true;
     bar->accessibilityIdentifier = "progressView";
 
     auto label = std::make_shared<UILabel>(
-        CGRectMake(0, barTop + barHeight + gapUnderBar, bounds.size.width, labelHeight));
+        CGRectMake(0, barTop + progressBarHeight + gapUnderBar, bounds.size.width, labelHeight));
     label->textAlignment = NSTextAlignment::center;
     label->font = UIFont::systemFontOfSize(14, UIFontWeightMedium);
     label->text = percentText(0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-void writeFileOfSize(const std::string& path, std::size_t bytes) {
+void writeFileOfBytes(const std::string& path, std::size_t bytes) {
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
 }
 
@@ -35,8 +35,8 @@ TEST_F(AppDelegateTest, GetFileSizeGivesMegabytesAndLeavesTheDateInFileDate) {
     TemporaryFolder folder;
     const std::string big = folder.path() + "/big.mp3";
     const std::string empty = folder.path() + "/empty.mp3";
-    writeFileOfSize(big, 1'572'864);
-    writeFileOfSize(empty, 0);
+    writeFileOfBytes(big, 1'572'864);
+    writeFileOfBytes(empty, 0);
     const Date bigDate = modifiedAt(big, std::chrono::seconds(1'700'000'000));
     const Date emptyDate = modifiedAt(empty, std::chrono::seconds(1'600'000'000));
     EXPECT_FALSE(delegate->FileDate);

@@ -20,7 +20,7 @@ std::shared_ptr<UIButton> toolbarButton(UIView& toolbar, int position, const std
     return button;
 }
 
-template <class Owner> std::shared_ptr<Owner> ownerAs(UIViewController* owner) {
+template <class Owner> std::shared_ptr<Owner> webDavOwnerAs(UIViewController* owner) {
     return owner ? std::dynamic_pointer_cast<Owner>(owner->shared_from_this()) : nullptr;
 }
 
@@ -35,7 +35,7 @@ void registerWebDavNibs() {
         table->rowHeight = 50;
         table->accessibilityIdentifier = "webdav.loginTable";
         view->addSubview(table);
-        if (auto form = ownerAs<WebDavLogin>(owner)) {
+        if (auto form = webDavOwnerAs<WebDavLogin>(owner)) {
             table->dataSource = form;
             table->delegate = form;
             form->tblView = table;
@@ -63,7 +63,7 @@ void registerWebDavNibs() {
             stop->setTitle("Stop", UIControlStateNormal);
             view->addSubview(table);
             view->addSubview(toolbar);
-            if (auto browser = ownerAs<WebDavListController>(owner)) {
+            if (auto browser = webDavOwnerAs<WebDavListController>(owner)) {
                 using Browser = WebDavListController;
                 table->dataSource = browser;
                 table->delegate = browser;

@@ -31,7 +31,7 @@ bool isPlainASCII(const std::string& text) {
     return true;
 }
 
-std::string quoted(const std::string& text) {
+std::string mailQuoted(const std::string& text) {
     std::string result = "\"";
     for (const char character : text) {
         if (character == '"' || character == '\\') result += '\\';
@@ -51,7 +51,7 @@ std::string headerText(const std::string& text) {
 // A parameter such as filename: quoted when plain ASCII, else RFC 2231 percent-encoded UTF-8.
 std::string parameter(const std::string& name, const std::string& value) {
     const std::string clean = withoutLineBreaks(value);
-    if (isPlainASCII(clean)) return name + "=" + quoted(clean);
+    if (isPlainASCII(clean)) return name + "=" + mailQuoted(clean);
     static const char* hex = "0123456789ABCDEF";
     std::string encoded;
     for (const char character : clean) {

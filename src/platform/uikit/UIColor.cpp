@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-UIColor named(double red, double green, double blue, double alpha, const char* name) {
+UIColor namedColor(double red, double green, double blue, double alpha, const char* name) {
     return UIColor{red, green, blue, alpha, name};
 }
 
@@ -39,55 +39,55 @@ std::optional<UIColor> UIColor::colorNamed(const std::string& name) {
 }
 
 UIColor UIColor::clearColor() {
-    return named(0, 0, 0, 0, "clear");
+    return namedColor(0, 0, 0, 0, "clear");
 }
 UIColor UIColor::blackColor() {
-    return named(0, 0, 0, 1, "black");
+    return namedColor(0, 0, 0, 1, "black");
 }
 UIColor UIColor::whiteColor() {
-    return named(1, 1, 1, 1, "white");
+    return namedColor(1, 1, 1, 1, "white");
 }
 UIColor UIColor::redColor() {
-    return named(1, 0, 0, 1, "red");
+    return namedColor(1, 0, 0, 1, "red");
 }
 UIColor UIColor::blueColor() {
-    return named(0, 0, 1, 1, "blue");
+    return namedColor(0, 0, 1, 1, "blue");
 }
 UIColor UIColor::yellowColor() {
-    return named(1, 1, 0, 1, "yellow");
+    return namedColor(1, 1, 0, 1, "yellow");
 }
 UIColor UIColor::grayColor() {
-    return named(0.5, 0.5, 0.5, 1, "gray");
+    return namedColor(0.5, 0.5, 0.5, 1, "gray");
 }
 UIColor UIColor::darkGrayColor() {
-    return named(1.0 / 3, 1.0 / 3, 1.0 / 3, 1, "darkGray");
+    return namedColor(1.0 / 3, 1.0 / 3, 1.0 / 3, 1, "darkGray");
 }
 UIColor UIColor::lightGrayColor() {
-    return named(2.0 / 3, 2.0 / 3, 2.0 / 3, 1, "lightGray");
+    return namedColor(2.0 / 3, 2.0 / 3, 2.0 / 3, 1, "lightGray");
 }
 UIColor UIColor::lightTextColor() {
-    return named(1, 1, 1, 0.6, "lightText");
+    return namedColor(1, 1, 1, 0.6, "lightText");
 }
 UIColor UIColor::systemRedColor() {
-    return named(1, 59.0 / 255, 48.0 / 255, 1, "systemRed");
+    return namedColor(1, 59.0 / 255, 48.0 / 255, 1, "systemRed");
 }
 UIColor UIColor::systemBlueColor() {
-    return named(0, 122.0 / 255, 1, 1, "systemBlue");
+    return namedColor(0, 122.0 / 255, 1, 1, "systemBlue");
 }
 UIColor UIColor::systemGrayColor() {
-    return named(142.0 / 255, 142.0 / 255, 147.0 / 255, 1, "systemGray");
+    return namedColor(142.0 / 255, 142.0 / 255, 147.0 / 255, 1, "systemGray");
 }
 UIColor UIColor::systemGray6Color() {
-    return named(242.0 / 255, 242.0 / 255, 247.0 / 255, 1, "systemGray6");
+    return namedColor(242.0 / 255, 242.0 / 255, 247.0 / 255, 1, "systemGray6");
 }
 UIColor UIColor::labelColor() {
-    return named(0, 0, 0, 1, "label");
+    return namedColor(0, 0, 0, 1, "label");
 }
 UIColor UIColor::secondaryLabelColor() {
-    return named(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.6, "secondaryLabel");
+    return namedColor(60.0 / 255, 60.0 / 255, 67.0 / 255, 0.6, "secondaryLabel");
 }
 UIColor UIColor::systemBackgroundColor() {
-    return named(1, 1, 1, 1, "systemBackground");
+    return namedColor(1, 1, 1, 1, "systemBackground");
 }
 
 UIColor UIColor::colorWithAlphaComponent(double newAlpha) const {

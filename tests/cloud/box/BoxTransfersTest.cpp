@@ -26,7 +26,7 @@ std::string awkwardBytes() {
     return bytes + "\r\n--Boundary-";
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
+std::vector<std::string> sortedNamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename());
@@ -251,7 +251,7 @@ TEST_F(BoxTransfersTest, ADownloadGoesThroughTheRedirectWithoutCredentialsIntoDo
     const auto fetched = fake.downloadServer().requests();
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_FALSE(fetched[0].hasHeader("Authorization"));
-    EXPECT_EQ(namesIn(documents()), (std::vector<std::string>{"Budget.pdf", "Deleted", "ICloud"}));
+    EXPECT_EQ(sortedNamesIn(documents()), (std::vector<std::string>{"Budget.pdf", "Deleted", "ICloud"}));
 }
 
 TEST_F(BoxTransfersTest, ADownloadNeverReplacesAFileButTakesTheNextFreeName) {
@@ -268,7 +268,7 @@ TEST_F(BoxTransfersTest, ADownloadNeverReplacesAFileButTakesTheNextFreeName) {
 
 TEST_F(BoxTransfersTest, ADownloadThatCannotBecomeAFileInDocumentsEndsWithNothing) {
     const std::string fileID = fake.store().createItem("0", "x.pdf", "file", "payload").item->id;
-    const auto homeBefore = namesIn(TestDataFolderEnvironment::home());
+    const auto homeBefore = sortedNamesIn(TestDataFolderEnvironment::home());
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -287,18 +287,18 @@ TEST_F(BoxTransfersTest, ADownloadThatCannotBecomeAFileInDocumentsEndsWithNothin
         SCOPED_TRACE(testCase.name);
         testCase.arrange();
         EXPECT_FALSE(download(testCase.file, testCase.description));
-        EXPECT_EQ(namesIn(documents()), (std::vector<std::string>{"Deleted", "ICloud"}));
-        EXPECT_EQ(namesIn(TestDataFolderEnvironment::home()), homeBefore);
+        EXPECT_EQ(sortedNamesIn(documents()), (std::vector<std::string>{"Deleted", "ICloud"}));
+        EXPECT_EQ(sortedNamesIn(TestDataFolderEnvironment::home()), homeBefore);
     }
 }
 
 // The manager's column of the landing table: a "/" in the name is a letter of it, landing inside Documents.
 TEST_F(BoxTransfersTest, EachNameLandsAsEveryRoadLandsIt) {
     const std::string fileID = fake.store().createItem("0", "x.mp3", "file", "payload").item->id;
-    const auto homeBefore = namesIn(TestDataFolderEnvironment::home());
+    const auto homeBefore = sortedNamesIn(TestDataFolderEnvironment::home());
     for (const auto& name : landingNameTable()) {
         SCOPED_TRACE(name.serverName);
-        const auto before = namesIn(documents());
+        const auto before = sortedNamesIn(documents());
         const auto file = download(fileID, name.serverName);
         if (name.landedAs) {
             ASSERT_TRUE(file);
@@ -308,8 +308,8 @@ TEST_F(BoxTransfersTest, EachNameLandsAsEveryRoadLandsIt) {
         } else {
             EXPECT_FALSE(file);
         }
-        EXPECT_EQ(namesIn(documents()), before);
-        EXPECT_EQ(namesIn(TestDataFolderEnvironment::home()), homeBefore);
+        EXPECT_EQ(sortedNamesIn(documents()), before);
+        EXPECT_EQ(sortedNamesIn(TestDataFolderEnvironment::home()), homeBefore);
     }
 }
 

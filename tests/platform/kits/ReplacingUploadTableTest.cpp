@@ -10,6 +10,7 @@
 #include "platform/kits/webdav/WebDAVClient.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
 
+#include "platform/net/HTTPCoreTestSupport.h"
 #include "support/FTPTestServer.h"
 #include "support/RcloneWebDAVServer.h"
 #include "support/ServerProcess.h"
@@ -24,14 +25,6 @@
 #include <thread>
 
 namespace {
-
-// Bytes that differ from place to place (a cut or a mix-up shows), different for each seed.
-std::string patternBytes(std::size_t count, unsigned seed) {
-    std::string bytes(count, '\0');
-    for (std::size_t index = 0; index < count; ++index)
-        bytes[index] = static_cast<char>((index * 7 + seed + index / 251) % 256);
-    return bytes;
-}
 
 // How an upload ends.
 enum class Ending {
@@ -220,7 +213,7 @@ bool bytesArrived(const std::string& folder) {
 void runTable(const std::function<std::shared_ptr<Road>()>& makeRoad) {
     FTPTestServer server;
     TemporaryFolder local;
-    const std::string bytes = patternBytes(700 * 1024, 5);
+    const std::string bytes = stringFromData(patternBytes(700 * 1024, 5));
     writeTextFile(local.file("Long.mp3"), bytes);
     int index = 0;
     for (const Case& c : cases) {
@@ -308,7 +301,7 @@ TEST(ReplacingUploadTableTest, TheWebDAVPutLeavesTheWholeFileOrWhatWasThere) {
     RcloneWebDAVServer slowRclone({}, "100k");
     WebDAVFileServer fileServer;
     TemporaryFolder local;
-    const std::string bytes = patternBytes(700 * 1024, 9);
+    const std::string bytes = stringFromData(patternBytes(700 * 1024, 9));
     writeTextFile(local.file("Long.mp3"), bytes);
     const std::string before = "older whole copy";
     int index = 0;

@@ -57,7 +57,7 @@ TEST_F(UIAlertControllerTest, ActionSheetsHangAsPopoversOnlyOnTablets) {
     EXPECT_TRUE(popover->hasAnchor());
 }
 
-struct Listener : UIAlertViewDelegate {
+struct AlertViewListener : UIAlertViewDelegate {
     std::vector<int> clicks;
     bool visibleWhenTold = true;
     void clickedButtonAtIndex(UIAlertView& alert, int index) override {
@@ -67,7 +67,7 @@ struct Listener : UIAlertViewDelegate {
 };
 
 TEST_F(UIAlertControllerTest, OlderAlertViewCountsTheCancelButtonFirst) {
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<AlertViewListener>();
     auto alert = std::make_shared<UIAlertView>("Error", "No network", listener, "Ok",
                                                std::vector<std::string>{"Retry"});
     alert->show();

@@ -59,8 +59,8 @@ BOXError errorFromTransfer(const std::optional<Error>& error) {
 
 // Runs the completion on the main queue once; a cancelled request hears the cancellation instead.
 template <class Value, class Completion>
-void deliver(const std::shared_ptr<BOXRequest>& request, const Completion& completion, Value value,
-             std::optional<BOXError> error) {
+void deliverBox(const std::shared_ptr<BOXRequest>& request, const Completion& completion, Value value,
+                std::optional<BOXError> error) {
     DispatchQueue::main().async([request, completion, value = std::move(value), error = std::move(error)] {
         if (!request->claimCompletion() || !completion) return;
         if (request->isCancelled())
@@ -75,7 +75,7 @@ void deliverError(const std::shared_ptr<BOXRequest>& request,
         [completion](int, const std::optional<BOXError>& result) {
             if (completion) completion(result);
         };
-    deliver<int>(request, withoutValue, 0, std::move(error));
+    deliverBox<int>(request, withoutValue, 0, std::move(error));
 }
 
 std::string sha1Hex(const Data& bytes) {
@@ -210,7 +210,7 @@ void BOXContentClient::authenticateWithCompletion(UserCompletion completion) {
     auto self = shared_from_this();
     auto request = std::make_shared<BOXRequest>();
     const auto fail = [request, completion](BOXError error) {
-        deliver<std::optional<BOXUser>>(request, completion, std::nullopt, std::move(error));
+        deliverBox<std::optional<BOXUser>>(request, completion, std::nullopt, std::move(error));
     };
     if (authenticationKind() == BOXSignInKind::appUser) {
         askDelegateForToken([self, completion, fail](const std::optional<std::string>& token,
@@ -488,17 +488,17 @@ std::shared_ptr<BOXRequest> BOXContentClient::sendForItem(URLRequest urlRequest,
     sendData(
         request, std::move(urlRequest),
         [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-            if (!answer) return deliver<std::optional<BOXItem>>(request, completion, std::nullopt, error);
+            if (!answer) return deliverBox<std::optional<BOXItem>>(request, completion, std::nullopt, error);
             if (!isSuccessStatus(answer->statusCode))
-                return deliver<std::optional<BOXItem>>(
+                return deliverBox<std::optional<BOXItem>>(
                     request, completion, std::nullopt,
                     BOXError::fromAnswer(answer->statusCode, answer->body));
             const auto value = parseStoredObject(answer->body);
             auto item = value ? BOXItem::fromJSON(*value) : std::nullopt;
             if (!item)
-                return deliver<std::optional<BOXItem>>(request, completion, std::nullopt,
-                                                       malformedBoxAnswer("no item"));
-            deliver<std::optional<BOXItem>>(request, completion, std::move(item), std::nullopt);
+                return deliverBox<std::optional<BOXItem>>(request, completion, std::nullopt,
+                                                          malformedBoxAnswer("no item"));
+            deliverBox<std::optional<BOXItem>>(request, completion, std::move(item), std::nullopt);
         });
     return request;
 }
@@ -509,8 +509,8 @@ namespace {
 template <class Value, class Completion>
 std::shared_ptr<BOXRequest> refusedID(const Completion& completion, const std::string& id) {
     auto request = std::make_shared<BOXRequest>();
-    deliver<Value>(request, completion, Value{},
-                   kitError(BOXErrorCode::invalidArgument, "Not a Box item id: \"" + id + "\""));
+    deliverBox<Value>(request, completion, Value{},
+                      kitError(BOXErrorCode::invalidArgument, "Not a Box item id: \"" + id + "\""));
     return request;
 }
 
@@ -521,17 +521,17 @@ std::shared_ptr<BOXRequest> BOXContentClient::userInfo(UserCompletion completion
     sendData(
         request, URLRequest(URL::URLWithString(apiAddress("/2.0/users/me?fields=id,name,login"))),
         [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-            if (!answer) return deliver<std::optional<BOXUser>>(request, completion, std::nullopt, error);
+            if (!answer) return deliverBox<std::optional<BOXUser>>(request, completion, std::nullopt, error);
             if (!isSuccessStatus(answer->statusCode))
-                return deliver<std::optional<BOXUser>>(
+                return deliverBox<std::optional<BOXUser>>(
                     request, completion, std::nullopt,
                     BOXError::fromAnswer(answer->statusCode, answer->body));
             const auto value = parseStoredObject(answer->body);
             auto user = value ? BOXUser::fromJSON(*value) : std::nullopt;
             if (!user)
-                return deliver<std::optional<BOXUser>>(request, completion, std::nullopt,
-                                                       malformedBoxAnswer("no user"));
-            deliver<std::optional<BOXUser>>(request, completion, std::move(user), std::nullopt);
+                return deliverBox<std::optional<BOXUser>>(request, completion, std::nullopt,
+                                                          malformedBoxAnswer("no user"));
+            deliverBox<std::optional<BOXUser>>(request, completion, std::move(user), std::nullopt);
         });
     return request;
 }
@@ -592,23 +592,24 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
         request, URLRequest(URL::URLWithString(address)),
         [self, request, folderID, offset, items, asked, listing,
          completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-            if (!answer) return deliver<Items>(request, completion, std::nullopt, error);
+            if (!answer) return deliverBox<Items>(request, completion, std::nullopt, error);
             if (!isSuccessStatus(answer->statusCode))
-                return deliver<Items>(request, completion, std::nullopt,
-                                      BOXError::fromAnswer(answer->statusCode, answer->body));
+                return deliverBox<Items>(request, completion, std::nullopt,
+                                         BOXError::fromAnswer(answer->statusCode, answer->body));
             const auto value = parseStoredObject(answer->body);
             if (!value || !value->is_object() || !value->contains("entries") ||
                 !(*value)["entries"].is_array())
-                return deliver<Items>(request, completion, std::nullopt,
-                                      malformedBoxAnswer("no list of entries"));
+                return deliverBox<Items>(request, completion, std::nullopt,
+                                         malformedBoxAnswer("no list of entries"));
             // A listing that keeps announcing more entries ends at the listing cap.
             if (!listing->addPage(answer->body.size(), (*value)["entries"].size()))
-                return deliver<Items>(request, completion, std::nullopt,
-                                      errorFromTransfer(listing->passedError()));
+                return deliverBox<Items>(request, completion, std::nullopt,
+                                         errorFromTransfer(listing->passedError()));
             for (const auto& entry : (*value)["entries"]) {
                 auto item = BOXItem::fromJSON(entry);
                 if (!item)
-                    return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("an entry"));
+                    return deliverBox<Items>(request, completion, std::nullopt,
+                                             malformedBoxAnswer("an entry"));
                 items->push_back(std::move(*item));
             }
             std::int64_t pageOffset = offset;
@@ -616,23 +617,23 @@ void BOXContentClient::listPage(const std::shared_ptr<BOXRequest>& request, cons
             for (const auto& [member, target] : {std::pair{"offset", &pageOffset}}) {
                 if (!value->contains(member)) continue;
                 if (!(*value)[member].is_number_integer())
-                    return deliver<Items>(request, completion, std::nullopt,
-                                          malformedBoxAnswer("the offset"));
+                    return deliverBox<Items>(request, completion, std::nullopt,
+                                             malformedBoxAnswer("the offset"));
                 *target = (*value)[member].get<std::int64_t>();
             }
             if (value->contains("total_count")) {
                 if (!(*value)["total_count"].is_number_integer())
-                    return deliver<Items>(request, completion, std::nullopt,
-                                          malformedBoxAnswer("the total count"));
+                    return deliverBox<Items>(request, completion, std::nullopt,
+                                             malformedBoxAnswer("the total count"));
                 total = (*value)["total_count"].get<std::int64_t>();
             }
             const auto pageSize = static_cast<std::int64_t>((*value)["entries"].size());
             if (pageOffset < 0 || pageOffset > INT64_MAX - pageSize)
-                return deliver<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
+                return deliverBox<Items>(request, completion, std::nullopt, malformedBoxAnswer("the offset"));
             const std::int64_t next = pageOffset + pageSize;
             const bool askedBefore = std::find(asked->begin(), asked->end(), next) != asked->end();
             if (pageSize == 0 || (total && next >= *total) || askedBefore)
-                return deliver<Items>(request, completion, *items, std::nullopt);
+                return deliverBox<Items>(request, completion, *items, std::nullopt);
             asked->push_back(next);
             self->listPage(request, folderID, next, items, asked, listing, completion);
         },
@@ -794,18 +795,18 @@ std::shared_ptr<BOXRequest> BOXContentClient::uploadFile(const std::string& fold
         },
         [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
             using Item = std::optional<BOXItem>;
-            if (!answer) return deliver<Item>(request, completion, std::nullopt, error);
+            if (!answer) return deliverBox<Item>(request, completion, std::nullopt, error);
             if (!isSuccessStatus(answer->statusCode))
-                return deliver<Item>(request, completion, std::nullopt,
-                                     BOXError::fromAnswer(answer->statusCode, answer->body));
+                return deliverBox<Item>(request, completion, std::nullopt,
+                                        BOXError::fromAnswer(answer->statusCode, answer->body));
             const auto value = parseStoredObject(answer->body);
             const bool listed = value && value->is_object() && value->contains("entries") &&
                                 (*value)["entries"].is_array() && (*value)["entries"].size() == 1;
             auto item = listed ? BOXItem::fromJSON((*value)["entries"][0]) : std::nullopt;
             if (!item)
-                return deliver<Item>(request, completion, std::nullopt,
-                                     malformedBoxAnswer("no uploaded file"));
-            deliver<Item>(request, completion, std::move(item), std::nullopt);
+                return deliverBox<Item>(request, completion, std::nullopt,
+                                        malformedBoxAnswer("no uploaded file"));
+            deliverBox<Item>(request, completion, std::move(item), std::nullopt);
         });
     return request;
 }
@@ -821,15 +822,15 @@ std::shared_ptr<BOXRequest> BOXContentClient::thumbnail(const std::string& fileI
         URLRequest(URL::URLWithString(
             apiAddress("/2.0/files/" + fileID + "/thumbnail.png?min_height=" + side + "&min_width=" + side))),
         [request, completion](const std::optional<Answer>& answer, const std::optional<BOXError>& error) {
-            if (!answer) return deliver<Image>(request, completion, nullptr, error);
+            if (!answer) return deliverBox<Image>(request, completion, nullptr, error);
             if (answer->statusCode != 200)
-                return deliver<Image>(request, completion, nullptr,
-                                      BOXError::fromAnswer(answer->statusCode, answer->body));
+                return deliverBox<Image>(request, completion, nullptr,
+                                         BOXError::fromAnswer(answer->statusCode, answer->body));
             auto image = imageWithPNGData(dataFromString(answer->body));
             if (!image)
-                return deliver<Image>(request, completion, nullptr,
-                                      malformedBoxAnswer("the thumbnail is not a PNG image"));
-            deliver<Image>(request, completion, std::move(image), std::nullopt);
+                return deliverBox<Image>(request, completion, nullptr,
+                                         malformedBoxAnswer("the thumbnail is not a PNG image"));
+            deliverBox<Image>(request, completion, std::move(image), std::nullopt);
         });
     return request;
 }

@@ -25,7 +25,7 @@ struct KitState {
     std::optional<PendingAuthorization> pending;
 };
 
-KitState& state() {
+KitState& kitState() {
     static Shared<KitState> kit;
     return *kit;
 }
@@ -64,8 +64,8 @@ bool storeTokens(const OAuthTokens& tokens) {
         return false;
     }
     if (!tokens.refreshToken) (void)keychain.removeAccount(DBUserClient::refreshTokenAccount);
-    state().authorizedClient =
-        std::make_shared<DBUserClient>(state().configuration, tokens.accessToken, tokens.refreshToken);
+    kitState().authorizedClient =
+        std::make_shared<DBUserClient>(kitState().configuration, tokens.accessToken, tokens.refreshToken);
     return true;
 }
 
@@ -73,7 +73,7 @@ bool storeTokens(const OAuthTokens& tokens) {
 
 void DBClientsManager::setupWithAppKey(const DBAppConfiguration& configuration) {
     ASSERT_MAIN_THREAD();
-    auto& kit = state();
+    auto& kit = kitState();
     kit.configuration = configuration;
     kit.pending.reset();
     const auto& keychain = Keychain::shared();
@@ -88,19 +88,19 @@ void DBClientsManager::setupWithAppKey(const DBAppConfiguration& configuration) 
 
 const DBAppConfiguration& DBClientsManager::configuration() {
     ASSERT_MAIN_THREAD();
-    return state().configuration;
+    return kitState().configuration;
 }
 
 std::string DBClientsManager::redirectScheme() {
     ASSERT_MAIN_THREAD();
-    const std::string address = state().configuration.redirectAddress();
+    const std::string address = kitState().configuration.redirectAddress();
     const auto schemeEnd = address.find(':');
     return schemeEnd == std::string::npos ? "" : address.substr(0, schemeEnd);
 }
 
 void DBClientsManager::authorizeFromController(const OpenURLHandler& openURL) {
     ASSERT_MAIN_THREAD();
-    auto& kit = state();
+    auto& kit = kitState();
     auto authorizationState = OAuthHelper::makeState();
     auto verifier = OAuthHelper::makeCodeVerifier();
     if (!authorizationState || !verifier || kit.configuration.appKey.empty()) return;
@@ -120,7 +120,7 @@ void DBClientsManager::authorizeFromController(const OpenURLHandler& openURL) {
 bool DBClientsManager::handleRedirectURL(const URL& url,
                                          std::function<void(const DBOAuthResult&)> completion) {
     ASSERT_MAIN_THREAD();
-    auto& kit = state();
+    auto& kit = kitState();
     const std::string redirect = kit.configuration.redirectAddress();
     if (redirect.empty() || url.isFileURL() ||
         comparableAddress(url) != comparableAddress(URL::URLWithString(redirect)))
@@ -165,7 +165,7 @@ bool DBClientsManager::handleRedirectURL(const URL& url,
 
 std::shared_ptr<DBUserClient> DBClientsManager::authorizedClient() {
     ASSERT_MAIN_THREAD();
-    auto& client = state().authorizedClient;
+    auto& client = kitState().authorizedClient;
     // A client whose refresh token the service refused has forgotten its sign-in: no one is signed in.
     if (client && !client->isSignedIn()) client.reset();
     return client;
@@ -173,7 +173,7 @@ std::shared_ptr<DBUserClient> DBClientsManager::authorizedClient() {
 
 void DBClientsManager::unlinkAndResetClients() {
     ASSERT_MAIN_THREAD();
-    auto& kit = state();
+    auto& kit = kitState();
     auto client = std::move(kit.authorizedClient);
     kit.authorizedClient.reset();
     if (client) {

@@ -26,7 +26,8 @@ DBRequestError notUTF8() {
 }
 
 // Runs the completion on the main queue, after the call that asked has returned.
-template <class Completion, class... Values> void deliver(const Completion& completion, Values... values) {
+template <class Completion, class... Values>
+void deliverDropbox(const Completion& completion, Values... values) {
     NSOperationQueue::mainQueue().addOperationWithBlock([completion, values...] { completion(values...); });
 }
 
@@ -64,10 +65,11 @@ void finishWithMetadata(const DBUserClient::MetadataCompletion& completion,
 namespace {
 
 // Asks the token endpoint for a new access token; a refused grant is one the service will never take again.
-void renewTokens(const DBAppConfiguration& configuration, const std::optional<std::string>& refreshToken,
-                 std::function<void(TokenRenewal<DBRequestError>::Outcome)> done) {
+void renewDropboxTokens(const DBAppConfiguration& configuration,
+                        const std::optional<std::string>& refreshToken,
+                        std::function<void(TokenRenewal<DBRequestError>::Outcome)> done) {
     using Outcome = TokenRenewal<DBRequestError>::Outcome;
-    if (!refreshToken) return deliver(done, Outcome::failed(notSignedIn()));
+    if (!refreshToken) return deliverDropbox(done, Outcome::failed(notSignedIn()));
     DBTokenEndpoint::renew(
         configuration, *refreshToken,
         [done](std::optional<OAuthTokens> tokens, std::optional<DBRequestError> error) {
@@ -93,7 +95,7 @@ DBUserClient::DBUserClient(DBAppConfiguration configuration, std::optional<std::
       renewal_(std::make_shared<Renewal>(
           [configuration = configuration_](const std::optional<std::string>& refreshToken,
                                            std::function<void(Renewal::Outcome)> done) {
-              renewTokens(configuration, refreshToken, std::move(done));
+              renewDropboxTokens(configuration, refreshToken, std::move(done));
           },
           [](const Renewal::Grant& grant) {
               (void)Keychain::shared().setString(grant.accessToken, accessTokenAccount);
@@ -116,7 +118,7 @@ void DBUserClient::sendAuthorized(const URLRequest& request, Exchange::RequestTr
     ASSERT_MAIN_THREAD();
     // A sign-in that has ended fails before the call returns; its completion still comes later.
     exchange_.send(request, std::move(transfer), [fail](const std::optional<DBRequestError>& error) {
-        deliver(fail, error.value_or(notSignedIn()));
+        deliverDropbox(fail, error.value_or(notSignedIn()));
     });
 }
 
@@ -125,7 +127,7 @@ void DBUserClient::revokeAndForget(ErrorCompletion completion) {
     const auto accessToken = renewal_->accessToken();
     renewal_->signOut();
     forgetStoredTokens();
-    if (!accessToken) return deliver(completion, std::optional<DBRequestError>());
+    if (!accessToken) return deliverDropbox(completion, std::optional<DBRequestError>());
     URLRequest request(URL::URLWithString(configuration_.apiBaseURL + "/2/auth/token/revoke"));
     request.httpMethod = "POST";
     request.setValue("Bearer " + *accessToken, "Authorization");
@@ -149,7 +151,7 @@ void DBUserClient::revokeAndForget(ErrorCompletion completion) {
 void DBUserClient::sendRPC(const std::string& route, const nlohmann::ordered_json& argument,
                            AnswerCompletion completion, std::shared_ptr<ListingCount> listing) {
     if (!holdsOnlyUTF8(argument))
-        return deliver(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
+        return deliverDropbox(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
     URLRequest request(URL::URLWithString(configuration_.apiBaseURL + "/2/" + route));
     request.httpMethod = "POST";
     request.setValue("application/json", "Content-Type");
@@ -198,7 +200,8 @@ void DBUserClient::sendContent(const std::string& route, const nlohmann::ordered
                                HTTPBody body, const std::shared_ptr<NSProgress>& progress,
                                std::int64_t bytesBefore, AnswerCompletion completion) {
     auto request = contentRequest(route, argument);
-    if (!request) return deliver(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
+    if (!request)
+        return deliverDropbox(completion, std::optional<HTTPURLResponse>(), std::string(), notUTF8());
     request->setValue("application/octet-stream", "Content-Type");
     auto self = shared_from_this();
     sendAuthorized(
@@ -276,7 +279,7 @@ std::shared_ptr<NSProgress> DBUserClient::upload(const std::string& path, DBWrit
                                      {"mute", mute},
                                      {"strict_conflict", false}};
     if (!holdsOnlyUTF8(commit)) {
-        deliver(completion, std::optional<DBMetadata>(), notUTF8());
+        deliverDropbox(completion, std::optional<DBMetadata>(), notUTF8());
         return progress;
     }
     const std::string filePath = fileURL.path();
@@ -356,7 +359,7 @@ std::shared_ptr<NSProgress> DBUserClient::download(const std::string& path, Down
     auto progress = NSProgress::progressWithTotalUnitCount(0);
     auto request = contentRequest("files/download", nlohmann::ordered_json{{"path", path}});
     if (!request) {
-        deliver(completion, std::optional<DBMetadata>(), std::optional<URL>(), notUTF8());
+        deliverDropbox(completion, std::optional<DBMetadata>(), std::optional<URL>(), notUTF8());
         return progress;
     }
     auto self = shared_from_this();

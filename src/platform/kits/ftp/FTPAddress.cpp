@@ -7,7 +7,7 @@
 
 namespace {
 
-int hexValue(char character) {
+int ftpHexValue(char character) {
     if (character >= '0' && character <= '9') return character - '0';
     if (character >= 'a' && character <= 'f') return character - 'a' + 10;
     if (character >= 'A' && character <= 'F') return character - 'A' + 10;
@@ -27,8 +27,8 @@ bool isWellFormed(std::string_view authority, std::string_view path) {
         for (std::size_t index = 0; index < part.size(); ++index) {
             const char character = part[index];
             if (!isURLCharacter(character)) return false;
-            if (character == '%' &&
-                (index + 2 >= part.size() || hexValue(part[index + 1]) < 0 || hexValue(part[index + 2]) < 0))
+            if (character == '%' && (index + 2 >= part.size() || ftpHexValue(part[index + 1]) < 0 ||
+                                     ftpHexValue(part[index + 2]) < 0))
                 return false;
             if ((character == '[' || character == ']') && part.data() == path.data()) return false;
             // libcurl reads ";type=X" anywhere in an FTP path and cuts the path there.
@@ -73,7 +73,7 @@ Result<std::string> FTPAddress::commandArgument() const {
     for (std::size_t index = 0; index < escaped.size(); ++index) {
         if (escaped[index] == '%') {
             argument.push_back(
-                static_cast<char>(hexValue(escaped[index + 1]) * 16 + hexValue(escaped[index + 2])));
+                static_cast<char>(ftpHexValue(escaped[index + 1]) * 16 + ftpHexValue(escaped[index + 2])));
             index += 2;
         } else {
             argument.push_back(escaped[index]);

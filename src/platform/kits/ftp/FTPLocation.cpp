@@ -5,7 +5,7 @@
 
 namespace {
 
-bool isUnreserved(char character) {
+bool ftpIsUnreserved(char character) {
     return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
            (character >= '0' && character <= '9') || character == '-' || character == '.' ||
            character == '_' || character == '~';
@@ -27,7 +27,7 @@ void appendEscape(std::string& out, char character) {
 // characters known to hurt would miss the next one (libcurl reads ";type=X" anywhere in an FTP path).
 void appendEscapedSegment(std::string& out, std::string_view segment) {
     for (char character : segment) {
-        if (isUnreserved(character)) {
+        if (ftpIsUnreserved(character)) {
             out.push_back(character);
         } else {
             appendEscape(out, character);
@@ -73,7 +73,7 @@ std::optional<std::string> percentEscapedLocation(std::string_view location) {
     escaped.reserve(location.size());
     for (std::size_t index = 0; index < pathStart; ++index) {
         const char character = location[index];
-        if (isUnreserved(character) || isSubDelimiter(character) || character == '/' || character == ':' ||
+        if (ftpIsUnreserved(character) || isSubDelimiter(character) || character == '/' || character == ':' ||
             character == '@' || character == '[' || character == ']') {
             escaped.push_back(character);
         } else {

@@ -27,7 +27,7 @@ class GIDSheetAnchor : public ASWebAuthenticationPresentationContextProviding {
 
 namespace {
 
-Error signInError(GIDSignInErrorCode code, std::string description) {
+Error googleSignInError(GIDSignInErrorCode code, std::string description) {
     return Error{std::move(description), static_cast<int>(code)};
 }
 
@@ -112,7 +112,7 @@ void GIDSignIn::signInWithPresentingViewController(const std::shared_ptr<UIViewC
                                                    SignInCompletion completion) {
     ASSERT_MAIN_THREAD();
     const auto fail = [&completion](GIDSignInErrorCode code, std::string description) {
-        DispatchQueue::main().async([completion, error = signInError(code, std::move(description))] {
+        DispatchQueue::main().async([completion, error = googleSignInError(code, std::move(description))] {
             completion(std::nullopt, error);
         });
     };
@@ -153,7 +153,7 @@ void GIDSignIn::finishSheet(const std::optional<URL>& callbackURL, const std::op
                             const std::string& sentState, const std::string& verifier,
                             const SignInCompletion& completion) {
     const auto fail = [&completion](GIDSignInErrorCode code, std::string description) {
-        DispatchQueue::main().async([completion, error = signInError(code, std::move(description))] {
+        DispatchQueue::main().async([completion, error = googleSignInError(code, std::move(description))] {
             completion(std::nullopt, error);
         });
     };
@@ -201,11 +201,12 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
                 const auto userID = claims ? textMember(*claims, "sub") : std::nullopt;
                 const auto audience = claims ? textMember(*claims, "aud") : std::nullopt;
                 if (!grant->refreshToken) {
-                    error = signInError(GIDSignInErrorCode::failed,
-                                        "The sign-in answer carries no refresh token");
+                    error = googleSignInError(GIDSignInErrorCode::failed,
+                                              "The sign-in answer carries no refresh token");
                 } else if (!userID || audience != configuration.clientID) {
-                    error = signInError(GIDSignInErrorCode::failed,
-                                        "The sign-in answer does not name the account for this application");
+                    error = googleSignInError(
+                        GIDSignInErrorCode::failed,
+                        "The sign-in answer does not name the account for this application");
                 } else {
                     const std::string email = textMember(*claims, "email").value_or("");
                     // A keychain that cannot be written keeps the sign-in for this session only.
@@ -218,7 +219,7 @@ void GIDSignIn::exchangeCode(const std::string& code, const std::string& verifie
                                                                       grant->expiry, *grant->refreshToken)});
                 }
             } else if (error) {
-                error = signInError(GIDSignInErrorCode::failed, error->localizedDescription);
+                error = googleSignInError(GIDSignInErrorCode::failed, error->localizedDescription);
             }
             DispatchQueue::main().async([this, user, error, completion, saved] {
                 if (!user) return completion(std::nullopt, error);

@@ -103,8 +103,9 @@ void ODClient::authenticatedClientWithCompletion(ClientCompletion completion) {
 
 namespace {
 
-void renewTokens(const ODAppConfiguration& configuration, const std::optional<std::string>& refreshToken,
-                 std::function<void(TokenRenewal<ODError>::Outcome)> done) {
+void renewOneDriveTokens(const ODAppConfiguration& configuration,
+                         const std::optional<std::string>& refreshToken,
+                         std::function<void(TokenRenewal<ODError>::Outcome)> done) {
     using Outcome = TokenRenewal<ODError>::Outcome;
     if (!refreshToken) return deliverOnCallbackQueue(done, Outcome::failed(notSignedInToOneDrive()));
     ODSignIn::renew(
@@ -141,7 +142,7 @@ ODClient::ODClient(ODAppConfiguration configuration, std::optional<std::string> 
       renewal_(std::make_shared<Renewal>(
           [configuration = configuration_](const std::optional<std::string>& refreshToken,
                                            std::function<void(Renewal::Outcome)> done) {
-              renewTokens(configuration, refreshToken, std::move(done));
+              renewOneDriveTokens(configuration, refreshToken, std::move(done));
           },
           storeRefreshToken, forgetRefusedSignIn)),
       // The bearer token goes to the Graph address only.

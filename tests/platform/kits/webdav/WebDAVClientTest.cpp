@@ -39,7 +39,7 @@ class WebDAVClientTest : public testing::Test {
     std::shared_ptr<WebDAVClient> client = makeClient();
 };
 
-std::vector<std::string> filesIn(const std::string& folder) {
+std::vector<std::string> fileNamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -66,7 +66,7 @@ TEST_F(WebDAVClientTest, SendsEachRequestAsWebDAVAsksAndReportsItOnceOnTheMainTh
     EXPECT_EQ(download.downloadedBytes, "body of /dav/Sub/a%20b.mp3");
     EXPECT_TRUE(download.downloadedFileWasHidden);
     EXPECT_EQ(upload.result->statusCode, 201);
-    EXPECT_EQ(filesIn(local.path()), std::vector<std::string>{"take.mp3"}); // the download's file is gone
+    EXPECT_EQ(fileNamesIn(local.path()), std::vector<std::string>{"take.mp3"}); // the download's file is gone
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 5u);
@@ -225,7 +225,7 @@ TEST_F(WebDAVClientTest, AStatusOf400OrMoreFailsWithThatCode) {
     const auto unchallenged = run(WebDAVRequest::propfindRequest("/", recorder));
     ASSERT_TRUE(unchallenged.error);
     EXPECT_EQ(unchallenged.error->code, 401);
-    EXPECT_TRUE(filesIn(local.path()).empty()) << "a refused download leaves nothing behind";
+    EXPECT_TRUE(fileNamesIn(local.path()).empty()) << "a refused download leaves nothing behind";
 }
 
 TEST_F(WebDAVClientTest, AnswersBelow400AreSuccesses) {
@@ -331,7 +331,7 @@ TEST_F(WebDAVClientTest, ADownloadThatCannotBeWrittenFailsAndLeavesNothing) {
     EXPECT_TRUE(hasURLErrorCode(*missingFolder.error, URLErrorCode::cannotCreateFile));
     const auto missingFile = run(WebDAVRequest::putRequest("/a.mp3", local.file("missing.mp3"), recorder));
     ASSERT_TRUE(missingFile.error);
-    EXPECT_TRUE(filesIn(local.path()).empty());
+    EXPECT_TRUE(fileNamesIn(local.path()).empty());
 }
 
 TEST_F(WebDAVClientTest, ARootThatCannotBeUsedFailsEveryRequest) {
