@@ -51,8 +51,9 @@ CoverageMask CGContext::currentPathArea() const {
 
 void CGContext::paint(const CoverageMask& area, const UIColor& color) {
     const UIColor painted = withAlphaMultiplied(color, state_.alpha);
-    for (int y = 0; y < image_->height(); ++y) {
-        for (int x = 0; x < image_->width(); ++x) {
+    const CoverageMask::Extent extent = area.extent();
+    for (int y = extent.top; y < extent.bottom; ++y) {
+        for (int x = extent.left; x < extent.right; ++x) {
             const double coverage = area.coverage(x, y);
             if (coverage > 0) image_->blend(x, y, painted, coverage);
         }
@@ -105,8 +106,10 @@ void CGContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CG
                         options == CGGradientDrawingOptions::drawsBothEnds;
     const bool after = options == CGGradientDrawingOptions::drawsAfterEndLocation ||
                        options == CGGradientDrawingOptions::drawsBothEnds;
-    for (int y = 0; y < image_->height(); ++y) {
-        for (int x = 0; x < image_->width(); ++x) {
+    const CoverageMask::Extent extent =
+        state_.clip ? state_.clip->extent() : CoverageMask::Extent{0, 0, image_->width(), image_->height()};
+    for (int y = extent.top; y < extent.bottom; ++y) {
+        for (int x = extent.left; x < extent.right; ++x) {
             const double coverage = state_.clip ? state_.clip->coverage(x, y) : 1.0;
             if (coverage <= 0) continue;
             const double t =
@@ -126,8 +129,9 @@ void CGContext::drawImage(const CGImage& source, CGRect rect) {
     if (state_.clip) area.intersect(*state_.clip);
     const double pixelsPerSourceX = rect.width() * scale_ / source.width();
     const double pixelsPerSourceY = rect.height() * scale_ / source.height();
-    for (int y = 0; y < image_->height(); ++y) {
-        for (int x = 0; x < image_->width(); ++x) {
+    const CoverageMask::Extent extent = area.extent();
+    for (int y = extent.top; y < extent.bottom; ++y) {
+        for (int x = extent.left; x < extent.right; ++x) {
             const double coverage = area.coverage(x, y);
             if (coverage <= 0) continue;
             const int sourceX = std::clamp(

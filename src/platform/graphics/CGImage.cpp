@@ -17,6 +17,11 @@ void CGImage::blend(int x, int y, const UIColor& color, double coverage) {
     const double sourceAlpha = std::clamp(color.alpha * coverage, 0.0, 1.0);
     if (sourceAlpha <= 0) return;
     RGBAPixel& target = pixels_[index(x, y)];
+    // Opaque paint replaces the pixel: what the mix below gives, without its arithmetic.
+    if (sourceAlpha >= 1) {
+        target = RGBAPixel{toByte(color.red), toByte(color.green), toByte(color.blue), 255};
+        return;
+    }
     const double targetAlpha = target.alpha / 255.0;
     const double outAlpha = sourceAlpha + targetAlpha * (1 - sourceAlpha);
     auto mix = [&](double source, std::uint8_t targetByte) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -77,17 +78,33 @@ std::vector<Segment> segmentsOf(const CGPath& path) {
     return segments;
 }
 
-int windingNumber(const CGPath& path, CGPoint sample) {
-    int winding = 0;
+struct Edge {
+    CGPoint a;
+    CGPoint b;
+};
+
+// Every edge of the path, open subpaths closed.
+std::vector<Edge> edgesOf(const CGPath& path) {
+    std::vector<Edge> edges;
     for (const CGPath::Subpath& subpath : path.subpaths()) {
         const auto& points = subpath.points;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const CGPoint a = points[i];
-            const CGPoint b = points[(i + 1) % points.size()];
-            const double side = (b.x - a.x) * (sample.y - a.y) - (sample.x - a.x) * (b.y - a.y);
-            if (a.y <= sample.y && b.y > sample.y && side > 0) ++winding;
-            if (b.y <= sample.y && a.y > sample.y && side < 0) --winding;
-        }
+        for (std::size_t i = 0; i < points.size(); ++i)
+            edges.push_back({points[i], points[(i + 1) % points.size()]});
+    }
+    return edges;
+}
+
+// An edge counts towards the winding number of the samples of a row only where it crosses that row.
+bool crossesRow(const Edge& edge, double sampleY) {
+    return (edge.a.y <= sampleY && edge.b.y > sampleY) || (edge.b.y <= sampleY && edge.a.y > sampleY);
+}
+
+int windingNumber(const std::vector<Edge>& edges, CGPoint sample) {
+    int winding = 0;
+    for (const auto& [a, b] : edges) {
+        const double side = (b.x - a.x) * (sample.y - a.y) - (sample.x - a.x) * (b.y - a.y);
+        if (a.y <= sample.y && b.y > sample.y && side > 0) ++winding;
+        if (b.y <= sample.y && a.y > sample.y && side < 0) --winding;
     }
     return winding;
 }
@@ -101,30 +118,41 @@ CoverageMask::CoverageMask(int width, int height)
 CoverageMask CoverageMask::full(int width, int height) {
     CoverageMask mask(width, height);
     std::fill(mask.samples_.begin(), mask.samples_.end(), allSamples);
+    mask.extent_ = {0, 0, mask.width_, mask.height_};
     return mask;
 }
 
-template <class Inside>
+template <class PrepareRow, class Inside>
 void CoverageMask::addShape(double minX, double minY, double maxX, double maxY, Antialiasing antialiasing,
-                            const Inside& inside) {
+                            const PrepareRow& prepareRow, const Inside& inside) {
     if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY))) return;
     const int left = static_cast<int>(std::clamp(std::floor(minX) - 1, 0.0, static_cast<double>(width_)));
     const int right = static_cast<int>(std::clamp(std::ceil(maxX) + 1, 0.0, static_cast<double>(width_)));
     const int top = static_cast<int>(std::clamp(std::floor(minY) - 1, 0.0, static_cast<double>(height_)));
     const int bottom = static_cast<int>(std::clamp(std::ceil(maxY) + 1, 0.0, static_cast<double>(height_)));
+    if (left >= right || top >= bottom) return;
+    if (extent_.left >= extent_.right || extent_.top >= extent_.bottom) {
+        extent_ = {left, top, right, bottom};
+    } else {
+        extent_ = {std::min(extent_.left, left), std::min(extent_.top, top), std::max(extent_.right, right),
+                   std::max(extent_.bottom, bottom)};
+    }
+    // Row by row of samples, so that what holds for a whole row is worked out once.
     for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            std::uint16_t& bits = samples_[static_cast<std::size_t>(y) * width_ + x];
-            if (antialiasing == Antialiasing::off) {
-                if (inside(CGPoint{x + 0.5, y + 0.5})) bits = allSamples;
-                continue;
-            }
-            for (int row = 0; row < samplesPerSide; ++row) {
+        std::uint16_t* const line = &samples_[static_cast<std::size_t>(y) * width_];
+        if (antialiasing == Antialiasing::off) {
+            prepareRow(y + 0.5);
+            for (int x = left; x < right; ++x)
+                if (inside(CGPoint{x + 0.5, y + 0.5})) line[x] = allSamples;
+            continue;
+        }
+        for (int row = 0; row < samplesPerSide; ++row) {
+            const double sampleY = y + (row + 0.5) / samplesPerSide;
+            prepareRow(sampleY);
+            for (int x = left; x < right; ++x) {
                 for (int column = 0; column < samplesPerSide; ++column) {
-                    const CGPoint sample{x + (column + 0.5) / samplesPerSide,
-                                         y + (row + 0.5) / samplesPerSide};
-                    if (inside(sample))
-                        bits |= static_cast<std::uint16_t>(1u << (row * samplesPerSide + column));
+                    if (inside(CGPoint{x + (column + 0.5) / samplesPerSide, sampleY}))
+                        line[x] |= static_cast<std::uint16_t>(1u << (row * samplesPerSide + column));
                 }
             }
         }
@@ -139,7 +167,8 @@ void CoverageMask::addStroke(const CGPath& path, double lineWidth, CGLineCap cap
         addShape(
             std::min(segment.from.x, segment.to.x) - reach, std::min(segment.from.y, segment.to.y) - reach,
             std::max(segment.from.x, segment.to.x) + reach, std::max(segment.from.y, segment.to.y) + reach,
-            antialiasing, [&](CGPoint sample) { return insideSegment(segment, halfWidth, cap, sample); });
+            antialiasing, [](double) {},
+            [&](CGPoint sample) { return insideSegment(segment, halfWidth, cap, sample); });
     }
 }
 
@@ -154,13 +183,24 @@ void CoverageMask::addFill(const CGPath& path, Antialiasing antialiasing) {
             maxY = std::max(maxY, point.y);
         }
     }
-    addShape(minX, minY, maxX, maxY, antialiasing,
-             [&](CGPoint sample) { return windingNumber(path, sample) != 0; });
+    const std::vector<Edge> edges = edgesOf(path);
+    std::vector<Edge> crossing;
+    addShape(
+        minX, minY, maxX, maxY, antialiasing,
+        [&](double sampleY) {
+            crossing.clear();
+            std::copy_if(edges.begin(), edges.end(), std::back_inserter(crossing),
+                         [&](const Edge& edge) { return crossesRow(edge, sampleY); });
+        },
+        [&](CGPoint sample) { return windingNumber(crossing, sample) != 0; });
 }
 
 void CoverageMask::intersect(const CoverageMask& other) {
     for (std::size_t i = 0; i < samples_.size() && i < other.samples_.size(); ++i)
         samples_[i] &= other.samples_[i];
+    extent_ = {std::max(extent_.left, other.extent_.left), std::max(extent_.top, other.extent_.top),
+               std::min(extent_.right, other.extent_.right), std::min(extent_.bottom, other.extent_.bottom)};
+    if (extent_.left >= extent_.right || extent_.top >= extent_.bottom) extent_ = {};
 }
 
 double CoverageMask::coverage(int x, int y) const {

@@ -28,12 +28,24 @@ class CoverageMask {
     // 0 (outside) ... 1 (wholly covered).
     double coverage(int x, int y) const;
 
+    // The pixels [left, right) x [top, bottom) that the shapes may cover: none outside it is covered, so
+    // painting a small shape on a large image looks only there.
+    struct Extent {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+    Extent extent() const { return extent_; }
+
   private:
-    template <class Inside>
+    // Sets the samples inside the shape within its bounds; prepareRow(y) is told each row of samples first.
+    template <class PrepareRow, class Inside>
     void addShape(double minX, double minY, double maxX, double maxY, Antialiasing antialiasing,
-                  const Inside& inside);
+                  const PrepareRow& prepareRow, const Inside& inside);
 
     int width_;
     int height_;
     std::vector<std::uint16_t> samples_;
+    Extent extent_;
 };
