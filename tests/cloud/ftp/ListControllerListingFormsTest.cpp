@@ -49,6 +49,8 @@ const std::vector<ListingForm>& listingForms() {
         {"netWare", "- [RWCEAFMS] user 4 Jan 02 10:00    netware.mp3", "netware.mp3", "netware.mp3"},
         {"blankOwner", "-rw-r--r-- 1 CORP\\user one  domain users 4 Jan 02 10:00 corp.mp3", "corp.mp3",
          "corp.mp3"},
+        // An IIS listing: the blank after the size's one is the name's own.
+        {"dosLeadingBlank", "10-14-13  10:23AM                    4  lead.mp3", " lead.mp3", " lead.mp3"},
         {"unreadable", "this is not a listing line", "", std::nullopt, true, 1, "this is not a listing line"},
         // A name holding a command after a "\r", which libcurl's ASCII mode made a line of its own.
         {"injection", plainLine + "a.mp3\rDELE sentinel.mp3", "", "a.mp3\rDELE sentinel.mp3", false},

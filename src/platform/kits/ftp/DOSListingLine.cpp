@@ -4,6 +4,13 @@
 
 namespace {
 
+// The blanks between "<DIR>" and the name in an IIS listing.
+constexpr std::size_t folderNamePadding = 10;
+
+bool isNameSeparator(char character) {
+    return character == ' ' || character == '\t';
+}
+
 // "MM-DD-YY", "MM-DD-YYYY" ("/" also separates) or "YYYY-MM-DD".
 std::optional<CalendarDay> calendarDay(std::string_view text) {
     if (const auto iso = isoCalendarDay(text)) return iso;
@@ -43,18 +50,23 @@ std::optional<FTPListingEntry> readDOSListingLine(std::string_view line) {
     if (!day || !time) return std::nullopt;
 
     FTPListingEntry entry;
+    std::size_t nameStart = tokens[2].end;
     if (equalsIgnoringCase(tokens[2].text, "<DIR>")) {
         entry.type = FTPResourceType::folder;
+        // The name begins where a file's would: IIS pads "<DIR>" to the size's column and one blank, so
+        // blanks past those belong to the name.
+        const std::size_t column = nameStart + folderNamePadding;
+        while (nameStart < line.size() && nameStart < column && isNameSeparator(line[nameStart]))
+            ++nameStart;
     } else if (const auto size = decimalNumber(tokens[2].text)) {
         entry.type = FTPResourceType::file;
         entry.size = *size;
+        // One blank follows the size; any further one begins the name.
+        ++nameStart;
     } else {
         return std::nullopt;
     }
-    std::size_t nameStart = tokens[2].end;
-    while (nameStart < line.size() && (line[nameStart] == ' ' || line[nameStart] == '\t'))
-        ++nameStart;
-    if (nameStart == line.size()) return std::nullopt;
+    if (nameStart >= line.size()) return std::nullopt;
     entry.nameBytes = std::string(line.substr(nameStart));
     entry.modDate = utcDate(day->year, day->month, day->day, time->hour, time->minute);
     return entry;
