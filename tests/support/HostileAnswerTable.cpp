@@ -20,8 +20,9 @@ std::vector<HostileCase> buildHostileAnswerTable() {
     const HostileAnswer everyStep[] = {HostileAnswer::RedirectNotFollowed, HostileAnswer::InterimWithoutEnd,
                                        HostileAnswer::ClientError, HostileAnswer::ServerError,
                                        HostileAnswer::CutMidBody};
-    const HostileAnswer downloadsOnly[] = {HostileAnswer::NoLengthCutShort, HostileAnswer::LongerThanListed,
-                                           HostileAnswer::SizeRefused};
+    const HostileAnswer downloadsOnly[] = {
+        HostileAnswer::NoLengthCutShort, HostileAnswer::LongerThanListed,    HostileAnswer::SizeRefused,
+        HostileAnswer::PartialContent,   HostileAnswer::PartialUnknownTotal, HostileAnswer::PartialWhole};
     std::vector<HostileCase> table;
     const auto add = [&](RoadStep step, HostileAnswer answer) {
         table.push_back({answer, step, roadStepName(step) + "_" + hostileAnswerName(answer)});
@@ -91,6 +92,12 @@ std::string hostileAnswerName(HostileAnswer answer) {
         return "TransferGzip";
     case HostileAnswer::GzipPastBounds:
         return "GzipPastBounds";
+    case HostileAnswer::PartialContent:
+        return "PartialContent";
+    case HostileAnswer::PartialUnknownTotal:
+        return "PartialUnknownTotal";
+    case HostileAnswer::PartialWhole:
+        return "PartialWhole";
     }
     return "?";
 }
@@ -114,7 +121,8 @@ std::string roadStepName(RoadStep step) {
 }
 
 bool isReadableAnswer(HostileAnswer answer) {
-    return answer == HostileAnswer::GzipCoded || answer == HostileAnswer::DeflateCoded;
+    return answer == HostileAnswer::GzipCoded || answer == HostileAnswer::DeflateCoded ||
+           answer == HostileAnswer::PartialWhole;
 }
 
 void expectCellHolds(const HostileCase& hostileCase, const HostileOutcome& outcome) {
@@ -243,6 +251,15 @@ void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutS
         break;
     case HostileAnswer::GzipPastBounds:
         server.setHostileManner(HostileManner::gzipPastBounds);
+        break;
+    case HostileAnswer::PartialContent:
+        server.setHostileManner(HostileManner::partialContent);
+        break;
+    case HostileAnswer::PartialUnknownTotal:
+        server.setHostileManner(HostileManner::partialUnknownTotal);
+        break;
+    case HostileAnswer::PartialWhole:
+        server.setHostileManner(HostileManner::partialWhole);
         break;
     }
 }

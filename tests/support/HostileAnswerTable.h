@@ -42,6 +42,13 @@ enum class HostileAnswer {
     // A few KB of gzip that inflate past the download's declared size (a download) or past the memory an
     // answer may hold (a listing: ended at the listing cap, told).
     GzipPastBounds,
+
+    // A download's plain GET (no Range) answered "206 Partial Content". Refused with their reason: a part
+    // (the first bytes missing, as its Content-Range says: "bytes 100-(N-1)/N"), and the whole body under an
+    // unknown total ("bytes 0-(N-1)/*"). Landed: the whole body under "bytes 0-(N-1)/N".
+    PartialContent,
+    PartialUnknownTotal,
+    PartialWhole,
 };
 
 enum class RoadStep { Upload, Download, Listing, NewFolder, Delete, Rename };
@@ -72,7 +79,8 @@ struct HostileOutcome {
 // How far past its declared size a download without end may run before its road ends it.
 inline constexpr std::uint64_t endlessBodyEndedWithinBytes = 8ull * 1024 * 1024;
 
-// Whether the case's answer is one the road reads well, so the step succeeds (a coding it asked for).
+// Whether the case's answer is one the road reads well, so the step succeeds (a coding it asked for, a
+// partial answer that is the whole).
 bool isReadableAnswer(HostileAnswer answer);
 
 // The one rule of a cell: the failure is told, nothing is kept or reported done, nothing waits past its
@@ -133,8 +141,8 @@ class LocalHTTPServer;
 // halfway, a body without a length cut after cutShortBytes, a body 1 KB longer than it should be, a body
 // that never ends (a listing without end), a body without a length and without end past its declared
 // size (LocalHTTPServer::endlessBodyBytesSent counts it), every body in the case's coding, a successful
-// body gzip'd past every bound; LocalWriteFails leaves the server as it is and makes local writes fail
-// (failLocalWrites).
+// body gzip'd past every bound, every 200 answer as a 206 of the case's range; LocalWriteFails leaves the
+// server as it is and makes local writes fail (failLocalWrites).
 // SizeRefused changes nothing (HTTP has no size request).
 void turnHostile(LocalHTTPServer& server, HostileAnswer answer, std::size_t cutShortBytes,
                  const std::string& redirectLocation = "");

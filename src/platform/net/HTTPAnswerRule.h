@@ -3,6 +3,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/net/HTTPURLResponse.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,3 +20,13 @@ std::string answerStatusText(const HTTPURLResponse& response);
 // Nothing for a success; else the failure, its code the status: "The server answered with " and the status as
 // told. An exchange that ended without an answer fails as a bad server response.
 std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& response);
+
+// A 206 Partial Content answering a request that asked for no range (no Range field) is taken only as the
+// whole body: its Content-Range is "bytes 0-(N-1)/N" and a Content-Length it has is N; a content-coded one
+// must have that Content-Length, as its Content-Range counts the coded bytes. Any other (a part, a "*"
+// total, no Content-Range) is the failure, told with the range the server sent. Else the whole length N,
+// which the body's bytes as sent must then be.
+Result<std::uint64_t> wholeLengthOfPartialAnswer(const HTTPURLResponse& response);
+
+// The failure of a partial answer taken as the whole body whose body came to another length.
+Error partialAnswerOfOtherLength(std::uint64_t received, std::uint64_t whole);

@@ -388,6 +388,17 @@ void HTTPTransfer::responseHeadersEnded() {
             return;
         }
     }
+    partialAnswerWholeBytes_.reset();
+    if (statusCode_ == 206 && !request_.valueForHTTPHeaderField("Range")) {
+        auto whole = wholeLengthOfPartialAnswer(*response_);
+        if (!whole) {
+            abort(whole.error());
+            return;
+        }
+        // A coded body is held to it by its Content-Length, which counts the bytes as sent.
+        if (answerMayHaveBody() && !hasContentCoding(response_->allHeaderFields()))
+            partialAnswerWholeBytes_ = *whole;
+    }
     // A coded body's Content-Length counts the coded bytes: it is no length of the body (unknown here).
     const auto announced = response_->expectedContentLength();
     if (const auto declared = declaredBodyBytes(announced)) {
@@ -414,6 +425,7 @@ std::optional<std::uint64_t> HTTPTransfer::declaredBodyBytes(std::int64_t announ
     if (options_.declaredBodyBytesOfResponse) {
         if (const auto declared = options_.declaredBodyBytesOfResponse(*response_)) bound.limitTo(*declared);
     }
+    if (partialAnswerWholeBytes_) bound.limitTo(*partialAnswerWholeBytes_);
     return bound.limit();
 }
 
@@ -636,6 +648,11 @@ void HTTPTransfer::finish(CURLcode code) {
     }
     if (!response_) {
         complete(urlError(URLErrorCode::badServerResponse, "No answer came from the server"));
+        return;
+    }
+    if (partialAnswerWholeBytes_ && static_cast<std::uint64_t>(bytesReceived_) != *partialAnswerWholeBytes_) {
+        complete(partialAnswerOfOtherLength(static_cast<std::uint64_t>(bytesReceived_),
+                                            *partialAnswerWholeBytes_));
         return;
     }
     curl_off_t uploaded = 0;

@@ -113,6 +113,8 @@ class HTTPTransfer {
     std::vector<HTTPHeaderFields::Field> receivedFields_;
     std::size_t headerBytes_ = 0;
     std::optional<HTTPURLResponse> response_;
+    // A 206 answering a request for the whole body, taken as the whole: the length its body must have.
+    std::optional<std::uint64_t> partialAnswerWholeBytes_;
 
     // The body coming in.
     Data memoryBody_;

@@ -32,6 +32,10 @@ std::optional<std::string> notApplicable(const HostileCase& hostileCase) {
     case HostileAnswer::TransferGzip:
     case HostileAnswer::GzipPastBounds:
         return "FTP has no codings: a transfer's bytes are the file's";
+    case HostileAnswer::PartialContent:
+    case HostileAnswer::PartialUnknownTotal:
+    case HostileAnswer::PartialWhole:
+        return "FTP has no partial answers: a RETR without REST sends the file from its first byte";
     default:
         break;
     }
@@ -215,6 +219,9 @@ class FTPHostileAnswerTest : public FTPHostileAnswerTestBase,
         case HostileAnswer::UnknownCoding:
         case HostileAnswer::TransferGzip:
         case HostileAnswer::GzipPastBounds:
+        case HostileAnswer::PartialContent:
+        case HostileAnswer::PartialUnknownTotal:
+        case HostileAnswer::PartialWhole:
             break;
         }
     }

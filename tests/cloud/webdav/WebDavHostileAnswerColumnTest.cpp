@@ -104,10 +104,30 @@ class WebDavHostileAnswerColumnTest : public WebDavScreenTest,
             return codeEveryAnswer("transfer-gzip");
         case HostileAnswer::GzipPastBounds:
             return codeEveryAnswer("gzip-past-bounds");
+        case HostileAnswer::PartialContent:
+        case HostileAnswer::PartialUnknownTotal:
+        case HostileAnswer::PartialWhole:
+            hostile = partialDownload(answer);
+            break;
         }
         auto answers = wellAnswers();
         answers.insert(answers.begin(), hostile);
         server.setAnswers(answers);
+    }
+
+    // The file's download answered "206 Partial Content", as the case's range says.
+    static WebDAVScriptedAnswer partialDownload(HostileAnswer answer) {
+        const std::string whole = std::to_string(webDavListedBytes);
+        const std::string last = std::to_string(webDavListedBytes - 1);
+        WebDAVScriptedAnswer partial{"GET", "*", 206, {}, std::string(webDavListedBytes, 't'), "", 0};
+        partial.headers["Content-Range"] = "bytes 0-" + last + "/" + whole;
+        if (answer == HostileAnswer::PartialUnknownTotal)
+            partial.headers["Content-Range"] = "bytes 0-" + last + "/*";
+        if (answer == HostileAnswer::PartialContent) {
+            partial.headers["Content-Range"] = "bytes 100-" + last + "/" + whole;
+            partial.body.erase(0, 100);
+        }
+        return partial;
     }
 
     // Each request's usual answer (a listing, a file) with its body in that coding.

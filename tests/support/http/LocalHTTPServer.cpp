@@ -449,9 +449,30 @@ void LocalHTTPServer::codeBody(httplib::Response& response, HostileManner manner
     }
 }
 
+void LocalHTTPServer::answerInPart(httplib::Response& response, HostileManner manner) {
+    if (response.status != 200) return;
+    takeStreamedBody(response);
+    const std::size_t length = response.body.size();
+    if (length < 2) return;
+    const std::string last = std::to_string(length - 1);
+    std::string range = "bytes 0-" + last + "/" + std::to_string(length);
+    if (manner == HostileManner::partialUnknownTotal) range = "bytes 0-" + last + "/*";
+    if (manner == HostileManner::partialContent) {
+        const std::size_t skipped = std::min(partialSkippedBytes, length / 2);
+        range = "bytes " + std::to_string(skipped) + "-" + last + "/" + std::to_string(length);
+        response.body.erase(0, skipped);
+    }
+    response.status = 206;
+    response.set_header("Content-Range", range);
+}
+
 void LocalHTTPServer::applyDeliveryKnobs(httplib::Response& response, const Knobs& knobs) {
     if (knobs.hostileManner == HostileManner::interimWithoutEnd && response.status == 102) return;
     switch (knobs.hostileManner) {
+    case HostileManner::partialContent:
+    case HostileManner::partialUnknownTotal:
+    case HostileManner::partialWhole:
+        return answerInPart(response, knobs.hostileManner);
     case HostileManner::gzipBody:
     case HostileManner::deflateBody:
     case HostileManner::unknownCoding:

@@ -96,6 +96,12 @@ enum class HostileManner {
     // A successful answer's body gzip'd with inflatedFillerBytes blanks after it: under 100 KB on the wire
     // that inflate past every size declared and every limit on an answer held in memory.
     gzipPastBounds,
+    // Every 200 answer with a body (of N bytes) sent as "206 Partial Content": without its first
+    // partialSkippedBytes (half of a shorter body) under "Content-Range: bytes 100-(N-1)/N"; whole under
+    // "bytes 0-(N-1)/*"; whole under "bytes 0-(N-1)/N".
+    partialContent,
+    partialUnknownTotal,
+    partialWhole,
 };
 
 // A real HTTP server for tests and benchmarks, on 127.0.0.1 at a port the system picks, serving on threads
@@ -110,6 +116,8 @@ class LocalHTTPServer {
     static constexpr std::uint64_t endlessBodyBoundBytes = 64ull * 1024 * 1024;
     // HostileManner::gzipPastBounds: the blanks after the body, past the 64 MiB an answer may hold.
     static constexpr std::size_t inflatedFillerBytes = 65u * 1024 * 1024;
+    // HostileManner::partialContent: the bytes a part leaves out at the front.
+    static constexpr std::size_t partialSkippedBytes = 100;
     // The bytes of bodies sent in HostileManner::fillerWithoutEnd so far.
     std::uint64_t endlessBodyBytesSent() const { return *endlessBodyBytesSent_; }
 
@@ -237,6 +245,8 @@ class LocalHTTPServer {
     void sendFillerWithoutEnd(httplib::Response& response);
     // The coding manners: the body (read out whole) in the manner's coding, with its header field.
     static void codeBody(httplib::Response& response, HostileManner manner);
+    // The partial manners: a 200 answer's body (read out whole) as a 206 of the manner's range.
+    static void answerInPart(httplib::Response& response, HostileManner manner);
     Knobs knobs() const;
     // Reads the request's body into the record; false when it did not arrive whole, the answer then set.
     bool readBody(const httplib::Request& request, const httplib::ContentReader& reader,
