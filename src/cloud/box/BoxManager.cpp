@@ -290,16 +290,13 @@ void BoxManager::uploadFile(const URL& fileURL, const std::string& folderID, con
     ASSERT_MAIN_THREAD();
     uploadProgressHandler = std::move(progress);
     uploadCompletionHandler = std::move(completion);
-    const auto failLater = [self = shared_from_this()] {
-        DispatchQueue::main().async([self] {
-            if (self->uploadCompletionHandler) self->uploadCompletionHandler(false);
-        });
-    };
-    if (!acceptsItemID(folderID)) return failLater();
+    // The slot hears every upload of this manager; the name travels with this one to its end.
+    const std::string fileName = fileURL.lastPathComponent();
+    if (!acceptsItemID(folderID)) return failLater(fileName);
     auto form = BoxUploadForm::make(fileURL.path(), folderID);
     if (!form) {
         consoleLog("Upload error: " + form.error().localizedDescription);
-        return failLater();
+        return failLater(fileName);
     }
     URLRequest request(URL::URLWithString(boxUploadAddress("/api/2.0/files/content")));
     request.httpMethod = "POST";
@@ -310,28 +307,41 @@ void BoxManager::uploadFile(const URL& fileURL, const std::string& folderID, con
                                              shared_from_this(), &NSOperationQueue::mainQueue());
     // The answer's body names why an upload was refused, so the upload ends in its own handler.
     session
-        ->uploadTaskWithRequest(request, form->body(),
-                                [self = shared_from_this()](const std::optional<Data>& body,
-                                                            const std::optional<HTTPURLResponse>& response,
-                                                            const std::optional<Error>& error) {
-                                    self->finishUpload(body, response, error);
-                                })
+        ->uploadTaskWithRequest(
+            request, form->body(),
+            [self = shared_from_this(), fileName](
+                const std::optional<Data>& body, const std::optional<HTTPURLResponse>& response,
+                const std::optional<Error>& error) { self->finishUpload(fileName, body, response, error); })
         ->resume();
 }
 
-void BoxManager::finishUpload(const std::optional<Data>& body, const std::optional<HTTPURLResponse>& response,
+void BoxManager::finishUpload(const std::string& fileName, const std::optional<Data>& body,
+                              const std::optional<HTTPURLResponse>& response,
                               const std::optional<Error>& error) {
     // The task's end, as every task of this manager writes it.
     consoleLog("🔥 didCompleteWithError called");
     if (error) consoleLog("Upload error: " + error->localizedDescription);
     if (error || !response) {
+        tellUploadFailure(fileName, std::nullopt);
         if (uploadCompletionHandler) uploadCompletionHandler(false);
         return;
     }
     consoleLog("Status code: " + std::to_string(response->statusCode()));
     const bool refused = failureOfAnswer(response).has_value();
-    if (refused && uploadRefusalHandler) uploadRefusalHandler(refusalMessage(body, *response));
+    if (refused) tellUploadFailure(fileName, refusalMessage(body, *response));
     if (uploadCompletionHandler) uploadCompletionHandler(!refused);
+}
+
+void BoxManager::failLater(const std::string& fileName) {
+    DispatchQueue::main().async([self = shared_from_this(), fileName] {
+        self->tellUploadFailure(fileName, std::nullopt);
+        if (self->uploadCompletionHandler) self->uploadCompletionHandler(false);
+    });
+}
+
+void BoxManager::tellUploadFailure(const std::string& fileName,
+                                   const std::optional<std::string>& serviceWords) {
+    if (uploadFailureHandler) uploadFailureHandler(fileName, serviceWords);
 }
 
 void BoxManager::createFolderForUpload(const std::string& folderName, const std::string& parentFolderID,

@@ -64,7 +64,8 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
 
     // Starts one multipart upload of the file into the folder and returns; progress and completion replace
     // what the upload slots hold and hear every upload of this manager, on the main queue. A file that
-    // cannot be read ends in failure through the completion slot.
+    // cannot be read ends in failure through the completion slot. A failure is heard by its file's name
+    // first (uploadFailureHandler): the name goes with the upload, not with the slot.
     virtual void uploadFile(const URL& fileURL, const std::string& folderID, const std::string& accessToken,
                             ProgressHandler progress, SuccessCompletion completion);
     // Creates a folder named after the local folder under the parent, then (2.0 s after that request went,
@@ -83,9 +84,12 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     // -- handler slots, main thread only; each keeps the last closure put into it --
     ProgressHandler uploadProgressHandler;
     SuccessCompletion uploadCompletionHandler;
-    // Hears the service's message of an upload it refused (409: the name is taken), just before the
-    // completion slot hears the failure.
-    std::function<void(const std::string& message)> uploadRefusalHandler;
+    // Hears each upload that failed, by its file's name (the last path component of the file's URL), just
+    // before the completion slot hears the failure: with the service's own words when the service refused
+    // it (its answer's message, 409: "Item with the same name already exists", else the status), without
+    // them when no answer of the service came (the file could not be read, the transfer broke off).
+    std::function<void(const std::string& fileName, const std::optional<std::string>& serviceWords)>
+        uploadFailureHandler;
     ProgressHandler progressHandler;
     // A download's file in Documents, or none for every other end of a download.
     DownloadCompletion completionHandler;
@@ -112,7 +116,12 @@ class BoxManager : public URLSessionDownloadDelegate, public std::enable_shared_
     void walkFolder(const URL& folder, const std::string& targetFolderID, const std::string& accessToken);
     void finishDownload(const std::optional<URL>& localURL);
     void failDownload(const std::string& reason);
-    // The end of an upload: the console lines, the refusal's message, then the completion slot.
-    void finishUpload(const std::optional<Data>& body, const std::optional<HTTPURLResponse>& response,
-                      const std::optional<Error>& error);
+    // The end of the upload of the file of that name: the console lines, the failure by the file's name,
+    // then the completion slot.
+    void finishUpload(const std::string& fileName, const std::optional<Data>& body,
+                      const std::optional<HTTPURLResponse>& response, const std::optional<Error>& error);
+    // The end of an upload that failed before it was sent, later on the main queue: the failure by the file's
+    // name, then the completion slot.
+    void failLater(const std::string& fileName);
+    void tellUploadFailure(const std::string& fileName, const std::optional<std::string>& serviceWords);
 };

@@ -656,18 +656,18 @@ void BoxNetViewController::startUploads(const std::optional<std::string>& access
     struct Batch {
         std::size_t finished = 0;
         std::size_t total = 0;
-        // What the service said of each upload it refused, in the order of the answers; an upload that
-        // failed without the service's word (an error answer, a transfer that broke off or timed out) is
-        // named instead.
+        // Each upload that failed, by its own name, in the order of their ends: with what the service said
+        // when it refused it, else named as not uploaded (the file could not be read, the transfer broke off
+        // or timed out).
         std::string refusals;
-        bool refusalHeard = false;
     };
     auto batch = std::make_shared<Batch>();
     batch->total = arrUploadFiles.size();
-    boxManager->uploadRefusalHandler = [batch](const std::string& message) {
+    boxManager->uploadFailureHandler = [batch](const std::string& fileName,
+                                               const std::optional<std::string>& serviceWords) {
+        consoleLog("❌ Upload failed: " + fileName + (serviceWords ? ": " + *serviceWords : ""));
         if (!batch->refusals.empty()) batch->refusals += "\n";
-        batch->refusals += message;
-        batch->refusalHeard = true;
+        batch->refusals += serviceWords ? fileName + ": " + *serviceWords : fileName + " was not uploaded";
     };
     for (const auto& file : arrUploadFiles) {
         boxManager->uploadFile(
@@ -677,12 +677,8 @@ void BoxNetViewController::startUploads(const std::optional<std::string>& access
                     if (auto screen = weak.lock()) screen->updateProgress(fraction);
                 });
             },
-            [weak = weakSelf(), batch, name = file->nameWithExtension()](bool succeeded) {
-                if (!succeeded && !std::exchange(batch->refusalHeard, false)) {
-                    consoleLog("❌ Upload failed: " + name);
-                    if (!batch->refusals.empty()) batch->refusals += "\n";
-                    batch->refusals += name + " was not uploaded";
-                }
+            // Whichever closure the slot holds counts every upload of the batch; failures were told by name.
+            [weak = weakSelf(), batch](bool) {
                 if (++batch->finished != batch->total) return;
                 DispatchQueue::main().async([weak, refusals = batch->refusals] {
                     auto screen = weak.lock();

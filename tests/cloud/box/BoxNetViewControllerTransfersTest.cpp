@@ -6,10 +6,12 @@
 #include "platform/system/UIDocumentPickerViewController.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace {
 
@@ -74,8 +76,76 @@ TEST_F(BoxNetViewControllerTransfersTest, RefusedUploadClosesTheProgressAndSaysW
     EXPECT_EQ(fake.store().children("0").size(), 2u);
     EXPECT_EQ(fake.store().children("0")[1].content, "older");
     ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Upload failed"; }));
-    EXPECT_EQ(driver->alert()->message, "Item with the same name already exists");
+    EXPECT_EQ(driver->alert()->message, "take 2.mp3: Item with the same name already exists");
     ASSERT_TRUE(driver->tapAlertButton("OK"));
+}
+
+// The batch's uploads share one completion slot; each failure is still told under its own file's name, in
+// the service's words where it refused: an unreadable recording (moved away after it was chosen), a name
+// taken on Box, in either place of the batch, and beside an upload that succeeds.
+TEST_F(BoxNetViewControllerTransfersTest, EachFailedUploadOfABatchIsToldUnderItsOwnName) {
+    enum class Fate { stored, unreadable, nameTaken };
+    struct Case {
+        std::string label;
+        Fate first;
+        Fate second;
+    };
+    const Case cases[] = {
+        {"first unreadable", Fate::unreadable, Fate::stored},
+        {"second unreadable", Fate::stored, Fate::unreadable},
+        {"both unreadable", Fate::unreadable, Fate::unreadable},
+        {"first refused, second unreadable", Fate::nameTaken, Fate::unreadable},
+        {"first unreadable, second refused", Fate::unreadable, Fate::nameTaken},
+        {"first refused", Fate::nameTaken, Fate::stored},
+        {"second refused", Fate::stored, Fate::nameTaken},
+    };
+    signIn();
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& example = cases[index];
+        SCOPED_TRACE(example.label);
+        const std::string folder =
+            fake.store().createItem("0", "batch " + std::to_string(index), "folder").item->id;
+        const std::string prefix = std::to_string(index) + "-";
+        const std::vector<std::pair<std::string, Fate>> takes = {{prefix + "A.mp3", example.first},
+                                                                 {prefix + "B.mp3", example.second}};
+        UploadList files;
+        std::vector<std::string> toldLines;
+        std::vector<std::string> onBox;
+        for (const auto& [name, fate] : takes) {
+            files.push_back(recording(name, "bytes of " + name));
+            if (fate == Fate::nameTaken) {
+                fake.store().createItem(folder, name, "file", "older");
+                toldLines.push_back(name + ": Item with the same name already exists");
+            }
+            if (fate == Fate::unreadable) toldLines.push_back(name + " was not uploaded");
+            if (fate != Fate::unreadable) onBox.push_back(name);
+        }
+        auto screen = open(folder, true, files);
+        for (const auto& [name, fate] : takes)
+            if (fate == Fate::unreadable)
+                std::filesystem::rename(documents() + "/" + name, documents() + "/moved");
+        uploadFromMenu();
+        ASSERT_TRUE(until([&] { return driver->alert() && driver->alert()->alertTitle == "Upload failed"; }));
+        std::vector<std::string> shown;
+        std::istringstream message(driver->alert()->message.value_or(""));
+        for (std::string line; std::getline(message, line);)
+            shown.push_back(line);
+        // The failures are told in the order they end, which the network decides.
+        std::sort(shown.begin(), shown.end());
+        std::sort(toldLines.begin(), toldLines.end());
+        EXPECT_EQ(shown, toldLines);
+        auto names = namesIn(folder);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, onBox);
+        for (const auto& item : fake.store().children(folder)) {
+            const bool taken = std::any_of(takes.begin(), takes.end(), [&](const auto& take) {
+                return take.first == item.name && take.second == Fate::nameTaken;
+            });
+            EXPECT_EQ(item.content, taken ? "older" : "bytes of " + item.name) << item.name;
+        }
+        ASSERT_TRUE(driver->tapAlertButton("OK"));
+        std::filesystem::remove(documents() + "/moved");
+    }
 }
 
 TEST_F(BoxNetViewControllerTransfersTest, AnUploadFailedWithoutTheServicesWordIsNamed) {
