@@ -41,18 +41,8 @@ void addCodedRoute(LocalHTTPServer& server) {
         } else {
             response.set_header("Content-Encoding", coding);
         }
-        if (request.queryItems.count("chunked") == 0) {
-            response.set_content(body, "application/octet-stream");
-            return;
-        }
-        auto shared = std::make_shared<std::string>(std::move(body));
-        response.set_chunked_content_provider(
-            "application/octet-stream", [shared](std::size_t offset, httplib::DataSink& sink) {
-                const std::size_t count = std::min<std::size_t>(1000, shared->size() - offset);
-                if (count > 0) sink.write(shared->data() + offset, count);
-                if (offset + count == shared->size()) sink.done();
-                return true;
-            });
+        sendBody(response, std::move(body),
+                 request.queryItems.count("chunked") > 0 ? BodyFraming::chunked : BodyFraming::length);
     });
 }
 

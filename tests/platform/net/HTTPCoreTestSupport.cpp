@@ -26,6 +26,21 @@ void echo(const RecordedRequest& request, httplib::Response& response) {
 
 } // namespace
 
+void sendBody(httplib::Response& response, std::string body, BodyFraming framing, std::size_t chunkBytes) {
+    if (framing == BodyFraming::length) {
+        response.set_content(body, "application/octet-stream");
+        return;
+    }
+    auto shared = std::make_shared<std::string>(std::move(body));
+    response.set_chunked_content_provider(
+        "application/octet-stream", [shared, chunkBytes](std::size_t offset, httplib::DataSink& sink) {
+            const std::size_t count = std::min(chunkBytes, shared->size() - offset);
+            if (count > 0) sink.write(shared->data() + offset, count);
+            if (offset + count == shared->size()) sink.done();
+            return true;
+        });
+}
+
 void addTestRoutes(LocalHTTPServer& server) {
     for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"}) {
         server.route(method, "/echo.*", echo);
@@ -40,14 +55,8 @@ void addTestRoutes(LocalHTTPServer& server) {
                              "application/octet-stream");
     });
     server.route("GET", "/chunked/(\\d+)", [](const RecordedRequest& request, httplib::Response& response) {
-        auto body = std::make_shared<std::string>(asString(patternBytes(std::stoul(request.matches[0]))));
-        response.set_chunked_content_provider(
-            "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
-                const std::size_t count = std::min<std::size_t>(4096, body->size() - offset);
-                if (count > 0) sink.write(body->data() + offset, count);
-                if (offset + count == body->size()) sink.done();
-                return true;
-            });
+        sendBody(response, asString(patternBytes(std::stoul(request.matches[0]))), BodyFraming::chunked,
+                 4096);
     });
     server.route("GET", "/status/(\\d+)", [](const RecordedRequest& request, httplib::Response& response) {
         response.status = std::stoi(request.matches[0]);

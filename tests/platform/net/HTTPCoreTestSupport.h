@@ -10,6 +10,11 @@
 // Bytes that hold every value, NUL, CR and LF included, in an order that depends on the seed.
 Data patternBytes(std::size_t count, unsigned seed = 0);
 
+enum class BodyFraming { length, chunked };
+// Sends the body as an octet stream: with its length, or chunked in blocks of chunkBytes (no length).
+void sendBody(httplib::Response& response, std::string body, BodyFraming framing,
+              std::size_t chunkBytes = 1000);
+
 // Routes the core's tests talk to:
 //   any method /echo...          200, the request body back, "X-Method" = the method
 //   GET /bytes/N                 N pattern bytes with their length

@@ -43,18 +43,8 @@ void addPartialRoute(LocalHTTPServer& server) {
                                                      : "bytes 0-" + std::to_string(body.size() - 1) + "/" +
                                                            std::to_string(body.size()));
         }
-        if (!item("chunked")) {
-            response.set_content(body, "application/octet-stream");
-            return;
-        }
-        auto shared = std::make_shared<std::string>(std::move(body));
-        response.set_chunked_content_provider(
-            "application/octet-stream", [shared](std::size_t offset, httplib::DataSink& sink) {
-                const std::size_t count = std::min<std::size_t>(1000, shared->size() - offset);
-                if (count > 0) sink.write(shared->data() + offset, count);
-                if (offset + count == shared->size()) sink.done();
-                return true;
-            });
+        sendBody(response, std::move(body),
+                 item("chunked").has_value() ? BodyFraming::chunked : BodyFraming::length);
     });
 }
 
