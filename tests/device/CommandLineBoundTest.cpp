@@ -33,8 +33,10 @@ class GeneratedInput : public std::streambuf {
 
 std::vector<std::string> linesOf(std::istream& input) {
     std::vector<std::string> lines;
-    while (auto line = readCommandLine(input))
-        lines.push_back(isTooLong(*line) ? "(too long: " + std::to_string(line->size()) + ")" : *line);
+    for (auto read = readCommandLine(input); read && *read; read = readCommandLine(input)) {
+        const std::string& line = **read;
+        lines.push_back(isTooLong(line) ? "(too long: " + std::to_string(line.size()) + ")" : line);
+    }
     return lines;
 }
 
