@@ -24,10 +24,11 @@
 // device that seems stuck before typing quit. The end of the input (once the held lines have run), or a quit,
 // stops the main run loop; the end with nothing held before it asks the process to end at once, as a quit
 // does, so an output that takes nothing more gives way (SharedOutput). An input that cannot be read ends as
-// its end does, and inputFailure() says why. Each line is taken without its note (withoutNote), whether it is a command or
-// answers a question; a line too long for the device is handed over as its beginning (readCommandLine), to
-// be refused, and never interrupts. The reader shares in its input: a reader left blocked reading when the
-// run ends (joinWithin) still reads it whenever a line or the end comes, until the process is gone.
+// its end does, and inputFailure() says why. Each line is taken without its note (withoutNote), whether it is
+// a command or answers a question; a line too long for the device is handed over as its beginning
+// (readCommandLine), to be refused, and never interrupts. The reader shares in its input: a reader left
+// blocked reading when the run ends (joinWithin) still reads it whenever a line or the end comes, until the
+// process is gone.
 class CommandReader {
   public:
     // Both run on the main thread; number counts the lines from 1.

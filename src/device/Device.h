@@ -45,7 +45,7 @@
 class Device {
   public:
     // The reader shares in the input: a reader left blocked on it when the run ends reads on after the
-    // device is gone. A stream that lasts the process's whole life (std::cin) may be handed over unowned.
+    // device is gone. A stream that lasts the process's whole life may be handed over unowned.
     Device(std::shared_ptr<std::istream> input, std::ostream& output);
     ~Device();
     Device(const Device&) = delete;

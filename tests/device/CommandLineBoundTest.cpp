@@ -1,8 +1,16 @@
 #include "device/CommandLineBound.h"
 
+#include "device/CommandInput.h"
+#include "support/TemporaryFolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <streambuf>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +74,60 @@ TEST(CommandLineBoundTest, LinesPastTheBoundComeAsTheirBeginningAndTheNextLineIs
         std::istream input(&generated);
         EXPECT_EQ(linesOf(input), test.lines) << test.what;
     }
+}
+
+// What an input gives until it ends or fails: its lines, then "(end)" or "(failed: REASON)".
+std::vector<std::string> everythingOf(std::istream& input) {
+    std::vector<std::string> given;
+    while (true) {
+        const auto read = readCommandLine(input);
+        if (!read) {
+            given.push_back("(failed: " + read.error().localizedDescription + ")");
+            return given;
+        }
+        if (!*read) {
+            given.push_back("(end)");
+            return given;
+        }
+        given.push_back(**read);
+    }
+}
+
+// A read that fails is told with its reason, never taken for the end and never thrown out of the reader: a
+// folder read as a file (through the library's file buffer too) and a failure midway.
+TEST(CommandLineBoundTest, AnInputThatFailsIsToldWithItsReason) {
+    TemporaryFolder place;
+    const std::string folder = place.file("a folder");
+    std::filesystem::create_directory(folder);
+    std::ifstream libraryFile(folder);
+    EXPECT_EQ(everythingOf(libraryFile), std::vector<std::string>{"(failed: Is a directory)"});
+
+    CommandInput ownFolder(::open(folder.c_str(), O_RDONLY | O_CLOEXEC), true);
+    EXPECT_FALSE(ownFolder.readFirstBlock());
+    EXPECT_EQ(everythingOf(ownFolder), std::vector<std::string>{"(failed: Is a directory)"});
+
+    const std::string script = place.file("script");
+    std::ofstream(script) << "screen\nhelp\nquit\n";
+    CommandInput failingMidway(::open(script.c_str(), O_RDONLY | O_CLOEXEC), true, 9);
+    EXPECT_EQ(everythingOf(failingMidway),
+              (std::vector<std::string>{"screen", "(failed: Input/output error)"}));
+}
+
+// An input left non-blocking by whoever shares it is waited for: every line comes, then its end.
+TEST(CommandLineBoundTest, AnInputLeftNonBlockingIsWaitedFor) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    std::thread writer([writing = ends[1]] {
+        for (const std::string line : {"screen\n", "help\n", "quit\n"}) {
+            // Mostly after the reader has met the empty pipe; whenever it comes, the lines are the same.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(::write(writing, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        }
+        ::close(writing);
+    });
+    CommandInput input(ends[0], true);
+    EXPECT_EQ(everythingOf(input), (std::vector<std::string>{"screen", "help", "quit", "(end)"}));
+    writer.join();
 }
 
 TEST(CommandLineBoundTest, ATooLongLineIsQuotedByItsBeginningWithoutCuttingACharacter) {
