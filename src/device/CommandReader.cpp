@@ -157,6 +157,9 @@ void CommandReader::read() {
         ++number;
         if (finished_) {
             finished_ = false;
+            // The main thread may be held by its output outside any command (a screen that changed while
+            // the device waited): the quit's request lets that write give way.
+            if (isQuit(line)) TerminationRequest::request();
             lock.unlock();
             hand(execute_, line, number);
         } else if (!longWork_) {
