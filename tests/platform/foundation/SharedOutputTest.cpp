@@ -32,12 +32,12 @@ class StandardInputReplaced {
 };
 
 // Both ends of an output: what the device writes, what its reader reads.
-struct Ends {
+struct OutputEnds {
     int writing = -1;
     int reading = -1;
 };
 
-Ends makeOutput(const std::string& kind) {
+OutputEnds outputOfKind(const std::string& kind) {
     int ends[2] = {-1, -1};
     if (kind == "a pipe") {
         EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
@@ -55,7 +55,7 @@ Ends makeOutput(const std::string& kind) {
 
 // Reads what the output holds, until expected bytes came (a terminal passes them on a moment later) or
 // nothing more comes for a while.
-std::size_t drain(int reading, std::size_t expected) {
+std::size_t drainOutput(int reading, std::size_t expected) {
     std::size_t total = 0;
     char block[65536];
     pollfd ready{.fd = reading, .events = POLLIN, .revents = 0};
@@ -67,7 +67,7 @@ std::size_t drain(int reading, std::size_t expected) {
     return total;
 }
 
-const std::string text(1 << 20, 'x'); // more than a pipe, a socket or a terminal holds
+const std::string moreThanAnOutputHolds(1 << 20, 'x'); // more than a pipe, a socket or a terminal holds
 
 // Output that goes slowly is written whole while no ending is asked; once one is, a write the output does
 // not take gives way, and what comes after it is dropped at once; on a pipe, a socket and a terminal.
@@ -75,34 +75,35 @@ TEST(SharedOutputConcurrencyTest, SlowOutputIsWrittenWholeAndAStoppedOneGivesWay
     for (const std::string kind : {"a pipe", "a socket", "a terminal"}) {
         TerminationRequest::withdrawForTesting();
         {
-            const Ends ends = makeOutput(kind);
+            const OutputEnds ends = outputOfKind(kind);
             const StandardInputReplaced replaced(ends.writing);
             std::size_t read = 0;
             std::thread reader([&] {
                 char block[4096];
-                for (ssize_t got = 0;
-                     read < text.size() && (got = ::read(ends.reading, block, sizeof block)) > 0;)
+                for (ssize_t got = 0; read < moreThanAnOutputHolds.size() &&
+                                      (got = ::read(ends.reading, block, sizeof block)) > 0;)
                     read += static_cast<std::size_t>(got);
             });
-            const auto written = SharedOutput::write(STDIN_FILENO, text);
+            const auto written = SharedOutput::write(STDIN_FILENO, moreThanAnOutputHolds);
             reader.join();
             EXPECT_EQ(written.dropped, 0u) << kind;
             EXPECT_EQ(written.error, 0) << kind;
-            EXPECT_EQ(read, text.size()) << kind;
+            EXPECT_EQ(read, moreThanAnOutputHolds.size()) << kind;
             ::close(ends.writing);
             ::close(ends.reading);
         }
         {
-            const Ends ends = makeOutput(kind);
+            const OutputEnds ends = outputOfKind(kind);
             const StandardInputReplaced replaced(ends.writing);
             SharedOutput::Written written;
             // Whether the ending comes before or while the write waits, the write gives way.
-            std::thread writer([&] { written = SharedOutput::write(STDIN_FILENO, text); });
+            std::thread writer([&] { written = SharedOutput::write(STDIN_FILENO, moreThanAnOutputHolds); });
             TerminationRequest::request();
             writer.join();
             EXPECT_GT(written.dropped, 0u) << kind;
             EXPECT_EQ(written.error, 0) << kind;
-            EXPECT_EQ(drain(ends.reading, text.size() - written.dropped), text.size() - written.dropped)
+            EXPECT_EQ(drainOutput(ends.reading, moreThanAnOutputHolds.size() - written.dropped),
+                      moreThanAnOutputHolds.size() - written.dropped)
                 << kind;
             EXPECT_EQ(SharedOutput::write(STDIN_FILENO, "after").dropped, 5u) << kind << ": nothing more";
             ::close(ends.writing);
