@@ -1,6 +1,7 @@
 #include "device/CommandLineBound.h"
 
 #include "device/CommandInput.h"
+#include "platform/foundation/TerminationRequest.h"
 #include "support/TemporaryFolder.h"
 
 #include <fcntl.h>
@@ -113,8 +114,10 @@ TEST(CommandLineBoundTest, AnInputThatFailsIsToldWithItsReason) {
               (std::vector<std::string>{"screen", "(failed: Input/output error)"}));
 }
 
-// An input left non-blocking by whoever shares it is waited for: every line comes, then its end.
-TEST(CommandLineBoundTest, AnInputLeftNonBlockingIsWaitedFor) {
+// An input left non-blocking by whoever shares it is waited for: every line comes, then its end; and the
+// wait gives way to the ending, its writer still there.
+TEST(CommandLineBoundTest, AnInputLeftNonBlockingIsWaitedForUntilTheEnding) {
+    TerminationRequest::withdrawForTesting();
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
     std::thread writer([writing = ends[1]] {
@@ -128,6 +131,17 @@ TEST(CommandLineBoundTest, AnInputLeftNonBlockingIsWaitedFor) {
     CommandInput input(ends[0], true);
     EXPECT_EQ(everythingOf(input), (std::vector<std::string>{"screen", "help", "quit", "(end)"}));
     writer.join();
+
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::write(ends[1], "screen\n", 7), 7);
+    CommandInput heldOpen(ends[0], true);
+    std::vector<std::string> given;
+    std::thread reader([&] { given = everythingOf(heldOpen); });
+    TerminationRequest::request();
+    reader.join();
+    EXPECT_EQ(given, (std::vector<std::string>{"screen", "(end)"}));
+    ::close(ends[1]);
+    TerminationRequest::withdrawForTesting();
 }
 
 TEST(CommandLineBoundTest, ATooLongLineIsQuotedByItsBeginningWithoutCuttingACharacter) {
