@@ -1,6 +1,10 @@
 #include "device/CommandLineBound.h"
 
+#include "device/CommandInput.h"
+
+#include <exception>
 #include <limits>
+#include <system_error>
 
 namespace {
 // Per stream: the rest of a too long line is still to be passed over.
@@ -9,7 +13,8 @@ const int restToSkip = std::ios_base::xalloc();
 constexpr std::size_t quotedBytes = 60;
 } // namespace
 
-std::optional<std::string> readCommandLine(std::istream& input) {
+namespace {
+std::optional<std::string> readLine(std::istream& input) {
     const std::istream::sentry ready(input, true);
     if (!ready) return std::nullopt;
     long& skipping = input.iword(restToSkip);
@@ -39,6 +44,24 @@ std::optional<std::string> readCommandLine(std::istream& input) {
             skipping = 1;
             return line;
         }
+    }
+}
+} // namespace
+
+Result<std::optional<std::string>> readCommandLine(std::istream& input) {
+    const auto* own = dynamic_cast<const CommandInput*>(&input);
+    // What was read before a failure is no line: the failure is told in its place.
+    if (own && own->failure()) return *own->failure();
+    try {
+        auto line = readLine(input);
+        if (own && own->failure()) return *own->failure();
+        return line;
+    } catch (const std::system_error& failure) {
+        input.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+        return Error{failure.code().message(), failure.code().value()};
+    } catch (const std::exception& failure) {
+        input.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+        return Error{failure.what()};
     }
 }
 

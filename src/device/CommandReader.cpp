@@ -56,6 +56,11 @@ bool CommandReader::joinWithin(double seconds) {
     return true;
 }
 
+std::optional<std::string> CommandReader::inputFailure() {
+    std::lock_guard lock(mutex_);
+    return inputFailure_;
+}
+
 void CommandReader::finished(bool quit) {
     std::unique_lock lock(mutex_);
     quit_ = quit_ || quit;
@@ -134,19 +139,27 @@ void CommandReader::read() {
         changed_.wait(lock, [&] { return quit_ || inputEnded_ || finished_ || readsAhead_; });
         if (quit_ || inputEnded_) break; // the last command and the held lines end the loop (next)
         lock.unlock();
-        const auto typed = readCommandLine(*input_);
+        const auto read = readCommandLine(*input_);
         lock.lock();
         if (quit_) break; // a line read after a quit is not run
-        if (!typed) {
-            inputEnded_ = true; // the command running now, and those held, still run before the loop stops
+        if (!read || !*read) {
+            // The command running now, and those held, still run before the loop stops. With nothing held,
+            // the end is a quit typed now: an output that takes nothing more no longer holds the device.
+            if (!read) inputFailure_ = read.error().localizedDescription;
+            inputEnded_ = true;
+            if (comesNext(held_.size())) TerminationRequest::request();
             if (finished_) next(lock);
             continue;
         }
+        const std::string& typed = **read;
         // A too long line is refused whole, its note too.
-        const std::string line = isTooLong(*typed) ? *typed : withoutNote(*typed);
+        const std::string line = isTooLong(typed) ? typed : withoutNote(typed);
         ++number;
         if (finished_) {
             finished_ = false;
+            // The main thread may be held by its output outside any command (a screen that changed while
+            // the device waited): the quit's request lets that write give way.
+            if (isQuit(line)) TerminationRequest::request();
             lock.unlock();
             hand(execute_, line, number);
         } else if (!longWork_) {

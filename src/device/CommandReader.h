@@ -6,6 +6,7 @@
 #include <istream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,10 +22,13 @@
 // process to end (TerminationRequest) at once, so a command waiting on a server gives up and the quit
 // comes next. Blank lines held count as nothing held: they do nothing, and a person presses Enter at a
 // device that seems stuck before typing quit. The end of the input (once the held lines have run), or a quit,
-// stops the main run loop. Each line is taken without its note (withoutNote), whether it is a command or
-// answers a question; a line too long for the device is handed over as its beginning (readCommandLine), to
-// be refused, and never interrupts. The reader shares in its input: a reader left blocked reading when the
-// run ends (joinWithin) still reads it whenever a line or the end comes, until the process is gone.
+// stops the main run loop; the end with nothing held before it asks the process to end at once, as a quit
+// does, so an output that takes nothing more gives way (SharedOutput). An input that cannot be read ends as
+// its end does, and inputFailure() says why. Each line is taken without its note (withoutNote), whether it is
+// a command or answers a question; a line too long for the device is handed over as its beginning
+// (readCommandLine), to be refused, and never interrupts. The reader shares in its input: a reader left
+// blocked reading when the run ends (joinWithin) still reads it whenever a line or the end comes, until the
+// process is gone.
 class CommandReader {
   public:
     // Both run on the main thread; number counts the lines from 1.
@@ -50,6 +54,9 @@ class CommandReader {
     // should its input end before the process does: whatever it reads later is dropped. Keep the reader
     // alive (never destroy it) when this returns false.
     bool joinWithin(double seconds);
+
+    // From any thread: why the input could not be read (readCommandLine); none while it could.
+    std::optional<std::string> inputFailure();
 
     // The lines that may interrupt long work.
     static bool interrupts(const std::string& line);
@@ -79,6 +86,7 @@ class CommandReader {
     bool inputEnded_ = false;
     bool loopStopped_ = false;
     bool ended_ = false; // the reading thread is done
+    std::optional<std::string> inputFailure_;
     std::deque<std::pair<std::string, int>> held_;
     // How many of the held lines, from the front, were read or looked at during long work; the others were
     // read while a command ran that had not (yet) turned into long work.

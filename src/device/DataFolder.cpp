@@ -1,5 +1,7 @@
 #include "device/DataFolder.h"
 
+#include "device/StandardOutput.h"
+
 #include "platform/foundation/Console.h"
 #include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/PrivateModes.h"
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iostream>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -93,9 +94,10 @@ std::string forAnotherUsersFolder() {
 
 // Said once, on the thread that found it, when the held folder's path no longer leads to it.
 void tellMoved(const std::string& folder) {
-    std::cerr << "quorvane: the data folder " << escapeControlCharacters(folder)
-              << " moved away while the device ran: nothing more is made or written at that path; quit, "
-                 "and start the device on the folder where it is now\n";
+    tellOnStandardError(
+        "quorvane: the data folder " + escapeControlCharacters(folder) +
+        " moved away while the device ran: nothing more is made or written at that path; quit, "
+        "and start the device on the folder where it is now\n");
 }
 
 // Why path (a link: its target) may not be trusted; "" when it may, or when it is not there yet.
@@ -253,7 +255,7 @@ void writeConsoleInDataFolder(const std::string& path, bool verbose) {
     const std::string file = path + "/Console.log";
     if (writeConsoleToFile(file, verbose)) return;
     const int error = errno;
-    std::cerr << "quorvane: cannot write " << escapeControlCharacters(file) << " (" << std::strerror(error)
-              << "); console lines are "
-              << (verbose ? "shown on stderr only" : "dropped (--verbose shows them)") << "\n";
+    tellOnStandardError("quorvane: cannot write " + escapeControlCharacters(file) + " (" +
+                        std::strerror(error) + "); console lines are " +
+                        (verbose ? "shown on stderr only" : "dropped (--verbose shows them)") + "\n");
 }

@@ -772,7 +772,9 @@ int Device::run() {
     // What still waits on a server is abandoned: the device is ending.
     TerminationRequest::request();
     // A reader after a quit or a signal may be blocked reading a terminal, or a pipe held open.
-    if (!reader->joinWithin(readerEndAfterQuit)) abandonedReaders().push_back(std::move(reader));
+    const bool joined = reader->joinWithin(readerEndAfterQuit);
+    inputFailure_ = reader->inputFailure();
+    if (!joined) abandonedReaders().push_back(std::move(reader));
     output_.flush();
     return 0;
 }

@@ -45,7 +45,7 @@
 class Device {
   public:
     // The reader shares in the input: a reader left blocked on it when the run ends reads on after the
-    // device is gone. A stream that lasts the process's whole life (std::cin) may be handed over unowned.
+    // device is gone. A stream that lasts the process's whole life may be handed over unowned.
     Device(std::shared_ptr<std::istream> input, std::ostream& output);
     ~Device();
     Device(const Device&) = delete;
@@ -76,6 +76,9 @@ class Device {
     // The first line whose command was refused (a usage, an error, an answer that was none), as
     // "line N: TEXT"; none when every step went through.
     const std::optional<std::string>& firstRefusedStep() const { return firstRefusedStep_; }
+    // Why the input could not be read (CommandReader::inputFailure), which ended the run as its end does;
+    // none when it could.
+    const std::optional<std::string>& inputFailure() const { return inputFailure_; }
 
   private:
     // Finished work leaves a line of the device's own: "Downloaded NAME" as any download lands, and the
@@ -153,6 +156,7 @@ class Device {
     std::string pendingQuestion_;
     std::string currentStep_;
     std::optional<std::string> firstRefusedStep_;
+    std::optional<std::string> inputFailure_;
     CommandReader* reader_ = nullptr; // while run() runs
     // Work the device left on the main queue holds it weakly, and does nothing once it is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

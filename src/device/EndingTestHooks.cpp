@@ -3,9 +3,11 @@
 #include "device/Device.h"
 #include "platform/foundation/DispatchQueue.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -36,4 +38,13 @@ bool signalTaskHeldForTest(int signal) {
     if (!asked("QUORVANE_TEST_HOLD_SIGNAL_TASK")) return false;
     say("quorvane: test: signal " + std::to_string(signal) + " held\n");
     return true;
+}
+
+std::optional<std::size_t> inputFailsAfterForTest() {
+    if (!asked("QUORVANE_TEST_INPUT_FAILS_AFTER")) return std::nullopt;
+    const std::string_view value = std::getenv("QUORVANE_TEST_INPUT_FAILS_AFTER");
+    std::size_t bytes = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    return bytes;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 // Hooks a test sets in the environment to force the worst order of the device's end; unset, they do
 // nothing.
 //
@@ -10,9 +13,15 @@
 //
 // QUORVANE_TEST_HOLD_SIGNAL_TASK: a termination signal's task on the main run loop only says
 // "quorvane: test: signal N held" on standard error, so the run ends another way (the input's end) first.
+//
+// QUORVANE_TEST_INPUT_FAILS_AFTER=BYTES: the input (standard input or the script) gives that many bytes, and
+// its next read fails with EIO, as a disk failing midway does.
 
 // Called first in main, so that every static made after it is gone before the hold.
 void holdExitForTestIfAsked();
 
 // True when the signal's task is held (and said so).
 bool signalTaskHeldForTest(int signal);
+
+// The bytes after which the input fails; none unless asked.
+std::optional<std::size_t> inputFailsAfterForTest();

@@ -1,12 +1,13 @@
 #include "device/StandardOutput.h"
 
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/SharedOutput.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <streambuf>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +21,8 @@ class DescriptorBuffer : public std::streambuf {
 
     // The errno of the first write that failed; 0 while all went through.
     int failure() const { return failure_; }
+    // The bytes dropped as the device ended, the output taking nothing more.
+    std::size_t dropped() const { return dropped_; }
 
   protected:
     int_type overflow(int_type symbol) override {
@@ -54,27 +57,18 @@ class DescriptorBuffer : public std::streambuf {
     }
 
     bool writeAll(const char* data, std::size_t size) {
-        while (failure_ == 0 && size > 0) {
-            const ssize_t written = ::write(descriptor_, data, size);
-            if (written > 0) {
-                data += written;
-                size -= static_cast<std::size_t>(written);
-            } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                // An output left non-blocking by whoever shares it: wait until it takes more.
-                pollfd output{.fd = descriptor_, .events = POLLOUT, .revents = 0};
-                ::poll(&output, 1, -1);
-            } else if (written == 0) {
-                failure_ = EIO; // a write that takes nothing would be tried for ever
-            } else if (errno != EINTR) {
-                failure_ = errno;
-            }
-        }
+        if (failure_ != 0) return false;
+        const auto written = SharedOutput::write(descriptor_, std::string_view(data, size));
+        failure_ = written.error;
+        // Text dropped as the device ends is no failure of the stream: what comes after it is dropped too.
+        dropped_ += written.dropped;
         return failure_ == 0;
     }
 
     int descriptor_;
     bool lineBuffered_;
     int failure_ = 0;
+    std::size_t dropped_ = 0;
     std::array<char, 8192> buffer_{};
 };
 
@@ -93,6 +87,14 @@ std::ostream& standardOutput() {
 std::optional<std::string> standardOutputFailure() {
     standardOutput().flush();
     const int failure = standardOutputBuffer().failure();
-    if (failure == 0 || failure == EPIPE) return std::nullopt;
-    return std::string("cannot write to standard output: ") + std::strerror(failure);
+    if (failure == EPIPE) return std::nullopt;
+    if (failure != 0) return std::string("cannot write to standard output: ") + std::strerror(failure);
+    if (const std::size_t dropped = standardOutputBuffer().dropped(); dropped > 0)
+        return "standard output took nothing more as the device ended: " + std::to_string(dropped) +
+               " bytes were not written";
+    return std::nullopt;
+}
+
+void tellOnStandardError(std::string_view text) {
+    (void)SharedOutput::write(STDERR_FILENO, text);
 }

@@ -71,6 +71,8 @@ void watchTerminationSignals(std::function<void(int signal)> onSignal) {
     struct sigaction action {};
     action.sa_handler = noteTerminationSignal;
     sigemptyset(&action.sa_mask);
+    // Calls interrupted are taken up again: no wait of the device's own relies on a signal to cut it short,
+    // since each polls the ending's descriptor beside what it waits on (SharedOutput, CommandInput).
     action.sa_flags = SA_RESTART;
     for (const int signal : handledSignals) {
         // A signal ignored when the device started stays ignored, as shells leave it: `nohup` keeps the

@@ -1,3 +1,4 @@
+#include "device/CommandInput.h"
 #include "device/DataFolder.h"
 #include "device/Device.h"
 #include "device/DeviceOptions.h"
@@ -23,20 +24,53 @@
 #include "shared/DocumentsLayout.h"
 #include "shared/LandDownload.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+void tell(const std::string& text) {
+    tellOnStandardError("quorvane: " + text + "\n");
+}
+
 // Tells a failed write to standard output on standard error (a full disk, say): the status is then 1.
 int withOutputWritten(int code) {
     const auto failure = standardOutputFailure();
     if (!failure) return code;
-    std::cerr << "quorvane: " << *failure << "\n";
+    tell(*failure);
     return code == 0 ? 1 : code;
+}
+
+// The input's name as told when it cannot be read.
+std::string inputName(const std::optional<std::string>& script) {
+    return script ? "the script " + escapeControlCharacters(*script) : "standard input";
+}
+
+// The input the commands come from: standard input, or the script opened here. Refused (with what to tell)
+// when it cannot be read as far as that is known before the first screen: a script that cannot be opened,
+// a folder, a file whose first read fails. A FIFO or a terminal is not read here: that may wait on a writer.
+Result<std::shared_ptr<CommandInput>> openInput(const std::optional<std::string>& script) {
+    const auto refused = [&](int error) {
+        return Error{"cannot read " + inputName(script) + ": " + std::strerror(error), error};
+    };
+    const int descriptor = script ? ::open(script->c_str(), O_RDONLY | O_CLOEXEC) : STDIN_FILENO;
+    if (descriptor < 0) return refused(errno);
+    // The reader shares in its input: left blocked on a pipe as the run ends, it reads on while the process
+    // ends. Standard input stays open.
+    auto input = std::make_shared<CommandInput>(descriptor, script.has_value(), inputFailsAfterForTest());
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return refused(errno);
+    if (S_ISDIR(status.st_mode)) return refused(EISDIR);
+    if (S_ISREG(status.st_mode) && !input->readFirstBlock())
+        return Error{"cannot read " + inputName(script) + ": " + input->failure()->localizedDescription,
+                     input->failure()->code};
+    return input;
 }
 } // namespace
 
@@ -48,8 +82,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write (EFBIG), as a full disk does
     auto options = parseDeviceOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        std::cerr << "quorvane: " << escapeControlCharacters(options.error().localizedDescription)
-                  << "; see --help\n";
+        tell(escapeControlCharacters(options.error().localizedDescription) + "; see --help");
         return 2;
     }
     if (options->showHelp) {
@@ -62,14 +95,14 @@ int main(int argc, char** argv) {
     }
     const auto resolved = resolveDataFolder(options->home);
     if (!resolved) {
-        std::cerr << "quorvane: " << escapeControlCharacters(resolved.error().localizedDescription) << "\n";
+        tell(escapeControlCharacters(resolved.error().localizedDescription));
         return 2;
     }
     const std::string& home = *resolved;
     // Held until the process ends: one device at a time in a data folder.
     const auto heldFolder = prepareDataFolder(home, dataFolderOrigin(options->home));
     if (!heldFolder) {
-        std::cerr << "quorvane: " << escapeControlCharacters(heldFolder.error().localizedDescription) << "\n";
+        tell(escapeControlCharacters(heldFolder.error().localizedDescription));
         return 2;
     }
     ApplicationHome::setPath(home);
@@ -89,19 +122,12 @@ int main(int argc, char** argv) {
                                    ? ApplicationOpener::Mode::desktop
                                    : ApplicationOpener::Mode::print);
 
-    // The reader shares in its input: left blocked on a pipe as the run ends, it reads on while the process
-    // ends. std::cin is never destroyed.
-    std::shared_ptr<std::istream> input(&std::cin, [](std::istream*) {});
-    if (options->script) {
-        auto script = std::make_shared<std::ifstream>(*options->script);
-        if (!*script) {
-            std::cerr << "quorvane: cannot read the script " << escapeControlCharacters(*options->script)
-                      << "\n";
-            return 2;
-        }
-        input = std::move(script);
+    const auto input = openInput(options->script);
+    if (!input) {
+        tell(input.error().localizedDescription);
+        return 2;
     }
-    Device device(input, standardOutput());
+    Device device(*input, standardOutput());
     device.setEchoCommands(options->script.has_value());
     device.setReadsAhead(!options->script.has_value());
     device.setStopsAtRefusedStep(options->script.has_value() && !options->keepGoing);
@@ -120,9 +146,14 @@ int main(int argc, char** argv) {
     // What a given-up upload made on a server goes, within the ending's bound.
     EndingWork::waitWithinBound();
     code = withOutputWritten(code);
+    // An input that failed ended the run as its end does, and is no end of the input.
+    if (device.inputFailure()) {
+        tell("cannot read " + inputName(options->script) + ": " + *device.inputFailure());
+        code = 1;
+    }
     // A script whose step did nothing did not do what it says.
     if (options->script && device.firstRefusedStep()) {
-        std::cerr << "quorvane: the script's step was refused: " << *device.firstRefusedStep() << "\n";
+        tell("the script's step was refused: " + *device.firstRefusedStep());
         code = 1;
     }
     // Told whatever ended the run first: the input that a Ctrl-C to the whole group ended too may have.

@@ -1,8 +1,17 @@
 #include "device/CommandLineBound.h"
 
+#include "device/CommandInput.h"
+#include "platform/foundation/TerminationRequest.h"
+#include "support/TemporaryFolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <streambuf>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -33,8 +42,10 @@ class GeneratedInput : public std::streambuf {
 
 std::vector<std::string> linesOf(std::istream& input) {
     std::vector<std::string> lines;
-    while (auto line = readCommandLine(input))
-        lines.push_back(isTooLong(*line) ? "(too long: " + std::to_string(line->size()) + ")" : *line);
+    for (auto read = readCommandLine(input); read && *read; read = readCommandLine(input)) {
+        const std::string& line = **read;
+        lines.push_back(isTooLong(line) ? "(too long: " + std::to_string(line.size()) + ")" : line);
+    }
     return lines;
 }
 
@@ -64,6 +75,73 @@ TEST(CommandLineBoundTest, LinesPastTheBoundComeAsTheirBeginningAndTheNextLineIs
         std::istream input(&generated);
         EXPECT_EQ(linesOf(input), test.lines) << test.what;
     }
+}
+
+// What an input gives until it ends or fails: its lines, then "(end)" or "(failed: REASON)".
+std::vector<std::string> everythingOf(std::istream& input) {
+    std::vector<std::string> given;
+    while (true) {
+        const auto read = readCommandLine(input);
+        if (!read) {
+            given.push_back("(failed: " + read.error().localizedDescription + ")");
+            return given;
+        }
+        if (!*read) {
+            given.push_back("(end)");
+            return given;
+        }
+        given.push_back(**read);
+    }
+}
+
+// A read that fails is told with its reason, never taken for the end and never thrown out of the reader: a
+// folder read as a file (through the library's file buffer too) and a failure midway.
+TEST(CommandLineBoundTest, AnInputThatFailsIsToldWithItsReason) {
+    TemporaryFolder place;
+    const std::string folder = place.file("a folder");
+    std::filesystem::create_directory(folder);
+    std::ifstream libraryFile(folder);
+    EXPECT_EQ(everythingOf(libraryFile), std::vector<std::string>{"(failed: Is a directory)"});
+
+    CommandInput ownFolder(::open(folder.c_str(), O_RDONLY | O_CLOEXEC), true);
+    EXPECT_FALSE(ownFolder.readFirstBlock());
+    EXPECT_EQ(everythingOf(ownFolder), std::vector<std::string>{"(failed: Is a directory)"});
+
+    const std::string script = place.file("script");
+    std::ofstream(script) << "screen\nhelp\nquit\n";
+    CommandInput failingMidway(::open(script.c_str(), O_RDONLY | O_CLOEXEC), true, 9);
+    EXPECT_EQ(everythingOf(failingMidway),
+              (std::vector<std::string>{"screen", "(failed: Input/output error)"}));
+}
+
+// An input left non-blocking by whoever shares it is waited for: every line comes, then its end; and the
+// wait gives way to the ending, its writer still there.
+TEST(CommandLineBoundTest, AnInputLeftNonBlockingIsWaitedForUntilTheEnding) {
+    TerminationRequest::withdrawForTesting();
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    std::thread writer([writing = ends[1]] {
+        for (const std::string line : {"screen\n", "help\n", "quit\n"}) {
+            // Mostly after the reader has met the empty pipe; whenever it comes, the lines are the same.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(::write(writing, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        }
+        ::close(writing);
+    });
+    CommandInput input(ends[0], true);
+    EXPECT_EQ(everythingOf(input), (std::vector<std::string>{"screen", "help", "quit", "(end)"}));
+    writer.join();
+
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(::write(ends[1], "screen\n", 7), 7);
+    CommandInput heldOpen(ends[0], true);
+    std::vector<std::string> given;
+    std::thread reader([&] { given = everythingOf(heldOpen); });
+    TerminationRequest::request();
+    reader.join();
+    EXPECT_EQ(given, (std::vector<std::string>{"screen", "(end)"}));
+    ::close(ends[1]);
+    TerminationRequest::withdrawForTesting();
 }
 
 TEST(CommandLineBoundTest, ATooLongLineIsQuotedByItsBeginningWithoutCuttingACharacter) {

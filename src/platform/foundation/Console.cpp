@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/HeldDataFolder.h"
 #include "platform/foundation/Shared.h"
+#include "platform/foundation/SharedOutput.h"
 #include "platform/foundation/TerminalText.h"
 #include "platform/foundation/URL.h"
 
@@ -76,6 +77,8 @@ std::string bounded(std::string text, std::size_t limit) {
 } // namespace
 
 void consoleLog(std::string_view line) {
+    // The lock is held while standard error is written: that write gives way once the process is asked to
+    // end (SharedOutput), so a stalled terminal holds no thread that logs past the ending.
     // A name or an answer inside the line cannot steer the terminal or start a line of its own.
     std::string text = escapeControlCharacters(line);
     std::lock_guard lock(consoleMutex);
@@ -86,13 +89,13 @@ void consoleLog(std::string_view line) {
     }
     if (!file.asked) {
         text.push_back('\n');
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        (void)SharedOutput::write(STDERR_FILENO, text);
         return;
     }
     text = bounded(std::move(text), file.limits.lineBytes);
     text.push_back('\n');
     appendToFile(text);
-    if (file.alsoToStderr) std::fwrite(text.data(), 1, text.size(), stderr);
+    if (file.alsoToStderr) (void)SharedOutput::write(STDERR_FILENO, text);
 }
 
 ConsoleSink setConsoleSink(ConsoleSink sink) {

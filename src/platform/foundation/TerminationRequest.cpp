@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<bool> asked{false};
@@ -15,13 +18,23 @@ std::atomic<std::chrono::steady_clock::rep> askedAt{0};
 
 namespace TerminationRequest {
 
+int descriptor() {
+    // Made at the first call, never closed: waits on other threads may poll it while the process exits.
+    static const int made = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return made;
+}
+
 void request() {
     std::chrono::steady_clock::rep none = 0;
     const bool first = askedAt.compare_exchange_strong(
         none, std::max<std::chrono::steady_clock::rep>(
                   1, std::chrono::steady_clock::now().time_since_epoch().count()));
     asked.store(true);
-    if (first) EndingConnections::breakAll();
+    if (first) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(descriptor(), &one, sizeof one);
+        EndingConnections::breakAll();
+    }
 }
 
 std::optional<std::chrono::steady_clock::time_point> requestedAt() {
@@ -43,6 +56,8 @@ bool abandonsWaitOnServer(std::string_view what) {
 void withdrawForTesting() {
     asked.store(false);
     askedAt.store(0);
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(descriptor(), &count, sizeof count);
 }
 
 } // namespace TerminationRequest

@@ -11,6 +11,10 @@ namespace TerminationRequest {
 // From any thread but a signal handler; stays set.
 void request();
 bool requested();
+// A descriptor that turns readable (POLLIN) at the request and stays so: a wait on an input or an output
+// polls it beside that descriptor, so the wait gives way to the ending. -1 when none could be made
+// (requested() then tells alone).
+int descriptor();
 // True once the process is ending: the wait of `what` ("FTP delete", "HTTP GET ...") is then abandoned,
 // with a console line saying so. For the waits' progress callbacks; cheap while nothing is asked.
 bool abandonsWaitOnServer(std::string_view what);
