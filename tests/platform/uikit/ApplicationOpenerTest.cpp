@@ -4,12 +4,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +47,45 @@ TEST(ApplicationOpenerTest, TheDesktopProgramStartsWithSIGPIPEAtItsDefault) {
     std::string line;
     ASSERT_TRUE(std::getline(file, line)) << "the desktop program did not run";
     EXPECT_EQ(ignoredSignals(line) & (1ULL << (SIGPIPE - 1)), 0u) << line;
+}
+
+// What the test process holds open past 0-2 without close-on-exec (a library's file, a pipe the device
+// writes) never reaches the desktop's program, which stays as long as it likes; its 0-2 are /dev/null.
+TEST(ApplicationOpenerTest, TheDesktopProgramHoldsNoneOfTheDevicesDescriptors) {
+    TemporaryFolder folder;
+    const std::string seen = folder.file("pid");
+    const std::string stub = folder.file("xdg-open");
+    std::ofstream(stub) << "#!/bin/sh\necho $$ >" << seen << ".part && mv " << seen << ".part " << seen
+                        << "\nexec sleep 60\n";
+    std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder.path() + ":" + path).c_str(), 1);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string kept = folder.file("kept");
+    const int file = ::open(kept.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ApplicationOpener::setMode(ApplicationOpener::Mode::desktop);
+
+    EXPECT_TRUE(ApplicationOpener::open("https://example.org/"));
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(seen) && std::chrono::steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    ApplicationOpener::setMode(ApplicationOpener::Mode::print);
+    ::setenv("PATH", path.c_str(), 1);
+    std::ifstream pidFile(seen);
+    pid_t child = 0;
+    ASSERT_TRUE(pidFile >> child) << "the desktop program did not run";
+    std::map<std::string, std::string> held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd"))
+        held[entry.path().filename().string()] = std::filesystem::read_symlink(entry.path()).string();
+    ::kill(child, SIGKILL);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::close(file);
+    EXPECT_EQ(held, (std::map<std::string, std::string>{
+                        {"0", "/dev/null"}, {"1", "/dev/null"}, {"2", "/dev/null"}}));
 }
 
 } // namespace
