@@ -4,6 +4,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TerminationRequest.h"
 #include "platform/security/Keychain.h"
+#include "platform/system/PermissionStore.h"
 #include "shared/ServiceConfiguration.h"
 
 #include <filesystem>
@@ -17,6 +18,7 @@ void resetDataFolder(const std::string& home) {
     std::filesystem::create_directories(home + "/Documents/Deleted");
     NSUserDefaults::resetStandardUserDefaults();
     Keychain::resetShared();
+    PermissionStore::forgetRunAnswers();
     reloadServiceConfiguration();
     // A device that ran before (and quit) asked the process to end.
     TerminationRequest::withdrawForTesting();
