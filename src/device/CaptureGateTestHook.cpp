@@ -29,6 +29,8 @@ class GatedCaptureSource final : public AudioCaptureSource {
         [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
     }
 
+    void readingResumes() override { source_->readingResumes(); }
+
   private:
     void waitForTurn() {
         pollfd waits[] = {{wake_.get(), POLLIN, 0}, {gate_.get(), POLLIN, 0}};

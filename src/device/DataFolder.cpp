@@ -93,7 +93,14 @@ std::string forAnotherUsersFolder() {
 }
 
 // Said once, on the thread that found it, when the held folder's path no longer leads to it.
-void tellMoved(const std::string& folder) {
+void tellGone(const std::string& folder, HeldDataFolder::Departure how) {
+    if (how == HeldDataFolder::Departure::removed) {
+        tellOnStandardError(
+            "quorvane: the data folder " + escapeControlCharacters(folder) +
+            " was removed while the device ran: nothing more is made or written at that path; "
+            "quit, and start the device again\n");
+        return;
+    }
     tellOnStandardError(
         "quorvane: the data folder " + escapeControlCharacters(folder) +
         " moved away while the device ran: nothing more is made or written at that path; quit, "
@@ -165,7 +172,7 @@ Result<DataFolderHold> holdDataFolder(const std::string& path) {
     // The folder as it is now that it is locked: its path counts only while it leads here.
     if (::fstat(folder.get(), &status) != 0)
         return errorFromErrno("cannot hold the data folder " + path, errno);
-    HeldDataFolder::setMovedObserver(tellMoved);
+    HeldDataFolder::setGoneObserver(tellGone);
     HeldDataFolder::hold(path, status.st_dev, status.st_ino);
     return DataFolderHold(std::move(folder), std::move(lock));
 }

@@ -23,7 +23,7 @@ DataFolderOrigin dataFolderOrigin(const std::optional<std::string>& home);
 // kernel lets go of both when the process ends, however it ends, so a killed device leaves nothing that
 // refuses the next one.
 // While it lives, the folder is the process's HeldDataFolder: nothing makes it again at its path once it
-// moved away, and nothing is written there unless the path still leads to it.
+// moved away or was removed, and nothing is written there unless the path still leads to it.
 class DataFolderHold {
   public:
     DataFolderHold(FileDescriptor folder, FileDescriptor lock)
@@ -57,7 +57,8 @@ Result<void> judgeDataFolder(const std::string& path);
 // in it is made, read or written, naming the folder. The error names the folder that could not be made.
 // The missing folders of a standard path, the data folder's included, are made only inside folders the
 // running user owns (root with another user's HOME makes nothing of root's in that user's home): else the
-// start is refused, naming the folder. Once held, the folder moving away is told once on stderr.
+// start is refused, naming the folder. Once held, the folder moving away or being removed is told once on
+// stderr, as what it is.
 // Clearing what an earlier run left belongs after this step.
 Result<DataFolderHold> prepareDataFolder(const std::string& path,
                                          DataFolderOrigin origin = DataFolderOrigin::named);

@@ -18,6 +18,7 @@ class TestDataFolderEnvironment : public testing::Environment {
 
   private:
     static std::unique_ptr<TemporaryFolder> folder_;
+    static std::string home_;
 };
 
 // A test that starts from an empty data folder: empty Documents (with ICloud and Deleted), no settings,

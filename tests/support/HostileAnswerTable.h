@@ -110,8 +110,10 @@ class HostileLimits {
 
     // The lowered answer limit, in seconds.
     static constexpr double answerSeconds = 2.0;
-    // How long a cell may wait for its step to end: the lowered limit with room for a loaded machine.
-    static constexpr double endSeconds = 15;
+    // How long a cell may wait for its step to end: the lowered limit with room for a machine loaded as a
+    // shared runner is (a cell's fake and road share the cores with the whole suite), and still short of the
+    // real limits (HTTPStallLimits: 60 s), which a step that ignored the lowered ones would wait out.
+    static constexpr double endSeconds = 45;
 
     // The lowered listing cap.
     static constexpr std::uint64_t listingBytes = 256 * 1024;

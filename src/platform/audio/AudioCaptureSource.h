@@ -26,6 +26,10 @@ class AudioCaptureSource {
     // than sound (the device's capture gate for tests) goes on to read at once; later reads wait again.
     // A source whose reads never wait longer than its sound takes has nothing to do.
     virtual void stopWaiting() {}
+    // Called from the owner's thread, while no read is under way, before reads go on after a pause: nothing
+    // was asked of the source meanwhile, so a source that keeps a microphone's time starts it again from
+    // here. A gap between reads without a pause is sound a microphone lost (the reader fell behind).
+    virtual void readingResumes() {}
 };
 
 // Opens the source of the chosen input at a sample rate.

@@ -61,6 +61,8 @@ Result<void> AudioQueueInput::start() {
         std::lock_guard lock(mutex_);
         if (state_ == State::stopped) return Error{"A stopped audio queue does not start again"};
         if (state_ == State::running) return {};
+        // The capture thread waits while paused: the source is told before it reads again.
+        if (state_ == State::paused) source_->readingResumes();
         const bool firstStart = state_ == State::created;
         state_ = State::running;
         if (firstStart) captureThread_ = std::thread([this] { captureLoop(); });

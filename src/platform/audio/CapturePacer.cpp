@@ -1,18 +1,24 @@
 #include "platform/audio/CapturePacer.h"
 
-#include <thread>
+#include "platform/foundation/Console.h"
 
-namespace {
-// Further behind than this, the reader was away (paused): time starts again from now.
-constexpr auto longestCatchUp = std::chrono::milliseconds(200);
-} // namespace
+#include <cstdio>
+#include <thread>
 
 CapturePacer::CapturePacer(CapturePace pace, int sampleRate) : pace_(pace), sampleRate_(sampleRate) {}
 
 void CapturePacer::waitForFrames(std::size_t frames) {
     if (pace_ == CapturePace::asFastAsPossible || frames == 0) return;
     const auto now = Clock::now();
-    if (!anchored_ || now - dueTime() > longestCatchUp) {
+    const bool resumed = resumed_.exchange(false);
+    if (!anchored_ || resumed || now - dueTime() > longestCatchUp) {
+        if (anchored_ && !resumed) {
+            const std::chrono::duration<double> lost = now - dueTime();
+            char line[120];
+            std::snprintf(line, sizeof line,
+                          "The microphone was not read for a while: %.3f s of sound was lost", lost.count());
+            consoleLog(line);
+        }
         anchor_ = now;
         framesSinceAnchor_ = 0;
         anchored_ = true;

@@ -14,6 +14,7 @@ class FileCaptureSource final : public AudioCaptureSource {
     static Result<std::unique_ptr<FileCaptureSource>> open(const std::string& path, int sampleRate,
                                                            CapturePace pace);
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override;
+    void readingResumes() override { pacer_.readingResumes(); }
 
   private:
     FileCaptureSource(std::unique_ptr<MediaDecoder> decoder, int sampleRate, CapturePace pace);

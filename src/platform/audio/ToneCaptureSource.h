@@ -12,6 +12,7 @@ class ToneCaptureSource final : public AudioCaptureSource {
 
     ToneCaptureSource(double frequency, int sampleRate, CapturePace pace);
     Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override;
+    void readingResumes() override { pacer_.readingResumes(); }
 
   private:
     double frequency_;

@@ -241,9 +241,10 @@ Result<void> NSFileManager::createDirectoryAtPath(const std::string& path,
     const auto failure = [](const std::string& folder, int error) {
         return errorFromErrno("Cannot create folder " + named(folder), error);
     };
-    // A data folder moved away is not made again at its old path, nor written in once another stands there.
+    // A data folder moved away or removed is not made again at its path, nor written in once another stands
+    // there.
     const auto refused = [](const std::string& folder) {
-        const Error moved = HeldDataFolder::movedError();
+        const Error moved = HeldDataFolder::goneError();
         return Error{"Cannot create folder " + named(folder) + ": " + moved.localizedDescription, moved.code};
     };
     if (auto allowed = HeldDataFolder::checkWriteIn(path); !allowed) return refused(path);

@@ -1,16 +1,10 @@
 #include "platform/uikit/ApplicationOpener.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ProgramStart.h"
 #include "platform/foundation/Shared.h"
 
-#include <csignal>
-#include <cstring>
-#include <spawn.h>
 #include <string_view>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -29,26 +23,10 @@ OpenerState& state() {
 }
 
 bool runXdgOpen(const std::string& address) {
-    std::string program = "xdg-open";
-    std::string argument = address;
-    char* arguments[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    // The device ignores SIGPIPE (a closed output ends it as quit does); the desktop's program does not.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int failed = posix_spawnp(&child, "xdg-open", nullptr, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0) {
-        consoleLog("Could not start xdg-open: " + std::string(std::strerror(failed)));
+    if (auto started = startProgram("xdg-open", {address}); !started) {
+        consoleLog("Could not open the address: " + started.error().localizedDescription);
         return false;
     }
-    // Nobody waits for the desktop's program, but it is reaped when it ends.
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
     return true;
 }
 

@@ -68,7 +68,9 @@ bool BoxBrowserTest::untilHudCycle(const std::function<void()>& action) {
 }
 
 bool BoxBrowserTest::until(const std::function<bool()>& predicate) {
-    const bool held = waitUntil(predicate);
+    // A road may wait on the real clock (a folder's walk starts 2 s after the folder is made) beside its
+    // network work: the bound leaves a machine loaded as a shared runner is room for both.
+    const bool held = waitUntil(predicate, 45);
     driver->settle();
     return held;
 }

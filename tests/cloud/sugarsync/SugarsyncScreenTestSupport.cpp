@@ -12,6 +12,7 @@
 #include "shared/CloudFolder.h"
 #include "shared/ServiceConfiguration.h"
 #include "shared/SharedCellNibs.h"
+#include "support/HostileAnswerTable.h"
 
 #include <chrono>
 
@@ -108,8 +109,10 @@ void SugarsyncScreenTest::storeSignIn() {
 }
 
 testing::AssertionResult SugarsyncScreenTest::until(const std::function<bool()>& predicate) {
-    if (RunLoop::main().runUntil(predicate, 20.0)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "not within 20 s";
+    // Bounded for a machine loaded as a shared runner is: a hostile cell's step has
+    // HostileLimits::endSeconds.
+    if (RunLoop::main().runUntil(predicate, HostileLimits::endSeconds)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not within " << HostileLimits::endSeconds << " s";
 }
 
 testing::AssertionResult SugarsyncScreenTest::untilQuiet() {

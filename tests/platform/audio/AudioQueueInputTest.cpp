@@ -45,24 +45,31 @@ AudioCaptureSourceFactory fastTone() {
     };
 }
 
-// The fast tone, counting the frames read from it.
-AudioCaptureSourceFactory countedFastTone(std::shared_ptr<std::atomic<std::size_t>> framesRead) {
+// The fast tone, counting the frames read from it and the times it was told reading resumed.
+AudioCaptureSourceFactory countedFastTone(std::shared_ptr<std::atomic<std::size_t>> framesRead,
+                                          std::shared_ptr<std::atomic<int>> resumes = nullptr) {
     class CountedTone final : public AudioCaptureSource {
       public:
-        CountedTone(int sampleRate, std::shared_ptr<std::atomic<std::size_t>> framesRead)
-            : tone_(440, sampleRate, CapturePace::asFastAsPossible), framesRead_(std::move(framesRead)) {}
+        CountedTone(int sampleRate, std::shared_ptr<std::atomic<std::size_t>> framesRead,
+                    std::shared_ptr<std::atomic<int>> resumes)
+            : tone_(440, sampleRate, CapturePace::asFastAsPossible), framesRead_(std::move(framesRead)),
+              resumes_(std::move(resumes)) {}
         Result<std::size_t> read(std::int16_t* frames, std::size_t maxFrames) override {
             auto read = tone_.read(frames, maxFrames);
             *framesRead_ += *read;
             return read;
         }
+        void readingResumes() override {
+            if (resumes_) ++*resumes_;
+        }
 
       private:
         ToneCaptureSource tone_;
         std::shared_ptr<std::atomic<std::size_t>> framesRead_;
+        std::shared_ptr<std::atomic<int>> resumes_;
     };
-    return [framesRead](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
-        return std::unique_ptr<AudioCaptureSource>(new CountedTone(sampleRate, framesRead));
+    return [framesRead, resumes](int sampleRate) -> Result<std::unique_ptr<AudioCaptureSource>> {
+        return std::unique_ptr<AudioCaptureSource>(new CountedTone(sampleRate, framesRead, resumes));
     };
 }
 
@@ -185,6 +192,26 @@ TEST(AudioQueueInputConcurrencyTest, PauseHandsOverThePartlyFilledBufferAndStart
     // A partly filled buffer dropped at a pause would leave a gap in the source's frames.
     const auto frames = collector.frames();
     EXPECT_EQ(frames, expectedTone(frames.size()));
+}
+
+// The source hears when reading goes on after a pause (a microphone's time starts again there, with nothing
+// lost), and only then: not at the first start, once for each pause.
+TEST(AudioQueueInputConcurrencyTest, TheSourceIsToldEachTimeReadingResumesAfterAPause) {
+    auto framesRead = std::make_shared<std::atomic<std::size_t>>(0);
+    auto resumes = std::make_shared<std::atomic<int>>(0);
+    useActiveRecordingInput(countedFastTone(framesRead, resumes));
+    Collector collector;
+    auto queue = startedQueue(collector);
+    for (int pause = 1; pause <= 3; ++pause) {
+        const std::size_t before = collector.frameCount();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return collector.frameCount() > before; }, 10));
+        EXPECT_EQ(*resumes, pause - 1);
+        queue->pause();
+        ASSERT_TRUE(queue->start());
+        ASSERT_TRUE(queue->start());
+    }
+    queue->stop();
+    EXPECT_EQ(*resumes, 3);
 }
 
 // A source whose reads wait for something other than sound (the device's capture gate for tests): pause and

@@ -3,11 +3,14 @@
 #include "platform/audio/SilenceCaptureSource.h"
 #include "platform/audio/ToneCaptureSource.h"
 #include "support/AudioFixtures.h"
+#include "support/ConsoleCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +61,34 @@ TEST(CaptureSourcesTest, RealTimePaceHandsFramesOutNoFasterThanAMicrophone) {
     const auto begin = std::chrono::steady_clock::now();
     readAll(silence, testSampleRate / 20); // 50 ms
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(45));
+}
+
+// A microphone's samples keep the wall clock: a reader away for longer than a sound card's buffer holds
+// loses the sound of that time, and one console line says how much; a pause loses nothing and says
+// nothing.
+TEST(CaptureSourcesTest, AReaderFarBehindLosesTheSoundOfTheGapAndSaysHowMuchAndAPauseLosesNothing) {
+    constexpr auto away = std::chrono::milliseconds(300);
+    static_assert(away > CapturePacer::longestCatchUp);
+    const auto lossesTold = [](const ConsoleCapture& console) {
+        std::vector<double> lost;
+        for (const auto& line : console.lines())
+            if (const auto at = line.find(" s of sound was lost"); at != std::string::npos)
+                lost.push_back(std::stod(line.substr(line.rfind(' ', at - 1) + 1)));
+        return lost;
+    };
+    ConsoleCapture console;
+    SilenceCaptureSource silence(testSampleRate, CapturePace::realTime);
+    readAll(silence, 3 * 160);
+    std::this_thread::sleep_for(away); // paused
+    silence.readingResumes();
+    readAll(silence, 3 * 160);
+    EXPECT_TRUE(lossesTold(console).empty());
+
+    std::this_thread::sleep_for(away); // the machine stalled
+    readAll(silence, 3 * 160);
+    const auto lost = lossesTold(console);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_GE(lost[0], 0.29);
 }
 
 TEST(CaptureSourcesTest, FileIsResampledToOneChannelAtTheCaptureRateAndEnds) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -93,16 +95,81 @@ TEST_F(HeldDataFolderTest, AFolderThatTookItsPlaceIsNotWritten) {
 TEST_F(HeldDataFolderTest, ItsMovingIsToldOnce) {
     int told = 0;
     std::string named;
-    HeldDataFolder::setMovedObserver([&](const std::string& path) {
+    HeldDataFolder::setGoneObserver([&](const std::string& path, HeldDataFolder::Departure) {
         ++told;
         named = path;
     });
     fs::rename(home, home + ".moved");
     for (int attempt = 0; attempt < 3; ++attempt)
         EXPECT_FALSE(writeFileAtomically(home + "/Preferences.json", "{}"));
-    HeldDataFolder::setMovedObserver({});
+    HeldDataFolder::setGoneObserver({});
     EXPECT_EQ(told, 1);
     EXPECT_EQ(named, home);
+}
+
+// However it left, its leaving is told as what it is, once and in every refusal: a folder whose path
+// leads elsewhere moved, one that is no more was removed, whatever stands at the path now.
+TEST_F(HeldDataFolderTest, ItsLeavingIsToldAsWhatItIs) {
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        HeldDataFolder::Departure told;
+        std::string says;
+    };
+    const std::string moved = "the data folder " + home + " moved away while the device ran";
+    const std::string removed = "the data folder " + home + " was removed while the device ran";
+    const Case cases[] = {
+        {"renamed away", [&] { fs::rename(home, home + ".moved"); }, HeldDataFolder::Departure::moved, moved},
+        {"moved, another folder in its place",
+         [&] {
+             fs::rename(home, home + ".moved");
+             fs::create_directories(home);
+         },
+         HeldDataFolder::Departure::moved, moved},
+        {"removed", [&] { fs::remove_all(home); }, HeldDataFolder::Departure::removed, removed},
+        {"removed, a file in its place",
+         [&] {
+             fs::remove_all(home);
+             writeTextFile(home, "a file");
+         },
+         HeldDataFolder::Departure::removed, removed},
+        {"moved, then removed where it went",
+         [&] {
+             fs::rename(home, home + ".moved");
+             fs::remove_all(home + ".moved");
+         },
+         HeldDataFolder::Departure::removed, removed},
+    };
+    for (const auto& leaving : cases) {
+        SCOPED_TRACE(leaving.name);
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+        fs::remove_all(home + ".moved", ignored);
+        fs::create_directories(home);
+        struct stat status {};
+        ASSERT_EQ(::stat(home.c_str(), &status), 0);
+        HeldDataFolder::release(device_, inode_);
+        device_ = status.st_dev;
+        inode_ = status.st_ino;
+        HeldDataFolder::hold(home, device_, inode_);
+        std::vector<HeldDataFolder::Departure> told;
+        HeldDataFolder::setGoneObserver(
+            [&](const std::string&, HeldDataFolder::Departure how) { told.push_back(how); });
+
+        leaving.leave();
+        const auto made = NSFileManager::defaultManager().createDirectoryAtPath(home + "/Outbox", true);
+        const auto written = writeFileAtomically(home + "/Preferences.json", "{}");
+        HeldDataFolder::setGoneObserver({});
+        ASSERT_FALSE(made);
+        EXPECT_NE(made.error().localizedDescription.find(leaving.says), std::string::npos)
+            << made.error().localizedDescription;
+        ASSERT_FALSE(written);
+        EXPECT_NE(written.error().localizedDescription.find(leaving.says), std::string::npos)
+            << written.error().localizedDescription;
+        EXPECT_EQ(told, std::vector<HeldDataFolder::Departure>{leaving.told});
+    }
+    std::error_code ignored;
+    fs::remove_all(home + ".moved", ignored);
 }
 
 } // namespace

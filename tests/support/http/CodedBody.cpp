@@ -10,10 +10,12 @@ constexpr std::size_t fillerBlockBytes = 64 * 1024;
 
 class Deflater {
   public:
-    explicit Deflater(BodyCoding coding) {
+    // Runs of one byte (a filler) are coded as well by run-length matches alone, in half the time: a fake
+    // that codes tens of megabytes for each answer shares the cores with the whole suite.
+    Deflater(BodyCoding coding, int strategy) {
         // 15 + 16: a gzip wrapper; 15: the zlib one.
         const int windowBits = coding == BodyCoding::gzip ? 15 + 16 : 15;
-        if (deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, strategy) != Z_OK)
             throw std::runtime_error("zlib cannot start");
     }
     ~Deflater() { deflateEnd(&stream_); }
@@ -43,7 +45,7 @@ class Deflater {
 } // namespace
 
 std::string codedBody(std::string_view body, BodyCoding coding, std::size_t fillerBytes) {
-    Deflater deflater(coding);
+    Deflater deflater(coding, fillerBytes > 0 ? Z_RLE : Z_DEFAULT_STRATEGY);
     deflater.add(body, Z_NO_FLUSH);
     const std::string filler(fillerBlockBytes, ' ');
     for (std::size_t added = 0; added < fillerBytes; added += filler.size())
