@@ -216,10 +216,10 @@ TEST_F(ZerosAfterAudioTest, ACancelPutsTheFileBackByteForByteWhateverTheContinua
         FileSizeLimit diskFull(1 << 20);
         auto restored = continuation.backup->restore();
         ASSERT_FALSE(restored);
-        EXPECT_EQ(restored.error().localizedDescription,
-                  "Cannot put Refused.mp3 back as it was (Cannot set the length of Refused.mp3: File too "
-                  "large): its "
-                  "audio is back as it was, without the 1073741824 bytes of zeros that followed it");
+        EXPECT_EQ(
+            restored.error().localizedDescription,
+            "Cannot put Refused.mp3 back as it was (Cannot set the length of Refused.mp3: File too large): "
+            "its audio is back as it was, without the 1073741824 bytes of zeros that followed it");
     }
     EXPECT_EQ(fileBytes(path), audio);
 }
