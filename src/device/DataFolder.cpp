@@ -7,6 +7,7 @@
 #include "platform/foundation/PrivateModes.h"
 #include "platform/foundation/TerminalText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,48 @@ std::string untrustedBecause(const std::string& path) {
            ", or start with --home and a folder of your own";
 }
 
+// The folder a path leads to, for the words: its path through links, else the path as given.
+std::string resolvedPath(const std::string& path) {
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+// Locks the folder at entry of the data folder as the data folder itself is locked, when there is one there
+// (through a link, or mounted there): nothing is made inside it. None when there is none, or when it is the
+// data folder or one held already (two entries leading to one folder).
+Result<std::optional<FileDescriptor>> lockOwnFolder(const std::string& path, const std::string& entry,
+                                                    const FileDescriptor& dataFolder,
+                                                    const std::vector<FileDescriptor>& held) {
+    const std::string own = path + "/" + entry;
+    FileDescriptor folder(::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    const int opening = errno;
+    if (!folder.isOpen() && (opening == ENOENT || opening == ENOTDIR)) return std::optional<FileDescriptor>();
+    const std::string where = resolvedPath(own);
+    const std::string named =
+        "the " + entry + " folder " + where + (where == own ? "" : " (where " + own + " leads)");
+    if (!folder.isOpen()) return errorFromErrno("cannot hold " + named, opening);
+    struct stat status {};
+    if (::fstat(folder.get(), &status) != 0) return errorFromErrno("cannot hold " + named, errno);
+    const auto same = [&status](const FileDescriptor& one) {
+        struct stat oneStatus {};
+        return ::fstat(one.get(), &oneStatus) == 0 && oneStatus.st_dev == status.st_dev &&
+               oneStatus.st_ino == status.st_ino;
+    };
+    if (same(dataFolder) || std::any_of(held.begin(), held.end(), same))
+        return std::optional<FileDescriptor>();
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Error{named +
+                             " is in use by another device; quit that one first, or start with --home and "
+                             "a data folder whose " +
+                             entry + " folder is its own",
+                         EWOULDBLOCK};
+        return errorFromErrno("cannot hold " + named, errno);
+    }
+    return std::optional(std::move(folder));
+}
+
 // Holds path for this process: a lock on the folder itself, which no removed or replaced file lets go
 // of, and on its lock file, made when missing, which other programs (flock(1)) take to keep the device
 // out; both without waiting. Only a lock file that is a regular file of this user's is taken.
@@ -154,6 +197,13 @@ Result<DataFolderHold> holdDataFolder(const std::string& path) {
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return inUse();
         return errorFromErrno("cannot hold the data folder " + path, errno);
+    }
+    // Then each folder of its own there is, wherever it leads, before anything is made.
+    std::vector<FileDescriptor> folders;
+    for (const auto& entry : dataFolderOwnEntries()) {
+        auto locked = lockOwnFolder(path, entry, folder, folders);
+        if (!locked) return locked.error();
+        if (*locked) folders.push_back(std::move(**locked));
     }
     FileDescriptor lock(
         ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, privateFileMode));
@@ -174,7 +224,7 @@ Result<DataFolderHold> holdDataFolder(const std::string& path) {
         return errorFromErrno("cannot hold the data folder " + path, errno);
     HeldDataFolder::setGoneObserver(tellGone);
     HeldDataFolder::hold(path, status.st_dev, status.st_ino);
-    return DataFolderHold(std::move(folder), std::move(lock));
+    return DataFolderHold(std::move(folder), std::move(lock), std::move(folders));
 }
 } // namespace
 
@@ -240,6 +290,13 @@ Result<void> makeFolder(const std::string& folder, const std::string& dataFolder
 }
 } // namespace
 
+Result<void> DataFolderHold::holdFolder(const std::string& path, const std::string& entry) {
+    auto locked = lockOwnFolder(path, entry, folder_, folders_);
+    if (!locked) return locked.error();
+    if (*locked) folders_.push_back(std::move(**locked));
+    return {};
+}
+
 DataFolderHold::~DataFolderHold() {
     struct stat status {};
     if (folder_.isOpen() && ::fstat(folder_.get(), &status) == 0)
@@ -255,6 +312,8 @@ Result<DataFolderHold> prepareDataFolder(const std::string& path, DataFolderOrig
     if (!hold) return hold;
     if (auto created = makeFolder(path + "/Documents", path, DataFolderOrigin::named); !created)
         return created.error();
+    // Held as the folders there were, once made.
+    if (auto held = hold->holdFolder(path, "Documents"); !held) return held.error();
     return hold;
 }
 

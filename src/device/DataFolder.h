@@ -19,22 +19,28 @@ enum class DataFolderOrigin { named, standard };
 DataFolderOrigin dataFolderOrigin(const std::optional<std::string>& home);
 
 // A data folder held by one device: kernel locks (flock) on the folder itself and on its Device.lock for as
-// long as this lives. Removing or replacing Device.lock does not let go of the folder's own lock; the
-// kernel lets go of both when the process ends, however it ends, so a killed device leaves nothing that
-// refuses the next one.
-// While it lives, the folder is the process's HeldDataFolder: nothing makes it again at its path once it
-// moved away or was removed, and nothing is written there unless the path still leads to it.
+// long as this lives, and on each folder of its own in it that exists (Documents always), wherever it
+// leads: one another data folder leads to as well (a link, a bind mount) is held by one device at a time.
+// Removing or replacing Device.lock does not let go of the folder's own lock; the kernel lets go of both when
+// the process ends, however it ends, so a killed device leaves nothing that refuses the next one. While it
+// lives, the folder is the process's HeldDataFolder: nothing makes it again at its path once it moved away
+// or was removed, and nothing is written there unless the path still leads to it.
 class DataFolderHold {
   public:
-    DataFolderHold(FileDescriptor folder, FileDescriptor lock)
-        : folder_(std::move(folder)), lock_(std::move(lock)) {}
+    DataFolderHold(FileDescriptor folder, FileDescriptor lock, std::vector<FileDescriptor> folders = {})
+        : folder_(std::move(folder)), lock_(std::move(lock)), folders_(std::move(folders)) {}
     DataFolderHold(DataFolderHold&&) noexcept = default;
     DataFolderHold& operator=(DataFolderHold&&) = delete;
     ~DataFolderHold();
 
+    // Holds the folder at entry of the data folder at path too (one made since), when there is one there
+    // and this does not hold it already; refused, naming it, when another device holds it.
+    Result<void> holdFolder(const std::string& path, const std::string& entry);
+
   private:
     FileDescriptor folder_;
     FileDescriptor lock_;
+    std::vector<FileDescriptor> folders_;
 };
 
 inline constexpr const char* dataFolderLockName = "Device.lock";

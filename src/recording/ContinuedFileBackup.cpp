@@ -39,10 +39,10 @@ Result<ContinuedFileBackup> ContinuedFileBackup::take(const std::string& path, c
     auto layout = known && describesHeld() ? Result<Mp3FileLayout>(*known) : Mp3FileLayout::read(path);
     if (!layout) return backup;
     if (layout->infoTag) backup.pieces_.push_back({layout->streamStart, layout->infoTag->original()});
-    // Of zeros after the audio only the first are kept, where the continuation's first frame lands; the
-    // rest are put back by the length.
+    // Of zeros after the audio only the first are kept, where the continuation's first frame lands, to tell
+    // whether it wrote there; all come back by the length.
     const std::uint64_t zerosKept = std::min(layout->zerosAfterAudio, Mp3FileLayout::zerosLookedAt);
-    if (layout->zerosAfterAudio > 0) backup.zerosFrom_ = layout->audioEnd + zerosKept;
+    if (layout->zerosAfterAudio > 0) backup.zerosFrom_ = layout->audioEnd;
     Piece tail{layout->audioEnd,
                std::vector<std::uint8_t>(static_cast<std::size_t>(backup.length_ - layout->audioEnd -
                                                                   layout->zerosAfterAudio + zerosKept))};
@@ -74,24 +74,31 @@ Result<std::string> ContinuedFileBackup::restore() const {
     if (::fstat(file_->descriptor(), &status) != 0)
         return leftAsRecorded(errorFromErrno("Cannot read " + name, errno));
 
-    // Only what differs is written, so a file the recording left as it was is not touched at all.
+    // Only what differs is written, so a file the recording left as it was is not touched at all. The zeros
+    // after the audio are not written: they come back as the length, a hole staying a hole.
     const auto length = static_cast<std::uint64_t>(status.st_size);
     std::vector<const Piece*> changed;
+    bool zerosChanged = false;
     for (const auto& piece : pieces_) {
         std::vector<std::uint8_t> now(piece.bytes.size());
         auto got = readFileRange(file_->descriptor(), piece.offset, now.data(), now.size(), name);
         if (!got) return leftAsRecorded(got.error());
         now.resize(*got);
-        if (now != piece.bytes) changed.push_back(&piece);
+        if (now == piece.bytes) continue;
+        if (zerosFrom_ && piece.offset == *zerosFrom_)
+            zerosChanged = true;
+        else
+            changed.push_back(&piece);
     }
-    if (changed.empty() && length == length_) return name + " is as it was before the recording";
+    if (changed.empty() && !zerosChanged && length == length_)
+        return name + " is as it was before the recording";
     auto writable = file_->openAtItsPath(O_WRONLY);
     if (!writable) return leftAsRecorded(writable.error());
     if (!*writable) return elsewhere(IdentifiedFile::Whereabouts::replaced);
     const FileDescriptor file = std::move(**writable);
-    // Room for the bytes written back; the zeros after the audio come back as a length, needing none.
-    if (const std::uint64_t written = zerosFrom_.value_or(length_); length < written) {
-        if (auto room = reserveFileRoom(file.get(), written, name); !room)
+    // Room for the bytes written back: the tail, when it is no zeros, reaches the old length.
+    if (!zerosFrom_ && length < length_) {
+        if (auto room = reserveFileRoom(file.get(), length_, name); !room)
             return leftAsRecorded(room.error());
     }
     bool wrote = false;
@@ -114,20 +121,24 @@ Result<std::string> ContinuedFileBackup::restore() const {
             wrote = true;
         }
     }
-    // Cut only once what must stand before the cut is back; zeros after the audio come back as the length
-    // does, once what the recording wrote among them is cut.
+    // Cut only once what must stand before the cut is back.
     const auto setLength = [&](std::uint64_t to) -> Result<void> {
         while (::ftruncate(file.get(), static_cast<off_t>(to)) != 0) {
-            if (errno != EINTR) return leftPartly(errorFromErrno("Cannot shorten " + name, errno));
+            if (errno != EINTR) return errorFromErrno("Cannot set the length of " + name, errno);
         }
         wrote = true;
         return {};
     };
-    if (zerosFrom_ && length > *zerosFrom_) {
-        if (auto cut = setLength(*zerosFrom_); !cut) return cut.error();
-        if (auto back = setLength(length_); !back) return back.error();
+    if (zerosFrom_) {
+        // What the recording wrote among the zeros goes, then the zeros come back up to the old length.
+        if (auto cut = setLength(*zerosFrom_); !cut) return leftPartly(cut.error());
+        if (auto back = setLength(length_); !back)
+            return Error{"Cannot put " + name + " back as it was (" + back.error().localizedDescription +
+                             "): its audio is back as it was, without the " +
+                             std::to_string(length_ - *zerosFrom_) + " bytes of zeros that followed it",
+                         back.error().code};
     } else if (length > length_) {
-        if (auto cut = setLength(length_); !cut) return cut.error();
+        if (auto cut = setLength(length_); !cut) return leftPartly(cut.error());
     }
     while (::fsync(file.get()) != 0) {
         if (errno != EINTR) return leftPartly(errorFromErrno("Cannot save " + name + " to the disk", errno));

@@ -48,7 +48,7 @@ class ContinuedFileBackup {
     std::optional<IdentifiedFile> file_;
     std::uint64_t length_ = 0;
     std::vector<Piece> pieces_;
-    // Where the zeros after the audio run on to length_ unkept, when the file ended in zeros.
+    // Where the zeros after the audio begin, when the file ended in zeros: they come back as the length.
     std::optional<std::uint64_t> zerosFrom_;
     std::optional<Mp3FileLayout> layout_;
 };

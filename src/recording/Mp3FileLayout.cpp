@@ -198,13 +198,18 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
         bytes.resize(*got);
         return bytes;
     };
+    // Whether the bytes at offset are the mark.
+    auto markAt = [&](std::uint64_t offset, const char* mark) -> Result<bool> {
+        const std::size_t length = std::strlen(mark);
+        auto bytes = bytesAt(offset, length);
+        if (!bytes) return bytes.error();
+        return bytes->size() == length && std::memcmp(bytes->data(), mark, length) == 0;
+    };
     // Whether the bytes before end are the mark.
     auto endsWith = [&](std::uint64_t end, const char* mark) -> Result<bool> {
         const std::size_t length = std::strlen(mark);
         if (end < length) return false;
-        auto bytes = bytesAt(end - length, length);
-        if (!bytes) return bytes.error();
-        return bytes->size() == length && std::memcmp(bytes->data(), mark, length) == 0;
+        return markAt(end - length, mark);
     };
 
     // The tags at the start: some taggers add a further ID3v2 tag in front of the one there was.
@@ -218,19 +223,20 @@ Result<std::optional<Mp3FileLayout>> Mp3FileLayout::readLayout(const std::string
     }
 
     // The tags at the end, from the last one back: ID3v1, a "TAG+" block, an ID3v2 tag with its footer.
+    // An ID3v1 tag is the last 128 bytes when they begin "TAG", whatever its fields hold (a title of 30 bytes
+    // may begin "+"); an extended "TAG+" block is only ever the 227 bytes before one.
     std::uint64_t tagsStart = layout.fileLength;
-    for (auto [length, mark] : {std::pair{id3v1Length, "TAG"}, std::pair{id3v1ExtendedLength, "TAG+"}}) {
-        if (tagsStart < length) break;
-        auto bytes = bytesAt(tagsStart - length, std::strlen(mark));
-        if (!bytes) return bytes.error();
-        if (bytes->size() != std::strlen(mark) || std::memcmp(bytes->data(), mark, bytes->size()) != 0) break;
-        // "TAG" also begins "TAG+": an extended block counts only before an ID3v1 tag.
-        if (length == id3v1Length && bytes->size() == 3 && tagsStart - length >= 4) {
-            auto plus = bytesAt(tagsStart - length, 4);
-            if (!plus) return plus.error();
-            if (plus->size() == 4 && std::memcmp(plus->data(), "TAG+", 4) == 0) break;
+    if (layout.fileLength >= id3v1Length) {
+        auto id3v1 = markAt(layout.fileLength - id3v1Length, "TAG");
+        if (!id3v1) return id3v1.error();
+        if (*id3v1) {
+            tagsStart -= id3v1Length;
+            if (tagsStart >= id3v1ExtendedLength) {
+                auto extended = markAt(tagsStart - id3v1ExtendedLength, "TAG+");
+                if (!extended) return extended.error();
+                if (*extended) tagsStart -= id3v1ExtendedLength;
+            }
         }
-        tagsStart -= length;
     }
     if (tagsStart >= layout.streamStart + id3v2HeaderLength) {
         auto footer = bytesAt(tagsStart - id3v2HeaderLength, id3v2HeaderLength);

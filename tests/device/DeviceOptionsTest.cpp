@@ -166,6 +166,74 @@ TEST(DeviceDataFolderTest, OneDeviceAtATimeAndNothingChangedForTheSecond) {
     EXPECT_TRUE(prepareDataFolder(home)) << "the folder is free again";
 }
 
+// Two data folders that lead to one folder of the device's own (a Documents folder linked into both, say)
+// are one device's at a time, as one data folder is: the second start is refused naming the folder, with
+// nothing made or changed, and the folder is free again once the first lets go.
+TEST(DeviceDataFolderTest, AFolderTwoDataFoldersLeadToIsOneDevicesAtATime) {
+    namespace fs = std::filesystem;
+    const struct {
+        std::string name;
+        std::function<void(const std::string& a, const std::string& b, const std::string& elsewhere)> make;
+        std::string entry;   // the second's folder refused
+        std::string leadsTo; // where it leads, from the first data folder
+    } cases[] = {
+        {"b/Documents a link to a/Documents",
+         [](const std::string& a, const std::string& b, const std::string&) {
+             fs::create_symlink(a + "/Documents", b + "/Documents");
+         },
+         "Documents", "/Documents"},
+        {"both Documents links to one folder elsewhere",
+         [](const std::string& a, const std::string& b, const std::string& elsewhere) {
+             fs::remove_all(a + "/Documents");
+             fs::create_symlink(elsewhere, a + "/Documents");
+             fs::create_symlink(elsewhere, b + "/Documents");
+         },
+         "Documents", "/Documents"},
+        {"b/Documents a link to the data folder a",
+         [](const std::string& a, const std::string& b, const std::string&) {
+             fs::create_symlink(a, b + "/Documents");
+         },
+         "Documents", ""},
+        {"b/Documents/Deleted a link to a/Documents/Deleted",
+         [](const std::string& a, const std::string& b, const std::string&) {
+             fs::create_directories(b + "/Documents");
+             fs::create_symlink(a + "/Documents/Deleted", b + "/Documents/Deleted");
+         },
+         "Documents/Deleted", "/Documents/Deleted"},
+        {"b/Keychain a link to a/Keychain",
+         [](const std::string& a, const std::string& b, const std::string&) {
+             fs::create_symlink(a + "/Keychain", b + "/Keychain");
+         },
+         "Keychain", "/Keychain"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        TemporaryFolder folder;
+        const std::string a = folder.file("a");
+        const std::string b = folder.file("b");
+        const std::string elsewhere = folder.file("elsewhere");
+        for (const auto& made : {a + "/Documents/Deleted", a + "/Keychain", b, elsewhere + "/Deleted"})
+            fs::create_directories(made);
+        item.make(a, b, elsewhere);
+        std::optional<Result<DataFolderHold>> first(prepareDataFolder(a));
+        ASSERT_TRUE(*first) << first->error().localizedDescription;
+        const auto before = filesBelow(b);
+        const auto second = prepareDataFolder(b);
+        ASSERT_FALSE(second) << "a second device writes where the first does";
+        const std::string leadsTo = fs::canonical(a + item.leadsTo).string();
+        EXPECT_EQ(second.error().localizedDescription,
+                  "the " + item.entry + " folder " + leadsTo + " (where " + b + "/" + item.entry +
+                      " leads) is in use by another device; quit that one first, or start with --home and a "
+                      "data folder whose " +
+                      item.entry + " folder is its own");
+        EXPECT_EQ(filesBelow(b), before) << "the second made nothing";
+        EXPECT_FALSE(fs::exists(b + "/" + dataFolderLockName)) << "the second made nothing";
+
+        first.reset(); // let go, as a device that ends does
+        EXPECT_TRUE(prepareDataFolder(b)) << "free again";
+    }
+}
+
 TEST(DeviceDataFolderTest, ALockFileThatIsNoFileOfOursIsRefusedUntouched) {
     TemporaryFolder folder;
     writeTextFile(folder.file("elsewhere"), "kept");

@@ -1,6 +1,9 @@
 #include "recording/ContinuationBytes.h"
 
 #include "recording/Mp3Encoder.h"
+#include "recording/Mp3FileLayout.h"
+
+#include "support/BytesRead.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -19,4 +22,21 @@ Data continuationBytes(const Mp3RecordingFile& file, double seconds) {
     const Data rest = *(*encoder)->flush();
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
+}
+
+Continuation continueAsTheScreenDoes(const std::string& path) {
+    Continuation continuation;
+    const auto before = bytesReadByThisThread();
+    auto stated = Mp3FileLayout::readFromHeader(path);
+    EXPECT_TRUE(stated) << stated.error().localizedDescription;
+    auto backup =
+        stated && *stated ? ContinuedFileBackup::take(path, **stated) : ContinuedFileBackup::take(path);
+    EXPECT_TRUE(backup) << backup.error().localizedDescription;
+    if (!backup) return continuation;
+    auto file = Mp3RecordingFile::open(path, backup->layout() ? &*backup->layout() : nullptr);
+    EXPECT_TRUE(file) << file.error().localizedDescription;
+    continuation.bytesRead = bytesReadByThisThread() - before;
+    continuation.backup = std::move(*backup);
+    if (file) continuation.file = std::move(*file);
+    return continuation;
 }

@@ -54,39 +54,115 @@ std::string id3v1Tag() {
     return tag;
 }
 
+// An extended block as taggers write it before an ID3v1 tag, field by field: title, artist and album of 60
+// bytes, speed, genre of 30, start and end times.
 std::string id3v1ExtendedBlock() {
-    std::string block = "TAG+" + std::string("A longer title than ID3v1 holds");
-    block.resize(227, '\0');
-    return block;
+    const auto field = [](std::string text, std::size_t length) {
+        text.resize(length, '\0');
+        return text;
+    };
+    return "TAG+" + field("A longer title than ID3v1 holds", 60) + field("Caller", 60) + field("", 60) +
+           field("", 1) + field("Speech", 30) + "000:00" + "000:03";
 }
 
-// Tags at the end stay there: the layout keeps them whole, apart from the audio a new stream follows.
-TEST_F(Mp3FileLayoutTest, TagsAtTheEndAreKeptApartFromTheAudio) {
+// Continue Rec on a file that ends in tags, with and without an Info header: the layout keeps the tags
+// whole, apart from the audio the new stream follows; after the continuation they stand last, FFmpeg's
+// reader finds the same tags, and mp3val and mp3check find the stream unbroken. An ID3v1 tag is the last 128
+// bytes beginning "TAG" whatever its title holds, and a "TAG+" block only the 227 bytes before one.
+TEST_F(Mp3FileLayoutTest, TagsAtTheEndStayLastThroughAContinuation) {
     const struct {
         std::string name;
-        std::string tags;
+        std::string tags;        // appended to the encoder's file
+        std::string lameOptions; // else tags of the encoder's own
+        std::string title;       // what lame wrote
     } cases[] = {
-        {"an ID3v1 tag", id3v1Tag()},
-        {"an ID3v2.4 tag with its footer", id3v2Tag(4, true)},
-        {"an ID3v2.3 tag, which has no footer", id3v2Tag(3, false)},
-        {"an ID3v2.4 tag without footer", id3v2Tag(4, false)},
-        {"a TAG+ block before an ID3v1 tag", id3v1ExtendedBlock() + id3v1Tag()},
-        {"an ID3v2.4 tag with its footer before an ID3v1 tag", id3v2Tag(4, true) + id3v1Tag()},
+        {"an ID3v1 tag", id3v1Tag(), "", ""},
+        {"an ID3v2.4 tag with its footer", id3v2Tag(4, true), "", ""},
+        {"an ID3v2.3 tag, which has no footer", id3v2Tag(3, false), "", ""},
+        {"an ID3v2.4 tag without footer", id3v2Tag(4, false), "", ""},
+        {"a TAG+ block before an ID3v1 tag", id3v1ExtendedBlock() + id3v1Tag(), "", ""},
+        {"an ID3v2.4 tag with its footer before an ID3v1 tag", id3v2Tag(4, true) + id3v1Tag(), "", ""},
         {"an ID3v2.3 tag before a TAG+ block and an ID3v1 tag",
-         id3v2Tag(3, false) + id3v1ExtendedBlock() + id3v1Tag()},
+         id3v2Tag(3, false) + id3v1ExtendedBlock() + id3v1Tag(), "", ""},
+        {"lame's ID3v1 tag titled \"1 555 0100\"", "", "--id3v1-only --tt '1 555 0100' --ta Caller",
+         "1 555 0100"},
+        {"lame's ID3v1 tag titled \"+1 555 0100\"", "", "--id3v1-only --tt '+1 555 0100' --ta Caller",
+         "+1 555 0100"},
+        {"lame's ID3v1 tag titled \"TAG+x\"", "", "--id3v1-only --tt 'TAG+x' --ta Caller", "TAG+x"},
+        {"lame's ID3v1 tag titled \"+\"", "", "--id3v1-only --tt '+' --ta Caller", "+"},
     };
+    const struct {
+        std::string name;
+        std::string lameOptions;
+        bool info;
+    } headers[] = {{"with an Info header", "-b 64", true}, {"without an Info header", "-t -b 64", false}};
+    // One signal for every file, encoded by lame for each.
+    const std::string wav = documents() + "/talk.wav";
+    makeAudioFile(wav, "0.3*sin(2*PI*330*t)", 3, 44100, 1);
+    const auto encode = [&wav](const std::string& path, const std::string& lameOptions) {
+        commandOutput("lame --quiet " + lameOptions + " '" + wav + "' '" + path + "'");
+    };
+    std::vector<std::pair<std::string, std::string>> rows; // each case's name and title
+    std::vector<std::string> judged;                       // each file before, then after its continuation
     int number = 0;
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.name);
-        const std::string path = imported("tagged" + std::to_string(++number) + ".mp3", "-b 64");
-        const auto audioLength = std::filesystem::file_size(path);
-        appendBytes(path, item.tags);
-        auto layout = Mp3FileLayout::read(path);
-        ASSERT_TRUE(layout) << layout.error().localizedDescription;
-        EXPECT_EQ(layout->audioEnd, audioLength);
-        EXPECT_EQ(std::string(layout->trailingTags.begin(), layout->trailingTags.end()), item.tags);
-        ASSERT_TRUE(layout->infoTag);
-        EXPECT_EQ(layout->infoTag->statedFrames(), layout->wholeFrames - 1);
+    for (const auto& header : headers) {
+        const std::string plain = documents() + "/plain" + std::to_string(number) + ".mp3";
+        encode(plain, header.lameOptions);
+        for (const auto& item : cases) {
+            rows.emplace_back(item.name + ", " + header.name, item.title);
+            SCOPED_TRACE(rows.back().first);
+            const std::string path = documents() + "/tagged" + std::to_string(++number) + ".mp3";
+            if (item.lameOptions.empty()) {
+                std::filesystem::copy_file(plain, path);
+                appendBytes(path, item.tags);
+            } else {
+                encode(path, header.lameOptions + " " + item.lameOptions);
+            }
+            const std::string before = path + ".before.mp3";
+            std::filesystem::copy_file(path, before);
+            judged.insert(judged.end(), {before, path});
+            const auto bytes = fileBytes(path);
+            const std::size_t tagLength = item.lameOptions.empty() ? item.tags.size() : 128;
+            const std::string tags(bytes.end() - static_cast<std::ptrdiff_t>(tagLength), bytes.end());
+            auto layout = Mp3FileLayout::read(path);
+            ASSERT_TRUE(layout) << layout.error().localizedDescription;
+            EXPECT_EQ(layout->audioEnd, bytes.size() - tagLength);
+            EXPECT_EQ(std::string(layout->trailingTags.begin(), layout->trailingTags.end()), tags);
+            EXPECT_EQ(layout->infoTag.has_value(), header.info);
+            if (layout->infoTag) {
+                EXPECT_EQ(layout->infoTag->statedFrames(), layout->wholeFrames - 1);
+            }
+
+            auto continuation = continueAsTheScreenDoes(path);
+            ASSERT_TRUE(continuation.file);
+            const Data added = continuationBytes(*continuation.file, 0.5);
+            ASSERT_TRUE(continuation.file->append(added));
+            ASSERT_TRUE(continuation.file->finish());
+            continuation.file.reset();
+
+            const auto after = fileBytes(path);
+            ASSERT_EQ(after.size(), bytes.size() + added.size());
+            EXPECT_EQ(std::string(after.end() - static_cast<std::ptrdiff_t>(tagLength), after.end()), tags)
+                << "the tags stand last";
+            // The checkers know an ID3v1 tag, no other tag at the end: they judge the frames with it alone.
+            const std::string frames = path + ".frames.mp3";
+            std::ofstream(frames, std::ios::binary)
+                .write(reinterpret_cast<const char*>(after.data()),
+                       static_cast<std::streamsize>(after.size() - tagLength));
+            if (tags.size() >= 128 && tags.compare(tags.size() - 128, 3, "TAG") == 0)
+                appendBytes(frames, tags.substr(tags.size() - 128));
+            EXPECT_EQ(mp3ValidatorComplaints(frames), "");
+        }
+    }
+    const auto tagsRead = formatTagsOf(judged);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(rows[row].first);
+        EXPECT_EQ(tagsRead[2 * row + 1], tagsRead[2 * row]) << "the tags read after as before";
+        if (!rows[row].second.empty()) {
+            EXPECT_NE(tagsRead[2 * row + 1].find("title           : " + rows[row].second + "\n"),
+                      std::string::npos)
+                << tagsRead[2 * row + 1];
+        }
     }
 }
 

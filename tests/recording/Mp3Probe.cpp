@@ -71,6 +71,31 @@ std::string mp3ValidatorComplaints(const std::string& path, BitRates bitRates) {
     return complaints;
 }
 
+std::vector<std::string> formatTagsOf(const std::vector<std::string>& paths) {
+    std::string command = "ffmpeg -hide_banner -nostdin";
+    for (const auto& path : paths)
+        command += " -i '" + path + "'";
+    // It describes each input ("Input #N"), then fails for want of an output.
+    std::istringstream described(commandOutput(command + " 2>&1 || true"));
+    std::vector<std::string> tags(paths.size());
+    std::string* input = nullptr;
+    bool inTags = false;
+    for (std::string line; std::getline(described, line);) {
+        std::size_t number = 0;
+        if (std::sscanf(line.c_str(), "Input #%zu,", &number) == 1 && number < tags.size()) {
+            input = &tags[number];
+            inTags = false;
+        } else if (line == "  Metadata:") {
+            inTags = input != nullptr;
+        } else if (inTags && line.rfind("    ", 0) == 0) {
+            *input += line.substr(4) + "\n";
+        } else {
+            inTags = false;
+        }
+    }
+    return tags;
+}
+
 double ffprobeDuration(const std::string& path) {
     return std::stod(
         commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'"));

@@ -31,6 +31,9 @@ std::vector<std::uint8_t> fileBytes(const std::string& path);
 // different bit rates (a VBR file) are no fault either.
 enum class BitRates { constant, vary };
 std::string mp3ValidatorComplaints(const std::string& path, BitRates bitRates = BitRates::constant);
+// The tags FFmpeg's reader (ffprobe's) finds in each file at its format's level, "key : value" a line, read
+// by one process for them all; a file it cannot read has none.
+std::vector<std::string> formatTagsOf(const std::vector<std::string>& paths);
 // The duration ffprobe states for the file, in seconds.
 double ffprobeDuration(const std::string& path);
 // How many seconds of sound `lame --decode` makes of the file, at the rate and channels of its first frame.
