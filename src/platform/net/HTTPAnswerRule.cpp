@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::size_t locationTextLimit = 200;
+constexpr int multiStatus = 207;
 
 bool isRedirectStatus(int statusCode) {
     return statusCode >= 300 && statusCode < 400;
@@ -45,4 +46,26 @@ std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& respo
     if (!response) return urlError(URLErrorCode::badServerResponse, "No answer came from the server");
     if (isSuccessStatus(response->statusCode())) return std::nullopt;
     return Error{"The server answered with " + answerStatusText(*response), response->statusCode()};
+}
+
+std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
+                                               std::initializer_list<int> confirming,
+                                               const std::optional<std::vector<int>>& multistatus) {
+    if (auto failure = failureOfAnswer(response)) return failure;
+    const int status = response->statusCode();
+    for (const int confirmed : confirming)
+        if (status == confirmed) return std::nullopt;
+    if (status != multiStatus)
+        return Error{"The server answered with " + answerStatusText(*response) +
+                         ", which does not say it was done",
+                     status};
+    if (!multistatus)
+        return Error{"The server answered with status 207 and a body that could not be read", status};
+    if (multistatus->empty())
+        return Error{"The server answered with status 207 and no status in its body", status};
+    for (const int member : *multistatus)
+        if (!isSuccessStatus(member))
+            return Error{"The server answered with status 207, holding status " + std::to_string(member),
+                         member};
+    return std::nullopt;
 }

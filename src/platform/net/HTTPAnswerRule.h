@@ -3,8 +3,10 @@
 #include "platform/foundation/Result.h"
 #include "platform/net/HTTPURLResponse.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Whether a final HTTP answer is a success: the one rule every cloud road calls. Success is what HTTP
 // calls success, a 2xx status (WebDAV's 207 Multi-Status for a listing, 201 Created and 204 No Content
@@ -19,3 +21,11 @@ std::string answerStatusText(const HTTPURLResponse& response);
 // Nothing for a success; else the failure, its code the status: "The server answered with " and the status as
 // told. An exchange that ended without an answer fails as a bad server response.
 std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& response);
+
+// For a request whose success its protocol names by status (WebDAV's MOVE: 201 or 204; DELETE: 200 or
+// 204), the rule above narrowed: only those statuses count, and 207 Multi-Status only when its body was
+// read (`multistatus`, the statuses it holds) and holds at least one status, every one a 2xx. Anything
+// else is a failure told with the server's status (202 included); a 207's code is its first failing status.
+std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
+                                               std::initializer_list<int> confirming,
+                                               const std::optional<std::vector<int>>& multistatus);

@@ -25,13 +25,14 @@ ResponseBodyDelivery WebDAVExchange::bodyDelivery() const {
     // A listing is read whole, a GET's body goes to its file, any other body is streamed and dropped.
     switch (kind_) {
     case WebDAVRequestKind::propfind:
+    case WebDAVRequestKind::look:
+    case WebDAVRequestKind::move:
+    case WebDAVRequestKind::remove:
         return ResponseBodyDelivery::inMemory;
     case WebDAVRequestKind::get:
         return ResponseBodyDelivery::toTemporaryFile;
     case WebDAVRequestKind::put:
     case WebDAVRequestKind::mkcol:
-    case WebDAVRequestKind::move:
-    case WebDAVRequestKind::remove:
         break;
     }
     return ResponseBodyDelivery::toObserver;
@@ -84,7 +85,13 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
     const bool challenged = outcome.response && outcome.response->statusCode() == 401;
     if (handlers_->givenUp && !challenged && (outcome.error || failureOfAnswer(outcome.response)))
         handlers_->givenUp();
-    if (kind_ != WebDAVRequestKind::propfind || outcome.error || failureOfAnswer(outcome.response)) {
+    const bool readsStatuses = (kind_ == WebDAVRequestKind::move || kind_ == WebDAVRequestKind::remove) &&
+                               outcome.response && outcome.response->statusCode() == 207;
+    if (readsStatuses && !outcome.error) {
+        if (auto statuses = statusesFromMultistatus(result.body)) outcome.multistatus = std::move(*statuses);
+    }
+    const bool lists = kind_ == WebDAVRequestKind::propfind || kind_ == WebDAVRequestKind::look;
+    if (!lists || outcome.error || failureOfAnswer(outcome.response)) {
         RunLoop::main().post([handlers = handlers_, outcome = std::move(outcome)]() mutable {
             handlers->didEnd(std::move(outcome));
         });
