@@ -9,18 +9,23 @@
 #include "platform/kits/ftp/FTPClient.h"
 #include "platform/kits/webdav/WebDAVClient.h"
 #include "platform/kits/webdav/WebDAVRequestDelegate.h"
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
 
 #include "platform/net/HTTPCoreTestSupport.h"
+#include "support/ConsoleCapture.h"
 #include "support/FTPTestServer.h"
 #include "support/RcloneWebDAVServer.h"
 #include "support/ServerProcess.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -79,13 +84,14 @@ class Road {
 // The FTP browser's upload: the FTP client on a worker thread.
 class FTPClientRoad final : public Road {
   public:
+    explicit FTPClientRoad(FTPTestUser user = FTPTestServer::writer) : user_(std::move(user)) {}
     ~FTPClientRoad() override {
         if (worker_.joinable()) worker_.join();
     }
     void start(const FTPTestServer& server, const std::string& folder,
                const std::string& localPath) override {
-        const auto destination = FTPServer::serverWithDestination(
-            server.location() + folder, FTPTestServer::writer.name, FTPTestServer::writer.password);
+        const auto destination =
+            FTPServer::serverWithDestination(server.location() + folder, user_.name, user_.password);
         worker_ = std::thread([this, destination, localPath] {
             succeeded_ = client_.uploadFile(localPath, destination);
             ended_ = true;
@@ -95,6 +101,7 @@ class FTPClientRoad final : public Road {
     bool succeeded() const override { return succeeded_; }
 
   private:
+    FTPTestUser user_;
     FTPClient client_;
     std::thread worker_;
     std::atomic<bool> ended_{false};
@@ -106,28 +113,32 @@ class FTPPutRoad final : public Road,
                          public NSStreamDelegate,
                          public std::enable_shared_from_this<FTPPutRoad> {
   public:
+    explicit FTPPutRoad(FTPTestUser user = FTPTestServer::writer) : user_(std::move(user)) {}
     void start(const FTPTestServer& server, const std::string& folder,
                const std::string& localPath) override {
         bytes_ = readTextFile(localPath);
         const std::string name = std::filesystem::path(localPath).filename();
         stream_ = CFWriteStreamCreateWithFTPURL(URL::URLWithString(server.url(folder + name)));
-        stream_->setProperty(FTPTestServer::writer.name, kCFStreamPropertyFTPUserName);
-        stream_->setProperty(FTPTestServer::writer.password, kCFStreamPropertyFTPPassword);
+        stream_->setProperty(user_.name, kCFStreamPropertyFTPUserName);
+        stream_->setProperty(user_.password, kCFStreamPropertyFTPPassword);
         stream_->setDelegate(weak_from_this());
         stream_->scheduleInRunLoop(RunLoop::main());
         stream_->open();
     }
     bool ended() const override { return ended_; }
     bool succeeded() const override { return succeeded_; }
+    const std::string& failure() const { return failure_; }
 
     void stream(FTPStream&, NSStreamEvent event) override {
         if (event == NSStreamEvent::errorOccurred) {
+            if (const auto error = stream_->streamError()) failure_ = error->localizedDescription;
             ended_ = true;
             stream_.reset();
         } else if (event == NSStreamEvent::hasSpaceAvailable) {
             if (offset_ == bytes_.size()) {
                 stream_->close();
                 succeeded_ = !stream_->streamError();
+                if (const auto error = stream_->streamError()) failure_ = error->localizedDescription;
                 ended_ = true;
                 stream_.reset();
                 return;
@@ -139,6 +150,8 @@ class FTPPutRoad final : public Road,
     }
 
   private:
+    FTPTestUser user_;
+    std::string failure_;
     std::shared_ptr<CFWriteStream> stream_;
     std::string bytes_;
     std::size_t offset_ = 0;
@@ -160,9 +173,14 @@ class WebDAVRoad final : public WebDAVRequestDelegate, public std::enable_shared
     void requestDidSucceedWithResult(const WebDAVRequest&, const WebDAVResult&) override {
         ended_ = succeeded_ = true;
     }
-    void requestDidFailWithError(const WebDAVRequest&, const Error&) override { ended_ = true; }
+    void requestDidFailWithError(const WebDAVRequest&, const Error& error) override {
+        failure_ = error.localizedDescription;
+        ended_ = true;
+    }
+    const std::string& failure() const { return failure_; }
 
   private:
+    std::string failure_;
     std::shared_ptr<WebDAVClient> client_;
     bool ended_ = false;
     bool succeeded_ = false;
@@ -182,7 +200,10 @@ class WebDAVFileServer {
     }
     const std::string& root() const { return root_.path(); }
     std::string rootURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-    void setMode(const std::string& words) { writeTextFile(control_.file("mode"), words); }
+    void setMode(const std::string& words) {
+        std::filesystem::remove(control_.file("out"));
+        writeTextFile(control_.file("mode"), words);
+    }
 
   private:
     TemporaryFolder root_;
@@ -292,7 +313,7 @@ const WebDAVCase webDAVCases[] = {
     {"reset, free name", false, false, "reset-put", false},
     {"reset, over a copy", true, false, "reset-put", false},
     {"whole, over a copy, no move onto a taken name", true, false, "refuse-overwrite", true},
-    {"whole, free name, no move", false, false, "no-move", false},
+    {"whole, free name, no move: stored directly", false, false, "no-move", true},
     {"whole, over a copy, no move", true, false, "no-move", false},
 };
 
@@ -344,6 +365,431 @@ TEST(ReplacingUploadTableTest, TheWebDAVPutLeavesTheWholeFileOrWhatWasThere) {
         EXPECT_TRUE(atName == expected || endedWhole);
         EXPECT_EQ(files.size(), c.newFileExpected || c.copyThere || endedWhole ? 1u : 0u);
     }
+}
+
+// What a server holds after an upload, by path below the case's folder: "new" (the whole upload),
+// "older" (the copy that was at the name), "other" (a file of the user's own), or the text of a file in a
+// folder; the upload's temporary name is written "<temporary>".
+using Holdings = std::map<std::string, std::string>;
+
+enum class RoadKind { ftpUpload, ftpPut, webDAVPut };
+
+// A name that holds no file, a step that fails between two, a right refused, an answer read as more than it
+// says: each case on the roads it names, on a server of its own, all side by side.
+struct RefusalCase {
+    const char* what;
+    std::vector<RoadKind> roads;
+    // The FTP server's user and hostile answers, or the WebDAV file server's mode ("" for rclone).
+    std::function<void(FTPTestServer&)> ftp;
+    const char* webDAVMode;
+    bool copyThere;
+    bool folderThere;      // a folder with files in it at the name instead
+    bool otherAtAsideName; // a file of the user's own at "NAME (older copy).EXT"
+    bool succeeds;
+    Holdings holds;      // what the server holds after, by names with NAME for the upload's name
+    const char* told;    // what the user is told (console and, while the device runs, an alert); "" none
+    const char* failure; // a text the failure names; "" none
+    FTPTestUser user = FTPTestServer::writer;
+};
+
+const std::vector<RoadKind> ftpRoads{RoadKind::ftpUpload, RoadKind::ftpPut};
+const std::vector<RoadKind> webDAVRoad{RoadKind::webDAVPut};
+
+const RefusalCase refusalCases[] = {
+    {"a folder at the name: refused, folder and contents untouched",
+     ftpRoads,
+     {},
+     nullptr,
+     false,
+     true,
+     false,
+     false,
+     {{"NAME/inside.txt", "inside"}, {"NAME/deeper/more.txt", "more"}},
+     "",
+     "a folder named NAME is on the server"},
+    {"a folder at the name (rclone): refused, folder and contents untouched",
+     webDAVRoad,
+     {},
+     "",
+     false,
+     true,
+     false,
+     false,
+     {{"NAME/inside.txt", "inside"}, {"NAME/deeper/more.txt", "more"}},
+     "",
+     "a folder named NAME is on the server"},
+    {"no rename onto a taken name, the server breaks down after the older copy went aside",
+     ftpRoads,
+     [](FTPTestServer& server) { server.refuseRenamesOntoTakenNamesThenBreakDown(); },
+     nullptr,
+     true,
+     false,
+     false,
+     false,
+     {{"NAME_ASIDE", "older"}, {"<temporary>", "new"}},
+     "is now NAME_ASIDE",
+     ""},
+    {"no move onto a taken name, the server breaks down after the older copy went aside",
+     webDAVRoad,
+     {},
+     "refuse-overwrite outage-after-aside",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME_ASIDE", "older"}, {"<temporary>", "new"}},
+     "is now NAME_ASIDE",
+     ""},
+    {"no rename onto a taken name, the aside name taken",
+     ftpRoads,
+     [](FTPTestServer& server) { server.refuseRenamesOntoTakenNames(); },
+     nullptr,
+     true,
+     false,
+     true,
+     true,
+     {{"NAME", "new"}, {"NAME_ASIDE", "other"}},
+     "",
+     ""},
+    {"no move onto a taken name, the aside name taken",
+     webDAVRoad,
+     {},
+     "refuse-overwrite",
+     true,
+     false,
+     true,
+     true,
+     {{"NAME", "new"}, {"NAME_ASIDE", "other"}},
+     "",
+     ""},
+    {"rename refused by permission (elrw), free name: stored whole, nothing else left",
+     ftpRoads,
+     {},
+     nullptr,
+     false,
+     false,
+     false,
+     true,
+     {{"NAME", "new"}},
+     "",
+     "",
+     FTPTestServer::storer},
+    {"rename refused by permission (elrw), over a copy: refused",
+     ftpRoads,
+     {},
+     nullptr,
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}},
+     "",
+     "cannot rename",
+     FTPTestServer::storer},
+    {"MOVE refused by permission (403), free name: stored whole, nothing else left",
+     webDAVRoad,
+     {},
+     "forbid-move",
+     false,
+     false,
+     false,
+     true,
+     {{"NAME", "new"}},
+     "",
+     ""},
+    {"MOVE refused by permission (403), over a copy: refused",
+     webDAVRoad,
+     {},
+     "forbid-move",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}},
+     "",
+     "cannot rename"},
+    {"MOVE unsupported (501), over a copy: refused",
+     webDAVRoad,
+     {},
+     "no-move",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}},
+     "",
+     "cannot rename"},
+    {"RNTO refused (553) after RNFR was taken, free name: stored whole, nothing else left",
+     ftpRoads,
+     [](FTPTestServer& server) { server.answerWith("RNTO", "553 Not allowed."); },
+     nullptr,
+     false,
+     false,
+     false,
+     true,
+     {{"NAME", "new"}},
+     "",
+     ""},
+    {"RNTO unsupported (502) after RNFR was taken, free name: stored whole, nothing else left",
+     ftpRoads,
+     [](FTPTestServer& server) { server.answerWith("RNTO", "502 Not implemented."); },
+     nullptr,
+     false,
+     false,
+     false,
+     true,
+     {{"NAME", "new"}},
+     "",
+     ""},
+    {"MOVE of the upload answered 403, free name: stored whole, nothing else left",
+     webDAVRoad,
+     {},
+     "move-answer=403",
+     false,
+     false,
+     false,
+     true,
+     {{"NAME", "new"}},
+     "",
+     ""},
+    {"RNTO refused over a copy, DELE refused: the leftover named",
+     ftpRoads,
+     [](FTPTestServer& server) {
+         server.answerWith("RNTO", "550 Not allowed.");
+         server.answerWith("DELE", "550 Not allowed.");
+     },
+     nullptr,
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}, {"<temporary>", "new"}},
+     "(the whole upload of NAME) stays on the server",
+     "refused to rename"},
+    {"MOVE answered 423 over a copy, DELETE refused: the leftover named",
+     webDAVRoad,
+     {},
+     "move-answer=423 delete-answer=403",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}, {"<temporary>", "new"}},
+     "(the whole upload of NAME) stays on the server",
+     "refused to rename"},
+    {"MOVE answered 207 with a failing member, over a copy",
+     webDAVRoad,
+     {},
+     "move-answer=207",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}},
+     "",
+     "refused to rename"},
+    {"MOVE answered 207 with a failing member, free name",
+     webDAVRoad,
+     {},
+     "move-answer=207",
+     false,
+     false,
+     false,
+     false,
+     {},
+     "",
+     "refused to rename"},
+    {"MOVE answered 403 over a copy",
+     webDAVRoad,
+     {},
+     "move-answer=403",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}},
+     "",
+     "refused to rename"},
+    {"MOVE answered 412 over a copy",
+     webDAVRoad,
+     {},
+     "move-answer=412",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}},
+     "",
+     "refused to rename"},
+    {"MOVE answered 423 over a copy",
+     webDAVRoad,
+     {},
+     "move-answer=423",
+     true,
+     false,
+     false,
+     false,
+     {{"NAME", "older"}},
+     "",
+     "refused to rename"},
+    {"MOVE answered 202, free name",
+     webDAVRoad,
+     {},
+     "move-answer=202",
+     false,
+     false,
+     false,
+     false,
+     {},
+     "",
+     "refused to rename"},
+};
+
+std::string withNames(std::string text, const std::string& name) {
+    const std::string aside = ReplacingUpload::asideName(name, 1);
+    for (const auto& [word, value] :
+         {std::pair<std::string, std::string>{"NAME_ASIDE", aside}, {"NAME", name}}) {
+        for (std::size_t at = text.find(word); at != std::string::npos;
+             at = text.find(word, at + value.size()))
+            text.replace(at, word.size(), value);
+    }
+    return text;
+}
+
+// What the folder holds, temporary names written "<temporary>".
+Holdings holdingsOf(const std::string& folder) {
+    Holdings holds;
+    for (const auto& [path, bytes] : filesBelow(folder))
+        holds[ReplacingUpload::isTemporaryName(path) ? "<temporary>" : path] = bytes;
+    return holds;
+}
+
+// One road of one case, with the server it writes to.
+struct RunningCase {
+    const RefusalCase* row;
+    RoadKind road;
+    std::string name;
+    std::string onDisk;
+    std::unique_ptr<FTPTestServer> ftp;
+    std::unique_ptr<WebDAVFileServer> webDAV;
+    std::unique_ptr<RcloneWebDAVServer> rclone;
+    std::shared_ptr<FTPClientRoad> upload;
+    std::shared_ptr<FTPPutRoad> put;
+    std::shared_ptr<WebDAVRoad> webDAVPut;
+    Holdings expected;
+
+    bool ended() const { return upload ? upload->ended() : put ? put->ended() : webDAVPut->ended(); }
+    bool succeeded() const {
+        return upload ? upload->succeeded() : put ? put->succeeded() : webDAVPut->succeeded();
+    }
+};
+
+TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyUntold) {
+    ConsoleCapture console;
+    TemporaryFolder local;
+    const std::string bytes = stringFromData(patternBytes(64 * 1024, 11));
+    const std::string before = "older whole copy";
+    const std::string other = "a file of the user's own";
+    std::vector<std::unique_ptr<RunningCase>> running;
+    int index = 0;
+    for (const RefusalCase& row : refusalCases) {
+        // One server per case, shared by the case's FTP roads (each in a folder of its own).
+        std::unique_ptr<FTPTestServer> ftpServer;
+        for (const Road road : row.roads) {
+            auto run = std::make_unique<RunningCase>();
+            run->row = &row;
+            run->road = road;
+            run->name = "take" + std::to_string(index++) + ".mp3";
+            writeTextFile(local.file(run->name), bytes);
+            const std::string folder = "/case/";
+            std::string root;
+            if (road == RoadKind::webDAVPut) {
+                if (*row.webDAVMode) {
+                    run->webDAV = std::make_unique<WebDAVFileServer>();
+                    run->webDAV->setMode(row.webDAVMode);
+                    root = run->webDAV->root();
+                } else {
+                    run->rclone = std::make_unique<RcloneWebDAVServer>();
+                    root = run->rclone->root();
+                }
+            } else {
+                run->ftp = std::make_unique<FTPTestServer>();
+                if (row.ftp) row.ftp(*run->ftp);
+                root = run->ftp->root();
+            }
+            run->onDisk = root + folder;
+            std::filesystem::create_directories(run->onDisk);
+            if (row.copyThere) writeTextFile(run->onDisk + run->name, before);
+            if (row.otherAtAsideName)
+                writeTextFile(run->onDisk + ReplacingUpload::asideName(run->name, 1), other);
+            if (row.folderThere) {
+                std::filesystem::create_directories(run->onDisk + run->name + "/deeper");
+                writeTextFile(run->onDisk + run->name + "/inside.txt", "inside");
+                writeTextFile(run->onDisk + run->name + "/deeper/more.txt", "more");
+            }
+            for (const auto& [name, holds] : row.holds) {
+                const std::string& content = holds == "new"     ? bytes
+                                             : holds == "older" ? before
+                                             : holds == "other" ? other
+                                                                : holds;
+                run->expected[withNames(name, run->name)] = content;
+            }
+            if (road == RoadKind::webDAVPut) {
+                run->webDAVPut = std::make_shared<WebDAVRoad>();
+                run->webDAVPut->start(run->webDAV ? run->webDAV->rootURL() : run->rclone->rootURL(), folder,
+                                      local.file(run->name));
+            } else {
+                if (road == RoadKind::ftpUpload) {
+                    run->upload = std::make_shared<FTPClientRoad>(row.user);
+                    run->upload->start(*run->ftp, folder, local.file(run->name));
+                } else {
+                    run->put = std::make_shared<FTPPutRoad>(row.user);
+                    run->put->start(*run->ftp, folder, local.file(run->name));
+                }
+            }
+            running.push_back(std::move(run));
+        }
+    }
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            return std::all_of(running.begin(), running.end(), [](const auto& run) { return run->ended(); });
+        },
+        60));
+    // What a failed upload made goes without the road waiting for it: wait for that state.
+    RunLoop::main().runUntil(
+        [&] {
+            return std::all_of(running.begin(), running.end(),
+                               [](const auto& run) { return holdingsOf(run->onDisk) == run->expected; });
+        },
+        20);
+    RunLoop::main().runUntil([] { return false; }, 0.1); // the alerts posted last
+    std::vector<std::string> alerts;
+    for (const auto& alert : UIApplication::sharedApplication().visibleAlertViews())
+        alerts.push_back(alert->message);
+    const auto told = [&](const std::string& text) {
+        return console.contains(text) &&
+               std::any_of(alerts.begin(), alerts.end(),
+                           [&](const std::string& alert) { return alert.find(text) != std::string::npos; });
+    };
+    for (const auto& run : running) {
+        SCOPED_TRACE(std::string(run->row->what) + (run->road == RoadKind::ftpUpload ? " (FTP upload)"
+                                                    : run->road == RoadKind::ftpPut  ? " (FTP put)"
+                                                                                     : " (WebDAV PUT)"));
+        EXPECT_EQ(run->succeeded(), run->row->succeeds);
+        EXPECT_EQ(holdingsOf(run->onDisk), run->expected);
+        if (*run->row->told)
+            EXPECT_TRUE(told(withNames(run->row->told, run->name))) << withNames(run->row->told, run->name);
+        if (*run->row->failure) {
+            const std::string failure = withNames(run->row->failure, run->name);
+            const std::string said = run->upload ? ""
+                                     : run->put  ? run->put->failure()
+                                                 : run->webDAVPut->failure();
+            EXPECT_TRUE(run->upload ? console.contains(failure) : said.find(failure) != std::string::npos)
+                << failure << " / " << said;
+        }
+    }
+    for (const auto& alert : UIApplication::sharedApplication().visibleAlertViews())
+        alert->dismissWithClickedButtonIndex(0, false);
 }
 
 TEST(ReplacingUploadTableTest, TemporaryNamesAreHiddenOfOneShapeAndRandom) {
