@@ -802,4 +802,13 @@ TEST(ReplacingUploadTableTest, TemporaryNamesAreHiddenOfOneShapeAndRandom) {
         EXPECT_FALSE(ReplacingUpload::isTemporaryName(other)) << other;
 }
 
+TEST(ReplacingUploadTableTest, TheOlderCopyGoesToAListedNameThatKeepsItsExtension) {
+    EXPECT_EQ(ReplacingUpload::asideName("memo.mp3", 1), "memo (older copy).mp3");
+    EXPECT_EQ(ReplacingUpload::asideName("memo.mp3", 2), "memo (older copy 2).mp3");
+    EXPECT_EQ(ReplacingUpload::asideName("a.b.mp3", 1), "a.b (older copy).mp3");
+    EXPECT_EQ(ReplacingUpload::asideName("memo", 3), "memo (older copy 3)");
+    EXPECT_EQ(ReplacingUpload::asideName(".rc", 1), ".rc (older copy)");
+    EXPECT_FALSE(ReplacingUpload::asideName("memo.mp3", 1).starts_with("."));
+}
+
 } // namespace
