@@ -507,7 +507,7 @@ const RefusalCase refusalCases[] = {
      false,
      {{"NAME", "older"}},
      "",
-     "cannot rename"},
+     "refused to rename"},
     {"MOVE unsupported (501), over a copy: refused",
      webDAVRoad,
      {},
@@ -664,6 +664,13 @@ Holdings holdingsOf(const std::string& folder) {
     return holds;
 }
 
+// The holdings with each file's bytes named as the table names them, for a readable failure.
+Holdings named(Holdings holds, const std::map<std::string, std::string>& names) {
+    for (auto& [path, bytes] : holds)
+        if (const auto name = names.find(bytes); name != names.end()) bytes = name->second;
+    return holds;
+}
+
 // One road of one case, with the server it writes to.
 struct RunningCase {
     const RefusalCase* row;
@@ -695,7 +702,7 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
     for (const RefusalCase& row : refusalCases) {
         // One server per case, shared by the case's FTP roads (each in a folder of its own).
         std::unique_ptr<FTPTestServer> ftpServer;
-        for (const Road road : row.roads) {
+        for (const RoadKind road : row.roads) {
             auto run = std::make_unique<RunningCase>();
             run->row = &row;
             run->road = road;
@@ -776,9 +783,11 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
                                                     : run->road == RoadKind::ftpPut  ? " (FTP put)"
                                                                                      : " (WebDAV PUT)"));
         EXPECT_EQ(run->succeeded(), run->row->succeeds);
-        EXPECT_EQ(holdingsOf(run->onDisk), run->expected);
-        if (*run->row->told)
+        const std::map<std::string, std::string> tags{{bytes, "new"}, {before, "older"}, {other, "other"}};
+        EXPECT_EQ(named(holdingsOf(run->onDisk), tags), named(run->expected, tags));
+        if (*run->row->told) {
             EXPECT_TRUE(told(withNames(run->row->told, run->name))) << withNames(run->row->told, run->name);
+        }
         if (*run->row->failure) {
             const std::string failure = withNames(run->row->failure, run->name);
             const std::string said = run->upload ? ""
@@ -788,8 +797,9 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
                 << failure << " / " << said;
         }
     }
-    for (const auto& alert : UIApplication::sharedApplication().visibleAlertViews())
-        alert->dismissWithClickedButtonIndex(0, false);
+    const auto shown = UIApplication::sharedApplication().visibleAlertViews();
+    for (const auto& alert : shown)
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
 }
 
 TEST(ReplacingUploadTableTest, TemporaryNamesAreHiddenOfOneShapeAndRandom) {

@@ -257,8 +257,8 @@ std::optional<Error> FTPReplacingStore::prepare(CurlEasy& storeRequest) {
     const bool taken = *holding == Holding::file;
     nameWasFree_ = !taken;
     const int probe = asked.codes.size() == 3 ? asked.codes[taken ? 1 : 2] : 0;
-    if (isUnknownCommand(probe)) ReplacingUpload::noteRenamesRefused(serverKey());
-    const bool renames = probe == 350 && !ReplacingUpload::renamesRefused(serverKey());
+    // A server that refused a rename onto a free name in this run takes free names directly.
+    const bool renames = probe == 350 && !(nameWasFree_ && ReplacingUpload::renamesRefused(serverKey()));
     way_ = ReplacingUpload::wayFor(renames, taken);
     if (way_ == ReplacingUpload::Way::refused) return ReplacingUpload::refusalOverTakenName(name_);
     storeRequest.setURL(way_ == ReplacingUpload::Way::throughTemporaryName ? urlOf(temporary_)

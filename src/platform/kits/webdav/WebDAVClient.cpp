@@ -187,12 +187,13 @@ void WebDAVClient::preparePut(std::shared_ptr<WebDAVRequest> request) {
         if (auto refusal = ReplacingUpload::refusalOfHolding(*holding, name))
             return client->failPut(request, *refusal);
         const bool taken = *holding == Holding::file;
-        if (ReplacingUpload::renamesRefused(client->serverKey())) return decide(taken, false);
-        // Whether the server moves at all, before anything is made: a MOVE of a name that is not there.
+        // A server that refused a move onto a free name in this run takes free names directly.
+        if (!taken && ReplacingUpload::renamesRefused(client->serverKey())) return decide(taken, false);
+        // Whether the server has MOVE at all, before anything is made: a MOVE of a name that is not there.
+        // A refusal says nothing about rights (servers refuse a missing source with 403 too); those are
+        // known when the upload's own MOVE is answered.
         names->rename(ReplacingUpload::temporaryName(), ReplacingUpload::temporaryName(), false,
-                      [decide, taken](Rename probe) {
-                          decide(taken, probe != Rename::notAllowed && probe != Rename::unsupported);
-                      });
+                      [decide, taken](Rename probe) { decide(taken, probe != Rename::unsupported); });
     });
 }
 

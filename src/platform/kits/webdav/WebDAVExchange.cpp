@@ -7,6 +7,7 @@
 #include "platform/net/URLError.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -100,9 +101,15 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
     // Reading a long listing takes a while: not on the core's worker, not on the main thread.
     DispatchQueue::global(QualityOfService::userInitiated)
         .async([handlers = handlers_, folder = listedFolderServerPath_, body = std::move(result.body),
-                outcome = std::move(outcome)]() mutable {
+                look = kind_ == WebDAVRequestKind::look, outcome = std::move(outcome)]() mutable {
             auto entries = entriesFromMultistatus(body);
-            if (entries) {
+            if (entries && look) {
+                // The entry of the path looked at; the client keeps it when it is within the root.
+                std::erase_if(*entries, [&](const WebDAVEntry& entry) {
+                    return entry.path.withoutTrailingSlash() != folder.withoutTrailingSlash();
+                });
+                outcome.entries = std::move(*entries);
+            } else if (entries) {
                 outcome.entries = listingEntries(std::move(*entries), folder);
             } else {
                 outcome.error = entries.error();
