@@ -102,31 +102,39 @@ FolderNames::Rename renameOf(int refusalCode) {
     return FolderNames::Rename::refused;
 }
 
-// The "type" fact of an MLST answer (RFC 3659): "file", "dir", "cdir", "pdir" or the server's own.
-std::optional<Holding> holdingOfFacts(const std::string& reply) {
+// The facts of an MLST answer (RFC 3659) that matter here, when it gave them.
+struct Facts {
+    std::optional<Holding> holding;  // from "type": "file", "dir", "cdir", "pdir" or the server's own
+    std::optional<std::string> perm; // what the user may do to it ("f": rename)
+};
+
+Facts factsOf(const std::string& reply) {
     std::string lower;
     for (const char character : reply)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    Facts facts;
     // The facts stand on the line that begins with a blank, before the blank that precedes the path.
     for (std::size_t line = 0; line < lower.size();) {
         const std::size_t end = std::min(lower.find('\n', line), lower.size());
         if (lower[line] == ' ') {
-            const std::string facts = lower.substr(line + 1, lower.find(' ', line + 1) - line - 1);
-            for (std::size_t fact = 0; fact < facts.size();) {
-                const std::size_t next = std::min(facts.find(';', fact), facts.size());
-                const std::string_view one = std::string_view(facts).substr(fact, next - fact);
+            const std::string list = lower.substr(line + 1, lower.find(' ', line + 1) - line - 1);
+            for (std::size_t fact = 0; fact < list.size();) {
+                const std::size_t next = std::min(list.find(';', fact), list.size());
+                const std::string_view one = std::string_view(list).substr(fact, next - fact);
                 if (one.starts_with("type=")) {
                     const auto type = one.substr(5);
-                    if (type == "file") return Holding::file;
-                    if (type == "dir" || type == "cdir" || type == "pdir") return Holding::folder;
-                    return Holding::other;
+                    facts.holding = type == "file"                                      ? Holding::file
+                                    : type == "dir" || type == "cdir" || type == "pdir" ? Holding::folder
+                                                                                        : Holding::other;
+                } else if (one.starts_with("perm=")) {
+                    facts.perm = std::string(one.substr(5));
                 }
                 fact = next + 1;
             }
         }
         line = end + 1;
     }
-    return std::nullopt;
+    return facts;
 }
 
 // What is at the path: MLST; where the server has none (or it names no type), CWD (a folder), then MDTM
@@ -136,7 +144,7 @@ Result<Holding> lookAt(const FTPAddress& address, const FTPCredentials& credenti
     const Sent mlst = asked ? *asked : sendCommands(address, credentials, {"*MLST " + path}, tidying);
     if (mlst.codes.empty()) return mlst.failure.value_or(Error{"the server did not say what is at " + path});
     if (mlst.codes[0] == 250)
-        if (const auto holding = holdingOfFacts(mlst.texts[0])) return *holding;
+        if (const auto holding = factsOf(mlst.texts[0]).holding) return *holding;
     if (mlst.codes[0] == 550) return Holding::nothing;
     // The CWD goes last: later commands' paths are relative to the login folder.
     const Sent other =
@@ -241,24 +249,31 @@ FTPReplacingStore::~FTPReplacingStore() = default;
 std::optional<Error> FTPReplacingStore::prepare(CurlEasy& storeRequest) {
     if (name_.empty()) return Error{"an FTP upload needs the name of a file"};
     hold_ = std::make_unique<EndingWork::Hold>();
-    // What is at the name, and whether the server renames there, before anything is made: RNFR of the
-    // file at the name, or of the folder when the name is free (its login folder, which no server lets
-    // be renamed, is taken as a folder without renames). A refused RNFR of a name that exists says the
-    // account may not rename; the connection ends with no RNTO, so nothing is renamed.
+    // What is at the name, and whether the account may rename there, before anything is made: the "perm"
+    // fact of the file at the name, or of its folder when the name is free ("f": may be renamed); where
+    // the server gives none, an RNFR of the same (the connection then ends with no RNTO, so nothing is
+    // renamed; a refusal says no, as the login folder's always does). An RNFR not understood says no.
     const std::string path = folderArgument_ + name_;
     const std::string folder =
         folderArgument_.empty() ? "." : folderArgument_.substr(0, folderArgument_.size() - 1);
     const auto asked =
-        sendCommands(address_, credentials_, {"*MLST " + path, "*RNFR " + path, "*RNFR " + folder}, false);
-    if (asked.failure && asked.codes.size() < 3) return asked.failure;
+        sendCommands(address_, credentials_,
+                     {"*MLST " + path, "*MLST " + folder, "*RNFR " + path, "*RNFR " + folder}, false);
+    if (asked.failure && asked.codes.size() < 4) return asked.failure;
     const auto holding = lookAt(address_, credentials_, path, false, &asked);
     if (!holding) return holding.error();
     if (auto refusal = ReplacingUpload::refusalOfHolding(*holding, name_)) return refusal;
     const bool taken = *holding == Holding::file;
     nameWasFree_ = !taken;
-    const int probe = asked.codes.size() == 3 ? asked.codes[taken ? 1 : 2] : 0;
+    const std::size_t probed = taken ? 0 : 1;
+    const auto perm = asked.codes.size() == 4 && asked.codes[probed] == 250
+                          ? factsOf(asked.texts[probed]).perm
+                          : std::nullopt;
+    const int rnfr = asked.codes.size() == 4 ? asked.codes[probed + 2] : 0;
+    const bool mayRename =
+        (perm ? perm->find('f') != std::string::npos : rnfr == 350) && !isUnknownCommand(rnfr);
     // A server that refused a rename onto a free name in this run takes free names directly.
-    const bool renames = probe == 350 && !(nameWasFree_ && ReplacingUpload::renamesRefused(serverKey()));
+    const bool renames = mayRename && !(nameWasFree_ && ReplacingUpload::renamesRefused(serverKey()));
     way_ = ReplacingUpload::wayFor(renames, taken);
     if (way_ == ReplacingUpload::Way::refused) return ReplacingUpload::refusalOverTakenName(name_);
     storeRequest.setURL(way_ == ReplacingUpload::Way::throughTemporaryName ? urlOf(temporary_)
