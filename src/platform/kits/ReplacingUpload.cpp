@@ -91,6 +91,7 @@ bool renamesRefused(const std::string& server) {
 
 void tellUser(const std::string& text) {
     consoleLog(text);
+    if (TerminationRequest::requested()) return;
     RunLoop::main().post([text] {
         if (TerminationRequest::requested()) return;
         std::make_shared<UIAlertView>("Upload", text, std::weak_ptr<UIAlertViewDelegate>(), "Ok",

@@ -49,7 +49,7 @@ std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& respo
 }
 
 std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
-                                               std::initializer_list<int> confirming,
+                                               const std::vector<int>& confirming,
                                                const std::optional<std::vector<int>>& multistatus) {
     if (auto failure = failureOfAnswer(response)) return failure;
     const int status = response->statusCode();

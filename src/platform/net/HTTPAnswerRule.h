@@ -3,7 +3,6 @@
 #include "platform/foundation/Result.h"
 #include "platform/net/HTTPURLResponse.h"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,5 +26,5 @@ std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& respo
 // read (`multistatus`, the statuses it holds) and holds at least one status, every one a 2xx. Anything
 // else is a failure told with the server's status (202 included); a 207's code is its first failing status.
 std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
-                                               std::initializer_list<int> confirming,
+                                               const std::vector<int>& confirming,
                                                const std::optional<std::vector<int>>& multistatus);

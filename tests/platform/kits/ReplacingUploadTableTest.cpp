@@ -212,6 +212,14 @@ class WebDAVFileServer {
     int port_ = 0;
 };
 
+// What the uploads told in alerts goes, so no later test sees it.
+void dismissAlerts() {
+    RunLoop::main().runPending(); // alerts posted last
+    const auto shown = UIApplication::sharedApplication().visibleAlertViews();
+    for (const auto& alert : shown)
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+}
+
 // The files of the folder on disk, by name.
 std::map<std::string, std::string> filesIn(const std::string& folder) {
     return filesBelow(folder);
@@ -365,6 +373,7 @@ TEST(ReplacingUploadTableTest, TheWebDAVPutLeavesTheWholeFileOrWhatWasThere) {
         EXPECT_TRUE(atName == expected || endedWhole);
         EXPECT_EQ(files.size(), c.newFileExpected || c.copyThere || endedWhole ? 1u : 0u);
     }
+    dismissAlerts();
 }
 
 // What a server holds after an upload, by path below the case's folder: "new" (the whole upload),
@@ -769,7 +778,7 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
                                [](const auto& run) { return holdingsOf(run->onDisk) == run->expected; });
         },
         20);
-    RunLoop::main().runUntil([] { return false; }, 0.1); // the alerts posted last
+    RunLoop::main().runPending(); // the alerts posted last
     std::vector<std::string> alerts;
     for (const auto& alert : UIApplication::sharedApplication().visibleAlertViews())
         alerts.push_back(alert->message);
@@ -797,9 +806,7 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
                 << failure << " / " << said;
         }
     }
-    const auto shown = UIApplication::sharedApplication().visibleAlertViews();
-    for (const auto& alert : shown)
-        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    dismissAlerts();
 }
 
 TEST(ReplacingUploadTableTest, TemporaryNamesAreHiddenOfOneShapeAndRandom) {

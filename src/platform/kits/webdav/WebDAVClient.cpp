@@ -282,7 +282,7 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
         break;
     case WebDAVRequestKind::put:
         body = HTTPBody::fromFile(request.localFilePath());
-        handlers.givenUp = removalOfGivenUpPut(path);
+        handlers.givenUp = removalOfGivenUpPut(path, request.path().lastSegment());
         break;
     case WebDAVRequestKind::move: {
         const auto destination = address_->requestURL(request.destination());
@@ -488,7 +488,8 @@ void WebDAVClient::enqueueStep(std::shared_ptr<WebDAVRequest> request,
     enqueueRequest(std::move(step));
 }
 
-std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& temporaryPath) {
+std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& temporaryPath,
+                                                        const std::string& uploadName) {
     const auto url = address_->requestURL(temporaryPath);
     if (!url) return {};
     URLRequest removal(*url, URLRequestCachePolicy::reloadIgnoringLocalCacheData, timeoutInterval_);
@@ -500,7 +501,12 @@ std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& tempor
     options.certificateAuthorityFile = certificateAuthorityFile_;
     options.connectTo = connectTo_;
     // From the PUT's start the ending waits (within its bound) for the removal a given-up PUT needs.
-    auto given = std::make_shared<GivenUpRemoval>(std::move(removal), std::move(options), "WebDAV upload",
-                                                  temporaryPath.lastSegment());
+    // A DELETE is done on 200 or 204 only; a file that stays is named to the user.
+    auto given = std::make_shared<GivenUpRemoval>(
+        std::move(removal), std::move(options), "WebDAV upload", temporaryPath.lastSegment(),
+        std::vector<int>{200, 204}, [made = temporaryPath.lastSegment(), uploadName] {
+            ReplacingUpload::tellUser("The file " + made + " (part of the upload of " + uploadName +
+                                      ") stays on the server");
+        });
     return [given] { given->uploadGivenUp(); };
 }

@@ -105,7 +105,7 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     // A request of the client's own (a step of a PUT), whose delegate the client holds until it ends.
     void enqueueStep(std::shared_ptr<WebDAVRequest> request, std::shared_ptr<WebDAVRequestDelegate> delegate);
     // On the core's worker once a PUT was given up: removes what it made, within the ending's bound.
-    std::function<void()> removalOfGivenUpPut(const WebDAVPath& temporaryPath);
+    std::function<void()> removalOfGivenUpPut(const WebDAVPath& temporaryPath, const std::string& uploadName);
 
     const URL rootURL_;
     const Result<WebDAVServerAddress> address_;
