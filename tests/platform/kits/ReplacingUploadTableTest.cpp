@@ -385,274 +385,99 @@ enum class RoadKind { ftpUpload, ftpPut, webDAVPut };
 
 // A name that holds no file, a step that fails between two, a right refused, an answer read as more than it
 // says: each case on the roads it names, on a server of its own, all side by side.
+// What is at the name before the upload.
+enum class Before {
+    nothing,
+    copy,        // a whole older file
+    folder,      // a folder with files in it
+    copyAndAside // a whole older file, and a file of the user's own at "NAME (older copy).EXT"
+};
+
 struct RefusalCase {
     const char* what;
     std::vector<RoadKind> roads;
-    // The FTP server's user and hostile answers, or the WebDAV file server's mode ("" for rclone).
-    std::function<void(FTPTestServer&)> ftp;
-    const char* webDAVMode;
-    bool copyThere;
-    bool folderThere;      // a folder with files in it at the name instead
-    bool otherAtAsideName; // a file of the user's own at "NAME (older copy).EXT"
+    // FTP: what the server does ("" as usual, "storer": the account may store but not rename or delete,
+    // "refuse-taken", "break-down", or a hostile reply "COMMAND CODE"s, ";" between); WebDAV: the file
+    // server's mode, "rclone" for rclone.
+    const char* server;
+    Before before;
     bool succeeds;
     Holdings holds;      // what the server holds after, by names with NAME for the upload's name
     const char* told;    // what the user is told (console and, while the device runs, an alert); "" none
     const char* failure; // a text the failure names; "" none
-    FTPTestUser user = FTPTestServer::writer;
 };
 
 const std::vector<RoadKind> ftpRoads{RoadKind::ftpUpload, RoadKind::ftpPut};
 const std::vector<RoadKind> webDAVRoad{RoadKind::webDAVPut};
+const Holdings olderOnly{{"NAME", "older"}};
+const Holdings newOnly{{"NAME", "new"}};
+const Holdings olderAndLeftover{{"NAME", "older"}, {"<temporary>", "new"}};
+const Holdings folderUntouched{{"NAME/inside.txt", "inside"}, {"NAME/deeper/more.txt", "more"}};
 
+// clang-format off
 const RefusalCase refusalCases[] = {
-    {"a folder at the name: refused, folder and contents untouched",
-     ftpRoads,
-     {},
-     nullptr,
-     false,
-     true,
-     false,
-     false,
-     {{"NAME/inside.txt", "inside"}, {"NAME/deeper/more.txt", "more"}},
-     "",
+    {"a folder at the name: refused, untouched", ftpRoads, "", Before::folder, false, folderUntouched, "",
      "a folder named NAME is on the server"},
-    {"a folder at the name (rclone): refused, folder and contents untouched",
-     webDAVRoad,
-     {},
-     "",
-     false,
-     true,
-     false,
-     false,
-     {{"NAME/inside.txt", "inside"}, {"NAME/deeper/more.txt", "more"}},
-     "",
+    {"a folder at the name: refused, untouched", webDAVRoad, "rclone", Before::folder, false, folderUntouched, "",
      "a folder named NAME is on the server"},
-    {"no rename onto a taken name, the server breaks down after the older copy went aside",
-     ftpRoads,
-     [](FTPTestServer& server) { server.refuseRenamesOntoTakenNamesThenBreakDown(); },
-     nullptr,
-     true,
-     false,
-     false,
-     false,
-     {{"NAME_ASIDE", "older"}, {"<temporary>", "new"}},
-     "is now NAME_ASIDE",
-     ""},
-    {"no move onto a taken name, the server breaks down after the older copy went aside",
-     webDAVRoad,
-     {},
-     "refuse-overwrite outage-after-aside",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME_ASIDE", "older"}, {"<temporary>", "new"}},
-     "is now NAME_ASIDE",
-     ""},
-    {"no rename onto a taken name, the aside name taken",
-     ftpRoads,
-     [](FTPTestServer& server) { server.refuseRenamesOntoTakenNames(); },
-     nullptr,
-     true,
-     false,
-     true,
-     true,
-     {{"NAME", "new"}, {"NAME_ASIDE", "other"}},
-     "",
-     ""},
-    {"no move onto a taken name, the aside name taken",
-     webDAVRoad,
-     {},
-     "refuse-overwrite",
-     true,
-     false,
-     true,
-     true,
-     {{"NAME", "new"}, {"NAME_ASIDE", "other"}},
-     "",
-     ""},
-    {"rename refused by permission (elrw), free name: stored whole, nothing else left",
-     ftpRoads,
-     {},
-     nullptr,
-     false,
-     false,
-     false,
-     true,
-     {{"NAME", "new"}},
-     "",
-     "",
-     FTPTestServer::storer},
-    {"rename refused by permission (elrw), over a copy: refused",
-     ftpRoads,
-     {},
-     nullptr,
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}},
-     "",
-     "cannot rename",
-     FTPTestServer::storer},
-    {"MOVE refused by permission (403), free name: stored whole, nothing else left",
-     webDAVRoad,
-     {},
-     "forbid-move",
-     false,
-     false,
-     false,
-     true,
-     {{"NAME", "new"}},
-     "",
-     ""},
-    {"MOVE refused by permission (403), over a copy: refused",
-     webDAVRoad,
-     {},
-     "forbid-move",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}},
-     "",
-     "refused to rename"},
-    {"MOVE unsupported (501), over a copy: refused",
-     webDAVRoad,
-     {},
-     "no-move",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}},
-     "",
+    {"no rename onto a taken name, the server breaks down once the older copy is aside", ftpRoads, "break-down",
+     Before::copy, false, {{"NAME_ASIDE", "older"}, {"<temporary>", "new"}}, "is now NAME_ASIDE", ""},
+    {"no move onto a taken name, the server breaks down once the older copy is aside", webDAVRoad,
+     "refuse-overwrite outage-after-aside", Before::copy, false, {{"NAME_ASIDE", "older"}, {"<temporary>", "new"}},
+     "is now NAME_ASIDE", ""},
+    {"no rename onto a taken name, the aside name taken", ftpRoads, "refuse-taken", Before::copyAndAside, true,
+     {{"NAME", "new"}, {"NAME_ASIDE", "other"}}, "", ""},
+    {"no move onto a taken name, the aside name taken", webDAVRoad, "refuse-overwrite", Before::copyAndAside, true,
+     {{"NAME", "new"}, {"NAME_ASIDE", "other"}}, "", ""},
+    {"rename refused by rights (elrw), free name: stored whole", ftpRoads, "storer", Before::nothing, true, newOnly,
+     "", ""},
+    {"rename refused by rights (elrw), over a copy: refused", ftpRoads, "storer", Before::copy, false, olderOnly, "",
      "cannot rename"},
-    {"RNTO refused (553) after RNFR was taken, free name: stored whole, nothing else left",
-     ftpRoads,
-     [](FTPTestServer& server) { server.answerWith("RNTO", "553 Not allowed."); },
-     nullptr,
-     false,
-     false,
-     false,
-     true,
-     {{"NAME", "new"}},
-     "",
-     ""},
-    {"RNTO unsupported (502) after RNFR was taken, free name: stored whole, nothing else left",
-     ftpRoads,
-     [](FTPTestServer& server) { server.answerWith("RNTO", "502 Not implemented."); },
-     nullptr,
-     false,
-     false,
-     false,
-     true,
-     {{"NAME", "new"}},
-     "",
-     ""},
-    {"MOVE of the upload answered 403, free name: stored whole, nothing else left",
-     webDAVRoad,
-     {},
-     "move-answer=403",
-     false,
-     false,
-     false,
-     true,
-     {{"NAME", "new"}},
-     "",
-     ""},
-    {"RNTO refused over a copy, DELE refused: the leftover named",
-     ftpRoads,
-     [](FTPTestServer& server) {
-         server.answerWith("RNTO", "550 Not allowed.");
-         server.answerWith("DELE", "550 Not allowed.");
-     },
-     nullptr,
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}, {"<temporary>", "new"}},
-     "(the whole upload of NAME) stays on the server",
+    {"MOVE refused by rights (403), free name: stored whole", webDAVRoad, "forbid-move", Before::nothing, true,
+     newOnly, "", ""},
+    {"MOVE refused by rights (403), over a copy: refused", webDAVRoad, "forbid-move", Before::copy, false,
+     olderOnly, "", "refused to rename"},
+    {"MOVE unsupported (501), over a copy: refused", webDAVRoad, "no-move", Before::copy, false, olderOnly, "",
+     "cannot rename"},
+    {"RNTO refused (553) after RNFR was taken, free name: stored whole", ftpRoads, "RNTO 553", Before::nothing,
+     true, newOnly, "", ""},
+    {"RNTO unsupported (502) after RNFR was taken, free name: stored whole", ftpRoads, "RNTO 502", Before::nothing,
+     true, newOnly, "", ""},
+    {"MOVE of the upload answered 403, free name: stored whole", webDAVRoad, "move-answer=403", Before::nothing,
+     true, newOnly, "", ""},
+    {"RNTO refused over a copy, DELE refused: the leftover named", ftpRoads, "RNTO 550;DELE 550", Before::copy,
+     false, olderAndLeftover, "(the whole upload of NAME) stays on the server", "refused to rename"},
+    {"MOVE answered 423 over a copy, DELETE refused: the leftover named", webDAVRoad,
+     "move-answer=423 delete-answer=403", Before::copy, false, olderAndLeftover,
+     "(the whole upload of NAME) stays on the server", "refused to rename"},
+    {"MOVE answered 207 with a failing member, over a copy", webDAVRoad, "move-answer=207", Before::copy, false,
+     olderOnly, "", "refused to rename"},
+    {"MOVE answered 207 with a failing member, free name", webDAVRoad, "move-answer=207", Before::nothing, false,
+     {}, "", "refused to rename"},
+    {"MOVE answered 403 over a copy", webDAVRoad, "move-answer=403", Before::copy, false, olderOnly, "",
      "refused to rename"},
-    {"MOVE answered 423 over a copy, DELETE refused: the leftover named",
-     webDAVRoad,
-     {},
-     "move-answer=423 delete-answer=403",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}, {"<temporary>", "new"}},
-     "(the whole upload of NAME) stays on the server",
+    {"MOVE answered 412 over a copy", webDAVRoad, "move-answer=412", Before::copy, false, olderOnly, "",
      "refused to rename"},
-    {"MOVE answered 207 with a failing member, over a copy",
-     webDAVRoad,
-     {},
-     "move-answer=207",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}},
-     "",
+    {"MOVE answered 423 over a copy", webDAVRoad, "move-answer=423", Before::copy, false, olderOnly, "",
      "refused to rename"},
-    {"MOVE answered 207 with a failing member, free name",
-     webDAVRoad,
-     {},
-     "move-answer=207",
-     false,
-     false,
-     false,
-     false,
-     {},
-     "",
-     "refused to rename"},
-    {"MOVE answered 403 over a copy",
-     webDAVRoad,
-     {},
-     "move-answer=403",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}},
-     "",
-     "refused to rename"},
-    {"MOVE answered 412 over a copy",
-     webDAVRoad,
-     {},
-     "move-answer=412",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}},
-     "",
-     "refused to rename"},
-    {"MOVE answered 423 over a copy",
-     webDAVRoad,
-     {},
-     "move-answer=423",
-     true,
-     false,
-     false,
-     false,
-     {{"NAME", "older"}},
-     "",
-     "refused to rename"},
-    {"MOVE answered 202, free name",
-     webDAVRoad,
-     {},
-     "move-answer=202",
-     false,
-     false,
-     false,
-     false,
-     {},
-     "",
+    {"MOVE answered 202, free name", webDAVRoad, "move-answer=202", Before::nothing, false, {}, "",
      "refused to rename"},
 };
+// clang-format on
+
+// The FTP server as the case says.
+void setUp(FTPTestServer& server, const std::string& what) {
+    if (what == "refuse-taken") return server.refuseRenamesOntoTakenNames();
+    if (what == "break-down") return server.refuseRenamesOntoTakenNamesThenBreakDown();
+    if (what.empty() || what == "storer") return;
+    for (std::size_t start = 0; start < what.size();) {
+        const std::size_t end = std::min(what.find(';', start), what.size());
+        const std::string reply = what.substr(start, end - start);
+        const std::string command = reply.substr(0, reply.find(' '));
+        server.answerWith(command, reply.substr(command.size() + 1) + " Refused by the test.");
+        start = end + 1;
+    }
+}
 
 std::string withNames(std::string text, const std::string& name) {
     const std::string aside = ReplacingUpload::asideName(name, 1);
@@ -720,9 +545,9 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
             const std::string folder = "/case/";
             std::string root;
             if (road == RoadKind::webDAVPut) {
-                if (*row.webDAVMode) {
+                if (std::string(row.server) != "rclone") {
                     run->webDAV = std::make_unique<WebDAVFileServer>();
-                    run->webDAV->setMode(row.webDAVMode);
+                    run->webDAV->setMode(row.server);
                     root = run->webDAV->root();
                 } else {
                     run->rclone = std::make_unique<RcloneWebDAVServer>();
@@ -730,15 +555,16 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
                 }
             } else {
                 run->ftp = std::make_unique<FTPTestServer>();
-                if (row.ftp) row.ftp(*run->ftp);
+                setUp(*run->ftp, row.server);
                 root = run->ftp->root();
             }
             run->onDisk = root + folder;
             std::filesystem::create_directories(run->onDisk);
-            if (row.copyThere) writeTextFile(run->onDisk + run->name, before);
-            if (row.otherAtAsideName)
+            if (row.before == Before::copy || row.before == Before::copyAndAside)
+                writeTextFile(run->onDisk + run->name, before);
+            if (row.before == Before::copyAndAside)
                 writeTextFile(run->onDisk + ReplacingUpload::asideName(run->name, 1), other);
-            if (row.folderThere) {
+            if (row.before == Before::folder) {
                 std::filesystem::create_directories(run->onDisk + run->name + "/deeper");
                 writeTextFile(run->onDisk + run->name + "/inside.txt", "inside");
                 writeTextFile(run->onDisk + run->name + "/deeper/more.txt", "more");
@@ -750,16 +576,18 @@ TEST(ReplacingUploadTableTest, NoUploadReplacesWhatIsNoFileOrLeavesTheOlderCopyU
                                                                 : holds;
                 run->expected[withNames(name, run->name)] = content;
             }
+            const FTPTestUser user =
+                std::string(row.server) == "storer" ? FTPTestServer::storer : FTPTestServer::writer;
             if (road == RoadKind::webDAVPut) {
                 run->webDAVPut = std::make_shared<WebDAVRoad>();
                 run->webDAVPut->start(run->webDAV ? run->webDAV->rootURL() : run->rclone->rootURL(), folder,
                                       local.file(run->name));
             } else {
                 if (road == RoadKind::ftpUpload) {
-                    run->upload = std::make_shared<FTPClientRoad>(row.user);
+                    run->upload = std::make_shared<FTPClientRoad>(user);
                     run->upload->start(*run->ftp, folder, local.file(run->name));
                 } else {
-                    run->put = std::make_shared<FTPPutRoad>(row.user);
+                    run->put = std::make_shared<FTPPutRoad>(user);
                     run->put->start(*run->ftp, folder, local.file(run->name));
                 }
             }
