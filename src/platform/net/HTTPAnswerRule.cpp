@@ -2,6 +2,7 @@
 
 #include "platform/net/URLError.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -51,10 +52,11 @@ std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& respo
 std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
                                                const std::vector<int>& confirming,
                                                const std::optional<std::vector<int>>& multistatus) {
+    if (response &&
+        std::find(confirming.begin(), confirming.end(), response->statusCode()) != confirming.end())
+        return std::nullopt;
     if (auto failure = failureOfAnswer(response)) return failure;
     const int status = response->statusCode();
-    for (const int confirmed : confirming)
-        if (status == confirmed) return std::nullopt;
     if (status != multiStatus)
         return Error{"The server answered with " + answerStatusText(*response) +
                          ", which does not say it was done",

@@ -22,7 +22,8 @@ std::string answerStatusText(const HTTPURLResponse& response);
 std::optional<Error> failureOfAnswer(const std::optional<HTTPURLResponse>& response);
 
 // For a request whose success its protocol names by status (WebDAV's MOVE: 201 or 204; DELETE: 200 or
-// 204), the rule above narrowed: only those statuses count, and 207 Multi-Status only when its body was
+// 204), the rule above narrowed: only those statuses count (one outside 2xx too, when the caller lists
+// it: a removal's 404, nothing there), and 207 Multi-Status only when its body was
 // read (`multistatus`, the statuses it holds) and holds at least one status, every one a 2xx. Anything
 // else is a failure told with the server's status (202 included); a 207's code is its first failing status.
 std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,

@@ -501,10 +501,11 @@ std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& tempor
     options.certificateAuthorityFile = certificateAuthorityFile_;
     options.connectTo = connectTo_;
     // From the PUT's start the ending waits (within its bound) for the removal a given-up PUT needs.
-    // A DELETE is done on 200 or 204 only; a file that stays is named to the user.
+    // A DELETE is done on 200 or 204 only, and a 404 says nothing is there (a PUT refused at once made
+    // nothing); a file that stays is named to the user.
     auto given = std::make_shared<GivenUpRemoval>(
         std::move(removal), std::move(options), "WebDAV upload", temporaryPath.lastSegment(),
-        std::vector<int>{200, 204}, [made = temporaryPath.lastSegment(), uploadName] {
+        std::vector<int>{200, 204, 404}, [made = temporaryPath.lastSegment(), uploadName] {
             ReplacingUpload::tellUser("The file " + made + " (part of the upload of " + uploadName +
                                       ") stays on the server");
         });
