@@ -62,6 +62,7 @@ std::string unescaped(const std::string& text) {
 const FTPTestUser FTPTestServer::writer{"writer", "writer-secret"};
 const FTPTestUser FTPTestServer::reader{"reader", "reader-secret"};
 const FTPTestUser FTPTestServer::oddPassword{"odd", "p@ss:w/rd@1"};
+const FTPTestUser FTPTestServer::storer{"storer", "storer-secret"};
 
 FTPTestServer::FTPTestServer(AnonymousAccess anonymous) {
     const std::string listings = control_.file("listings");
@@ -71,6 +72,7 @@ FTPTestServer::FTPTestServer(AnonymousAccess anonymous) {
     nlohmann::json users = nlohmann::json::array();
     users.push_back({{"name", writer.name}, {"password", writer.password}, {"permissions", "elradfmwMT"}});
     users.push_back({{"name", reader.name}, {"password", reader.password}, {"permissions", "elr"}});
+    users.push_back({{"name", storer.name}, {"password", storer.password}, {"permissions", "elrw"}});
     users.push_back(
         {{"name", oddPassword.name}, {"password", oddPassword.password}, {"permissions", "elradfmwMT"}});
     const nlohmann::json config = {
@@ -220,6 +222,10 @@ void FTPTestServer::receiveStoresAt(std::size_t bytesPerSecond) {
 
 void FTPTestServer::refuseRenamesOntoTakenNames() {
     writeFile(control_.file("answers/RNTO"), "refuse-taken");
+}
+
+void FTPTestServer::refuseRenamesOntoTakenNamesThenBreakDown() {
+    writeFile(control_.file("answers/RNTO"), "refuse-taken-then-outage");
 }
 
 void FTPTestServer::listWithoutEnd() {

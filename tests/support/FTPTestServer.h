@@ -26,12 +26,14 @@ struct FTPRequestRecord {
 // serving a fresh temporary folder, for as long as the object lives. Names keep their bytes, UTF-8 or not,
 // in commands, listings and replies. Every user shares that folder:
 // writer (full rights), reader (list and fetch only), oddPassword (full rights, a password holding "@",
-// ":" and "/"), and anonymous (list and fetch, or full rights).
+// ":" and "/"), storer (list, fetch and store: no rename, no delete, as an upload-only folder grants),
+// and anonymous (list and fetch, or full rights).
 class FTPTestServer {
   public:
     static const FTPTestUser writer;
     static const FTPTestUser reader;
     static const FTPTestUser oddPassword;
+    static const FTPTestUser storer;
 
     enum class AnonymousAccess { readOnly, full };
     explicit FTPTestServer(AnonymousAccess anonymous = AnonymousAccess::readOnly);
@@ -74,6 +76,10 @@ class FTPTestServer {
     void receiveStoresAt(std::size_t bytesPerSecond);
     // RNTO onto a name that exists is refused (553), as servers that never replace do; others are done.
     void refuseRenamesOntoTakenNames();
+    // As refuseRenamesOntoTakenNames, but once a rename onto a free name is done the server breaks down:
+    // every command of every connection is answered 421 and its connection closed, until
+    // answerNormally("OUTAGE").
+    void refuseRenamesOntoTakenNamesThenBreakDown();
     // Every LIST from now on never ends: line after line of made-up files, until the client closes the
     // data connection (60 s at most), until answerNormally("LIST").
     void listWithoutEnd();

@@ -28,6 +28,10 @@ in capitals, "RETR", "SIZE", ...) makes the server answer that command as the fi
                       its connections are reset, with no reply
     slow N            (STOR) the command runs, the file received at N bytes a second
     refuse-taken      (RNTO) a rename onto a name that exists is refused with 553; others are done
+    refuse-taken-then-outage
+                      (RNTO) as refuse-taken, but once a rename onto a free name is done the server is
+                      out: the file "OUTAGE" is made there, and while it is, every command of every
+                      connection is answered 421 and its connection closed
     endless           (LIST) the listing never ends: line after line of made-up files until the client
                       goes away (ENDLESS_SECONDS at most)
 """
@@ -152,6 +156,11 @@ class RecordingHandler(FTPHandler):
             return answer.read().strip()
 
     def pre_process_command(self, line, cmd, arg, held_since=None):
+        if self.hostile_answer("OUTAGE") is not None:
+            logging.getLogger("pyftpdlib").info("OUTAGE\t%s", cmd)
+            self.respond("421 Service not available, closing control connection.")
+            self.close_when_done()
+            return
         answer = self.hostile_answer(cmd)
         if answer == "held":
             held_since = held_since if held_since is not None else time.monotonic()
@@ -163,7 +172,7 @@ class RecordingHandler(FTPHandler):
         self.reset_data = answer == "reset"
         if cmd == "STOR":
             self.store_limit = int(answer[len("slow "):]) if answer and answer.startswith("slow ") else 0
-        if answer == "refuse-taken" and self.authenticated:
+        if answer in ("refuse-taken", "refuse-taken-then-outage") and self.authenticated:
             path = self.fs.ftpnorm(arg)
             self._request = (cmd, path)
             if self.fs.lexists(self.fs.ftp2fs(path)):
@@ -171,6 +180,9 @@ class RecordingHandler(FTPHandler):
                 self.respond("553 Renaming onto an existing name refused.")
             else:
                 super().pre_process_command(line, cmd, arg)
+                if answer == "refuse-taken-then-outage" and self.fs.lexists(self.fs.ftp2fs(path)):
+                    with open(os.path.join(self.answers, "OUTAGE"), "w") as outage:
+                        outage.write("out")
             return
         if answer == "silent":
             logging.getLogger("pyftpdlib").info("SILENT\t%s", cmd)

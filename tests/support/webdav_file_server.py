@@ -1,16 +1,24 @@
 #!/usr/bin/python3
 """A small WebDAV file server of the upload tests, on 127.0.0.1 at a port the system picks, serving FOLDER:
-PUT writes the body into the file as it comes, MOVE (Destination, Overwrite) renames, DELETE removes.
+PUT writes the body into the file as it comes, MOVE (Destination, Overwrite) renames, DELETE removes,
+PROPFIND with Depth 0 tells what is at a path (404 for nothing).
 
 Usage: webdav_file_server.py FOLDER CONTROL
 CONTROL/mode, read at each request, holds words that change what the server does:
   refuse-overwrite   a MOVE onto a name that exists is refused with 412, whatever Overwrite says
   no-move            MOVE is not implemented (501)
   reset-put          a PUT's connection is reset once its first bytes are written
+  forbid-move        every MOVE is refused with 403 (an account that may not rename)
+  move-answer=CODE   a MOVE of a name that exists is answered CODE and not done (207: a multistatus
+                     whose one response holds status 423)
+  delete-answer=CODE a DELETE is answered CODE and not done
+  outage-after-aside once a MOVE onto a free name holding "(older copy" is done, every later request's
+                     connection is closed unanswered
 Prints the port on the first line of stdout.
 """
 import http.server
 import os
+import shutil
 import socket
 import struct
 import sys
@@ -28,6 +36,17 @@ def modes():
         return []
 
 
+def mode_value(word):
+    for mode in modes():
+        if mode.startswith(word + "="):
+            return int(mode[len(word) + 1:])
+    return None
+
+
+def out():
+    return os.path.exists(os.path.join(CONTROL, "out"))
+
+
 def local(target):
     path = urllib.parse.unquote(urllib.parse.urlsplit(target).path)
     return os.path.join(ROOT, path.lstrip("/"))
@@ -39,12 +58,49 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
 
-    def answer(self, status):
+    def answer(self, status, body=b"", content_type=None):
         self.send_response(status)
-        self.send_header("Content-Length", "0")
+        if content_type:
+            self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        self.wfile.write(body)
+
+    def broken_down(self):
+        if not out():
+            return False
+        self.close_connection = True
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        return True
+
+    def handle_one_request(self):
+        # A request body left unread would be taken for the next request.
+        try:
+            super().handle_one_request()
+        except (ConnectionError, OSError):
+            self.close_connection = True
+
+    def do_PROPFIND(self):
+        if self.broken_down():
+            return
+        left = int(self.headers.get("Content-Length", "0"))
+        if left:
+            self.rfile.read(left)
+        path = local(self.path)
+        if not os.path.exists(path):
+            return self.answer(404)
+        kind = "<D:collection/>" if os.path.isdir(path) else ""
+        href = urllib.parse.urlsplit(self.path).path
+        body = ('<?xml version="1.0" encoding="utf-8"?>\n<D:multistatus xmlns:D="DAV:"><D:response>'
+                "<D:href>%s</D:href><D:propstat><D:prop><D:resourcetype>%s</D:resourcetype></D:prop>"
+                "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>"
+                % (href, kind)).encode()
+        self.answer(207, body, "application/xml; charset=utf-8")
 
     def do_PUT(self):
+        if self.broken_down():
+            return
         left = int(self.headers.get("Content-Length", "0"))
         with open(local(self.path), "wb") as file:
             while left > 0:
@@ -62,19 +118,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(201)
 
     def do_MOVE(self):
+        if self.broken_down():
+            return
         if "no-move" in modes():
             return self.answer(501)
+        if "forbid-move" in modes():
+            return self.answer(403)
         source = local(self.path)
         destination = local(self.headers.get("Destination", ""))
         taken = os.path.exists(destination)
         if not os.path.exists(source):
             return self.answer(404)
+        code = mode_value("move-answer")
+        if code == 207:
+            body = ('<?xml version="1.0" encoding="utf-8"?>\n<D:multistatus xmlns:D="DAV:"><D:response>'
+                    "<D:href>%s</D:href><D:status>HTTP/1.1 423 Locked</D:status></D:response>"
+                    "</D:multistatus>" % urllib.parse.urlsplit(self.path).path).encode()
+            return self.answer(207, body, "application/xml; charset=utf-8")
+        if code is not None:
+            return self.answer(code)
         if taken and ("refuse-overwrite" in modes() or self.headers.get("Overwrite", "T") == "F"):
             return self.answer(412)
+        if taken and os.path.isdir(destination):
+            shutil.rmtree(destination)
         os.replace(source, destination)
         self.answer(204 if taken else 201)
+        if "outage-after-aside" in modes() and not taken and "(older copy" in destination:
+            with open(os.path.join(CONTROL, "out"), "w") as mark:
+                mark.write("out")
 
     def do_DELETE(self):
+        if self.broken_down():
+            return
+        code = mode_value("delete-answer")
+        if code is not None:
+            return self.answer(code)
         try:
             os.remove(local(self.path))
         except FileNotFoundError:

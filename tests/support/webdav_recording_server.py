@@ -26,7 +26,8 @@ no length, the connection closed after it) or "gzip-past-bounds" (the body with 
 it, gzip'd: a few KB that inflate past every bound).
 A request whose credentials the login refuses gets 401 with the challenge. Otherwise the first answer
 whose method and target (path and query as sent) match, "*" matching anything, is sent after "delay"
-seconds; without one: PROPFIND 207 listing the requested folder alone, PUT and MKCOL 201, GET 200 with
+seconds; without one: PROPFIND 207 listing the requested folder alone (with "Depth: 0" on a path not
+ending in "/", 404: nothing is there), DELETE 404 (nothing is there), PUT and MKCOL 201, GET 200 with
 "body of TARGET", anything else 405.
 
 FOLDER/requests.log gets one JSON object per line for each request, written just before its answer:
@@ -282,8 +283,12 @@ class Handler(BaseHTTPRequestHandler):
                 body = answer.get("body", "").encode("utf-8")
             return (answer.get("status", 200), list(answer.get("headers", {}).items()), body, answer.get("delay", 0),
                     answer)
+        if self.command == "PROPFIND" and self.headers.get("Depth") == "0" and not self.path.endswith("/"):
+            return 404, [], b"", 0, {}
         if self.command == "PROPFIND":
             return 207, [("Content-Type", "application/xml; charset=utf-8")], folder_listing(self.path).encode(), 0, {}
+        if self.command == "DELETE":
+            return 404, [], b"", 0, {}
         if self.command in ("PUT", "MKCOL"):
             return 201, [], b"", 0, {}
         if self.command == "GET":

@@ -254,6 +254,7 @@ void WebDavListController::requestDidSucceedWithResult(const WebDAVRequest& requ
         return;
     case WebDAVRequestKind::move:
     case WebDAVRequestKind::remove:
+    case WebDAVRequestKind::look:
         return;
     }
 }
@@ -290,6 +291,7 @@ void WebDavListController::requestDidFailWithError(const WebDAVRequest& request,
         return;
     case WebDAVRequestKind::move:
     case WebDAVRequestKind::remove:
+    case WebDAVRequestKind::look:
         return;
     }
 }

@@ -5,8 +5,10 @@
 #include "platform/net/URLRequest.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The removal of what a given-up upload made on a server, for the roads whose temporary file the main run
 // loop cannot remove once the process ends. Made when the upload starts, it holds the ending back (within
@@ -15,8 +17,11 @@
 // Destroyed unrun, it lets the ending go.
 class GivenUpRemoval {
   public:
-    // road and name say on the console whose file it is ("WebDAV upload", ".quorvane-upload-…").
-    GivenUpRemoval(URLRequest removal, HTTPTransferOptions options, std::string road, std::string name);
+    // road and name say on the console whose file it is ("WebDAV upload", ".quorvane-upload-…"). With
+    // confirming statuses, only those say the file went (a WebDAV DELETE: 200, 204), else any 2xx; a file
+    // that stays is told by whenItStays, when given, instead of the console line.
+    GivenUpRemoval(URLRequest removal, HTTPTransferOptions options, std::string road, std::string name,
+                   std::vector<int> confirming = {}, std::function<void()> whenItStays = {});
     GivenUpRemoval(const GivenUpRemoval&) = delete;
     GivenUpRemoval& operator=(const GivenUpRemoval&) = delete;
 
@@ -32,6 +37,8 @@ class GivenUpRemoval {
     HTTPTransferOptions options_;
     std::string road_;
     std::string name_;
+    std::vector<int> confirming_;
+    std::function<void()> whenItStays_;
     std::atomic<bool> claimed_{false};
     std::shared_ptr<EndingWork::Hold> hold_;
 };

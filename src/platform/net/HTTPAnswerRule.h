@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Whether a final HTTP answer is a success: the one rule every cloud road calls. Success is what HTTP
 // calls success, a 2xx status (WebDAV's 207 Multi-Status for a listing, 201 Created and 204 No Content
@@ -30,3 +31,11 @@ Result<std::uint64_t> wholeLengthOfPartialAnswer(const HTTPURLResponse& response
 
 // The failure of a partial answer taken as the whole body whose body came to another length.
 Error partialAnswerOfOtherLength(std::uint64_t received, std::uint64_t whole);
+// For a request whose success its protocol names by status (WebDAV's MOVE: 201 or 204; DELETE: 200 or
+// 204), the rule above narrowed: only those statuses count (one outside 2xx too, when the caller lists
+// it: a removal's 404, nothing there), and 207 Multi-Status only when its body was
+// read (`multistatus`, the statuses it holds) and holds at least one status, every one a 2xx. Anything
+// else is a failure told with the server's status (202 included); a 207's code is its first failing status.
+std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
+                                               const std::vector<int>& confirming,
+                                               const std::optional<std::vector<int>>& multistatus);

@@ -56,4 +56,49 @@ TEST(HTTPAnswerRuleTest, NoAnswerIsAFailure) {
     EXPECT_TRUE(hasURLErrorCode(*error, URLErrorCode::badServerResponse));
 }
 
+// A WebDAV MOVE is done on 201 or 204 only, a 207 only by every status its body holds; a DELETE on 200 or
+// 204. Everything else is a failure told with the server's status.
+TEST(HTTPAnswerRuleTest, AMoveOrDeleteIsDoneOnlyOnTheStatusesThatSaySo) {
+    using Statuses = std::optional<std::vector<int>>;
+    struct Case {
+        int status;
+        Statuses multistatus;
+        bool isMove;
+        int failureCode; // 0: done
+    };
+    const Case cases[] = {
+        {201, std::nullopt, true, 0},
+        {204, std::nullopt, true, 0},
+        {200, std::nullopt, true, 200},
+        {202, std::nullopt, true, 202},
+        {207, std::nullopt, true, 207},                          // a body that could not be read
+        {207, std::vector<int>{}, true, 207},                    // no status in it
+        {207, std::vector<int>{200, 204}, true, 0},              // every status a success
+        {207, std::vector<int>{200, 423}, true, 423},            // one member failed
+        {207, std::vector<int>{0}, true, 0 /* unread status */}, // told below
+        {412, std::nullopt, true, 412},
+        {200, std::nullopt, false, 0},
+        {204, std::nullopt, false, 0},
+        {201, std::nullopt, false, 201},
+        {202, std::nullopt, false, 202},
+        {207, std::vector<int>{403}, false, 403},
+    };
+    for (const auto& c : cases) {
+        const auto failure = c.isMove
+                                 ? failureOfConfirmingAnswer(answer(c.status), {201, 204}, c.multistatus)
+                                 : failureOfConfirmingAnswer(answer(c.status), {200, 204}, c.multistatus);
+        const bool unreadMember = c.multistatus && c.multistatus->size() == 1 && c.multistatus->front() == 0;
+        SCOPED_TRACE(std::to_string(c.status) + (c.isMove ? " MOVE" : " DELETE"));
+        EXPECT_EQ(bool(failure), c.failureCode != 0 || unreadMember);
+        if (failure && !unreadMember) {
+            EXPECT_EQ(failure->code, c.failureCode);
+            EXPECT_NE(failure->localizedDescription.find("status " + std::to_string(c.status)),
+                      std::string::npos)
+                << failure->localizedDescription;
+        }
+    }
+    // Every other request keeps the plain rule: a 202 is a success there.
+    EXPECT_FALSE(failureOfAnswer(answer(202)));
+}
+
 } // namespace

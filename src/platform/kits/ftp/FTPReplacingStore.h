@@ -15,13 +15,13 @@
 // One FTP store of a file to a name, kept whole or as it was (ReplacingUpload.h): every road that stores
 // a file (the FTP client's uploads, the write stream's) goes through it.
 //
-// Before the store, a login of its own asks whether the name is taken (MDTM, SIZE) and whether the server
-// renames (RNFR of a name that is not there: "not implemented" or "not understood" says it does not); the
-// store then goes under a temporary name beside the name (RNFR/RNTO onto the name once the server
-// confirmed the file), directly (a free name on a server that cannot rename), or not at all (a taken name
-// there). After a store that failed or was given up, what it made is removed (DELE), on a global queue;
-// while the device is ending, within its ending bound (EndingWork), past which the file stays and the
-// name is untouched.
+// Before the store, a login of its own asks what is at the name (MLST; CWD, MDTM and SIZE where MLST is
+// missing) and whether the account may rename there (RNFR of the file at the name, or of its folder); the
+// store then goes under a temporary name beside the name (renamed onto it by ReplacingUpload::commit
+// once the server confirmed the file), directly (a free name where the server renames nothing), or not
+// at all (a taken name there, or a name holding no file). After a store that failed or was given up,
+// what it made is removed (DELE), on a global queue; while the device is ending, within its ending bound
+// (EndingWork), past which the file stays and the name is untouched.
 //
 // Protocol: prepare, then the store on the request prepare set up, then settle once; all on one worker
 // thread, which waits for the server (not the main thread).
@@ -43,7 +43,13 @@ class FTPReplacingStore {
   private:
     struct Watch;
     static int watchStore(CURL*, curl_infotype type, char* data, std::size_t size, void* watch);
-    void removeMade(const std::string& name);
+    // The server's key for ReplacingUpload::renamesRefused: its address and the user.
+    std::string serverKey() const;
+    std::string urlOf(const std::string& name) const;
+    // Stores the whole temporary file at the name, through this device (the server renames nothing).
+    std::optional<Error> storeCopyAtName();
+    // Removes what a given-up store made, without waiting for the server.
+    void removeMadeLater(const std::string& name, const std::string& what);
 
     FTPAddress address_;
     FTPCredentials credentials_;

@@ -17,6 +17,7 @@
 class WebDAVAuthenticator {
   public:
     WebDAVAuthenticator(std::string userName, std::string password);
+    const std::string& userName() const { return userName_; }
 
     // The Authorization value to send before any challenge: none until a challenge has been answered;
     // then the same scheme (Digest with its last nonce and the next nonce count).

@@ -41,46 +41,85 @@ void removeFile(const std::string& path) {
 // Hears one step of a PUT for its continuation.
 class WebDAVClient::StepDelegate final : public WebDAVRequestDelegate {
   public:
-    explicit StepDelegate(std::function<void(std::optional<Error>)> then) : then_(std::move(then)) {}
-    void requestDidSucceedWithResult(const WebDAVRequest&, const WebDAVResult&) override {
-        then_(std::nullopt);
+    using Then = std::function<void(std::optional<Error>, const WebDAVResult*)>;
+    explicit StepDelegate(Then then) : then_(std::move(then)) {}
+    void requestDidSucceedWithResult(const WebDAVRequest&, const WebDAVResult& result) override {
+        then_(std::nullopt, &result);
     }
-    void requestDidFailWithError(const WebDAVRequest&, const Error& error) override { then_(error); }
+    void requestDidFailWithError(const WebDAVRequest&, const Error& error) override { then_(error, nullptr); }
 
   private:
-    std::function<void(std::optional<Error>)> then_;
+    Then then_;
 };
 
-// The names of one folder of a PUT, renamed by MOVE and removed by DELETE through the client's queue.
+// The names of one folder of a PUT: looked at by PROPFIND (Depth 0), renamed by MOVE and removed by
+// DELETE, through the client's queue.
 class WebDAVClient::FolderNames final : public ReplacingUpload::FolderNames {
   public:
     FolderNames(std::weak_ptr<WebDAVClient> client, WebDAVPath sibling)
         : client_(std::move(client)), sibling_(std::move(sibling)) {}
 
-    void rename(const std::string& from, const std::string& to, std::function<void(Rename)> then) override {
-        const auto client = client_.lock();
-        if (!client) return;
-        client->enqueueStep(
-            WebDAVRequest::moveRequest(sibling_.replacingLastSegment(from), sibling_.replacingLastSegment(to),
-                                       true, {}),
-            std::make_shared<StepDelegate>([then = std::move(then)](std::optional<Error> error) {
-                if (!error) return then(Rename::done);
-                // "Method not allowed", "not implemented": no MOVE on this server.
-                then(error->code == 405 || error->code == 501 ? Rename::unsupported : Rename::refused);
-            }));
+    void look(const std::string& name, std::function<void(Result<ReplacingUpload::Holding>)> then) override {
+        using ReplacingUpload::Holding;
+        step(WebDAVRequest::lookRequest(sibling_.replacingLastSegment(name), {}),
+             [then = std::move(then)](std::optional<Error> error, const WebDAVResult* result) {
+                 if (error)
+                     return then(error->code == 404 ? Result<Holding>(Holding::nothing)
+                                                    : Result<Holding>(*error));
+                 if (result->entries.empty())
+                     return then(Error{"the server did not say what is at the name"});
+                 then(result->entries.front().isCollection ? Holding::folder : Holding::file);
+             });
+    }
+    void rename(const std::string& from, const std::string& to, bool overwrite,
+                std::function<void(Rename)> then) override {
+        step(WebDAVRequest::moveRequest(sibling_.replacingLastSegment(from),
+                                        sibling_.replacingLastSegment(to), overwrite, {}),
+             [then = std::move(then)](std::optional<Error> error, const WebDAVResult*) {
+                 then(error ? renameOf(*error) : Rename::done);
+             });
+    }
+    void renameTwo(const std::string& firstFrom, const std::string& firstTo, const std::string& secondFrom,
+                   const std::string& secondTo, std::function<void(Rename, Rename)> then) override {
+        // The second MOVE is the next request of this upload, sent as soon as the first is answered.
+        rename(firstFrom, firstTo, false,
+               [self = shared(), secondFrom, secondTo, then = std::move(then)](Rename first) {
+                   if (first != Rename::done) return then(first, Rename::refused);
+                   self->rename(secondFrom, secondTo, false,
+                                [then](Rename second) { then(Rename::done, second); });
+               });
     }
     void remove(const std::string& name, std::function<void(bool)> then) override {
-        const auto client = client_.lock();
-        if (!client) return;
-        client->enqueueStep(WebDAVRequest::deleteRequest(sibling_.replacingLastSegment(name), {}),
-                            std::make_shared<StepDelegate>(
-                                [then = std::move(then)](std::optional<Error> error) { then(!error); }));
+        step(WebDAVRequest::deleteRequest(sibling_.replacingLastSegment(name), {}),
+             [then = std::move(then)](std::optional<Error> error, const WebDAVResult*) { then(!error); });
     }
 
+    void setSelf(const std::shared_ptr<FolderNames>& self) { self_ = self; }
+
   private:
+    static Rename renameOf(const Error& error) {
+        if (error.code == 403) return Rename::notAllowed;
+        // "Method not allowed", "not implemented": no MOVE on this server.
+        if (error.code == 405 || error.code == 501) return Rename::unsupported;
+        return Rename::refused;
+    }
+    std::shared_ptr<FolderNames> shared() const { return self_.lock(); }
+    void step(std::shared_ptr<WebDAVRequest> request, StepDelegate::Then then) {
+        const auto client = client_.lock();
+        if (!client) return;
+        client->enqueueStep(std::move(request), std::make_shared<StepDelegate>(std::move(then)));
+    }
+
     std::weak_ptr<WebDAVClient> client_;
     WebDAVPath sibling_;
+    std::weak_ptr<FolderNames> self_;
 };
+
+std::shared_ptr<WebDAVClient::FolderNames> WebDAVClient::folderNamesOf(const WebDAVPath& path) {
+    auto names = std::make_shared<FolderNames>(weak_from_this(), path);
+    names->setSelf(names);
+    return names;
+}
 
 std::shared_ptr<WebDAVClient> WebDAVClient::clientWithRootURL(const URL& rootURL, std::string userName,
                                                               std::string password) {
@@ -106,13 +145,68 @@ void WebDAVClient::enqueueRequest(std::shared_ptr<WebDAVRequest> request) {
                         std::any_of(running_.begin(), running_.end(), [&](const RunningRequest& running) {
                             return running.request == request;
                         });
-    if (queued) return;
+    if (queued || std::find(preparing_.begin(), preparing_.end(), request) != preparing_.end()) return;
+    if (request->kind() == WebDAVRequestKind::put) return preparePut(std::move(request));
     waiting_.push_back(std::move(request));
     startWaitingRequests();
 }
 
+std::string WebDAVClient::serverKey() const {
+    return rootURL_.absoluteString() + " " + authenticator_.userName();
+}
+
+void WebDAVClient::preparePut(std::shared_ptr<WebDAVRequest> request) {
+    using ReplacingUpload::Holding;
+    using Rename = ReplacingUpload::FolderNames::Rename;
+    preparing_.push_back(request);
+    const auto names = folderNamesOf(request->path());
+    const std::string name = request->path().lastSegment();
+    // Each answer comes on the main run loop; a request cancelled meanwhile is no longer prepared.
+    const auto stillPrepared = [weakClient = weak_from_this(), request]() -> std::shared_ptr<WebDAVClient> {
+        auto client = weakClient.lock();
+        if (!client) return nullptr;
+        const auto found = std::find(client->preparing_.begin(), client->preparing_.end(), request);
+        return found == client->preparing_.end() ? nullptr : client;
+    };
+    const auto decide = [stillPrepared, request, name](bool taken, bool renames) {
+        const auto client = stillPrepared();
+        if (!client) return;
+        std::erase(client->preparing_, request);
+        const auto way = ReplacingUpload::wayFor(renames, taken);
+        if (way == ReplacingUpload::Way::refused)
+            return client->failPut(request, ReplacingUpload::refusalOverTakenName(name));
+        client->plans_.emplace_back(request,
+                                    PutPlan{way == ReplacingUpload::Way::throughTemporaryName, !taken});
+        client->waiting_.push_back(request);
+        client->startWaitingRequests();
+    };
+    names->look(name, [stillPrepared, request, names, name, decide](Result<Holding> holding) {
+        const auto client = stillPrepared();
+        if (!client) return;
+        if (!holding) return client->failPut(request, holding.error());
+        if (auto refusal = ReplacingUpload::refusalOfHolding(*holding, name))
+            return client->failPut(request, *refusal);
+        const bool taken = *holding == Holding::file;
+        // A server that refused a move onto a free name in this run takes free names directly.
+        if (!taken && ReplacingUpload::renamesRefused(client->serverKey())) return decide(taken, false);
+        // Whether the server has MOVE at all, before anything is made: a MOVE of a name that is not there.
+        // A refusal says nothing about rights (servers refuse a missing source with 403 too); those are
+        // known when the upload's own MOVE is answered.
+        names->rename(ReplacingUpload::temporaryName(), ReplacingUpload::temporaryName(), false,
+                      [decide, taken](Rename probe) { decide(taken, probe != Rename::unsupported); });
+    });
+}
+
+void WebDAVClient::failPut(const std::shared_ptr<WebDAVRequest>& request, const Error& error) {
+    std::erase(preparing_, request);
+    const auto keepAlive = shared_from_this();
+    if (auto delegate = request->delegate()) delegate->requestDidFailWithError(*request, error);
+}
+
 void WebDAVClient::cancelRequest(const std::shared_ptr<WebDAVRequest>& request) {
     ASSERT_MAIN_THREAD();
+    std::erase(preparing_, request);
+    std::erase_if(plans_, [&](const auto& plan) { return plan.first == request; });
     std::erase(waiting_, request);
     const auto found = std::find_if(running_.begin(), running_.end(), [&](const RunningRequest& running) {
         return running.request == request;
@@ -125,6 +219,8 @@ void WebDAVClient::cancelRequest(const std::shared_ptr<WebDAVRequest>& request) 
 
 void WebDAVClient::cancelAllRequests() {
     ASSERT_MAIN_THREAD();
+    preparing_.clear();
+    plans_.clear();
     waiting_.clear();
     for (const auto& running : running_)
         HTTPTransferEngine::shared().cancel(running.transferIdentifier);
@@ -135,10 +231,15 @@ void WebDAVClient::startWaitingRequests() {
     while (running_.size() < maximumConcurrentRequests && !waiting_.empty()) {
         running_.push_back({std::move(waiting_.front()), 0, 0, "", false, ListingCount(), std::nullopt});
         waiting_.pop_front();
-        const WebDAVRequest& request = *running_.back().request;
-        if (request.kind() == WebDAVRequestKind::put)
-            running_.back().temporaryPath =
-                request.path().replacingLastSegment(ReplacingUpload::temporaryName());
+        const auto& request = running_.back().request;
+        if (const auto plan = std::find_if(plans_.begin(), plans_.end(),
+                                           [&](const auto& planned) { return planned.first == request; });
+            plan != plans_.end()) {
+            if (plan->second.throughTemporaryName)
+                running_.back().temporaryPath =
+                    request->path().replacingLastSegment(ReplacingUpload::temporaryName());
+            plans_.erase(plan);
+        }
         startAttempt(running_.back(), std::nullopt);
     }
 }
@@ -152,7 +253,7 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     if (!url) {
         // Reported later, like every other end.
         RunLoop::main().post([handlers, error = url.error()] {
-            handlers.didEnd({std::nullopt, error, {}, ""});
+            handlers.didEnd({std::nullopt, error, {}, "", std::nullopt});
         });
         return;
     }
@@ -173,9 +274,15 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
         body = HTTPBody::fromData(dataFromString(propfindBody));
         listedFolder = address_->serverPath(request.path());
         break;
+    case WebDAVRequestKind::look:
+        urlRequest.setValue("0", "Depth");
+        urlRequest.setValue("application/xml; charset=utf-8", "Content-Type");
+        body = HTTPBody::fromData(dataFromString(propfindBody));
+        listedFolder = address_->serverPath(request.path());
+        break;
     case WebDAVRequestKind::put:
         body = HTTPBody::fromFile(request.localFilePath());
-        handlers.givenUp = removalOfGivenUpPut(path);
+        handlers.givenUp = removalOfGivenUpPut(path, request.path().lastSegment());
         break;
     case WebDAVRequestKind::move: {
         const auto destination = address_->requestURL(request.destination());
@@ -302,6 +409,11 @@ void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome
 
     std::optional<Error> error = std::move(outcome.error);
     const int status = outcome.response ? outcome.response->statusCode() : 0;
+    // A MOVE or DELETE is done only when its status says so (a 207 by every status it holds).
+    if (!error && request->kind() == WebDAVRequestKind::move)
+        error = failureOfConfirmingAnswer(outcome.response, {201, 204}, outcome.multistatus);
+    if (!error && request->kind() == WebDAVRequestKind::remove)
+        error = failureOfConfirmingAnswer(outcome.response, {200, 204}, outcome.multistatus);
     if (!error) error = failureOfAnswer(outcome.response);
     if (error) removeFile(std::exchange(outcome.downloadedFilePath, ""));
     if (!error && temporaryPath) {
@@ -331,13 +443,31 @@ void WebDAVClient::finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome
 
 void WebDAVClient::commitPut(std::shared_ptr<WebDAVRequest> request, WebDAVPath temporaryPath, int status) {
     const WebDAVPath path = request->path();
+    const auto names = folderNamesOf(path);
     ReplacingUpload::commit(
-        std::make_shared<FolderNames>(weak_from_this(), path), temporaryPath.lastSegment(),
-        path.lastSegment(), [request = std::move(request), status](std::optional<Error> failure) {
+        names, temporaryPath.lastSegment(), path.lastSegment(),
+        [weakClient = weak_from_this(), names, request = std::move(request),
+         temporary = temporaryPath.lastSegment(), status](ReplacingUpload::Ending ending) {
+            const auto client = weakClient.lock();
+            if (ending.storeDirectly && client) {
+                // The name was free and the server would not move onto it: the file goes there directly,
+                // and so do this server's later uploads to free names.
+                ReplacingUpload::noteRenamesRefused(client->serverKey());
+                ReplacingUpload::removeMade(names, temporary,
+                                            "the whole upload of " + request->path().lastSegment());
+                auto direct =
+                    WebDAVRequest::putRequest(request->path(), request->localFilePath(), request->delegate());
+                client->plans_.emplace_back(direct, PutPlan{false, true});
+                client->waiting_.push_back(std::move(direct));
+                client->startWaitingRequests();
+                return;
+            }
             const auto delegate = request->delegate();
             if (!delegate) return;
-            if (failure) {
-                delegate->requestDidFailWithError(*request, *failure);
+            if (ending.failure) {
+                delegate->requestDidFailWithError(*request, *ending.failure);
+            } else if (ending.storeDirectly) {
+                delegate->requestDidFailWithError(*request, Error{"the upload was given up"});
             } else {
                 delegate->requestDidSucceedWithResult(*request, WebDAVResult{status, {}, ""});
             }
@@ -351,12 +481,15 @@ void WebDAVClient::enqueueStep(std::shared_ptr<WebDAVRequest> request,
         request->kind() == WebDAVRequestKind::move
             ? WebDAVRequest::moveRequest(request->path(), request->destination(), request->overwrites(),
                                          delegate)
+        : request->kind() == WebDAVRequestKind::look
+            ? WebDAVRequest::lookRequest(request->path(), delegate)
             : WebDAVRequest::deleteRequest(request->path(), delegate);
     steps_.emplace_back(step, std::move(delegate));
     enqueueRequest(std::move(step));
 }
 
-std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& temporaryPath) {
+std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& temporaryPath,
+                                                        const std::string& uploadName) {
     const auto url = address_->requestURL(temporaryPath);
     if (!url) return {};
     URLRequest removal(*url, URLRequestCachePolicy::reloadIgnoringLocalCacheData, timeoutInterval_);
@@ -368,7 +501,13 @@ std::function<void()> WebDAVClient::removalOfGivenUpPut(const WebDAVPath& tempor
     options.certificateAuthorityFile = certificateAuthorityFile_;
     options.connectTo = connectTo_;
     // From the PUT's start the ending waits (within its bound) for the removal a given-up PUT needs.
-    auto given = std::make_shared<GivenUpRemoval>(std::move(removal), std::move(options), "WebDAV upload",
-                                                  temporaryPath.lastSegment());
+    // A DELETE is done on 200 or 204 only, and a 404 says nothing is there (a PUT refused at once made
+    // nothing); a file that stays is named to the user.
+    auto given = std::make_shared<GivenUpRemoval>(
+        std::move(removal), std::move(options), "WebDAV upload", temporaryPath.lastSegment(),
+        std::vector<int>{200, 204, 404}, [made = temporaryPath.lastSegment(), uploadName] {
+            ReplacingUpload::tellUser("The file " + made + " (part of the upload of " + uploadName +
+                                      ") stays on the server");
+        });
     return [given] { given->uploadGivenUp(); };
 }

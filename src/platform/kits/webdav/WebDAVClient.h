@@ -59,8 +59,8 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     void enqueueRequest(std::shared_ptr<WebDAVRequest> request);
     void cancelRequest(const std::shared_ptr<WebDAVRequest>& request);
     void cancelAllRequests();
-    // Requests running and waiting.
-    std::size_t requestCount() const { return running_.size() + waiting_.size(); }
+    // Requests running and waiting (a PUT also while its path is looked at).
+    std::size_t requestCount() const { return running_.size() + waiting_.size() + preparing_.size(); }
 
   private:
     struct RunningRequest {
@@ -77,6 +77,11 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     };
     class StepDelegate;
     class FolderNames;
+    // How a PUT goes, decided before it is sent.
+    struct PutPlan {
+        bool throughTemporaryName = false;
+        bool nameWasFree = false;
+    };
 
     WebDAVClient(URL rootURL, std::string userName, std::string password);
     void startWaitingRequests();
@@ -89,12 +94,18 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     void attemptDidEnd(std::uint64_t attempt, WebDAVExchange::Outcome outcome);
     bool answerChallenge(RunningRequest& running, const HTTPURLResponse& response);
     void finish(std::uint64_t attempt, WebDAVExchange::Outcome outcome);
+    // Looks at a PUT's path and asks whether the server moves, then queues it with its plan (or fails it).
+    void preparePut(std::shared_ptr<WebDAVRequest> request);
+    void failPut(const std::shared_ptr<WebDAVRequest>& request, const Error& error);
+    std::shared_ptr<FolderNames> folderNamesOf(const WebDAVPath& path);
+    // The server's key for ReplacingUpload::renamesRefused: the root address and the user.
+    std::string serverKey() const;
     // A PUT's bytes are whole under its temporary name: they go to its path, then its delegate is told.
     void commitPut(std::shared_ptr<WebDAVRequest> request, WebDAVPath temporaryPath, int status);
     // A request of the client's own (a step of a PUT), whose delegate the client holds until it ends.
     void enqueueStep(std::shared_ptr<WebDAVRequest> request, std::shared_ptr<WebDAVRequestDelegate> delegate);
     // On the core's worker once a PUT was given up: removes what it made, within the ending's bound.
-    std::function<void()> removalOfGivenUpPut(const WebDAVPath& temporaryPath);
+    std::function<void()> removalOfGivenUpPut(const WebDAVPath& temporaryPath, const std::string& uploadName);
 
     const URL rootURL_;
     const Result<WebDAVServerAddress> address_;
@@ -102,6 +113,8 @@ class WebDAVClient : public std::enable_shared_from_this<WebDAVClient> {
     TimeInterval timeoutInterval_ = 60;
     std::string certificateAuthorityFile_;
     std::vector<std::string> connectTo_;
+    std::vector<std::shared_ptr<WebDAVRequest>> preparing_;
+    std::vector<std::pair<std::shared_ptr<WebDAVRequest>, PutPlan>> plans_;
     std::deque<std::shared_ptr<WebDAVRequest>> waiting_;
     std::vector<RunningRequest> running_;
     std::uint64_t nextAttempt_ = 1;

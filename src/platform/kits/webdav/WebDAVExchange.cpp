@@ -7,6 +7,7 @@
 #include "platform/net/URLError.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,13 +26,14 @@ ResponseBodyDelivery WebDAVExchange::bodyDelivery() const {
     // A listing is read whole, a GET's body goes to its file, any other body is streamed and dropped.
     switch (kind_) {
     case WebDAVRequestKind::propfind:
+    case WebDAVRequestKind::look:
+    case WebDAVRequestKind::move:
+    case WebDAVRequestKind::remove:
         return ResponseBodyDelivery::inMemory;
     case WebDAVRequestKind::get:
         return ResponseBodyDelivery::toTemporaryFile;
     case WebDAVRequestKind::put:
     case WebDAVRequestKind::mkcol:
-    case WebDAVRequestKind::move:
-    case WebDAVRequestKind::remove:
         break;
     }
     return ResponseBodyDelivery::toObserver;
@@ -84,7 +86,13 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
     const bool challenged = outcome.response && outcome.response->statusCode() == 401;
     if (handlers_->givenUp && !challenged && (outcome.error || failureOfAnswer(outcome.response)))
         handlers_->givenUp();
-    if (kind_ != WebDAVRequestKind::propfind || outcome.error || failureOfAnswer(outcome.response)) {
+    const bool readsStatuses = (kind_ == WebDAVRequestKind::move || kind_ == WebDAVRequestKind::remove) &&
+                               outcome.response && outcome.response->statusCode() == 207;
+    if (readsStatuses && !outcome.error) {
+        if (auto statuses = statusesFromMultistatus(result.body)) outcome.multistatus = std::move(*statuses);
+    }
+    const bool lists = kind_ == WebDAVRequestKind::propfind || kind_ == WebDAVRequestKind::look;
+    if (!lists || outcome.error || failureOfAnswer(outcome.response)) {
         RunLoop::main().post([handlers = handlers_, outcome = std::move(outcome)]() mutable {
             handlers->didEnd(std::move(outcome));
         });
@@ -93,9 +101,15 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
     // Reading a long listing takes a while: not on the core's worker, not on the main thread.
     DispatchQueue::global(QualityOfService::userInitiated)
         .async([handlers = handlers_, folder = listedFolderServerPath_, body = std::move(result.body),
-                outcome = std::move(outcome)]() mutable {
+                look = kind_ == WebDAVRequestKind::look, outcome = std::move(outcome)]() mutable {
             auto entries = entriesFromMultistatus(body);
-            if (entries) {
+            if (entries && look) {
+                // The entry of the path looked at; the client keeps it when it is within the root.
+                std::erase_if(*entries, [&](const WebDAVEntry& entry) {
+                    return entry.path.withoutTrailingSlash() != folder.withoutTrailingSlash();
+                });
+                outcome.entries = std::move(*entries);
+            } else if (entries) {
                 outcome.entries = listingEntries(std::move(*entries), folder);
             } else {
                 outcome.error = entries.error();

@@ -15,7 +15,8 @@
 
 // One HTTP exchange of a WebDAV request, as an observer of the HTTP core. The core writes a GET's body
 // into an unnamed file of the destination folder (its temporary file); this keeps a PROPFIND's answer, which
-// it reads into the listing on a global queue; progress and the end go to the main run loop.
+// it reads into the listing (a look's: into its entry) on a global queue, and a MOVE's or DELETE's, whose
+// statuses it reads when it is a 207; progress and the end go to the main run loop.
 //
 // Protocol: made for one exchange, handed to HTTPTransferEngine::start with its bodyDelivery(); the core
 // then calls it on one worker thread. The handlers run on the main run loop: progress any number of
@@ -31,6 +32,8 @@ class WebDAVExchange final : public HTTPTransferObserver {
         std::vector<WebDAVEntry> entries;
         // GET answered 2xx: the file holding the body, now the handler's.
         std::string downloadedFilePath;
+        // MOVE or DELETE answered 207: the statuses its body holds, when it could be read.
+        std::optional<std::vector<int>> multistatus;
     };
     struct Handlers {
         std::function<void(std::int64_t totalBytesSent, std::int64_t totalBytesExpected)> didSendBodyData;

@@ -122,6 +122,7 @@ class MultistatusGatherer {
             propstatStatus_ = 0;
             break;
         case Element::href:
+        case Element::responseStatus:
         case Element::propstatStatus:
         case Element::displayname:
         case Element::getlastmodified:
@@ -138,6 +139,7 @@ class MultistatusGatherer {
     bool text(std::string_view text) {
         switch (stack_.empty() ? Element::other : stack_.back()) {
         case Element::href:
+        case Element::responseStatus:
         case Element::propstatStatus:
         case Element::displayname:
         case Element::getlastmodified:
@@ -158,8 +160,12 @@ class MultistatusGatherer {
         case Element::href:
             if (!href_) href_ = trimmed(value_);
             break;
+        case Element::responseStatus:
+            statuses_.push_back(statusCodeOf(trimmed(value_)));
+            break;
         case Element::propstatStatus:
             propstatStatus_ = statusCodeOf(trimmed(value_));
+            statuses_.push_back(propstatStatus_);
             break;
         case Element::displayname:
             propstatProperties_.displayName = value_;
@@ -187,6 +193,7 @@ class MultistatusGatherer {
 
     bool sawMultistatus() const { return sawRoot_; }
     std::vector<WebDAVEntry> takeEntries() { return std::move(entries_); }
+    std::vector<int> takeStatuses() { return std::move(statuses_); }
 
   private:
     static Element childOf(Element parent, std::string_view davName) {
@@ -245,6 +252,7 @@ class MultistatusGatherer {
     int propstatStatus_ = 0;
     std::optional<Properties> responseProperties_;
     std::vector<WebDAVEntry> entries_;
+    std::vector<int> statuses_; // of every response and propstat, in order (0: unreadable)
     bool sawRoot_ = false;
 };
 
@@ -258,7 +266,10 @@ Error refusal(const std::string& why) {
 
 } // namespace
 
-Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
+namespace {
+
+// Reads the whole document into the gatherer; the refusal when it cannot.
+std::optional<Error> readMultistatus(const Data& document, MultistatusGatherer& gatherer) {
     if (document.size() > static_cast<std::size_t>(INT_MAX)) return refusal("is too large");
     // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE: entities stay unexpanded, no DTD is
     // fetched, and libxml2 keeps its own limits on names, text and depth.
@@ -271,7 +282,6 @@ Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
     if (!reader) return refusal("could not be read");
     xmlTextReaderSetStructuredErrorHandler(reader.get(), ignoreError, nullptr);
 
-    MultistatusGatherer gatherer;
     int status = 0;
     while ((status = xmlTextReaderRead(reader.get())) == 1) {
         switch (xmlTextReaderNodeType(reader.get())) {
@@ -306,7 +316,21 @@ Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
     if (quiet.sawUnreadableBytes()) return refusal("is not text of the encoding it declares");
     if (status != 0) return refusal("is not well-formed XML");
     if (!gatherer.sawMultistatus()) return refusal("is empty");
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document) {
+    MultistatusGatherer gatherer;
+    if (auto failure = readMultistatus(document, gatherer)) return *failure;
     return gatherer.takeEntries();
+}
+
+Result<std::vector<int>> statusesFromMultistatus(const Data& document) {
+    MultistatusGatherer gatherer;
+    if (auto failure = readMultistatus(document, gatherer)) return *failure;
+    return gatherer.takeStatuses();
 }
 
 std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries,

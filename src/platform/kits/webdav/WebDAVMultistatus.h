@@ -20,6 +20,10 @@
 // (libxml2 set up first, as WebDAVClient does).
 Result<std::vector<WebDAVEntry>> entriesFromMultistatus(const Data& document);
 
+// The statuses a multistatus answer to a request on one resource holds (MOVE, DELETE): of each response
+// and each propstat, in order, 0 for one that does not read as a status line. Read as safely as above.
+Result<std::vector<int>> statusesFromMultistatus(const Data& document);
+
 // What a listing of a folder shows of those entries, in their order: neither the folder itself (its
 // decoded server path, with or without trailing "/") nor an entry whose display name begins with ".".
 std::vector<WebDAVEntry> listingEntries(std::vector<WebDAVEntry> entries, const WebDAVPath& folderServerPath);

@@ -43,9 +43,16 @@ std::shared_ptr<WebDAVRequest> WebDAVRequest::deleteRequest(WebDAVPath path,
         new WebDAVRequest(WebDAVRequestKind::remove, std::move(path), "", std::move(delegate)));
 }
 
+std::shared_ptr<WebDAVRequest> WebDAVRequest::lookRequest(WebDAVPath path,
+                                                          std::weak_ptr<WebDAVRequestDelegate> delegate) {
+    return std::shared_ptr<WebDAVRequest>(
+        new WebDAVRequest(WebDAVRequestKind::look, std::move(path), "", std::move(delegate)));
+}
+
 std::string WebDAVRequest::method() const {
     switch (kind_) {
     case WebDAVRequestKind::propfind:
+    case WebDAVRequestKind::look:
         return "PROPFIND";
     case WebDAVRequestKind::get:
         return "GET";

@@ -9,7 +9,7 @@
 
 class WebDAVRequestDelegate;
 
-enum class WebDAVRequestKind { propfind, get, put, mkcol, move, remove };
+enum class WebDAVRequestKind { propfind, get, put, mkcol, move, remove, look };
 
 // One request for a WebDAV client's queue (WebDAVClient::enqueueRequest): what to do to which path, and
 // whom to tell. Immutable once made, so it may be shared with any thread; identity tells requests apart.
@@ -32,10 +32,13 @@ class WebDAVRequest {
     getRequest(WebDAVPath path, std::string destinationFolder, std::weak_ptr<WebDAVRequestDelegate> delegate,
                std::optional<std::uint64_t> declaredBytes = std::nullopt);
     // PUT of the local file's bytes, read as they are sent, with their length and no content type. The
-    // file at the path is then the whole file or what it was before (ReplacingUpload.h): the bytes go to
-    // a temporary name beside it, which is moved onto the path once the server has them whole (MOVE with
-    // "Overwrite: T"; a server that refuses to move onto a taken name has the file there moved aside
-    // first); a PUT that fails, is cancelled or is abandoned as the process ends removes it (DELETE).
+    // file at the path is then the whole file or what it was before (ReplacingUpload.h): first the path is
+    // looked at (PROPFIND "Depth: 0"; a folder there refuses the PUT) and MOVE tried on a name that is not
+    // there; then the bytes go to a temporary name beside the path, which is moved onto it once the server
+    // has them whole ("Overwrite: T" only onto a file just found there; a server that refuses to move onto
+    // a taken name has the file there moved aside first), or, where the server moves nothing, straight to
+    // a free path; a PUT that fails, is cancelled or is abandoned as the process ends removes what it made
+    // (DELETE).
     static std::shared_ptr<WebDAVRequest> putRequest(WebDAVPath path, std::string localFilePath,
                                                      std::weak_ptr<WebDAVRequestDelegate> delegate);
     // MKCOL: makes the folder.
@@ -45,6 +48,10 @@ class WebDAVRequest {
     // MOVE to the destination path, replacing a file there only when overwrite is set.
     static std::shared_ptr<WebDAVRequest> moveRequest(WebDAVPath path, WebDAVPath destination, bool overwrite,
                                                       std::weak_ptr<WebDAVRequestDelegate> delegate);
+    // PROPFIND with "Depth: 0" (the same properties): what is at the path now. Succeeds with its one entry
+    // (none when the answer names no other path's entry); a path with nothing there fails with 404.
+    static std::shared_ptr<WebDAVRequest> lookRequest(WebDAVPath path,
+                                                      std::weak_ptr<WebDAVRequestDelegate> delegate);
     // DELETE.
     static std::shared_ptr<WebDAVRequest> deleteRequest(WebDAVPath path,
                                                         std::weak_ptr<WebDAVRequestDelegate> delegate);
@@ -53,7 +60,7 @@ class WebDAVRequest {
     // MOVE: where to, and whether a file there is replaced.
     const WebDAVPath& destination() const { return destination_; }
     bool overwrites() const { return overwrite_; }
-    // "PROPFIND", "GET", "PUT", "MKCOL", "MOVE" or "DELETE".
+    // "PROPFIND" (also for a look), "GET", "PUT", "MKCOL", "MOVE" or "DELETE".
     std::string method() const;
     const WebDAVPath& path() const { return path_; }
     // GET: the folder the body goes into; PUT: the file sent; "" otherwise.

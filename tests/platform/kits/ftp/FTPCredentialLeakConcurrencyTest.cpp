@@ -44,9 +44,9 @@ TEST(FTPCredentialLeakConcurrencyTest, NoURLHandedToLibcurlHoldsTheLogin) {
     EXPECT_EQ(readTextFile(server.root() + "/folder/upload.mp3"), "upload");
     EXPECT_FALSE(std::filesystem::exists(server.root() + "/song.mp3"));
 
-    // Each store also asks about the name first, is pointed at its temporary name and renamed onto the
-    // name: four URLs where a read, a folder or a delete has one.
-    EXPECT_EQ(recorder.urls().size(), 13u);
+    // Each store also asks about the name first, is pointed at its temporary name, looks at the name
+    // again and is renamed onto it: five URLs where a read, a folder or a delete has one.
+    EXPECT_EQ(recorder.urls().size(), 15u);
     EXPECT_TRUE(recorder.urlsWithUserInformation().empty());
     for (const std::string& url : recorder.urls())
         EXPECT_EQ(url.find("p@ss"), std::string::npos) << url;

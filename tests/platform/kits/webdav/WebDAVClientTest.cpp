@@ -69,15 +69,25 @@ TEST_F(WebDAVClientTest, SendsEachRequestAsWebDAVAsksAndReportsItOnceOnTheMainTh
     EXPECT_EQ(fileNamesIn(local.path()), std::vector<std::string>{"take.mp3"}); // the download's file is gone
 
     auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 5u);
-    // The upload goes under a hidden name beside its own and is moved onto it once whole.
-    const auto move = requests[3];
+    ASSERT_EQ(requests.size(), 8u);
+    // The upload looks at its name (nothing there), asks whether the server moves (a MOVE of a name that
+    // is not there), goes under a hidden name beside its own, and is moved onto it once whole, the name
+    // looked at again just before; onto a free name, never over what may have come there meanwhile.
+    for (const std::size_t look : {2u, 5u}) {
+        EXPECT_EQ(requests[look].method, "PROPFIND");
+        EXPECT_EQ(requests[look].target, "/dav/Sub/take.mp3");
+        EXPECT_EQ(requests[look].header("Depth"), "0");
+    }
+    EXPECT_EQ(requests[3].method, "MOVE");
+    EXPECT_TRUE(requests[3].target.starts_with("/dav/Sub/.")) << requests[3].target;
+    const auto move = requests[6];
     EXPECT_EQ(move.method, "MOVE");
-    EXPECT_EQ(move.target, requests[2].target);
+    EXPECT_EQ(move.target, requests[4].target);
     EXPECT_EQ(move.header("Destination"), server.baseURL() + "/dav/Sub/take.mp3");
-    EXPECT_EQ(move.header("Overwrite"), "T");
-    EXPECT_TRUE(requests[2].target.starts_with("/dav/Sub/.")) << requests[2].target;
-    requests.erase(requests.begin() + 3);
+    EXPECT_EQ(move.header("Overwrite"), "F");
+    EXPECT_TRUE(requests[4].target.starts_with("/dav/Sub/.")) << requests[4].target;
+    requests.erase(requests.begin() + 5, requests.begin() + 7);
+    requests.erase(requests.begin() + 2, requests.begin() + 4);
     EXPECT_EQ(requests[0].method, "PROPFIND");
     EXPECT_EQ(requests[0].target, "/dav/");
     EXPECT_EQ(requests[0].header("Depth"), "1");
