@@ -124,25 +124,27 @@ Error partialAnswerOfOtherLength(std::uint64_t received, std::uint64_t whole) {
     return urlError(URLErrorCode::badServerResponse, "The server's partial answer (status 206) held " +
                                                          std::to_string(received) + " bytes of the " +
                                                          std::to_string(whole) + " its Content-Range gives");
-    std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
-                                                   const std::vector<int>& confirming,
-                                                   const std::optional<std::vector<int>>& multistatus) {
-        if (response &&
-            std::find(confirming.begin(), confirming.end(), response->statusCode()) != confirming.end())
-            return std::nullopt;
-        if (auto failure = failureOfAnswer(response)) return failure;
-        const int status = response->statusCode();
-        if (status != multiStatus)
-            return Error{"The server answered with " + answerStatusText(*response) +
-                             ", which does not say it was done",
-                         status};
-        if (!multistatus)
-            return Error{"The server answered with status 207 and a body that could not be read", status};
-        if (multistatus->empty())
-            return Error{"The server answered with status 207 and no status in its body", status};
-        for (const int member : *multistatus)
-            if (!isSuccessStatus(member))
-                return Error{"The server answered with status 207, holding status " + std::to_string(member),
-                             member};
+}
+
+std::optional<Error> failureOfConfirmingAnswer(const std::optional<HTTPURLResponse>& response,
+                                               const std::vector<int>& confirming,
+                                               const std::optional<std::vector<int>>& multistatus) {
+    if (response &&
+        std::find(confirming.begin(), confirming.end(), response->statusCode()) != confirming.end())
         return std::nullopt;
-    }
+    if (auto failure = failureOfAnswer(response)) return failure;
+    const int status = response->statusCode();
+    if (status != multiStatus)
+        return Error{"The server answered with " + answerStatusText(*response) +
+                         ", which does not say it was done",
+                     status};
+    if (!multistatus)
+        return Error{"The server answered with status 207 and a body that could not be read", status};
+    if (multistatus->empty())
+        return Error{"The server answered with status 207 and no status in its body", status};
+    for (const int member : *multistatus)
+        if (!isSuccessStatus(member))
+            return Error{"The server answered with status 207, holding status " + std::to_string(member),
+                         member};
+    return std::nullopt;
+}
