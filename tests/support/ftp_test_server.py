@@ -32,6 +32,12 @@ in capitals, "RETR", "SIZE", ...) makes the server answer that command as the fi
                       (RNTO) as refuse-taken, but once a rename onto a free name is done the server is
                       out: the file "OUTAGE" is made there, and while it is, every command of every
                       connection is answered 421 and its connection closed
+    hold STEP         (RNTO) as refuse-taken, but the server stops answering at STEP of a replacement
+                      whose older copy goes aside: "aside-answer" (the rename of the older copy to its
+                      aside name "... (older copy)..." is done, its answer never sent), "after-aside" (that
+                      rename is answered, the next command of its connection never), "onto-answer" (the
+                      rename of the hidden upload onto the name is done, its answer never sent); the file
+                      "HOLDING" is then made there, for the test to wait on
     endless           (LIST) the listing never ends: line after line of made-up files until the client
                       goes away (ENDLESS_SECONDS at most)
 """
@@ -161,7 +167,14 @@ class RecordingHandler(FTPHandler):
             self.respond("421 Service not available, closing control connection.")
             self.close_when_done()
             return
+        if self.hostile_answer("HOLD-NEXT") is not None and self.authenticated:
+            os.remove(os.path.join(self.answers, "HOLD-NEXT"))
+            self.now_holding()
+            return
         answer = self.hostile_answer(cmd)
+        if answer and answer.startswith("hold ") and cmd == "RNTO" and self.authenticated:
+            self.rename_then_hold(answer[len("hold "):], arg)
+            return
         if answer == "held":
             held_since = held_since if held_since is not None else time.monotonic()
             if time.monotonic() - held_since < HOLD_SECONDS:
@@ -199,6 +212,32 @@ class RecordingHandler(FTPHandler):
             path = arg
         self._request = (cmd, path)
         super().pre_process_command(line, cmd, arg)
+
+    def now_holding(self):
+        logging.getLogger("pyftpdlib").info("HOLDING")
+        with open(os.path.join(self.answers, "HOLDING"), "w") as holding:
+            holding.write("held")
+
+    def rename_then_hold(self, step, arg):
+        path = self.fs.ftpnorm(arg)
+        target = self.fs.ftp2fs(path)
+        if self.fs.lexists(target):
+            self._rnfr = None
+            self.respond("553 Renaming onto an existing name refused.")
+            return
+        source = self._rnfr
+        aside = "(older copy" in os.path.basename(path)
+        onto = source is not None and os.path.basename(source).startswith(".quorvane-upload-") and not aside
+        if not ((step == "aside-answer" and aside) or (step == "onto-answer" and onto)):
+            self._request = ("RNTO", path)
+            FTPHandler.pre_process_command(self, "RNTO " + arg, "RNTO", arg)
+            if step == "after-aside" and aside:
+                with open(os.path.join(self.answers, "HOLD-NEXT"), "w") as hold:
+                    hold.write("next")
+            return
+        self._rnfr = None
+        self.run_as_current_user(self.fs.rename, source, target)
+        self.now_holding()
 
     def push(self, s):
         # A reply may name a path whose bytes are not UTF-8.

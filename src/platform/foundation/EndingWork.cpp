@@ -1,5 +1,6 @@
 #include "platform/foundation/EndingWork.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/TerminationRequest.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ struct Holds {
     std::mutex mutex;
     std::condition_variable released;
     int count = 0;
+    std::list<std::string> notes;
 };
 
 Holds& holds() {
@@ -36,6 +38,16 @@ Hold::~Hold() {
     holds().released.notify_all();
 }
 
+Note::Note(std::string text) {
+    std::lock_guard lock(holds().mutex);
+    at_ = holds().notes.insert(holds().notes.end(), std::move(text));
+}
+
+Note::~Note() {
+    std::lock_guard lock(holds().mutex);
+    holds().notes.erase(at_);
+}
+
 std::optional<std::chrono::milliseconds> timeLeft() {
     const auto asked = TerminationRequest::requestedAt();
     if (!asked) return std::nullopt;
@@ -49,6 +61,10 @@ void waitWithinBound() {
     const auto deadline = *TerminationRequest::requestedAt() + bound;
     std::unique_lock lock(holds().mutex);
     holds().released.wait_until(lock, deadline, [] { return holds().count == 0; });
+    const std::list<std::string> notes = holds().notes;
+    lock.unlock();
+    for (const auto& note : notes)
+        consoleLog(note);
 }
 
 } // namespace EndingWork

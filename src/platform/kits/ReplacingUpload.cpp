@@ -1,6 +1,7 @@
 #include "platform/kits/ReplacingUpload.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/EndingWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TerminationRequest.h"
 #include "platform/uikit/UIAlertView.h"
@@ -120,6 +121,15 @@ struct Commit : std::enable_shared_from_this<Commit> {
     std::string temporary, name;
     std::function<void(Ending)> then;
     bool restarted = false;
+    // Held from the first rename of the older copy until where it is is known: a device ending meanwhile
+    // says where it may be, as the steps may not answer before the end.
+    std::unique_ptr<EndingWork::Note> asideNote;
+
+    std::string asideNoteText(const std::string& aside) const {
+        return "The upload of " + name +
+               " was ended while the file there was moved aside: on the server it is " + name + " or " +
+               aside;
+    }
 
     std::string refusedText() const { return "the server refused to rename the uploaded file to " + name; }
 
@@ -178,8 +188,14 @@ struct Commit : std::enable_shared_from_this<Commit> {
                     if (std::exchange(self->restarted, true)) return self->fail(Error{self->refusedText()});
                     return self->start();
                 }
+                self->asideNote = std::make_unique<EndingWork::Note>(self->asideNoteText(aside));
                 self->names->renameTwo(self->name, aside, self->temporary, self->name,
                                        [self, number, aside](Rename away, Rename onto) {
+                                           if (away != Rename::done && TerminationRequest::requested()) {
+                                               // Its answer may be what the ending cut off.
+                                               tellUser(self->asideNoteText(aside));
+                                               self->asideNote.reset();
+                                           }
                                            if (away != Rename::done) return self->asideRefused(number, aside);
                                            if (onto == Rename::done) return self->removeOlderCopy(aside);
                                            self->putBack(aside);
@@ -200,11 +216,13 @@ struct Commit : std::enable_shared_from_this<Commit> {
         names->look(aside, [self = shared_from_this(), aside](Result<Holding> atAside) {
             const auto told = [self, aside] {
                 tellUser("Uploaded " + self->name + "; the file it replaced stays on the server as " + aside);
+                self->asideNote.reset();
                 self->then(Ending{});
             };
             if (!atAside || *atAside != Holding::file) return told();
             self->names->remove(aside, [self, told](bool removed) {
                 if (!removed) return told();
+                self->asideNote.reset();
                 self->then(Ending{});
             });
         });
@@ -212,9 +230,13 @@ struct Commit : std::enable_shared_from_this<Commit> {
 
     void putBack(const std::string& aside) {
         names->rename(aside, name, false, [self = shared_from_this(), aside](Rename back) {
-            if (back == Rename::done) return self->fail(Error{self->refusedText()});
+            if (back == Rename::done) {
+                self->asideNote.reset();
+                return self->fail(Error{self->refusedText()});
+            }
             tellUser("Not uploaded: " + self->name + "; the file that was there is now " + aside +
                      " on the server");
+            self->asideNote.reset();
             self->fail(Error{self->refusedText() + "; the file that was there is now " + aside});
         });
     }
