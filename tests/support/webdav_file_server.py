@@ -14,6 +14,12 @@ CONTROL/mode, read at each request, holds words that change what the server does
   delete-answer=CODE a DELETE is answered CODE and not done
   outage-after-aside once a MOVE onto a free name holding "(older copy" is done, every later request's
                      connection is closed unanswered
+  hold=STEP          the server stops answering at STEP of a replacement whose older copy goes aside:
+                     "aside-answer" (the MOVE onto a free name holding "(older copy" is done, its answer
+                     never sent), "after-aside" (that MOVE is answered, the next request never),
+                     "onto-answer" (the MOVE of a hidden upload onto a free name is done, its answer never
+                     sent); CONTROL/HOLDING is then made, for the test to wait on
+PROPFIND with Depth 1 of a folder also tells its members.
 Prints the port on the first line of stdout.
 """
 import http.server
@@ -66,7 +72,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def hold(self):
+        """Answers nothing more on this connection: waits (a minute at most) until the client goes away."""
+        with open(os.path.join(CONTROL, "HOLDING"), "w") as mark:
+            mark.write("held")
+        self.close_connection = True
+        self.connection.settimeout(60)
+        try:
+            while self.connection.recv(65536):
+                pass
+        except OSError:
+            pass
+
     def broken_down(self):
+        if os.path.exists(os.path.join(CONTROL, "HOLD-NEXT")):
+            os.remove(os.path.join(CONTROL, "HOLD-NEXT"))
+            self.hold()
+            return True
         if not out():
             return False
         self.close_connection = True
@@ -90,12 +112,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = local(self.path)
         if not os.path.exists(path):
             return self.answer(404)
-        kind = "<D:collection/>" if os.path.isdir(path) else ""
         href = urllib.parse.urlsplit(self.path).path
-        body = ('<?xml version="1.0" encoding="utf-8"?>\n<D:multistatus xmlns:D="DAV:"><D:response>'
-                "<D:href>%s</D:href><D:propstat><D:prop><D:resourcetype>%s</D:resourcetype></D:prop>"
-                "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>"
-                % (href, kind)).encode()
+        entries = [(href, path)]
+        if os.path.isdir(path) and self.headers.get("Depth") == "1":
+            folder = href if href.endswith("/") else href + "/"
+            entries += [(folder + urllib.parse.quote(name), os.path.join(path, name))
+                        for name in sorted(os.listdir(path))]
+        responses = "".join(
+            "<D:response><D:href>%s</D:href><D:propstat><D:prop><D:resourcetype>%s</D:resourcetype></D:prop>"
+            "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"
+            % (entry, "<D:collection/>" if os.path.isdir(at) else "") for entry, at in entries)
+        body = ('<?xml version="1.0" encoding="utf-8"?>\n<D:multistatus xmlns:D="DAV:">%s</D:multistatus>'
+                % responses).encode()
         self.answer(207, body, "application/xml; charset=utf-8")
 
     def do_PUT(self):
@@ -142,7 +170,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if taken and os.path.isdir(destination):
             shutil.rmtree(destination)
         os.replace(source, destination)
+        step = next((mode[len("hold="):] for mode in modes() if mode.startswith("hold=")), None)
+        aside = not taken and "(older copy" in destination
+        onto = not taken and os.path.basename(source).startswith(".quorvane-upload-") and not aside
+        if (step == "aside-answer" and aside) or (step == "onto-answer" and onto):
+            return self.hold()
         self.answer(204 if taken else 201)
+        if step == "after-aside" and aside:
+            with open(os.path.join(CONTROL, "HOLD-NEXT"), "w") as mark:
+                mark.write("next")
         if "outage-after-aside" in modes() and not taken and "(older copy" in destination:
             with open(os.path.join(CONTROL, "out"), "w") as mark:
                 mark.write("out")
