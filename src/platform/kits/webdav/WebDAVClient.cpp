@@ -283,6 +283,7 @@ void WebDAVClient::startAttempt(RunningRequest& running, std::optional<std::stri
     case WebDAVRequestKind::put:
         body = HTTPBody::fromFile(request.localFilePath());
         handlers.givenUp = removalOfGivenUpPut(path, request.path().lastSegment());
+        handlers.givenUpOnRefusal = running.temporaryPath.has_value();
         break;
     case WebDAVRequestKind::move: {
         const auto destination = address_->requestURL(request.destination());

@@ -84,7 +84,8 @@ void WebDAVExchange::transferDidFinish(HTTPTransferResult result) {
     }
 
     const bool challenged = outcome.response && outcome.response->statusCode() == 401;
-    if (handlers_->givenUp && !challenged && (outcome.error || failureOfAnswer(outcome.response)))
+    if (handlers_->givenUp && !challenged &&
+        (outcome.error || (handlers_->givenUpOnRefusal && failureOfAnswer(outcome.response))))
         handlers_->givenUp();
     const bool readsStatuses = (kind_ == WebDAVRequestKind::move || kind_ == WebDAVRequestKind::remove) &&
                                outcome.response && outcome.response->statusCode() == 207;

@@ -42,6 +42,9 @@ class WebDAVExchange final : public HTTPTransferObserver {
         // On the core's worker, before didEnd is posted: the exchange ended without a 2xx answer (and
         // not a challenge, which is answered again), also when cancelled or abandoned as the process ends.
         std::function<void()> givenUp;
+        // Whether a final answer that refuses counts as given up too. Not for a PUT straight to the name:
+        // a refusal wrote nothing there, and a removal would take whatever another client put at it.
+        bool givenUpOnRefusal = true;
     };
 
     // listedFolderServerPath: PROPFIND only, the decoded server path of the folder listed.
